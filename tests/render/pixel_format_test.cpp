@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "render/pixels/pixel_format.h"
+#include "render/pixels/pixel_surface.h"
+#include "render/raster/lane_color.h"
+
+namespace vxm {
+namespace {
+
+TEST(PixelFormat, FiveBitExpansionRepeatsElevenAndTwentySeven) {
+  for (int k = 1; k < 32; ++k) {
+    int expected = (k == 12 || k == 28) ? 8 * (k - 1) + 7 : 8 * k + 7;
+    EXPECT_EQ(kExpand5[k], expected) << k;
+    EXPECT_EQ(kExpand5Red[k], 0xFF000000u | (uint32_t(expected) << 16));
+    EXPECT_EQ(kExpand5Green[k], uint32_t(expected) << 8);
+    EXPECT_EQ(kExpand5Blue[k], uint32_t(expected));
+  }
+  EXPECT_EQ(kExpand5[0], 0);
+  EXPECT_EQ(Expand6(0), 0u);
+  EXPECT_EQ(Expand6(1), 7u);
+  EXPECT_EQ(Expand6(63), 255u);
+}
+
+TEST(PixelFormat, PackingOfWhiteAndLaneFrom555) {
+  LaneColor white = LaneColor::Make(255, 255, 255, 255);
+  EXPECT_EQ(Pack565(white), 0xFFFFu);
+  EXPECT_EQ(Pack555(white), 0x7FFFu);
+  EXPECT_EQ(PackArgb(white), 0xFFFFFFFFu);
+  EXPECT_EQ(LaneFrom555(0x7FFF), white);
+  EXPECT_EQ(LaneFrom555(12 << 10).Red(), 95u);
+  EXPECT_EQ(LaneFrom555(11 << 10).Red(), 95u);
+  EXPECT_EQ(LaneFromArgb(0x80402010u), LaneColor::Make(0x10, 0x20, 0x40, 0x80));
+}
+
+TEST(PixelFormat, BytesPerPixelAndBottomUpAddress) {
+  const int expected[10] = {0, 0, 0, 1, 2, 2, 3, 4, 4, 0};
+  for (int f = 0; f < 10; ++f) EXPECT_EQ(BytesPerPixel(f), expected[f]) << f;
+  PixelSurface s(10, 10, kFormat32Alpha, nullptr, PixelSurface::kFlagBottomUp);
+  ASSERT_NE(s.bits, nullptr);
+  EXPECT_EQ(s.rowBytes, 40);
+  int step = 0;
+  EXPECT_EQ(PixelAddress(s, 2, 3, &step), s.bits + 8 + 6 * 40);
+  EXPECT_EQ(step, -40);
+  PixelSurface t(10, 10, kFormat32Alpha);
+  EXPECT_EQ(PixelAddress(t, 2, 3, &step), t.bits + 8 + 3 * 40);
+  EXPECT_EQ(step, 40);
+}
+
+TEST(PixelFormat, RowsAreFourByteAligned) {
+  EXPECT_EQ(RowBytesFor(3, kFormat24), 12);
+  EXPECT_EQ(RowBytesFor(3, kFormat555), 8);
+  EXPECT_EQ(RowBytesFor(33, kFormat1Bit), 8);
+  EXPECT_EQ(RowBytesFor(9, kFormat4Bit), 8);
+  PixelSurface empty(0, 5, kFormat32);
+  EXPECT_EQ(empty.bits, nullptr);
+  EXPECT_FALSE(empty.Lock());
+}
+
+TEST(PixelFormat, PaletteSurfaceGetsGreyRampAndInverseMap) {
+  PixelSurface s(4, 4, kFormat8Bit);
+  ASSERT_NE(s.colorTable, nullptr);
+  EXPECT_EQ(s.colorTable->NearestIndex(0, 0, 0), 0);
+  EXPECT_EQ(s.colorTable->NearestIndex(255, 255, 255), 255);
+  const uint8_t* e = s.colorTable->Entry(128);
+  EXPECT_EQ(e[0], 128);
+}
+
+}  // namespace
+}  // namespace vxm
