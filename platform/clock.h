@@ -1,0 +1,15 @@
+// Monotonic clocks: a high-resolution performance counter and a millisecond clock.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+// Ticks of a monotonic counter; QueryPerfFrequency() ticks make one second.
+uint64_t QueryPerfCounter();
+uint64_t QueryPerfFrequency();
+
+// Milliseconds of a monotonic clock, masked to 31 bits.
+uint32_t timeGetTime();
+
+}  // namespace vxm
