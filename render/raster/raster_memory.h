@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
+
+#include "core/mem_alloc.h"
 
 namespace vxm {
 
-inline void* RasterAlloc(size_t size) { return std::malloc(size); }
-inline void RasterFree(void* p) { std::free(p); }
+inline void* RasterAlloc(size_t size) { return MemAlloc(size); }
+inline void RasterFree(void* p) { MemFree(p); }
 
 }  // namespace vxm

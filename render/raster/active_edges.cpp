@@ -1,0 +1,160 @@
+// Filing edges into scanline buckets, activating and stepping them, and
+// keeping the active list sorted by x.
+#include <algorithm>
+
+#include "core/fixed_math.h"
+#include "render/raster/raster_context.h"
+#include "render/raster/raster_edge.h"
+
+namespace vxm {
+
+int RasterContext::InsertEdges(RasterEdge* chain) {
+  if (!chain || !buckets) return 0;
+  int count = 0;
+  for (RasterEdge* e = chain; e; e = e->next) {
+    if (e->y0 <= rasterClip.ymax && e->y1 > rasterClip.ymin) {
+      int index = std::max(0, e->y0 - rasterClip.ymin);
+      e->bucketLink = buckets[index];
+      buckets[index] = e;
+      edgeMinY = std::min<int>(edgeMinY, e->y0);
+      edgeMaxY = std::max<int>(edgeMaxY, e->y1);
+      ++count;
+    }
+  }
+  edgesAdded = 1;
+  nothingToPaint = 0;
+  return count;
+}
+
+void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandler const* handlers) {
+  if (e.straight) {
+    int rows = e.y1 - e.y0;
+    dx = rows > 0 ? (int64_t(e.x1 - e.x0) * 65536) / rows : 0;
+    xPosition = int64_t(e.x0) * 65536;
+    if (y != e.y0) xPosition += dx * (y - e.y0);
+    x = int32_t((xPosition + 0x8000) >> 16);
+    stepper = dx == 0 ? StepNothing : StepLine;
+  } else {
+    int n = 2 * (e.y1 - e.y0);
+    int64_t r = gStepReciprocals[std::clamp(n, 0, 512)];
+    int64_t r2 = (r * r + (int64_t(1) << 23)) >> 24;
+    dx = int64_t(e.cx - e.x0) * r * 2;
+    ddx = int64_t(e.x1 - 2 * e.cx + e.x0) * r2 * 2;
+    dy = int64_t(e.cy - e.y0) * r * 2;
+    ddy = int64_t(e.y1 - 2 * e.cy + e.y0) * r2 * 2;
+    x = e.x0;
+    xPosition = int64_t(e.x0) * 65536;
+    yPosition = int64_t(e.y0) * 65536;
+    stepsLeft = n;
+    stepper = unsampled ? StepCurveExact : StepCurve;
+    if (y > e.y0) stepper(this, y);
+  }
+  endY = e.y1;
+  fill0 = e.fill0;
+  fill1 = e.fill1;
+  direction = e.direction;
+  handler = handlers[e.rule < 3 ? e.rule : 0];
+}
+
+void StepLine(ActiveEdge* e, int) {
+  e->xPosition += e->dx;
+  e->x = int32_t((e->xPosition + 0x8000) >> 16);
+}
+
+void StepNothing(ActiveEdge*, int) {}
+
+namespace {
+inline void RunCurveSteps(ActiveEdge* e, int y) {
+  const int64_t target = int64_t(y) * 65536;
+  while (e->yPosition < target && e->stepsLeft >= 0) {
+    e->yPosition += e->dy >> 8;
+    e->dy += e->ddy;
+    e->xPosition += e->dx >> 8;
+    e->dx += e->ddx;
+    e->stepsLeft -= 1;
+  }
+}
+}  // namespace
+
+void StepCurve(ActiveEdge* e, int y) {
+  RunCurveSteps(e, y);
+  e->x = int32_t((e->xPosition + 0x8000) >> 16);
+}
+
+void StepCurveExact(ActiveEdge* e, int y) {
+  const int64_t xOld = e->xPosition, yOld = e->yPosition;
+  RunCurveSteps(e, y);
+  if (e->yPosition == yOld) {
+    e->x = int32_t((e->xPosition + 0x8000) >> 16);
+    return;
+  }
+  int64_t product = (int64_t(y) * 65536 - e->yPosition) * (e->xPosition - xOld);
+  int64_t p = (product >> 16) + ((product >> 15) & 1);
+  int32_t offset = FixedDiv(SaturateInt32(p), SaturateInt32(e->yPosition - yOld));
+  e->x = int32_t((e->xPosition + offset + 0x8000) >> 16);
+}
+
+int RasterContext::AddNewEdges(int y) {
+  int index = y - rasterClip.ymin;
+  if (index < 0 || index >= bucketCount || !buckets) return 0;
+  RasterEdge* e = buckets[index];
+  if (!e) return 0;
+  ActiveEdge* hint = edgeHead;
+  int count = 0;
+  for (; e; e = e->bucketLink) {
+    ActiveEdge* a = TakeActiveEdge();
+    if (!a) break;
+    a->Init(*e, y, factor == 1, tables->crossingHandlers);
+    ++count;
+    if (!hint) {
+      a->prev = a->next = nullptr;
+      edgeHead = a;
+    } else {
+      if (hint->x < a->x) {
+        while (hint->x < a->x && hint->next) hint = hint->next;
+      } else {
+        while (hint->x > a->x && hint->prev) hint = hint->prev;
+      }
+      if (hint->x <= a->x) {
+        a->prev = hint;
+        a->next = hint->next;
+        if (hint->next) hint->next->prev = a;
+        hint->next = a;
+      } else {
+        a->next = hint;
+        a->prev = hint->prev;
+        if (hint->prev) hint->prev->next = a;
+        else edgeHead = a;
+        hint->prev = a;
+      }
+    }
+    hint = a;
+  }
+  return count;
+}
+
+void RasterContext::SortActiveEdges() {
+  // Stable insertion by x: equal x values keep their order, as adjacent
+  // swaps of strictly greater neighbours would leave them.
+  if (!edgeHead) return;
+  ActiveEdge* e = edgeHead->next;
+  while (e) {
+    ActiveEdge* following = e->next;
+    if (e->prev->x > e->x) {
+      ActiveEdge* at = e->prev;
+      // Unlink e.
+      at->next = following;
+      if (following) following->prev = at;
+      while (at->prev && at->prev->x > e->x) at = at->prev;
+      // Insert e before at.
+      e->prev = at->prev;
+      e->next = at;
+      if (at->prev) at->prev->next = e;
+      else edgeHead = e;
+      at->prev = e;
+    }
+    e = following;
+  }
+}
+
+}  // namespace vxm

@@ -1,0 +1,178 @@
+// Crossing rules, the active-fill list, and the scan of one scanline.
+#include "render/raster/crossing_rules.h"
+
+#include "render/raster/fill_record.h"
+#include "render/raster/raster_context.h"
+#include "render/raster/raster_edge.h"
+#include "render/raster/raster_run.h"
+
+namespace vxm {
+
+namespace {
+
+inline bool IsOpaque(const FillRecord* f) { return f->transparent == 0 && !f->clipMaskChain && !f->layers; }
+
+void LinkOn(RasterContext* c, FillRecord* f, int x) {
+  FillRecord* after = nullptr;  // insert after this fill (null: at the head)
+  bool opaqueAbove = false;
+  if (c->fillTail && f->key <= c->fillTail->key) {
+    after = c->fillTail;
+    for (FillRecord* g = c->fillHead; g && !opaqueAbove; g = g->next) opaqueAbove = IsOpaque(g);
+  } else {
+    for (FillRecord* g = c->fillHead; g && f->key <= g->key; g = g->next) {
+      if (IsOpaque(g)) opaqueAbove = true;
+      after = g;
+    }
+  }
+  if (!opaqueAbove) c->FlushSpan(x);
+  f->prev = after;
+  f->next = after ? after->next : c->fillHead;
+  if (f->next) f->next->prev = f;
+  else c->fillTail = f;
+  if (after) after->next = f;
+  else c->fillHead = f;
+}
+
+void Unlink(RasterContext* c, FillRecord* f, int x) {
+  bool opaqueAbove = false;
+  for (FillRecord* g = c->fillHead; g && g != f; g = g->next)
+    if (IsOpaque(g)) {
+      opaqueAbove = true;
+      break;
+    }
+  if (!opaqueAbove) c->FlushSpan(x);
+  if (f->prev) f->prev->next = f->next;
+  else c->fillHead = f->next;
+  if (f->next) f->next->prev = f->prev;
+  else c->fillTail = f->prev;
+  f->next = f->prev = nullptr;
+}
+
+inline void Toggle(RasterContext* c, FillRecord* f, int x) {
+  if (!f) return;
+  if (f->inside) {
+    Unlink(c, f, x);
+    f->inside = 0;
+  } else {
+    LinkOn(c, f, x);
+    f->inside = 1;
+  }
+}
+
+}  // namespace
+
+void CrossBothFills(RasterContext* c, ActiveEdge* e) {
+  Toggle(c, e->fill0, e->x);
+  Toggle(c, e->fill1, e->x);
+}
+
+void CrossEvenOdd(RasterContext* c, ActiveEdge* e) { Toggle(c, e->fill0, e->x); }
+
+void CrossWinding(RasterContext* c, ActiveEdge* e) {
+  FillRecord* f = e->fill0;
+  if (!f) return;
+  // The count is kept wide: a byte would wrap back to 0 after 256
+  // overlapping contours of one direction and drop the fill.
+  int32_t count = f->inside + e->direction;
+  if (f->inside == 0) {
+    LinkOn(c, f, e->x);
+    f->inside = e->direction;
+  } else if (count != 0) {
+    f->inside = count;
+  } else {
+    Unlink(c, f, e->x);
+    f->inside = 0;
+  }
+}
+
+void RasterContext::CrossScanline(int y) {
+  bool crossing = true;
+  if (factor == 1) {
+    SetRow(y);
+  } else {
+    if (!runList) {
+      RasterRun* run = AllocRun();
+      if (run) {
+        run->ClearHeader(rasterClip.xmin, rasterClip.xmax);
+        runList = run;
+      }
+    }
+    runCursor = runList;
+    // Without any run the scanline is not crossed; its edges still advance.
+    crossing = runList != nullptr;
+  }
+  for (FillRecord* f = fillHead; f;) {
+    FillRecord* next = f->next;
+    f->inside = 0;
+    f->next = f->prev = nullptr;
+    f = next;
+  }
+  fillHead = fillTail = nullptr;
+
+  for (ActiveEdge* e = edgeHead; e;) {
+    ActiveEdge* next = e->next;
+    if (crossing) e->handler(this, e);
+    if (e->endY <= y + 1) {
+      if (e->prev) e->prev->next = e->next;
+      else edgeHead = e->next;
+      if (e->next) e->next->prev = e->prev;
+      ReturnActiveEdge(e);
+    } else {
+      e->stepper(e, y + 1);
+    }
+    e = next;
+  }
+}
+
+void RasterContext::FlushSpan(int x) {
+  int prev = lastCrossingX;
+  lastCrossingX = x;
+  if (!fillHead) return;
+  if (factor > 1) {
+    RasterRun* run = runCursor;
+    if (!run || run->start >= x) return;
+    while (run->end < prev) {
+      run = run->next;
+      if (!run) {
+        runCursor = nullptr;
+        return;
+      }
+    }
+    if (run->start < prev) {
+      RasterRun* tail = run->Split(this, prev);
+      if (!tail) {
+        runCursor = nullptr;
+        return;
+      }
+      run = tail;
+    }
+    while (run && run->start < x) {
+      if (run->end > x) {
+        RasterRun* tail = run->Split(this, x);
+        if (tail) run->RecordStack(this, fillHead);
+        runCursor = tail;
+        return;
+      }
+      run->RecordStack(this, fillHead);
+      run = run->next;
+    }
+    runCursor = run;
+    return;
+  }
+  if (prev < deviceClip.xmin) prev = deviceClip.xmin;
+  if (x > deviceClip.xmax) x = deviceClip.xmax;
+  if (x <= prev) return;
+  FillRecord* stack[kVisibleStackLimit];
+  int count = 0;
+  for (FillRecord* f = fillHead; f; f = f->next) {
+    if (FillIsMaskedOut(f)) continue;
+    if (count < kVisibleStackLimit) stack[count++] = f;
+    else stack[kVisibleStackLimit - 1] = f;
+    if (f->transparent == 0) break;
+  }
+  if (count == 0) return;
+  if (stack[0]->transparent == 0) stack[0]->paint(stack[0], prev, x);
+  else PaintStack(prev, x, stack, count);
+}
+
+}  // namespace vxm

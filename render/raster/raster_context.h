@@ -1,0 +1,127 @@
+// RasterContext: the software scan converter that turns the edges and fills
+// of one render pass into pixels of a PixelSurface, at 1, 2 or 4 raster
+// units per device pixel.
+#pragma once
+
+#include <cstdint>
+
+#include "core/fixed_allocator.h"
+#include "core/geometry.h"
+#include "render/pixels/pixel_surface.h"
+#include "render/raster/raster_tables.h"
+#include "render/raster/raster_types.h"
+
+namespace vxm {
+
+class RasterContext {
+ public:
+  static constexpr int kRunsPerBlock = 40;
+  static constexpr int kRunBlockCount = 1024;
+  static constexpr int kChunk = 224;          // pixels per work buffer
+  static constexpr int kVisibleStackLimit = 255;
+
+  explicit RasterContext(RasterTables* tables = nullptr);
+  ~RasterContext();
+  RasterContext(const RasterContext&) = delete;
+  RasterContext& operator=(const RasterContext&) = delete;
+
+  // Binds a target surface and clip (device pixels; null for the whole
+  // surface); a factor of 0 keeps the current one.
+  void BeginFrame(PixelSurface* surface, const SRect* clip, int factor);
+  void ResetBuckets();
+  void AddObject(RasterEdge* edges, FillRecord* fills, FillRecord* clipMaskChain, LayerStack* layerStack);
+  void OpenLayer(LayerStack* layerStack);
+  int InsertEdges(RasterEdge* chain);
+  void PaintBands();
+  void Finish();
+
+  // Unit conversions between device pixels and raster units.
+  void ScalePoint(SPoint* p) const;
+  void UnscalePoint(SPoint* p) const;
+  void ScaleRect(SRect* r) const;
+  void UnscaleRect(SRect* r) const;
+
+  // --- scan internals (used by the crossing rules, writers and painters) ---
+  int AddNewEdges(int y);
+  void SortActiveEdges();
+  void CrossScanline(int y);
+  void FlushSpan(int x);
+  void PaintStack(int x1, int x2, FillRecord** stack, int count);
+  void SetRow(int y);
+  RasterRun* AllocRun();
+  void ResolveRow(int y);
+  void WritePixel(int x, LaneColor colour);
+  ActiveEdge* TakeActiveEdge();
+  void ReturnActiveEdge(ActiveEdge* edge);
+  // Error rows of the error-diffusion mapper (allocated on first use).
+  bool EnsureErrorRows();
+
+  // Configuration (public fields, as the owners set them).
+  int factor = 1;
+  uint32_t bitmapFlags = 0;
+  uint32_t ditherMode = 1;
+  uint32_t solidMode = 1;
+  uint32_t layerCounter = 0;
+  uint8_t backgroundFromTarget = 0;
+  uint8_t edgesAdded = 0;
+  uint8_t nothingToPaint = 1;
+  uint8_t targetHasAlpha = 0;
+  int movieVersion = 8;      // version of the bound player's movie
+  bool version8Rules = true;
+
+  // Run allocator.
+  int runIndex = kRunsPerBlock;
+  RasterRun* runBlock = nullptr;
+  RasterRun** runBlocks = nullptr;  // kRunBlockCount entries
+  int runBlockIndex = -1;
+
+  PixelSurface* surface = nullptr;
+  const ColorTable* colorTable = nullptr;
+  SRect rasterClip;
+  SRect deviceClip;
+  uint32_t ditherPhaseX = 0, ditherPhaseY = 0;
+  RasterTables* tables;
+
+  FillRecord* fillHead = nullptr;
+  FillRecord* fillTail = nullptr;
+  int lastCrossingX = 0;
+
+  // Error diffusion: two rows of (width + |xOffset| + 2) * 3 entries.
+  int32_t* errorBuffer = nullptr;
+  int errorRowEntries = 0;
+  int32_t* errorRow = nullptr;
+  int32_t* nextErrorRow = nullptr;
+
+  ActiveEdge* edgeHead = nullptr;
+  RasterEdge** buckets = nullptr;
+  int bucketCapacity = 0;
+  int bucketCount = 0;
+  int currentY = 0;
+  int edgeMinY = 0x7FFFFFFF;
+  int edgeMaxY = 0;
+
+  RasterRun* runList = nullptr;
+  RasterRun* runCursor = nullptr;
+
+  // Target row access (factor 1, and row resolution).
+  bool bottomUp = false;
+  uint8_t* bits = nullptr;
+  int stride = 0;
+  int format = kFormatNone;
+  int height = 0;
+  int xOffset = 0;
+  uint8_t* row = nullptr;
+  int rowY = 0;
+
+  SpanWriter spanWriter = nullptr;
+  PaletteMapper paletteMapper = nullptr;
+  RowReader backgroundReader = nullptr;
+
+  FixedAllocator edgeAllocator;
+
+ private:
+  void FreeRunBlocks();
+  void ReleaseActiveEdges();
+};
+
+}  // namespace vxm

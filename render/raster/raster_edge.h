@@ -1,0 +1,50 @@
+// Edges as the rasterizer receives them (RasterEdge) and as it steps them
+// from scanline to scanline (ActiveEdge).
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/raster_types.h"
+
+namespace vxm {
+
+// A line or quadratic curve in raster units, oriented so that y0 < y1, at
+// most 256 rows tall, with the fills on its two sides.
+struct RasterEdge {
+  RasterEdge* next = nullptr;
+  RasterEdge* bucketLink = nullptr;
+  FillRecord* fill0 = nullptr;
+  FillRecord* fill1 = nullptr;
+  int16_t x0 = 0, y0 = 0, cx = 0, cy = 0, x1 = 0, y1 = 0;
+  uint8_t straight = 1;
+  uint8_t rule = 0;     // crossing rule 0, 1 or 2
+  int8_t direction = 1; // +1 drawn downward, -1 reversed
+  uint16_t edgeTag = 0;
+};
+
+struct ActiveEdge {
+  ActiveEdge* next;
+  ActiveEdge* prev;
+  int32_t x;     // current column in raster units
+  int32_t endY;
+  // Slope (lines, 16.16) or forward differences scaled by 2^24 (curves).
+  // 64-bit so that short, wide curves cannot overflow.
+  int64_t dx, dy, ddx, ddy;
+  int64_t xPosition, yPosition;  // 16.16
+  int32_t stepsLeft;
+  FillRecord* fill0;
+  FillRecord* fill1;
+  int32_t direction;
+  CrossingHandler handler;
+  EdgeStepper stepper;
+
+  // Sets the record up for the edge at scanline y; unsampled at factor 1.
+  void Init(const RasterEdge& edge, int y, bool unsampled, CrossingHandler const* handlers);
+};
+
+void StepLine(ActiveEdge* edge, int y);
+void StepCurve(ActiveEdge* edge, int y);
+void StepCurveExact(ActiveEdge* edge, int y);
+void StepNothing(ActiveEdge* edge, int y);
+
+}  // namespace vxm

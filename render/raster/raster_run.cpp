@@ -1,0 +1,139 @@
+// Coverage runs of anti-aliased pixel rows: recording, splitting and the
+// per-pixel colour sums.
+#include "render/raster/raster_run.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "render/raster/fill_record.h"
+#include "render/raster/layer_stack.h"
+#include "render/raster/raster_context.h"
+
+namespace vxm {
+
+namespace {
+
+inline void AddWords(uint32_t sum[2], LaneColor c) {
+  sum[0] += c.bg;
+  sum[1] += c.ra;
+}
+
+// Refreshes the point colour of a non-solid fill for the cache key.
+inline void Refresh(FillRecord* f, int x, uint32_t key, bool forceOpaque) {
+  if (f->kind == kFillSolid || f->cacheKey == key) return;
+  gPointColorFunctions[f->kind < 5 ? f->kind : 0](f, x, &f->colour);
+  f->cacheKey = key;
+  if (forceOpaque) f->colour.ra = (f->colour.ra & 0xFFFF) | (255u << 16);
+}
+
+}  // namespace
+
+void RasterRun::ClearHeader(int32_t from, int32_t to) {
+  start = from;
+  end = to;
+  next = nullptr;
+  count = 0;
+  nonSolid = differs = transparent = needsBackground = 0;
+  std::memset(depths, 0, sizeof depths);
+}
+
+RasterRun* RasterRun::Split(RasterContext* context, int32_t x) {
+  RasterRun* run = context->AllocRun();
+  if (!run) return nullptr;
+  if (!transparent) {
+    std::memcpy(run, this, offsetof(RasterRun, stacks));
+    for (int i = 0; i < 4; ++i) run->stacks[i][0] = stacks[i][0];
+  } else {
+    std::memcpy(run, this, sizeof(RasterRun));
+  }
+  run->start = x;
+  end = x;
+  next = run;
+  return run;
+}
+
+void RasterRun::RecordStack(RasterContext* context, FillRecord* head) {
+  const int i = count;
+  if (i >= 4) return;
+  const int limit = context->movieVersion >= 8 ? kMaxStack : 12;
+  int j = 0;
+  for (FillRecord* f = head; f; f = f->next) {
+    if (FillIsMaskedOut(f)) continue;
+    int slot = j < limit ? j : limit - 1;
+    stacks[i][slot] = f;
+    if (i > 0 && (slot >= depths[0] || stacks[0][slot] != f)) differs = 1;
+    if (f->kind != kFillSolid) nonSolid = 1;
+    if (j < limit) ++j;
+    if (!f->transparent) break;
+    if (f->kind == kFillGlyphChannels || f->layers) needsBackground = 1;
+    transparent = 1;
+  }
+  if (j == 0) return;
+  depths[i] = uint8_t(j);
+  if (j != depths[0]) differs = 1;
+  count += 1;
+}
+
+void RasterRun::PixelSum(RasterContext* context, int x, int pixelRow, uint32_t sum[2]) {
+  const uint32_t key = uint32_t(pixelRow) * 65536u + (uint32_t(x) & 0xFFFF);
+  sum[0] = sum[1] = 0;
+  if (!transparent) {
+    if (differs) {
+      for (int i = 0; i < count; ++i) {
+        FillRecord* f = stacks[i][0];
+        Refresh(f, x, key, true);
+        AddWords(sum, f->colour);
+      }
+    } else {
+      FillRecord* f = stacks[count - 1][0];
+      Refresh(f, x, key, true);
+      sum[0] = f->colour.bg * uint32_t(count);
+      sum[1] = f->colour.ra * uint32_t(count);
+    }
+    return;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    FillRecord** stack = stacks[i];
+    int n = depths[i];
+    LaneColor c;
+    if (!needsBackground) {
+      FillRecord* bottom = stack[n - 1];
+      Refresh(bottom, x, key, false);
+      c = bottom->colour;
+      for (int k = n - 2; k >= 0; --k) {
+        Refresh(stack[k], x, key, false);
+        c = Over(stack[k]->colour, c);
+      }
+    } else {
+      context->backgroundReader(context, x, x + 1, &c);
+      int remaining = n;
+      while (remaining > 0) {
+        FillRecord* f = stack[remaining - 1];
+        if (f->kind == kFillGlyphChannels) {
+          // The glyph's point function composites its coverage into c.
+          gPointColorFunctions[kFillGlyphChannels](f, x, &c);
+          --remaining;
+          continue;
+        }
+        if (f->layers) {
+          int left = CompositeLayersPixel(stack, remaining, x, key, &c, -1);
+          if (left < remaining) {
+            remaining = left;
+            continue;
+          }
+        }
+        Refresh(f, x, key, false);
+        c = Over(f->colour, c);
+        --remaining;
+      }
+    }
+    if (!differs) {
+      sum[0] = c.bg * uint32_t(count);
+      sum[1] = c.ra * uint32_t(count);
+      return;
+    }
+    AddWords(sum, c);
+  }
+}
+
+}  // namespace vxm

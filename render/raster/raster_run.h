@@ -1,0 +1,37 @@
+// RasterRun: a range of sub-pixel columns of one anti-aliased pixel row with
+// the stacks of visible fills recorded on each of its sub-scanlines.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/raster_types.h"
+
+namespace vxm {
+
+struct RasterRun {
+  static constexpr int kMaxStack = 24;
+
+  int32_t start;
+  int32_t end;
+  RasterRun* next;
+  int32_t count;
+  uint8_t nonSolid;
+  uint8_t differs;
+  uint8_t transparent;
+  uint8_t needsBackground;
+  uint8_t depths[4];
+  FillRecord* stacks[4][kMaxStack];
+
+  // Start, end, next, count, flags and depths.
+  void ClearHeader(int32_t from, int32_t to);
+  // Splits at x; the new run (from x on) follows this one. Null when no
+  // record can be had.
+  RasterRun* Split(RasterContext* context, int32_t x);
+  // Records the visible fills of the active-fill list as the next sub-scanline.
+  void RecordStack(RasterContext* context, FillRecord* head);
+  // Sum of the composited colour at pixel x over the recorded sub-scanlines,
+  // as two lane-pair words.
+  void PixelSum(RasterContext* context, int x, int pixelRow, uint32_t sum[2]);
+};
+
+}  // namespace vxm

@@ -1,0 +1,50 @@
+// Process-wide raster function and lookup tables, built once by the first
+// raster context: per-format writers, readers and fillers, crossing
+// handlers, bilinear weights, squares and reciprocal tables.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/raster_types.h"
+
+namespace vxm {
+
+struct RasterTables {
+  uint16_t squares[258];
+  PaletteMapper paletteMappers[3];  // by dither mode
+  SpanWriter spanWriters[9];        // by format
+  SpanWriter mmxSpanWriters[9];
+  PaintFunction solidFillers[9];
+  RasterSlot blitters[4][7];        // target formats 3, 4, 5, 7 by source depth code
+  int blitterGroupByFormat[9];      // index into blitters, or -1
+  RasterSlot samplers[5][7];        // by sampler table and bitmap depth code
+  RowReader readers[9];
+  CrossingHandler crossingHandlers[3];  // by rule
+  uint8_t built;
+  uint32_t bilinear[64][4];
+  // Owner service called every 32 scanlines (the sound mixer's FillBuffers).
+  void (*serviceDuringScan)(void* owner);
+  void* serviceOwner;
+};
+
+// 0 for index 0, else 65280 / n.
+extern uint32_t gUnpremultiplyReciprocals[256];
+// 0 for index 0, else 2^24 / n.
+extern uint32_t gStepReciprocals[513];
+extern uint32_t gRasterMmxFlag;
+extern uint8_t gRasterSse2Flag;
+
+// Point-colour functions by fill kind 0..4 (kinds 1..4 are set by their painters).
+extern PointColorFunction gPointColorFunctions[5];
+
+void BuildRasterTables(RasterTables* tables);
+// The process-wide tables, built on first use.
+RasterTables* SharedRasterTables();
+
+// The shared empty function of every kind, for absent entries.
+void DoNothingPaint(FillRecord*, int, int);
+void DoNothingPixel(FillRecord*, int, int, LaneColor*);
+void DoNothingPoint(FillRecord*, int, LaneColor*);
+void DoNothingSlot();
+
+}  // namespace vxm

@@ -1,0 +1,128 @@
+// Turning the coverage runs of an anti-aliased pixel row into pixels.
+#include <algorithm>
+#include <cstring>
+
+#include "render/raster/fill_record.h"
+#include "render/raster/raster_context.h"
+#include "render/raster/raster_run.h"
+
+namespace vxm {
+
+namespace {
+
+struct Accumulator {
+  uint32_t sum[2] = {0, 0};
+  int pixel = -32000;
+};
+
+}  // namespace
+
+void RasterContext::WritePixel(int x, LaneColor colour) {
+  if (colour.Alpha() == 255) {
+    if (format == kFormat32 || format == kFormat32Alpha) {
+      uint32_t w = PackArgb(colour);
+      std::memcpy(row + 4 * (x + xOffset), &w, 4);
+      return;
+    }
+    if (format == kFormat555 || format == kFormat565) {
+      uint32_t v = format == kFormat555 ? Pack555(colour) : Pack565(colour);
+      uint8_t* p = row + 2 * (x + xOffset);
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v >> 8);
+      return;
+    }
+    spanWriter(this, x, x + 1, &colour);
+    return;
+  }
+  LaneColor background;
+  backgroundReader(this, x, x + 1, &background);
+  LaneColor out = Over(colour, background);
+  spanWriter(this, x, x + 1, &out);
+}
+
+void RasterContext::ResolveRow(int y) {
+  const int s = factor == 4 ? 2 : 1;
+  const int m = factor - 1;
+  const int pixelRow = y >> s;
+  const int edgeShift = factor == 4 ? 4 : 2;  // f * f samples
+  const int innerShift = factor / 2;          // f samples of one column
+  SetRow(pixelRow);
+  RasterRun* run = runList;
+  runList = runCursor = nullptr;
+  Accumulator acc;
+  auto flush = [&]() {
+    if ((acc.sum[1] >> 16) != 0) {
+      LaneColor c{(acc.sum[0] >> edgeShift) & kLaneMask, (acc.sum[1] >> edgeShift) & kLaneMask};
+      WritePixel(acc.pixel, c);
+    }
+    acc.sum[0] = acc.sum[1] = 0;
+  };
+  auto switchTo = [&](int x) {
+    if (acc.pixel != x) {
+      flush();
+      acc.pixel = x;
+    }
+  };
+  auto add = [&](const uint32_t sum[2], int weight) {
+    acc.sum[0] += sum[0] * uint32_t(weight);
+    acc.sum[1] += sum[1] * uint32_t(weight);
+  };
+  LaneColor chunk[kChunk];
+  LaneColor background[kChunk];
+  for (; run; run = run->next) {
+    if (run->count <= 0) continue;
+    int x0 = run->start >> s, f0 = run->start & m;
+    const int x1 = run->end >> s, f1 = run->end & m;
+    uint32_t sum[2];
+    if (x0 == x1) {
+      run->PixelSum(this, x0, pixelRow, sum);
+      switchTo(x0);
+      add(sum, f1 - f0);
+      continue;
+    }
+    if (f0 != 0) {
+      run->PixelSum(this, x0, pixelRow, sum);
+      switchTo(x0);
+      add(sum, factor - f0);
+      ++x0;
+    }
+    bool haveRunColour = false;
+    LaneColor runColour{0, 0};
+    uint32_t runSum[2] = {0, 0};
+    if (x0 < x1) {
+      if (!run->differs && run->count == factor) {
+        FillRecord* top = run->stacks[0][0];
+        if (!run->transparent) top->paint(top, x0, x1);
+        else PaintStack(x0, x1, run->stacks[0], run->depths[0]);
+      } else {
+        for (int start = x0; start < x1; start += kChunk) {
+          const int end = std::min(x1, start + kChunk);
+          for (int x = start; x < end; ++x) {
+            if (run->nonSolid || !haveRunColour) {
+              run->PixelSum(this, x, pixelRow, runSum);
+              runColour = LaneColor{(runSum[0] >> innerShift) & kLaneMask, (runSum[1] >> innerShift) & kLaneMask};
+              haveRunColour = !run->nonSolid;
+            }
+            chunk[x - start] = runColour;
+          }
+          if (run->count == factor && !run->transparent) {
+            spanWriter(this, start, end, chunk);
+          } else {
+            backgroundReader(this, start, end, background);
+            CompositeOver(chunk, background, end - start);
+            spanWriter(this, start, end, background);
+          }
+        }
+      }
+    }
+    if (f1 != 0) {
+      if (haveRunColour) std::memcpy(sum, runSum, sizeof sum);
+      else run->PixelSum(this, x1, pixelRow, sum);
+      switchTo(x1);
+      add(sum, f1);
+    }
+  }
+  flush();
+}
+
+}  // namespace vxm
