@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/mem_alloc.h"
 #include "core/page_heap.h"
 #include "render/pixels/row_readers.h"
 #include "render/raster/fill_record.h"
@@ -13,8 +14,15 @@
 
 namespace vxm {
 
+namespace {
+PageHeap* EdgePageHeap() {
+  InitMemory();
+  return ProcessPageHeap();
+}
+}  // namespace
+
 RasterContext::RasterContext(RasterTables* t)
-    : tables(t ? t : SharedRasterTables()), edgeAllocator(ProcessPageHeap(), sizeof(ActiveEdge)) {
+    : tables(t ? t : SharedRasterTables()), edgeAllocator(EdgePageHeap(), sizeof(ActiveEdge)) {
   if (!tables->built) BuildRasterTables(tables);
   runBlocks = static_cast<RasterRun**>(RasterAlloc(sizeof(RasterRun*) * kRunBlockCount));
   if (runBlocks) std::memset(runBlocks, 0, sizeof(RasterRun*) * kRunBlockCount);
