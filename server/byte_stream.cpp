@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "server/pending_mem_alloc.h"
+#include "core/mem_alloc.h"
 
 namespace vxm {
 

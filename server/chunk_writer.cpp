@@ -1,6 +1,6 @@
 #include "server/chunk_writer.h"
 
-#include "server/pending_mem_alloc.h"
+#include "core/mem_alloc.h"
 
 namespace vxm {
 

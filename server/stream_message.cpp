@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "server/pending_mem_alloc.h"
+#include "core/mem_alloc.h"
 
 namespace vxm {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/pending_mem_alloc.h"
+#include "core/mem_alloc.h"
 
 namespace vxm {
 namespace {
