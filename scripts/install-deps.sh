@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libmpg123-dev
+  libpng-dev libgif-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev
 )

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/mem_alloc.h"
+#include "render/pixels/pixel_surface.h"
 
 namespace vxm {
 
@@ -86,6 +87,28 @@ void BitmapSurface::Free() {
   palette = nullptr;
   if (!borrowed) MemFree(ownedBits);
   ownedBits = nullptr;
+}
+
+void BitmapSurface::InitView(const PixelSurface* surface, int32_t viewWidth, int32_t viewHeight) {
+  ownedBits = nullptr;
+  palette = nullptr;
+  depthCode = kBitmapDepth32;
+  width = viewWidth;
+  height = viewHeight;
+  lockCount = 1;
+  borrowed = 1;
+  hasAlpha = (surface != nullptr && surface->format == kFormat32Alpha) ? 1 : 0;
+  bits = nullptr;
+  rowBytes = 0;
+  if (surface == nullptr || surface->bits == nullptr) return;
+  if (surface->bottomUp) {
+    // Row 0 of the view is the top row of the picture, the last in memory.
+    bits = surface->bits + static_cast<intptr_t>(surface->height - 1) * surface->rowBytes;
+    rowBytes = -surface->rowBytes;
+  } else {
+    bits = surface->bits;
+    rowBytes = surface->rowBytes;
+  }
 }
 
 void BitmapSurface::SwapPixelBytes(uint8_t* pixels, uint32_t byteCount, uint32_t depth) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "render/pixels/pixel_surface.h"
+
 namespace vxm {
 namespace {
 
@@ -132,6 +134,41 @@ TEST(BitmapSurface, ClearForgetsEverythingButTheDepth) {
   EXPECT_EQ(s.depthCode, kBitmapDepth555);
   s.ownedBits = storage;  // hand the storage back so that it is freed
   s.Free();
+}
+
+TEST(BitmapSurface, ViewsOfPixelSurfaces) {
+  PixelSurface bottomUp(10, 10, kFormat32Alpha, nullptr, PixelSurface::kFlagBottomUp);
+  ASSERT_NE(bottomUp.bits, nullptr);
+  ASSERT_EQ(bottomUp.rowBytes, 40);
+  BitmapSurface view;
+  view.InitView(&bottomUp, 10, 10);
+  EXPECT_EQ(view.bits, bottomUp.bits + 360);
+  EXPECT_EQ(view.rowBytes, -40);
+  EXPECT_EQ(view.Row(9), bottomUp.bits);
+  EXPECT_EQ(view.depthCode, kBitmapDepth32);
+  EXPECT_EQ(view.hasAlpha, 1u);
+  EXPECT_EQ(view.lockCount, 1);
+  // Locks leave a view as it is, and freeing it frees nothing of the surface.
+  view.Lock();
+  view.Unlock();
+  view.Unlock();
+  EXPECT_EQ(view.lockCount, 1);
+  EXPECT_EQ(view.bits, bottomUp.bits + 360);
+  EXPECT_TRUE(view.HasPixels());
+  view.Free();
+
+  PixelSurface topDown(6, 4, kFormat32, nullptr, 0);
+  BitmapSurface opaque;
+  opaque.InitView(&topDown, 6, 4);
+  EXPECT_EQ(opaque.bits, topDown.bits);
+  EXPECT_EQ(opaque.rowBytes, topDown.rowBytes);
+  EXPECT_EQ(opaque.hasAlpha, 0u);
+
+  BitmapSurface none;
+  none.InitView(nullptr, 3, 3);
+  EXPECT_EQ(none.bits, nullptr);
+  EXPECT_EQ(none.rowBytes, 0);
+  EXPECT_EQ(none.borrowed, 1);
 }
 
 TEST(BitmapSurface, SwapPixelBytes) {
