@@ -19,7 +19,10 @@ int64_t ArithmeticShift(int64_t v, int n) {
 int32_t ReferenceNoiseHash(int32_t x) {
   const int64_t u = x & 0xFFFFFFFFll;
   const int64_t y = (((u << 13) ^ u) - ArithmeticShift(u, 21)) & 0xFFFFFFFF;
-  const int64_t z = ((((((y * y) & 0xFFFFFFFF) * 15731 + 789221) & 0xFFFFFFFF) * y - 771171059) & 0x7FFFFFFF) + y;
+  const uint64_t uy = static_cast<uint64_t>(y);
+  const uint64_t square = (uy * uy) & 0xFFFFFFFF;
+  const uint64_t inner = (square * 15731 + 789221) & 0xFFFFFFFF;
+  const int64_t z = static_cast<int64_t>(((inner * uy - 771171059) & 0x7FFFFFFF) + uy);
   const int64_t zz = z & 0xFFFFFFFF;
   return static_cast<int32_t>(Signed32(((zz << 13) ^ zz) - ArithmeticShift(zz, 21)));
 }
