@@ -10,6 +10,7 @@ packages=(
   libpng-dev libgif-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev
+  libcairo2-dev
 )
 
 missing=()

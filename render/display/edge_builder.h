@@ -1,0 +1,56 @@
+// EdgeBuilder: turns the transformed outline of one display object, segment
+// by segment, into rasterizer edges: monotonic in y, at most 256 rows tall,
+// within 16-bit coordinates, with the fills on their two sides.
+#pragma once
+
+#include <cstdint>
+
+#include "core/fixed_allocator.h"
+#include "core/matrix.h"
+#include "render/display/curve.h"
+#include "render/raster/raster_edge.h"
+
+namespace vxm {
+
+// What a builder needs of the display list that owns it: the movie version,
+// the vector-output mode of the printing path, the raster factor and the
+// allocator of edge records.
+struct EdgeOwner {
+  int version = 8;
+  bool vectorOutput = false;
+  int rasterFactor = 1;
+  FixedAllocator* edgeAllocator = nullptr;
+};
+
+// Returns every edge of a chain to the owner's allocator.
+void FreeEdgeChain(EdgeOwner* owner, RasterEdge* chain);
+
+class EdgeBuilder {
+ public:
+  static constexpr uint32_t kBoundsOnly = 1;
+  static constexpr uint32_t kBoundsSecond = 2;
+  static constexpr uint32_t kBoundsFirst = 4;
+
+  EdgeBuilder(EdgeOwner* owner, RasterEdge** edgeList);
+
+  void AddCurve(const Curve& curve);
+
+  int version;
+  uint32_t boundsFlags = 0;
+  SMatrix boundsMatrix{};
+  uint8_t transformBounds = 0;
+  EdgeOwner* owner;
+  FillRecord* fill0 = nullptr;
+  FillRecord* fill1 = nullptr;
+  uint8_t ruleByte = 0;
+  uint16_t edgeTag = 0;
+  RasterEdge** edgeList;
+  int depth = 0;
+
+ private:
+  void SplitAndAdd(const Curve& first, const Curve& second);
+  void AccumulateBounds(const Curve& piece);
+  void Emit(const Curve& piece, bool straight, int direction);
+};
+
+}  // namespace vxm

@@ -1,0 +1,146 @@
+// A small vector scene (filled and stroked paths in quarter-pixel units,
+// optional blend modes) drawn with our rasterizer; the comparison test and
+// the benchmark draw the same scene with cairo.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/fixed_allocator.h"
+#include "core/mem_alloc.h"
+#include "core/page_heap.h"
+#include "render/display/edge_builder.h"
+#include "render/display/stroker.h"
+#include "render/raster/fill_record.h"
+#include "render/raster/layer_stack.h"
+#include "render/raster/raster_context.h"
+
+namespace vxm::testing {
+
+struct PathSegment {
+  bool line;
+  SPoint control;  // ignored for lines
+  SPoint end;
+};
+
+struct Subpath {
+  SPoint start;
+  std::vector<PathSegment> segments;
+};
+
+struct SceneShape {
+  std::vector<Subpath> subpaths;
+  uint32_t argb = 0xFF000000;  // straight (not premultiplied) colour
+  bool evenOdd = false;
+  bool stroke = false;
+  int width = 4;               // quarter pixels
+  uint16_t style = 0;          // stroker style bits
+  uint16_t miterLimit = 256 * 10;
+  uint8_t blend = kBlendNormal;
+};
+
+inline constexpr int kSceneUnit = 4;  // scene coordinates are quarter pixels
+
+inline LaneColor PremultipliedLanes(uint32_t argb) {
+  uint32_t a = argb >> 24;
+  auto ch = [a](uint32_t v) { return (v * a + 127) / 255; };
+  return LaneColor::Make(ch(argb & 0xFF), ch((argb >> 8) & 0xFF), ch((argb >> 16) & 0xFF), a);
+}
+
+// Draws scenes into a surface with one raster context.
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(int factor) : factor_(factor) {
+    InitMemory();
+    edges_ = std::make_unique<FixedAllocator>(ProcessPageHeap(), sizeof(RasterEdge));
+    owner_.version = 8;
+    owner_.rasterFactor = factor;
+    owner_.edgeAllocator = edges_.get();
+  }
+  ~SceneRenderer() { ReleaseEdges(); }
+
+  // Converts scene units (quarter pixels) to raster units.
+  SPoint ToRaster(SPoint p) const { return {p.x * factor_ / kSceneUnit, p.y * factor_ / kSceneUnit}; }
+
+  void Render(const std::vector<SceneShape>& shapes, PixelSurface* surface, bool overTarget = true) {
+    context_.BeginFrame(surface, nullptr, factor_);
+    context_.ResetBuckets();
+    context_.backgroundFromTarget = overTarget ? 1 : 0;
+    ReleaseEdges();
+    fills_.clear();
+    uint16_t depth = 1;
+    for (const SceneShape& shape : shapes) {
+      auto& fill = fills_.emplace_back(std::make_unique<FillRecord>(&context_));
+      fill->AllocKindData(kFillSolid);
+      fill->colour = PremultipliedLanes(shape.argb);
+      fill->transparent = fill->colour.Alpha() < 255;
+      fill->key = depth++;
+      fill->Prepare();
+      RasterEdge* list = nullptr;
+      if (shape.stroke) {
+        Stroker stroker(&owner_, &list, shape.style, shape.miterLimit);
+        stroker.SetWidth(shape.width * factor_ / kSceneUnit, fill.get());
+        for (const Subpath& sp : shape.subpaths) {
+          SPoint at = ToRaster(sp.start);
+          for (const PathSegment& seg : sp.segments) {
+            SPoint end = ToRaster(seg.end);
+            stroker.AddCurve(seg.line ? Curve::MakeLine(at, end) : Curve::Make(at, ToRaster(seg.control), end));
+            at = end;
+          }
+          stroker.EndStroke();
+          stroker.SetWidth(shape.width * factor_ / kSceneUnit, fill.get());
+        }
+      } else {
+        EdgeBuilder builder(&owner_, &list);
+        builder.fill0 = fill.get();
+        builder.ruleByte = shape.evenOdd ? 1 : 2;
+        for (const Subpath& sp : shape.subpaths) {
+          SPoint at = ToRaster(sp.start);
+          for (const PathSegment& seg : sp.segments) {
+            SPoint end = ToRaster(seg.end);
+            builder.AddCurve(seg.line ? Curve::MakeLine(at, end) : Curve::Make(at, ToRaster(seg.control), end));
+            at = end;
+          }
+          if (!(at == ToRaster(sp.start))) builder.AddCurve(Curve::MakeLine(at, ToRaster(sp.start)));
+        }
+      }
+      chains_.push_back(list);
+      if (shape.blend != kBlendNormal) {
+        LayerStack stack;
+        stack.Clear();
+        stack.Push(shape.blend);
+        context_.AddObject(list, fill.get(), nullptr, &stack);
+        stack.FreeBuffers();
+      } else {
+        context_.AddObject(list, fill.get(), nullptr, nullptr);
+      }
+    }
+    context_.PaintBands();
+  }
+
+  RasterContext& context() { return context_; }
+  EdgeOwner& owner() { return owner_; }
+
+ private:
+  void ReleaseEdges() {
+    for (RasterEdge* chain : chains_) FreeEdgeChain(&owner_, chain);
+    chains_.clear();
+  }
+
+  int factor_;
+  std::unique_ptr<FixedAllocator> edges_;
+  EdgeOwner owner_;
+  RasterContext context_;
+  std::vector<std::unique_ptr<FillRecord>> fills_;
+  std::vector<RasterEdge*> chains_;
+};
+
+inline void FillSurface(PixelSurface* s, uint32_t argb) {
+  for (int y = 0; y < s->height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(s->bits + size_t(y) * s->rowBytes);
+    for (int x = 0; x < s->width; ++x) row[x] = argb;
+  }
+}
+
+}  // namespace vxm::testing
