@@ -7,6 +7,8 @@
 namespace vxm {
 
 class PixelSurface;
+struct LaneColor;
+struct RasterTables;
 
 // Supplier of the pixels of a depth-code-6 bitmap (a video decoder). It is
 // counted: every surface naming it holds one reference, dropped by
@@ -88,6 +90,12 @@ struct BitmapSurface {
 
   // Row y of the locked pixels.
   uint8_t* Row(int32_t y) const { return bits + static_cast<intptr_t>(y) * rowBytes; }
+
+  // The pixel at (x, y) clamped into the bitmap, as lanes (palette entries
+  // and 555 pixels as they are; depth 6 from the source object).
+  void ReadPixel(int32_t x, int32_t y, LaneColor* out) const;
+  // Bilinear sample at a 16.16 position with the edges clamped.
+  void SampleBilinear(int32_t x, int32_t y, LaneColor* out, const RasterTables& tables) const;
 
   // Puts big-endian 16-bit (depth 4) or 32-bit (depth 5) pixels into native
   // order, in groups of four bytes.
