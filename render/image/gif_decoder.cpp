@@ -170,7 +170,17 @@ bool GifDecoder::DecodeCodes(int32_t left, int32_t top, int32_t width, int32_t h
   const bool draw = target_->bits != nullptr && target_->depthCode == kBitmapDepth32;
   const int32_t drawWidth = screenWidth_ < target_->width ? screenWidth_ : target_->width;
   const int32_t drawHeight = screenHeight_ < target_->height ? screenHeight_ : target_->height;
+  // Colours by code: the index is masked by the table's count - 1; the
+  // transparent index gives 0.
   const uint32_t indexMask = table.count - 1;
+  uint32_t colours[256];
+  for (uint32_t code = 0; code < 256; ++code) {
+    uint32_t index = code & indexMask & 0xFF;
+    const uint8_t* e = table.entries[index];
+    colours[code] = static_cast<int32_t>(index) == transparentIndex_
+                        ? 0
+                        : 0xFF000000u | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+  }
 
   const int32_t clear = 1 << minCodeSize;
   const int32_t end = clear + 1;
@@ -179,6 +189,13 @@ bool GifDecoder::DecodeCodes(int32_t left, int32_t top, int32_t width, int32_t h
   int32_t previous = -1;  // none
   uint8_t firstChar = 0;
   int32_t x = 0, y = 0, pass = 0;
+  // The target row of image row y (positions are 16-bit), or null.
+  auto rowFor = [&](int32_t row) -> uint32_t* {
+    int32_t py = static_cast<uint16_t>(top + row);
+    if (!draw || row >= height || py >= drawHeight) return nullptr;
+    return reinterpret_cast<uint32_t*>(target_->Row(py));
+  };
+  uint32_t* out = rowFor(0);
 
   int32_t code = ReadCode(codeSize);
   if (code == -1) return true;
@@ -214,27 +231,21 @@ bool GifDecoder::DecodeCodes(int32_t left, int32_t top, int32_t width, int32_t h
       previous = code;
 
       while (sp > 0) {
-        uint32_t index = s.stack[--sp] & indexMask & 0xFF;
-        if (y < height) {
+        const uint32_t colour = colours[s.stack[--sp]];
+        if (y >= height) continue;  // past the image's last row
+        if (out != nullptr) {
           int32_t px = static_cast<uint16_t>(left + x);
-          int32_t py = static_cast<uint16_t>(top + y);
-          if (draw && px < drawWidth && py < drawHeight) {
-            uint32_t colour = 0;
-            if (static_cast<int32_t>(index) != transparentIndex_) {
-              const uint8_t* e = table.entries[index];
-              colour = 0xFF000000u | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
-            }
-            reinterpret_cast<uint32_t*>(target_->Row(py))[px] = colour;
+          if (px < drawWidth) out[px] = colour;
+        }
+        if (++x >= width) {
+          x = 0;
+          if (!interlaced) {
+            ++y;
+          } else {
+            y += kPassStep[pass];
+            while (y >= height && pass < 3) y = kPassStart[++pass];
           }
-          if (++x >= width) {
-            x = 0;
-            if (!interlaced) {
-              ++y;
-            } else {
-              y += kPassStep[pass];
-              while (y >= height && pass < 3) y = kPassStart[++pass];
-            }
-          }
+          out = rowFor(y);
         }
       }
     }

@@ -68,29 +68,50 @@ int32_t SamplesPerPixel(int32_t type) {
   }
 }
 
-uint8_t Paeth(int32_t a, int32_t b, int32_t c) {
+// a when pa <= pb and pa <= pc, else b when pb <= pc, else c (without branches).
+inline uint8_t Paeth(int32_t a, int32_t b, int32_t c) {
   int32_t pa = std::abs(b - c);
   int32_t pb = std::abs(a - c);
   int32_t pc = std::abs(a + b - 2 * c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  if (pb <= pc) return static_cast<uint8_t>(b);
-  return static_cast<uint8_t>(c);
+  int32_t other = pb <= pc ? b : c;
+  int32_t least = pb <= pc ? pb : pc;
+  return static_cast<uint8_t>(pa <= least ? a : other);
 }
 
 // Undoes the filter of one row in place; prev is the previous row of the
-// same pass (without its filter byte) or null.
+// same pass (without its filter byte) or null. Sums are modulo 256.
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, int32_t length, int32_t bpp) {
-  for (int32_t i = 0; i < length; ++i) {
-    int32_t a = i >= bpp ? row[i - bpp] : 0;
-    int32_t b = prev != nullptr ? prev[i] : 0;
-    int32_t c = (prev != nullptr && i >= bpp) ? prev[i - bpp] : 0;
-    switch (filter) {
-      case 1: row[i] = static_cast<uint8_t>(row[i] + a); break;
-      case 2: row[i] = static_cast<uint8_t>(row[i] + b); break;
-      case 3: row[i] = static_cast<uint8_t>(row[i] + ((a + b) >> 1)); break;
-      case 4: row[i] = static_cast<uint8_t>(row[i] + Paeth(a, b, c)); break;
-      default: break;
-    }
+  const int32_t lead = bpp < length ? bpp : length;  // bytes without a left neighbour
+  switch (filter) {
+    case 1:
+      for (int32_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      if (prev == nullptr) break;
+      for (int32_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      break;
+    case 3:
+      if (prev == nullptr) {
+        for (int32_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - bpp] >> 1));
+      } else {
+        for (int32_t i = 0; i < lead; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+        for (int32_t i = bpp; i < length; ++i) {
+          row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+        }
+      }
+      break;
+    case 4:
+      if (prev == nullptr) {
+        // Paeth of (a, 0, 0) is a.
+        for (int32_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      } else {
+        for (int32_t i = 0; i < lead; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        for (int32_t i = bpp; i < length; ++i) {
+          row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], prev[i], prev[i - bpp]));
+        }
+      }
+      break;
+    default: break;  // 0 and unknown filters change nothing
   }
 }
 
@@ -98,11 +119,6 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, int32_t length,
 
 PngDecoder::PngDecoder(const uint8_t* data, uint32_t size, BitmapSurface* target)
     : target_(target), size_(size), data_(data) {
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    crcTable_[n] = c;
-  }
   gamma_[255] = 0;
 }
 
@@ -123,11 +139,9 @@ int64_t PngDecoder::ReadChunk(uint32_t* type) {
   uint32_t length = ReadBe32(p);
   *type = ReadBe32(p + 4);
   if (uint64_t{length} + 12 > left) return -1;
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint64_t i = 0; i < uint64_t{length} + 4; ++i) {
-    crc = crcTable_[(crc ^ p[4 + i]) & 0xFF] ^ (crc >> 8);
-  }
-  if ((crc ^ 0xFFFFFFFFu) != ReadBe32(p + 8 + length)) return -1;
+  // The standard CRC-32 (reflected 0xEDB88320) of the type and the data.
+  uint32_t crc = static_cast<uint32_t>(crc32(0, p + 4, static_cast<uInt>(length) + 4));
+  if (crc != ReadBe32(p + 8 + length)) return -1;
   position_ += 8;
   if (*type == kIend) return -1;
   return length;

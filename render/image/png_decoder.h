@@ -53,7 +53,6 @@ class PngDecoder {
   bool headerOk_ = false;
   bool hasPalette_ = false;
   uint32_t palette_[256] = {};
-  uint32_t crcTable_[256];
   uint8_t gamma_[256];
   const uint8_t* ihdr_ = nullptr;
 };
