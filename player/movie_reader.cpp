@@ -90,11 +90,21 @@ uint8_t MovieReader::ReadU8() {
 }
 
 uint16_t MovieReader::ReadU16() {
+  if (position_ >= 0 && int64_t{position_} + 2 <= size_) {
+    const uint8_t* p = data_ + position_;
+    position_ += 2;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  }
   uint32_t lo = ReadU8();
   return static_cast<uint16_t>(lo | (uint32_t{ReadU8()} << 8));
 }
 
 uint32_t MovieReader::ReadU32() {
+  if (position_ >= 0 && int64_t{position_} + 4 <= size_) {
+    const uint8_t* p = data_ + position_;
+    position_ += 4;
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+  }
   uint32_t lo = ReadU16();
   return lo | (uint32_t{ReadU16()} << 16);
 }
@@ -308,9 +318,14 @@ uint32_t MovieReader::ReadBits(int n) {
   // A refill may look ahead past the data; only bits taken from there count
   // as a read past the data (see pastData).
   if (position_ < 0) pastData_ = true;
-  for (int i = 0; i < 4; ++i) {
-    int64_t at = int64_t{position_} + i;
-    refill = (refill << 8) | (at >= 0 && at < size_ ? data_[at] : 0);
+  if (position_ >= 0 && int64_t{position_} + 4 <= size_) {
+    const uint8_t* p = data_ + position_;
+    refill = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      int64_t at = int64_t{position_} + i;
+      refill = (refill << 8) | (at >= 0 && at < size_ ? data_[at] : 0);
+    }
   }
   position_ = Advanced(4);
   uint32_t v = static_cast<uint32_t>((high << need) | (uint64_t{refill} >> (32 - need)));

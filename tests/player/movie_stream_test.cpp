@@ -151,6 +151,31 @@ TEST(MovieStream, HeadersThatAreRefused) {
   }
 }
 
+TEST(MovieStream, LongestAnnouncedLengthIsTakenOrRefusedCleanly) {
+  // A 2 GB announcement with a few bytes behind it: the buffer is reserved
+  // (untouched pages cost nothing) or the load fails as out of memory.
+  MovieFileOptions o;
+  o.forcedLength = kMaxMovieLength;
+  Bytes file = SampleMovie().Build(o);
+  MovieStream stream;
+  int result = FeedInChunks(&stream, file, 16);
+  ASSERT_TRUE(result == MovieStream::kOk || result == MovieStream::kNoMemory) << result;
+  if (result == MovieStream::kOk) {
+    EXPECT_EQ(stream.loaded(), file.size());
+    EXPECT_FALSE(stream.complete());
+  }
+}
+
+TEST(MovieStream, CompressedMovieOfOnlyTheHeaderIsComplete) {
+  MovieBuilder m;
+  MovieFileOptions o = Compressed();
+  o.forcedLength = 8;
+  MovieStream stream;
+  EXPECT_EQ(FeedInChunks(&stream, m.Build(o), 1), MovieStream::kOk);
+  EXPECT_TRUE(stream.complete());
+  EXPECT_EQ(stream.data()[0], 'M');
+}
+
 TEST(MovieStream, DamagedZlibStopsTheMovieWithTheFramesItHas) {
   MovieBuilder m = SampleMovie();
   Bytes plain = m.Build();
