@@ -44,6 +44,23 @@ class Scene {
     }
     return chain;
   }
+  // One straight edge from (x0, y0) to (x1, y1).
+  RasterEdge* Line(int x0, int y0, int x1, int y1, FillRecord* fill0, FillRecord* fill1, uint8_t rule,
+                   RasterEdge* chain = nullptr) {
+    RasterEdge& e = edges_.emplace_back();
+    e.direction = 1;
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+      e.direction = -1;
+    }
+    e.x0 = int16_t(x0), e.y0 = int16_t(y0), e.x1 = int16_t(x1), e.y1 = int16_t(y1);
+    e.rule = rule;
+    e.fill0 = fill0;
+    e.fill1 = fill1;
+    e.next = chain;
+    return &e;
+  }
   RasterEdge* Rect(int x0, int y0, int x1, int y1, FillRecord* fill, uint8_t rule = 1, RasterEdge* chain = nullptr) {
     return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, fill, nullptr, rule, chain);
   }

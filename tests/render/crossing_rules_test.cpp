@@ -1,0 +1,304 @@
+// Crossing rules, active fills, clip masks, span emission and the
+// anti-aliased row resolution, checked on small scenes.
+#include <gtest/gtest.h>
+
+#include "raster_fixture.h"
+#include "render/raster/layer_stack.h"
+#include "render/raster/raster_run.h"
+
+namespace vxm {
+namespace {
+
+using testing::PixelAt;
+using testing::Pt;
+using testing::Scene;
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+
+class Scan : public ::testing::Test {
+ protected:
+  void Begin(int factor, int w = 16, int h = 16) {
+    surface = std::make_unique<PixelSurface>(w, h, kFormat32Alpha);
+    ctx.BeginFrame(surface.get(), nullptr, factor);
+    ctx.ResetBuckets();
+  }
+  FillRecord* Red(uint16_t depth = 1) { return scene.Solid(&ctx, LaneColor::Make(0, 0, 255, 255), depth); }
+  int CountPixels(uint32_t value) {
+    int n = 0;
+    for (int y = 0; y < surface->height; ++y)
+      for (int x = 0; x < surface->width; ++x) n += PixelAt(*surface, x, y) == value;
+    return n;
+  }
+  RasterContext ctx;
+  std::unique_ptr<PixelSurface> surface;
+  Scene scene;
+};
+
+// Two 8x8 squares overlapping in a 4x4 square; the second drawn clockwise
+// or counter-clockwise.
+RasterEdge* TwoSquares(Scene& scene, FillRecord* f, uint8_t rule, bool sameDirection) {
+  RasterEdge* chain = scene.Polygon({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, f, nullptr, rule);
+  std::vector<Pt> second = {{4, 4}, {12, 4}, {12, 12}, {4, 12}};
+  if (!sameDirection) std::reverse(second.begin(), second.end());
+  return scene.Polygon(second, f, nullptr, rule, chain);
+}
+
+TEST_F(Scan, FillRulesOfOverlappingContours) {
+  struct Case {
+    uint8_t rule;
+    bool sameDirection;
+    bool overlapFilled;
+  } cases[] = {{1, true, false}, {1, false, false}, {2, true, true}, {2, false, false}};
+  for (const Case& c : cases) {
+    Begin(1);
+    FillRecord* f = Red();
+    ctx.AddObject(TwoSquares(scene, f, c.rule, c.sameDirection), f, nullptr, nullptr);
+    ctx.PaintBands();
+    EXPECT_EQ(PixelAt(*surface, 6, 6), c.overlapFilled ? kRed : 0u) << int(c.rule) << c.sameDirection;
+    EXPECT_EQ(PixelAt(*surface, 2, 2), kRed);
+    EXPECT_EQ(PixelAt(*surface, 10, 10), kRed);
+    EXPECT_EQ(CountPixels(kRed), c.overlapFilled ? 112 : 96);
+  }
+}
+
+TEST_F(Scan, WindingCountDoesNotWrapAfterManyContours) {
+  Begin(1);
+  FillRecord* f = Red();
+  RasterEdge* chain = nullptr;
+  for (int i = 0; i < 256; ++i) chain = scene.Rect(0, 0, 4, 4, f, 2, chain);
+  ctx.AddObject(chain, f, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(PixelAt(*surface, 1, 1), kRed);
+}
+
+TEST_F(Scan, RuleZeroWithOneFillOnBothSidesChangesNothing) {
+  Begin(1);
+  FillRecord* f = Red();
+  RasterEdge* chain = scene.Rect(0, 0, 10, 10, f, 1);
+  RasterEdge* middle = scene.Line(5, 0, 5, 10, f, f, 0, chain);
+  ctx.AddObject(middle, f, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(CountPixels(kRed), 100);
+}
+
+TEST_F(Scan, RuleZeroSwitchesTheFillsOnItsTwoSides) {
+  Begin(1);
+  FillRecord* left = Red(1);
+  FillRecord* right = scene.Solid(&ctx, LaneColor::Make(255, 0, 0, 255), 2);
+  left->chain = right;
+  // Edges carrying fill0 on their right and fill1 on their left, as shape
+  // records do: x = 2 switches `left` on, x = 6 swaps to `right`, x = 9 ends.
+  RasterEdge* chain = scene.Line(2, 0, 2, 4, left, nullptr, 0);
+  chain = scene.Line(6, 0, 6, 4, left, right, 0, chain);
+  chain = scene.Line(9, 0, 9, 4, right, nullptr, 0, chain);
+  ctx.AddObject(chain, left, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(PixelAt(*surface, 1, 1), 0u);
+  EXPECT_EQ(PixelAt(*surface, 2, 1), kRed);
+  EXPECT_EQ(PixelAt(*surface, 5, 1), kRed);
+  EXPECT_EQ(PixelAt(*surface, 6, 1), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(*surface, 8, 1), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(*surface, 9, 1), 0u);
+}
+
+TEST_F(Scan, HigherKeyPaintsOnTopAndEqualKeysPutTheLaterBelow) {
+  Begin(1);
+  FillRecord* low = Red(1);
+  FillRecord* high = scene.Solid(&ctx, LaneColor::Make(255, 0, 0, 255), 2);
+  ctx.AddObject(scene.Rect(0, 0, 8, 8, high), high, nullptr, nullptr);
+  ctx.AddObject(scene.Rect(4, 0, 12, 8, low), low, nullptr, nullptr);
+  ctx.PaintBands();
+  // The later object gets the higher layer number and lies on top.
+  EXPECT_EQ(PixelAt(*surface, 6, 2), kRed);
+  // Within one object, fills of equal keys: the one switched on later lies below.
+  Begin(1);
+  FillRecord* a = Red(5);
+  FillRecord* b = scene.Solid(&ctx, LaneColor::Make(255, 0, 0, 255), 5);
+  a->chain = b;
+  RasterEdge* chain = scene.Rect(0, 0, 8, 8, a);
+  chain = scene.Rect(4, 0, 12, 8, b, 1, chain);
+  ctx.AddObject(chain, a, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(PixelAt(*surface, 6, 2), kRed);
+}
+
+TEST_F(Scan, NestedClipMasksShowOnlyWhereEveryMaskIsInside) {
+  Begin(1);
+  FillRecord* outer = scene.Solid(&ctx, LaneColor::Make(0, 0, 0, 255), 1);
+  outer->kind = kFillClipMask;
+  FillRecord* inner = scene.Solid(&ctx, LaneColor::Make(0, 0, 0, 255), 2);
+  inner->kind = kFillClipMask;
+  FillRecord* f = Red(3);
+  ctx.AddObject(scene.Rect(0, 0, 10, 10, outer), outer, kClipMaskChainEnd, nullptr);
+  ctx.AddObject(scene.Rect(5, 5, 15, 15, inner), inner, outer, nullptr);
+  ctx.AddObject(scene.Rect(0, 0, 16, 16, f), f, inner, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(CountPixels(kRed), 25);
+  EXPECT_EQ(PixelAt(*surface, 5, 5), kRed);
+  EXPECT_EQ(PixelAt(*surface, 9, 9), kRed);
+  EXPECT_EQ(PixelAt(*surface, 10, 9), 0u);
+  EXPECT_EQ(PixelAt(*surface, 4, 7), 0u);
+}
+
+TEST_F(Scan, SpansAreCutAtTheDeviceClip) {
+  surface = std::make_unique<PixelSurface>(16, 16, kFormat32Alpha);
+  SRect clip;
+  SRect::FromPoints(4, 0, 12, 16, &clip);
+  ctx.BeginFrame(surface.get(), &clip, 1);
+  ctx.ResetBuckets();
+  FillRecord* f = Red();
+  ctx.AddObject(scene.Rect(-20, 0, 8, 2, f), f, nullptr, nullptr);
+  ctx.AddObject(scene.Rect(20, 4, 30, 6, f), f, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(PixelAt(*surface, 3, 0), 0u);
+  EXPECT_EQ(PixelAt(*surface, 4, 0), kRed);
+  EXPECT_EQ(PixelAt(*surface, 7, 1), kRed);
+  EXPECT_EQ(CountPixels(kRed), 8);
+}
+
+std::vector<int>* gSpanWidths;
+void RecordSpan(RasterContext*, int x0, int x1, const LaneColor*) { gSpanWidths->push_back(x1 - x0); }
+
+TEST_F(Scan, WideTransparentSpanIsPaintedInChunksOf224) {
+  Begin(1, 600, 4);
+  FillRecord* glass = scene.Solid(&ctx, LaneColor::Make(0, 0, 64, 128), 1);
+  ctx.AddObject(scene.Rect(10, 0, 510, 1, glass), glass, nullptr, nullptr);
+  std::vector<int> widths;
+  gSpanWidths = &widths;
+  ctx.spanWriter = RecordSpan;
+  ctx.PaintBands();
+  EXPECT_EQ(widths, (std::vector<int>{224, 224, 52}));
+}
+
+TEST_F(Scan, NewEdgeWithEqualXGoesAfterItsHintAndSortKeepsEqualOrder) {
+  Begin(1);
+  FillRecord* a = Red(1);
+  FillRecord* b = Red(2);
+  RasterEdge ea{}, eb{};
+  ea.x0 = ea.x1 = 5, ea.y0 = 0, ea.y1 = 4, ea.fill0 = a, ea.rule = 1;
+  eb = ea;
+  eb.fill0 = b;
+  ea.next = &eb;
+  ctx.InsertEdges(&ea);  // bucket order: eb, ea
+  ASSERT_EQ(ctx.AddNewEdges(0), 2);
+  ASSERT_NE(ctx.edgeHead, nullptr);
+  EXPECT_EQ(ctx.edgeHead->fill0, b);
+  EXPECT_EQ(ctx.edgeHead->next->fill0, a);
+  ctx.SortActiveEdges();
+  EXPECT_EQ(ctx.edgeHead->fill0, b);
+  EXPECT_EQ(ctx.edgeHead->stepper, StepNothing);
+}
+
+TEST_F(Scan, SortOrdersByXStably) {
+  Begin(1);
+  const int xs[] = {9, 3, 7, 3, 1, 9};
+  FillRecord* fills[6];
+  ActiveEdge edges[6]{};
+  for (int i = 0; i < 6; ++i) {
+    fills[i] = Red(uint16_t(i));
+    edges[i].x = xs[i];
+    edges[i].fill0 = fills[i];
+    edges[i].prev = i ? &edges[i - 1] : nullptr;
+    edges[i].next = i < 5 ? &edges[i + 1] : nullptr;
+  }
+  ctx.edgeHead = &edges[0];
+  ctx.SortActiveEdges();
+  const int order[] = {4, 1, 3, 2, 0, 5};
+  ActiveEdge* e = ctx.edgeHead;
+  for (int i = 0; i < 6; ++i, e = e->next) {
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->fill0, fills[order[i]]) << i;
+    if (i) {
+      EXPECT_EQ(e->prev->next, e);
+    }
+  }
+  ctx.edgeHead = nullptr;
+}
+
+TEST_F(Scan, CoverageOfTwelveSixteenthsGivesAlpha191) {
+  Begin(4);
+  FillRecord* f = Red();
+  // Left edge at raster x 9: sub-column 1 of pixel 2 on all four sub-scanlines.
+  ctx.AddObject(scene.Rect(9, 0, 40, 16, f), f, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(PixelAt(*surface, 2, 1) >> 24, 191u);
+  EXPECT_EQ(PixelAt(*surface, 2, 1), 0xBFFF4040u);
+  EXPECT_EQ(PixelAt(*surface, 3, 1), kRed);
+  EXPECT_EQ(PixelAt(*surface, 1, 1), 0u);
+}
+
+TEST_F(Scan, FactorTwoBandOnOneSubScanline) {
+  Begin(2);
+  FillRecord* f = Red();
+  ctx.AddObject(scene.Rect(1, 0, 9, 1, f), f, nullptr, nullptr);
+  ctx.PaintBands();
+  // Inner pixels: one of two sub-scanlines; edge pixels: one of four samples.
+  EXPECT_EQ(PixelAt(*surface, 2, 0) >> 24, 127u);
+  EXPECT_EQ(PixelAt(*surface, 0, 0) >> 24, 63u);
+  EXPECT_EQ(PixelAt(*surface, 4, 0) >> 24, 63u);
+  EXPECT_EQ(PixelAt(*surface, 5, 0), 0u);
+  EXPECT_EQ(PixelAt(*surface, 2, 1), 0u);
+}
+
+TEST_F(Scan, RowWithNothingDrawnIsLeftUntouched) {
+  Begin(4);
+  for (int i = 0; i < 16 * 16; ++i) reinterpret_cast<uint32_t*>(surface->bits)[i] = 0x12345678u;
+  FillRecord* f = Red();
+  ctx.AddObject(scene.Rect(0, 0, 64, 8, f), f, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(PixelAt(*surface, 5, 1), kRed);
+  EXPECT_EQ(PixelAt(*surface, 5, 2), 0x12345678u);
+}
+
+TEST_F(Scan, AntiAliasedRowsMatchAtEveryFactorForPixelAlignedShapes) {
+  for (int f : {1, 2, 4}) {
+    Begin(f);
+    FillRecord* red = Red();
+    ctx.AddObject(scene.Rect(2 * f, 3 * f, 9 * f, 11 * f, red), red, nullptr, nullptr);
+    ctx.PaintBands();
+    EXPECT_EQ(CountPixels(kRed), 56) << f;
+  }
+}
+
+TEST(RecordStack, FillStackLimitsByVersion) {
+  struct Case {
+    int version, fills, depth;
+  } cases[] = {{7, 12, 12}, {7, 13, 12}, {8, 13, 13}, {8, 24, 24}, {8, 25, 24}};
+  for (const Case& c : cases) {
+    RasterContext ctx;
+    ctx.movieVersion = c.version;
+    std::vector<std::unique_ptr<FillRecord>> fills;
+    FillRecord* head = nullptr;
+    FillRecord* tail = nullptr;
+    for (int i = 0; i < c.fills; ++i) {
+      auto& f = fills.emplace_back(std::make_unique<FillRecord>(&ctx));
+      f->transparent = 1;
+      f->colour = LaneColor::Make(1, 1, 1, 1);
+      f->prev = tail;
+      if (tail) {
+        tail->next = f.get();
+      } else {
+        head = f.get();
+      }
+      tail = f.get();
+    }
+    RasterRun run;
+    run.ClearHeader(0, 16);
+    run.RecordStack(&ctx, head);
+    EXPECT_EQ(run.depths[0], c.depth) << c.version << " " << c.fills;
+    EXPECT_EQ(run.stacks[0][c.depth - 1], fills.back().get());
+    EXPECT_EQ(run.count, 1);
+    EXPECT_EQ(run.transparent, 1);
+  }
+}
+
+TEST(RunAllocator, RefusesBeyondTheBlockTableAndAfterFailure) {
+  RasterContext ctx;
+  int n = 0;
+  while (ctx.AllocRun()) ++n;
+  EXPECT_EQ(n, RasterContext::kRunBlockCount * RasterContext::kRunsPerBlock);
+  EXPECT_EQ(ctx.AllocRun(), nullptr);
+}
+
+}  // namespace
+}  // namespace vxm
