@@ -32,6 +32,15 @@ class Stroker : public EdgeBuilder {
   void AddCurve(const Curve& curve);
   void EndStroke();
 
+  // Outline pieces (also used by the builders of rectangle outlines).
+  void AddLine(const SPoint& p, const SPoint& q);
+  // Arc about centre from p to q by decreasing angle, in pieces of <= 45 degrees.
+  void RoundArc(const SPoint& p, const SPoint& q, const SPoint& centre);
+  // Join of side curve a (ending at the join) and b (starting there);
+  // side 1 is the left side, traversed backward.
+  void MiterJoin(const Curve& a, const Curve& b, const SPoint& join, int side);
+  void SquareCap(const SPoint& p, const SPoint& q);
+
   int32_t thick = 0;
   int32_t width = 0;
   int32_t started = 0;
@@ -49,15 +58,11 @@ class Stroker : public EdgeBuilder {
   int32_t SnapEdge(int32_t v) const;
   int32_t SnapCentre(int32_t v) const;
   SPoint Normal(int32_t tx, int32_t ty) const;
-  void AddLine(const SPoint& p, const SPoint& q);
   void AddPiece(const Curve& c) { EdgeBuilder::AddCurve(c); }
   void AddThickSegment(const Curve& c);
   void AddThinSegment(const Curve& c);
   void AddThinCurve(const Curve& c, int level);
   void AddThinCopies(const Curve& c);
-  void RoundArc(const SPoint& p, const SPoint& q, const SPoint& centre);
-  void MiterJoin(const Curve& a, const Curve& b, const SPoint& join, int side);
-  void SquareCap(const SPoint& p, const SPoint& q);
   void Cap(uint32_t kind, const SPoint& from, const SPoint& to, const SPoint& centre);
   void CloseJoin();
   void Dot();
