@@ -12,6 +12,7 @@
 #include "core/mem_alloc.h"
 #include "core/page_heap.h"
 #include "platform/clock.h"
+#include "platform/thread_stack.h"
 
 namespace vxm {
 namespace {
@@ -132,6 +133,17 @@ void BM_IncrementalStepWith100MBLive(benchmark::State& state) {
 }
 BENCHMARK(BM_IncrementalStepWith100MBLive)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A chain of a million 32-byte objects, its head stored at *slot only.
+__attribute__((noinline)) void BuildChain(GarbageCollector* gc, uintptr_t* slot) {
+  Obj* head = nullptr;
+  for (int i = 0; i < 1000000; ++i) {
+    Obj* o = static_cast<Obj*>(gc->Alloc(32, kGcTraced));
+    GcStore(o, &o->next, head);
+    head = o;
+    *slot = uintptr_t(head);
+  }
+}
+
 // (c) A full collection of one million small objects, all live or all dead.
 void BM_FullCollectMillion(benchmark::State& state) {
   const bool live = state.range(0) != 0;
@@ -143,17 +155,10 @@ void BM_FullCollectMillion(benchmark::State& state) {
   double freq = double(QueryPerfFrequency());
   for (auto _ : state) {
     state.PauseTiming();
-    uintptr_t* slot = live ? &rootWord : nullptr;
-    uintptr_t scratch = 0;
-    Obj* head = nullptr;
-    for (int i = 0; i < 1000000; ++i) {
-      Obj* o = static_cast<Obj*>(gc->Alloc(32, kGcTraced));  // 32-byte objects
-      GcStore(o, &o->next, head);
-      head = o;
-      *(slot ? slot : &scratch) = uintptr_t(head);
-    }
-    head = nullptr;
-    scratch = 0;
+    uintptr_t* scratch = static_cast<uintptr_t*>(MemAlloc(8));  // not a root
+    BuildChain(gc, live ? &rootWord : scratch);
+    MemFree(scratch);
+    ZeroDeadStack(CurrentStackPointer() - 64 * 1024);
     state.ResumeTiming();
     uint64_t t0 = QueryPerfCounter();
     gc->Collect();

@@ -134,6 +134,7 @@ class GarbageCollector : public HeapObject {
 
   void WriteBarrierSlow(const void* container, uintptr_t value);
   void MarkRegion(uintptr_t start, size_t size, MarkStack* stack, bool interior);
+  void ScanWords(uintptr_t start, size_t size, MarkStack* stack, bool interior, uintptr_t startPage);
   void DrainMarkStack(MarkStack* stack);
   void PushOrOverflow(MarkStack* stack, uintptr_t object, size_t size);
   void RecoverOverflow(MarkStack* stack);

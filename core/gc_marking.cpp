@@ -13,11 +13,16 @@ namespace vxm {
 __attribute__((no_sanitize("address"))) void GarbageCollector::MarkRegion(uintptr_t start, size_t size,
                                                                           MarkStack* stack, bool interior) {
   if (start == 0) return;
-  stats_.bytesScanned += size;
-  ++stats_.rangesScanned;
   uint8_t startKind = PageKind(start);
   if (startKind != kGcPageNone) SetMarkBit(start);  // a scanned object is marked
-  uintptr_t startPage = startKind == kGcPageSmall ? start & ~uintptr_t(4095) : 0;
+  ScanWords(start, size, stack, interior, startKind == kGcPageSmall ? start >> 12 : 0);
+}
+
+__attribute__((no_sanitize("address"))) void GarbageCollector::ScanWords(uintptr_t start, size_t size,
+                                                                         MarkStack* stack, bool interior,
+                                                                         uintptr_t startPage) {
+  stats_.bytesScanned += size;
+  ++stats_.rangesScanned;
   uintptr_t p = (start + 7) & ~uintptr_t(7);
   uintptr_t end = (start + size) & ~uintptr_t(7);
   const uintptr_t low = heapLow_, high = heapHigh_;
@@ -35,8 +40,9 @@ __attribute__((no_sanitize("address"))) void GarbageCollector::MarkRegion(uintpt
       if (b->Nibble(i) & (kGcMarked | kGcQueued)) continue;
       if (!b->owner->traced()) {
         b->OrNibble(i, kGcMarked);
-      } else if (object >> 12 == startPage >> 12) {
-        MarkRegion(object, b->size, stack, false);  // a neighbour on the page being scanned
+      } else if (object >> 12 == startPage) {
+        b->OrNibble(i, kGcMarked);  // a neighbour on the page being scanned: scan it at once
+        ScanWords(object, b->size, stack, false, startPage);
       } else {
         b->OrNibble(i, kGcQueued);
         PushOrOverflow(stack, object, b->size);
