@@ -449,6 +449,36 @@ TEST_F(ChunkWriterTest, PeerCounterRestartRestartsOurs) {
   EXPECT_GT(before, 0u);
 }
 
+TEST_F(ChunkWriterTest, EmptySourceMarksItsChannelStarved) {
+  CompleteHandshake();
+  MessageQueue* q = AddQueue(kShareStreamVideo);
+  EXPECT_FALSE(q->channel()->IsStarved());
+  PumpAll();
+  EXPECT_TRUE(q->channel()->IsStarved());
+  q->channel()->ClearStarved();
+  EXPECT_FALSE(q->channel()->IsStarved());
+  const uint8_t byte = 0;
+  q->SendMessage(kMsgCommand, &byte, 1, 0);
+  EXPECT_EQ(PumpAll(), 1);
+}
+
+TEST_F(ChunkWriterTest, ResetDropsQueuedControlMessages) {
+  CompleteHandshake();
+  writer->SendChunkSize(4096);
+  const uint8_t ping[6] = {0, 7, 0, 0, 0, 1};
+  writer->SendUserControl(ping, 6);
+  writer->Reset();
+  PumpAll();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(writer->chunkSize(), 128);
+  writer->SendUserControl(ping, 6);
+  PumpAll();
+  std::vector<SentChunk> chunks = Sent();
+  ASSERT_EQ(chunks.size(), 1u);
+  EXPECT_EQ(chunks[0].messageType, kMsgUserControl);
+  EXPECT_EQ(chunks[0].piece, Bytes(ping, ping + 6));
+}
+
 TEST_F(ChunkWriterTest, NotifyAnswers) {
   struct Case {
     int event;
