@@ -5,6 +5,26 @@
 #include "render/pixels/bitmap_surface.h"
 #include "core/mem_alloc.h"
 
+// The library's memory hooks, given by the player so that the library
+// allocates from the untraced allocator: the library calls them through its
+// exported names, which these definitions in the program take over. They
+// live here so that every program that decodes JPEG links them.
+extern "C" {
+
+void* jpeg_get_small(j_common_ptr, size_t size) { return vxm::MemAlloc(size); }
+void jpeg_free_small(j_common_ptr, void* object, size_t) { vxm::MemFree(object); }
+void* jpeg_get_large(j_common_ptr, size_t size) { return vxm::MemAlloc(size); }
+void jpeg_free_large(j_common_ptr, void* object, size_t) { vxm::MemFree(object); }
+
+// What the library may still take: the rest of its budget when one is set.
+size_t jpeg_mem_available(j_common_ptr info, size_t, size_t maxBytesNeeded, size_t alreadyAllocated) {
+  const long budget = info->mem->max_memory_to_use;
+  if (budget <= 0) return maxBytesNeeded;
+  return static_cast<size_t>(budget) > alreadyAllocated ? static_cast<size_t>(budget) - alreadyAllocated : 0;
+}
+
+}  // extern "C"
+
 namespace vxm {
 
 // The library's error_exit must not return: it jumps back to the glue call

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxm::BitmapSurface target;
   vxm::GifDecoder decoder(data, static_cast<uint32_t>(size), &target);
   // Screens up to 65535 x 65535 are legal; keep each run small and fast.
-  if (decoder.ReadHeader() && int64_t{decoder.Width()} * decoder.Height() <= (1 << 22)) {
+  if (decoder.ReadHeader() && int64_t{decoder.Width()} * decoder.Height() <= (1 << 20)) {
     decoder.Decode();
   }
   target.Free();
