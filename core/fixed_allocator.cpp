@@ -1,6 +1,7 @@
 #include "core/fixed_allocator.h"
 
 #include "core/page_heap.h"
+#include "platform/sanitizer.h"
 
 namespace vxm {
 
@@ -63,6 +64,7 @@ void* FixedAllocator::AllocItem() {
   void* item;
   if (block->freeList) {
     item = block->freeList;
+    UnpoisonMemory(item, itemSize_);
     block->freeList = *static_cast<void**>(item);
   } else {
     item = reinterpret_cast<void*>(block->bump);
@@ -81,8 +83,10 @@ void* FixedAllocator::AllocItem() {
 void FixedAllocator::FreeItem(void* item) {
   FixedBlock* block = FixedBlock::Of(item);
   bool wasFull = !OnFreeList(block);
+  UnpoisonMemory(item, itemSize_);
   *static_cast<void**>(item) = block->freeList;
   block->freeList = item;
+  PoisonMemory(item, itemSize_);  // sanitizer builds catch a use after free
   --block->liveCount;
   if (block->liveCount == 0) {
     ReleasePage(block);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/page_heap.h"
+#include "platform/sanitizer.h"
 
 namespace vxm {
 
@@ -62,9 +63,16 @@ bool FixedAllocatorSet::valid() const {
 void* FixedAllocatorSet::Alloc(size_t size) {
   if (size > kMemLargestClass) {
     if (size > (size_t(0xFFFFFFFFu) << kPageShift) - kPageSize) return nullptr;  // page count beyond 32 bits
-    return reinterpret_cast<void*>(pageHeap_->AllocPages((size + kPageSize - 1) >> kPageShift, true, false));
+    size_t pages = (size + kPageSize - 1) >> kPageShift;
+    void* run = reinterpret_cast<void*>(pageHeap_->AllocPages(pages, true, false));
+    if (run) PoisonMemory(static_cast<char*>(run) + size, pages * kPageSize - size);
+    return run;
   }
-  return pools_[MemSizeClass(size)]->Alloc();
+  LockedFixedAllocator* pool = pools_[MemSizeClass(size)];
+  void* item = pool->Alloc();
+  // Sanitizer builds catch an overrun into the rest of the item.
+  if (item) PoisonMemory(static_cast<char*>(item) + size, pool->itemSize() - size);
+  return item;
 }
 
 void FixedAllocatorSet::Free(void* pointer) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/sanitizer.h"
 #include "platform/virtual_memory.h"
 
 namespace vxm {
@@ -166,6 +167,7 @@ uintptr_t PageHeap::AllocPages(size_t n, bool mayGrow, bool zero) {
     address = run->address;
     dirty = run->dirty;
   }
+  UnpoisonMemory(reinterpret_cast<void*>(address), n * kPageSize);
   if (zero && dirty) std::memset(reinterpret_cast<void*>(address), 0, n * kPageSize);
   return address;
 }
@@ -174,6 +176,7 @@ void PageHeap::FreePages(uintptr_t address) {
   SpinLockGuard guard(&lock_);
   PageRun* run = FindRun(address);
   if (!run || !run->inUse || run->length == 0 || run->address != address) return;
+  PoisonMemory(reinterpret_cast<void*>(address), size_t(run->length) * kPageSize);
   ReturnRun(run);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -108,3 +109,37 @@ TEST(MemAlloc, ThreadsAllocatingAndFreingTogetherKeepEveryItemIntact) {
 
 }  // namespace
 }  // namespace vxm
+
+#if defined(VXM_SANITIZE)
+namespace vxm {
+namespace {
+
+__attribute__((noinline)) void Touch(volatile char* p) { *p = 1; }
+
+TEST(MemAllocSanitizerDeathTest, UseAfterFreeAndOverrunAreCaught) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("VXM_MEM_POISON", "1", 1);  // read by the re-run child at its first allocation
+  EXPECT_DEATH(
+      {
+        char* p = static_cast<char*>(MemAlloc(40));
+        MemFree(p);
+        Touch(p + 8);
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        char* p = static_cast<char*>(MemAlloc(41));  // a 48-byte item
+        Touch(p + 44);
+      },
+      "AddressSanitizer");
+  EXPECT_DEATH(
+      {
+        char* p = static_cast<char*>(MemAlloc(5000));  // two pages
+        Touch(p + 5000);
+      },
+      "use-after-poison");
+}
+
+}  // namespace
+}  // namespace vxm
+#endif
