@@ -17,7 +17,7 @@ void LinkOn(RasterContext* c, FillRecord* f, int x) {
   bool opaqueAbove = false;
   if (c->fillTail && f->key <= c->fillTail->key) {
     after = c->fillTail;
-    for (FillRecord* g = c->fillHead; g && !opaqueAbove; g = g->next) opaqueAbove = IsOpaque(g);
+    opaqueAbove = c->opaqueFillCount > 0;
   } else {
     for (FillRecord* g = c->fillHead; g && f->key <= g->key; g = g->next) {
       if (IsOpaque(g)) opaqueAbove = true;
@@ -25,6 +25,7 @@ void LinkOn(RasterContext* c, FillRecord* f, int x) {
     }
   }
   if (!opaqueAbove) c->FlushSpan(x);
+  if (IsOpaque(f)) ++c->opaqueFillCount;
   f->prev = after;
   f->next = after ? after->next : c->fillHead;
   if (f->next) f->next->prev = f;
@@ -34,13 +35,17 @@ void LinkOn(RasterContext* c, FillRecord* f, int x) {
 }
 
 void Unlink(RasterContext* c, FillRecord* f, int x) {
+  const bool selfOpaque = IsOpaque(f);
   bool opaqueAbove = false;
-  for (FillRecord* g = c->fillHead; g && g != f; g = g->next)
-    if (IsOpaque(g)) {
-      opaqueAbove = true;
-      break;
-    }
+  // Only walk when some other opaque fill is switched on.
+  if (c->opaqueFillCount > (selfOpaque ? 1 : 0))
+    for (FillRecord* g = c->fillHead; g && g != f; g = g->next)
+      if (IsOpaque(g)) {
+        opaqueAbove = true;
+        break;
+      }
   if (!opaqueAbove) c->FlushSpan(x);
+  if (selfOpaque) --c->opaqueFillCount;
   if (f->prev) f->prev->next = f->next;
   else c->fillHead = f->next;
   if (f->next) f->next->prev = f->prev;
@@ -108,6 +113,7 @@ void RasterContext::CrossScanline(int y) {
     f = next;
   }
   fillHead = fillTail = nullptr;
+  opaqueFillCount = 0;
 
   for (ActiveEdge* e = edgeHead; e;) {
     ActiveEdge* next = e->next;
@@ -146,14 +152,16 @@ void RasterContext::FlushSpan(int x) {
       }
       run = tail;
     }
+    VisibleStack visible;
+    visible.Gather(this, fillHead);
     while (run && run->start < x) {
       if (run->end > x) {
         RasterRun* tail = run->Split(this, x);
-        if (tail) run->RecordStack(this, fillHead);
+        if (tail) run->RecordVisible(visible);
         runCursor = tail;
         return;
       }
-      run->RecordStack(this, fillHead);
+      run->RecordVisible(visible);
       run = run->next;
     }
     runCursor = run;

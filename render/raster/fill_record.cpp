@@ -45,7 +45,7 @@ void ChooseLayeredFunctions(FillRecord* f) {
   f->pixel = gLayeredFunctions[f->kind].pixel;
 }
 
-FillRecord::FillRecord(RasterContext* c) : context(c), paint(DoNothingPaint), pixel(DoNothingPixel) {}
+FillRecord::FillRecord(RasterContext* c) : paint(DoNothingPaint), pixel(DoNothingPixel), context(c) {}
 
 FillRecord::~FillRecord() { Release(); }
 

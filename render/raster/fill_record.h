@@ -19,7 +19,7 @@ enum FillKind : uint8_t {
   kFillClipMask = 5,
 };
 
-struct FillRecord {
+struct alignas(64) FillRecord {
   explicit FillRecord(RasterContext* context);
   ~FillRecord();
   FillRecord(const FillRecord&) = delete;
@@ -38,29 +38,31 @@ struct FillRecord {
   // Row r (0..3) of the palette pattern, 16 bytes apart.
   const uint8_t* PatternRow(int r) const { return reinterpret_cast<const uint8_t*>(pattern) + 16 * r; }
 
-  uint32_t cacheKey = 0;
-  LaneColor colour{0, 0};
-  RasterContext* context;
+  // The fields the scan touches per crossing and per sample come first, in
+  // one cache line.
+  LaneColor colour{0, 0};      // premultiplied; the point colour for non-solid kinds
+  uint32_t key = 0;            // layer << 16 | depth
+  uint32_t cacheKey = 0;       // pixel row * 65536 + column of the point colour
   FillRecord* next = nullptr;  // active-fill list
   FillRecord* prev = nullptr;
-  FillRecord* chain = nullptr; // next record of the same object
-  uint32_t key = 0;            // layer << 16 | depth
   FillRecord* clipMaskChain = nullptr;
-  uint8_t transparent = 0;
+  LayerStack* layers = nullptr;
   int32_t inside = 0;  // 0/1, or the winding count of rule 2
+  uint8_t transparent = 0;
   uint8_t kind = kFillSolid;
   uint8_t prepared = 0;
+  bool hasPattern = false;
   PaintFunction paint;
   PixelFunction pixel;
+  RasterContext* context;
+  FillRecord* chain = nullptr; // next record of the same object
   SRect* bounds = nullptr;     // two rectangles or null
-  LayerStack* layers = nullptr;
   // Per-kind data of bitmap, gradient and glyph fills (owned by their painters).
   void* kindData = nullptr;
   void (*freeKindData)(void* data) = nullptr;
   // Prepared solid pattern: one pixel word (formats 4..8) or four rows of
   // four palette bytes, 16 bytes apart.
   uint32_t pattern[16] = {};
-  bool hasPattern = false;
 };
 
 // The end of a clip-mask chain: the outermost mask's chain word points here.

@@ -132,6 +132,7 @@ void RasterContext::ResetBuckets() {
     f = next;
   }
   fillHead = fillTail = nullptr;
+  opaqueFillCount = 0;
   edgeMinY = 0x7FFFFFFF;
   edgeMaxY = 0;
   edgesAdded = 0;

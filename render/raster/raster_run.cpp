@@ -40,38 +40,64 @@ void RasterRun::ClearHeader(int32_t from, int32_t to) {
 RasterRun* RasterRun::Split(RasterContext* context, int32_t x) {
   RasterRun* run = context->AllocRun();
   if (!run) return nullptr;
-  if (!transparent) {
-    std::memcpy(run, this, offsetof(RasterRun, stacks));
-    for (int i = 0; i < 4; ++i) run->stacks[i][0] = stacks[i][0];
-  } else {
-    std::memcpy(run, this, sizeof(RasterRun));
-  }
+  std::memcpy(run, this, offsetof(RasterRun, stacks));
+  // Entries past each recorded depth are never read.
+  for (int i = 0; i < count; ++i)
+    std::memcpy(run->stacks[i], stacks[i], sizeof(FillRecord*) * (transparent ? depths[i] : 1));
   run->start = x;
   end = x;
   next = run;
   return run;
 }
 
-void RasterRun::RecordStack(RasterContext* context, FillRecord* head) {
-  const int i = count;
-  if (i >= 4) return;
-  const int limit = context->movieVersion >= 8 ? kMaxStack : 12;
-  int j = 0;
+void VisibleStack::Gather(const RasterContext* context, FillRecord* head) {
+  const int limit = context->movieVersion >= 8 ? RasterRun::kMaxStack : 12;
+  depth = 0;
+  nonSolid = transparent = needsBackground = replaced = 0;
   for (FillRecord* f = head; f; f = f->next) {
     if (FillIsMaskedOut(f)) continue;
-    int slot = j < limit ? j : limit - 1;
-    stacks[i][slot] = f;
-    if (i > 0 && (slot >= depths[0] || stacks[0][slot] != f)) differs = 1;
+    // Past the limit a further fill replaces the last entry.
+    if (depth < limit) {
+      entries[depth++] = f;
+    } else {
+      entries[limit - 1] = f;
+      replaced = 1;
+    }
     if (f->kind != kFillSolid) nonSolid = 1;
-    if (j < limit) ++j;
     if (!f->transparent) break;
     if (f->kind == kFillGlyphChannels || f->layers) needsBackground = 1;
     transparent = 1;
   }
-  if (j == 0) return;
-  depths[i] = uint8_t(j);
-  if (j != depths[0]) differs = 1;
+}
+
+void RasterRun::RecordVisible(const VisibleStack& v) {
+  const int i = count;
+  if (i >= 4 || v.depth == 0) return;
+  FillRecord** stack = stacks[i];
+  for (int j = 0; j < v.depth; ++j) stack[j] = v.entries[j];
+  if (i > 0) {
+    // A fill that passed through the last entry differed from stack 0 there.
+    if (v.depth != depths[0] || v.replaced) {
+      differs = 1;
+    } else {
+      for (int j = 0; j < v.depth; ++j)
+        if (stacks[0][j] != stack[j]) {
+          differs = 1;
+          break;
+        }
+    }
+  }
+  nonSolid |= v.nonSolid;
+  transparent |= v.transparent;
+  needsBackground |= v.needsBackground;
+  depths[i] = uint8_t(v.depth);
   count += 1;
+}
+
+void RasterRun::RecordStack(RasterContext* context, FillRecord* head) {
+  VisibleStack v;
+  v.Gather(context, head);
+  RecordVisible(v);
 }
 
 void RasterRun::PixelSum(RasterContext* context, int x, int pixelRow, uint32_t sum[2]) {
@@ -96,7 +122,11 @@ void RasterRun::PixelSum(RasterContext* context, int x, int pixelRow, uint32_t s
     FillRecord** stack = stacks[i];
     int n = depths[i];
     LaneColor c;
-    if (!needsBackground) {
+    if (!needsBackground && !nonSolid) {
+      // Solid colours only: nothing to refresh.
+      c = stack[n - 1]->colour;
+      for (int k = n - 2; k >= 0; --k) c = Over(stack[k]->colour, c);
+    } else if (!needsBackground) {
       FillRecord* bottom = stack[n - 1];
       Refresh(bottom, x, key, false);
       c = bottom->colour;

@@ -8,6 +8,19 @@
 
 namespace vxm {
 
+// The visible fills of the active-fill list at one sub-scanline, as a run
+// records them (at most 12 before version 8, 24 from version 8).
+struct VisibleStack {
+  FillRecord* entries[24];
+  int depth;
+  uint8_t nonSolid;
+  uint8_t transparent;
+  uint8_t needsBackground;
+  uint8_t replaced;  // a further fill overwrote the last entry
+
+  void Gather(const RasterContext* context, FillRecord* head);
+};
+
 struct RasterRun {
   static constexpr int kMaxStack = 24;
 
@@ -29,6 +42,8 @@ struct RasterRun {
   RasterRun* Split(RasterContext* context, int32_t x);
   // Records the visible fills of the active-fill list as the next sub-scanline.
   void RecordStack(RasterContext* context, FillRecord* head);
+  // The same from a visible stack gathered once for several runs.
+  void RecordVisible(const struct VisibleStack& visible);
   // Sum of the composited colour at pixel x over the recorded sub-scanlines,
   // as two lane-pair words.
   void PixelSum(RasterContext* context, int x, int pixelRow, uint32_t sum[2]);

@@ -1,0 +1,125 @@
+// Rasterizer benchmarks: a scene of 1,000 anti-aliased polygons and curves
+// drawn by our rasterizer and by cairo in the same run, and the fill rate of
+// a full-screen solid rectangle against memset.
+// bench-links: vxm_render cairo
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "tests/render/cairo_scene.h"
+
+namespace vxm {
+namespace {
+
+using namespace vxm::testing;
+
+std::vector<SceneShape> MakeScene(int width, int height, int count) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto coord = [&](int extent) { return int32_t(next() % uint32_t(extent * kSceneUnit)); };
+  std::vector<SceneShape> shapes;
+  // Shapes of up to a tenth of the smaller side: about eight layers of
+  // overdraw on average.
+  const int size = std::min(width, height) / 10;
+  for (int i = 0; i < count; ++i) {
+    SceneShape s;
+    // Two in three shapes opaque, the others translucent.
+    s.argb = (i % 3 == 2 ? 0x80u + next() % 0x7Fu : 0xFFu) << 24 | (next() & 0xFFFFFF);
+    s.evenOdd = (i & 1) != 0;
+    const int32_t cx = coord(width), cy = coord(height);
+    Subpath sp;
+    const int n = 3 + int(next() % 4);
+    const bool curved = (i % 3) == 0;
+    for (int k = 0; k < n; ++k) {
+      double a = 2 * M_PI * k / n;
+      double r = (0.3 + (next() % 100) / 140.0) * size * kSceneUnit;
+      SPoint p{int32_t(cx + r * std::cos(a)), int32_t(cy + r * std::sin(a))};
+      if (k == 0) {
+        sp.start = p;
+        continue;
+      }
+      double m = a - M_PI / n;
+      SPoint c{int32_t(cx + 1.3 * r * std::cos(m)), int32_t(cy + 1.3 * r * std::sin(m))};
+      sp.segments.push_back({!curved, c, p});
+    }
+    if (curved) {
+      double m = -M_PI / n, r = 0.6 * size * kSceneUnit;
+      sp.segments.push_back({false, {int32_t(cx + 1.3 * r * std::cos(m)), int32_t(cy + 1.3 * r * std::sin(m))}, sp.start});
+    }
+    s.subpaths.push_back(sp);
+    shapes.push_back(s);
+  }
+  return shapes;
+}
+
+void BM_SceneOurs(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const auto shapes = MakeScene(w, h, 1000);
+  PixelSurface surface(w, h, kFormat32Alpha);
+  SceneRenderer renderer(4);
+  for (auto _ : state) {
+    FillSurface(&surface, 0xFFFFFFFF);
+    renderer.Render(shapes, &surface);
+    benchmark::DoNotOptimize(surface.bits);
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SceneCairo(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const auto shapes = MakeScene(w, h, 1000);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  for (auto _ : state) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    CairoRender(shapes, cr);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+void BM_FullScreenRectOurs(benchmark::State& state) {
+  const int w = 1920, h = 1080;
+  PixelSurface surface(w, h, kFormat32Alpha);
+  SceneShape rect;
+  rect.subpaths.push_back({{0, 0},
+                           {{true, {}, {w * kSceneUnit, 0}},
+                            {true, {}, {w * kSceneUnit, h * kSceneUnit}},
+                            {true, {}, {0, h * kSceneUnit}}}});
+  rect.argb = 0xFF336699;
+  SceneRenderer renderer(int(state.range(0)));
+  for (auto _ : state) {
+    renderer.Render({rect}, &surface);
+    benchmark::DoNotOptimize(surface.bits);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
+}
+
+void BM_FullScreenMemset(benchmark::State& state) {
+  const size_t bytes = size_t(1920) * 1080 * 4;
+  std::vector<uint8_t> buffer(bytes);
+  int value = 0;
+  for (auto _ : state) {
+    std::memset(buffer.data(), ++value, bytes);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+BENCHMARK(BM_SceneOurs)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneCairo)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenRectOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenMemset)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vxm
