@@ -1,0 +1,58 @@
+// The bit stream of the H.263-style codec: most significant bit first, bounded
+// reads and writes, errors recorded in the buffer and taken once per picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vxm {
+
+enum BitBufferError : int32_t {
+  kBitsNoRoom = 2,      // a write did not fit
+  kBitsPastEnd = 4,     // a read past the end
+  kBitsNoCode = 12,     // no code of a table matched
+  kBitsBadSymbol = 13,  // a symbol outside an encoder code table
+};
+
+struct BitBuffer {
+  uint32_t totalBits;  // reading: bits in data; writing: bits written so far
+  uint32_t position;   // read position in bits
+  uint8_t* data;
+  int32_t ownsData;
+  uint32_t byteLength;
+  int32_t freeBits;  // writing: bits that may still be written
+  int32_t error;
+
+  // Longest data a buffer takes, so that its bit counts fit 32 bits.
+  static constexpr size_t kMaxBytes = (size_t{1} << 29) - 1;
+
+  static BitBuffer* Create();
+  static void Destroy(BitBuffer* buffer);
+
+  // Longer data than kMaxBytes is cut to kMaxBytes.
+  void Attach(const uint8_t* bytes, size_t length, uint32_t first, uint32_t second);
+  // The decoder's form: all bits of the data readable from bit 0.
+  void AttachForReading(const uint8_t* bytes, size_t length);
+
+  void PutBits(uint32_t value, int count);
+  int PadToByte();
+
+  // The next n bits (1..24); past the end: 0, error 4, position unchanged.
+  uint32_t GetBits(int n);
+  // The next 24 bits without consuming them; bits past the end read as 0.
+  uint32_t PeekBits24() const;
+  uint32_t BitsLeft() const { return totalBits - position; }
+  void Skip(int n) { position += static_cast<uint32_t>(n); }
+
+  // The first error stays until it is taken.
+  void SetError(int32_t code) {
+    if (!error) error = code;
+  }
+  int32_t TakeError() {
+    int32_t e = error;
+    error = 0;
+    return e;
+  }
+};
+
+}  // namespace vxm
