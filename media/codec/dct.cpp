@@ -9,7 +9,8 @@ namespace {
 // One forward 1-D pass over eight values a stride apart. `dcShift`/`shift`
 // and the rounding terms differ between the row and column passes.
 template <typename In>
-inline void ForwardPass(const In* d, ptrdiff_t step, int32_t* out, ptrdiff_t outStep, bool columns) {
+inline void ForwardPass(const In* d, ptrdiff_t step, int32_t* out, ptrdiff_t outStep,
+                        bool columns) {
   int32_t d0 = d[0], d1 = d[step], d2 = d[2 * step], d3 = d[3 * step];
   int32_t d4 = d[4 * step], d5 = d[5 * step], d6 = d[6 * step], d7 = d[7 * step];
   int32_t t0 = d0 + d7, t7 = d0 - d7, t1 = d1 + d6, t6 = d1 - d6;

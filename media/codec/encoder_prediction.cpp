@@ -24,8 +24,8 @@ void ExtendBorders(uint8_t* plane, int width, int height, ptrdiff_t stride, int 
 
 // Copies a size x size block from the reference chroma plane with the
 // half-sample kernel of the chroma vector (cx, cy).
-void PredictChroma(const uint8_t* reference, uint8_t* current, ptrdiff_t stride, int x, int y, int cx,
-                   int cy) {
+void PredictChroma(const uint8_t* reference, uint8_t* current, ptrdiff_t stride, int x, int y,
+                   int cx, int cy) {
   const uint8_t* src = reference + (y + (cy >> 1)) * stride + x + (cx >> 1);
   uint8_t* dst = current + y * stride + x;
   if (cx & 1)
@@ -34,8 +34,8 @@ void PredictChroma(const uint8_t* reference, uint8_t* current, ptrdiff_t stride,
     (cy & 1) ? AverageBlock8V(dst, stride, src) : CopyBlock8(dst, stride, src);
 }
 
-void CopyLuma(const EncoderFrame& reference, const EncoderFrameLayout& layout, int size, int x, int y,
-              int vx, int vy, uint8_t* current) {
+void CopyLuma(const EncoderFrame& reference, const EncoderFrameLayout& layout, int size, int x,
+              int y, int vx, int vy, uint8_t* current) {
   const ptrdiff_t stride = layout.lumaStride;
   const uint8_t* src = reference.LumaPhase(layout, (vy & 1) * 2 + (vx & 1)) +
                        (y + (vy >> 1)) * stride + x + (vx >> 1);
@@ -43,10 +43,11 @@ void CopyLuma(const EncoderFrame& reference, const EncoderFrameLayout& layout, i
   for (int r = 0; r < size; ++r) std::memcpy(dst + r * stride, src + r * stride, size);
 }
 
-void PredictChromaPair(const EncoderFrame& reference, const EncoderFrameLayout& layout, int x, int y,
-                       int cx, int cy, const EncoderFrame& current) {
+void PredictChromaPair(const EncoderFrame& reference, const EncoderFrameLayout& layout, int x,
+                       int y, int cx, int cy, const EncoderFrame& current) {
   for (int p = 1; p < 3; ++p)
-    PredictChroma(reference.planes[p], current.planes[p], layout.chromaStride, x / 2, y / 2, cx, cy);
+    PredictChroma(reference.planes[p], current.planes[p], layout.chromaStride, x / 2, y / 2, cx,
+                  cy);
 }
 
 }  // namespace
@@ -69,8 +70,8 @@ void PrepareReference(const EncoderFrameLayout& layout, const EncoderFrame& refe
       if (!lastColumn) h[r * stride + c] = static_cast<uint8_t>((a[c] + a[c + 1] + 1) >> 1);
       if (!lastRow) v[r * stride + c] = static_cast<uint8_t>((a[c] + a[c + stride] + 1) >> 1);
       if (!lastRow && !lastColumn)
-        hv[r * stride + c] = static_cast<uint8_t>(
-            (a[c] + a[c + 1] + a[c + stride] + a[c + stride + 1] + 2) >> 2);
+        hv[r * stride + c] =
+            static_cast<uint8_t>((a[c] + a[c + 1] + a[c + stride] + a[c + stride + 1] + 2) >> 2);
     }
   }
 }

@@ -91,7 +91,8 @@ void WritePictureHeader(const H263PictureInfo& info, BitBuffer* buffer, int quan
   buffer->PutBits(1, 17);
   buffer->PutBits(1, 5);
   buffer->PutBits(static_cast<uint32_t>(info.temporalReference) & 0xFF, 8);
-  static const int kSizes[5][3] = {{352, 288, 2}, {176, 144, 3}, {128, 96, 4}, {320, 240, 5}, {160, 120, 6}};
+  static const int kSizes[5][3] = {
+      {352, 288, 2}, {176, 144, 3}, {128, 96, 4}, {320, 240, 5}, {160, 120, 6}};
   int code = -1;
   for (const auto& s : kSizes)
     if (info.width == s[0] && info.height == s[1]) code = s[2];

@@ -12,7 +12,7 @@ namespace vxm {
 
 namespace {
 
-constexpr int kFixedSizes[7][2] = {{0, 0}, {0, 0}, {352, 288}, {176, 144},
+constexpr int kFixedSizes[7][2] = {{0, 0},    {0, 0},     {352, 288}, {176, 144},
                                    {128, 96}, {320, 240}, {160, 120}};
 
 int AlignTo16(int v) { return (v + 15) & ~15; }
@@ -141,7 +141,8 @@ void H263Decoder::Destroy(H263Decoder* decoder) {
   BitBuffer::Destroy(decoder->reader);
   for (H263Frame& frame : decoder->frames)
     for (int p = 0; p < 3; ++p)
-      CodecAlignedFree(BufferOf(frame.planes[p], p == 0 ? decoder->lumaStride : decoder->chromaStride));
+      CodecAlignedFree(
+          BufferOf(frame.planes[p], p == 0 ? decoder->lumaStride : decoder->chromaStride));
   CodecFree(decoder->macroblockTypes);
   CodecFree(decoder->macroblockQuantisers);
   CodecFree(decoder->motionVectors);

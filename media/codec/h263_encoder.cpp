@@ -215,7 +215,8 @@ int H263Encoder::EncodeInterPicture(const uint8_t* const planes[3], float frameR
         } else {
           result = WriteMacroblockHeader(0, pattern, true, type, writer, rate->change);
           if (result == 0)
-            result = WriteMotionVectors(motion, false, index, info->macroblockColumns, row == 0, writer);
+            result =
+                WriteMotionVectors(motion, false, index, info->macroblockColumns, row == 0, writer);
           if (result == 0) result = WriteMacroblockBlocks(pattern, levels, kMbInter, writer);
         }
       } else if (type == kMbInter4V) {
@@ -223,7 +224,8 @@ int H263Encoder::EncodeInterPicture(const uint8_t* const planes[3], float frameR
         int pattern = CodeSixBlocks(CodeInterBlock, s, rate->quantiser, levels);
         result = WriteMacroblockHeader(0, pattern, true, type, writer, 0);
         if (result == 0)
-          result = WriteMotionVectors(motion, true, index, info->macroblockColumns, row == 0, writer);
+          result =
+              WriteMotionVectors(motion, true, index, info->macroblockColumns, row == 0, writer);
         if (result == 0) result = WriteMacroblockBlocks(pattern, levels, kMbInter, writer);
       } else {
         ++intraCount;

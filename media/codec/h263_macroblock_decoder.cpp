@@ -47,7 +47,8 @@ TcoefEvent DecodeTcoef(BitBuffer* reader, int version) {
 
 // Reads events from `position` into zeroed coefficients; false when an event
 // carried the scan position past 63 (the block is abandoned).
-bool ReadEvents(BitBuffer* reader, int version, int quantiser, int position, int32_t* coefficients) {
+bool ReadEvents(BitBuffer* reader, int version, int quantiser, int position,
+                int32_t* coefficients) {
   for (;;) {
     TcoefEvent event = DecodeTcoef(reader, version);
     position += event.run;
@@ -103,8 +104,9 @@ MacroblockPlanes PlanesAt(const H263Frame& frame, int column, int row, ptrdiff_t
 
 // Six blocks in the order Y0..Y3, U, V; pattern bit 32 is Y0.
 template <typename BlockFn>
-void DecodeSixBlocks(BlockFn decodeBlock, int pattern, BitBuffer* reader, int version, int quantiser,
-                     const MacroblockPlanes& mb, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
+void DecodeSixBlocks(BlockFn decodeBlock, int pattern, BitBuffer* reader, int version,
+                     int quantiser, const MacroblockPlanes& mb, ptrdiff_t lumaStride,
+                     ptrdiff_t chromaStride) {
   decodeBlock(pattern & 32, reader, version, quantiser, mb.y, lumaStride);
   decodeBlock(pattern & 16, reader, version, quantiser, mb.y + 8, lumaStride);
   decodeBlock(pattern & 8, reader, version, quantiser, mb.y + 8 * lumaStride, lumaStride);
@@ -115,7 +117,8 @@ void DecodeSixBlocks(BlockFn decodeBlock, int pattern, BitBuffer* reader, int ve
 
 void ClampBlock(uint16_t* block, ptrdiff_t stride, int size) {
   for (int y = 0; y < size; ++y, block += stride)
-    for (int x = 0; x < size; ++x) block[x] = static_cast<uint16_t>(Clamp255(Sample(block[x]) - 256));
+    for (int x = 0; x < size; ++x)
+      block[x] = static_cast<uint16_t>(Clamp255(Sample(block[x]) - 256));
 }
 
 void ClampMacroblock(const MacroblockPlanes& mb, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
@@ -126,8 +129,8 @@ void ClampMacroblock(const MacroblockPlanes& mb, ptrdiff_t lumaStride, ptrdiff_t
 
 // Adds the half-sample prediction of a size x size block at (x, y) to the
 // biased residual already in `dst`.
-void AddPrediction(int size, uint16_t* dst, ptrdiff_t stride, const uint16_t* reference, int x, int y,
-                   int vx, int vy) {
+void AddPrediction(int size, uint16_t* dst, ptrdiff_t stride, const uint16_t* reference, int x,
+                   int y, int vx, int vy) {
   assert(x + (vx >> 1) >= -kH263Border && y + (vy >> 1) >= -kH263Border);
   const uint16_t* a = reference + (y + (vy >> 1)) * stride + x + (vx >> 1);
   const int hx = vx & 1, hy = vy & 1;

@@ -24,10 +24,13 @@ struct Window {
 
 Window ClipWindow(int x0, int x1, int y0, int y1, const EncoderFrameLayout& layout) {
   const int32_t* b = layout.motionBounds;
-  return {x0 < b[0] ? b[0] : x0, x1 > b[1] ? b[1] : x1, y0 < b[2] ? b[2] : y0, y1 > b[3] ? b[3] : y1};
+  return {x0 < b[0] ? b[0] : x0, x1 > b[1] ? b[1] : x1, y0 < b[2] ? b[2] : y0,
+          y1 > b[3] ? b[3] : y1};
 }
 
-inline uint32_t LimitOf(int64_t best) { return best <= 0 ? 0 : best > UINT32_MAX ? UINT32_MAX : uint32_t(best); }
+inline uint32_t LimitOf(int64_t best) {
+  return best <= 0 ? 0 : best > UINT32_MAX ? UINT32_MAX : uint32_t(best);
+}
 
 struct SearchResult {
   int64_t best;
@@ -137,8 +140,8 @@ int EstimateMotion(const uint8_t* inputLuma, const EncoderFrame& reference,
       int blockVectors[4][2] = {};
       if (!zeroMotion) {
         Window window = ClipWindow(x - 4, x + 3, y - 4, y + 3, layout);
-        SearchResult one = Search(k.sad16x16, block, inputStride, reference, layout, x, y, window,
-                                  best, true);
+        SearchResult one =
+            Search(k.sad16x16, block, inputStride, reference, layout, x, y, window, best, true);
         best = one.best;
         vx = one.vx;
         vy = one.vy;
@@ -201,7 +204,8 @@ void SeedRefreshCounters(int macroblockCount, int32_t* refreshCounters) {
     do {
       next = ((65535u - seed) * 32699u) % 65536u;
     } while (!refreshSeed.compare_exchange_weak(seed, next, std::memory_order_relaxed));
-    refreshCounters[i] = static_cast<int32_t>(std::trunc(next / 65535.0 * 132.0 + 0.5)) % kRefreshPeriod;
+    refreshCounters[i] =
+        static_cast<int32_t>(std::trunc(next / 65535.0 * 132.0 + 0.5)) % kRefreshPeriod;
   }
 }
 

@@ -6,8 +6,12 @@
 namespace vxm {
 
 namespace {
-inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline uint32_t Total(__m128i sad) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
 }
@@ -39,7 +43,8 @@ uint32_t Sad8x8Sse2(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdi
 uint32_t Sum8x8Sse2(const uint8_t* block, ptrdiff_t stride) {
   __m128i sum = _mm_setzero_si128();
   const __m128i zero = _mm_setzero_si128();
-  for (int y = 0; y < 8; ++y, block += stride) sum = _mm_add_epi64(sum, _mm_sad_epu8(Load8(block), zero));
+  for (int y = 0; y < 8; ++y, block += stride)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(Load8(block), zero));
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
 }
 

@@ -6,7 +6,7 @@
 
 namespace vxm {
 
-const uint8_t kPostFilterStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5,  5,  6,  6,  7,  7,
+const uint8_t kPostFilterStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,  6,  6,  7,  7,
                                          7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12};
 
 namespace {
@@ -28,7 +28,8 @@ inline int Strength(const int32_t* quantisers, int index) {
   return kPostFilterStrength[q < 0 ? 0 : q > 31 ? 31 : q];
 }
 
-inline void Apply(int strength, uint16_t* pa, uint16_t* pb, uint16_t* pc, uint16_t* pd, bool floor) {
+inline void Apply(int strength, uint16_t* pa, uint16_t* pb, uint16_t* pc, uint16_t* pd,
+                  bool floor) {
   int a = *pa, b = *pb, c = *pc, dd = *pd;
   int d = floor ? (a - 4 * b + 4 * c - dd) >> 3 : (a - 4 * b + 4 * c - dd) / 8;
   int d1 = Shrink(d, strength);
@@ -128,10 +129,13 @@ void FilterEdgeSamples(int strength, uint16_t* a, uint16_t* b, uint16_t* c, uint
 
 void FilterEdgeGroup(int strength, uint16_t* a, uint16_t* b, uint16_t* c, uint16_t* d,
                      ptrdiff_t step) {
-  for (int i = 0; i < 8; ++i) Apply(strength, a + i * step, b + i * step, c + i * step, d + i * step, true);
+  for (int i = 0; i < 8; ++i)
+    Apply(strength, a + i * step, b + i * step, c + i * step, d + i * step, true);
 }
 
-void SetPostFilterProcessorCount(int count) { processorCount.store(count, std::memory_order_relaxed); }
+void SetPostFilterProcessorCount(int count) {
+  processorCount.store(count, std::memory_order_relaxed);
+}
 
 void PostFilterFrame(const H263Frame& source, const H263Frame& destination, int lumaStride,
                      int chromaStride, int alignedWidth, int alignedHeight,
@@ -143,8 +147,8 @@ void PostFilterFrame(const H263Frame& source, const H263Frame& destination, int 
     CopyPlane(destination.planes[1], source.planes[1], chromaStride, alignedHeight / 2);
     CopyPlane(destination.planes[2], source.planes[2], chromaStride, alignedHeight / 2);
   }
-  PostFilterJob job{FilterRowEdges, &destination, lumaStride,  chromaStride, alignedWidth,
-                    alignedHeight,  quantisers,   columns,     rows};
+  PostFilterJob job{FilterRowEdges, &destination, lumaStride, chromaStride, alignedWidth,
+                    alignedHeight,  quantisers,   columns,    rows};
   RunPass(job, rows);
   FilterLastInternalEdge(job, true);
   job.function = FilterColumnEdges;

@@ -121,8 +121,11 @@ void RateControl::EndPicture() {
   }
   const int32_t used = writer ? static_cast<int32_t>(writer->totalBits) : 0;
   const int64_t next = int64_t{surplus} + target - used;
-  surplus = static_cast<int32_t>(next < INT32_MIN ? INT32_MIN : next > INT32_MAX ? INT32_MAX : next);
-  const double average = macroblockCount ? double(quantiserSum) / macroblockCount : double(quantiser);
+  surplus = static_cast<int32_t>(next < INT32_MIN   ? INT32_MIN
+                                 : next > INT32_MAX ? INT32_MAX
+                                                    : next);
+  const double average =
+      macroblockCount ? double(quantiserSum) / macroblockCount : double(quantiser);
   const int32_t r = TruncToInt(average + 0.5);
   runningQuantiser = r;
   keyQuantiser = r;
@@ -134,7 +137,8 @@ void RateControl::EndPicture() {
     previousWasInter = 0;
   } else {
     const double b = budget ? double(budget) : 1.0;
-    keyQuantiser = Clamp(TruncToInt(average * (1.0 + 1.2 * (used - double(budget)) / b) + 0.5), 1, 31);
+    keyQuantiser =
+        Clamp(TruncToInt(average * (1.0 + 1.2 * (used - double(budget)) / b) + 0.5), 1, 31);
     previousWasInter = 0;
   }
 }

@@ -21,8 +21,8 @@ VlcDecodeLevel* NewLevel() {
   return static_cast<VlcDecodeLevel*>(CodecAllocFilled(sizeof(VlcDecodeLevel), 0));
 }
 
-const int16_t* const kSources[kVlcTableCount] = {kIntraMcbpcSource, kInterMcbpcSource,
-                                                 kCbpySource, kMvdSource, kTcoefSource};
+const int16_t* const kSources[kVlcTableCount] = {kIntraMcbpcSource, kInterMcbpcSource, kCbpySource,
+                                                 kMvdSource, kTcoefSource};
 
 }  // namespace
 

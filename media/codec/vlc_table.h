@@ -9,7 +9,6 @@ namespace vxm {
 
 struct BitBuffer;
 
-
 struct VlcDecodeLevel {
   struct Entry {
     int32_t symbol;

@@ -30,7 +30,8 @@ struct YuvPicture {
     for (int r = 0; r < height / 2; ++r)
       for (int c = 0; c < width / 2; ++c) {
         u[size_t(r) * (width / 2) + c] = static_cast<uint8_t>(100 + (c * 50) / (width / 2));
-        v[size_t(r) * (width / 2) + c] = static_cast<uint8_t>(150 - (r * 40) / (height / 2) + frame % 7);
+        v[size_t(r) * (width / 2) + c] =
+            static_cast<uint8_t>(150 - (r * 40) / (height / 2) + frame % 7);
       }
     planes[0] = y.data();
     planes[1] = u.data();

@@ -99,7 +99,8 @@ TEST_P(H263RoundTrip, DecodesToEncoderReconstruction) {
   int modes[5] = {};
   for (int f = 0; f < c.frames; ++f) {
     picture.Fill((c.width + 15) & ~15, (c.height + 15) & ~15, f);
-    FrameResult r = EncodeDecodeCompare(s, picture, f % c.keyInterval == 0, c.bytesPerPicture, c.quality);
+    FrameResult r =
+        EncodeDecodeCompare(s, picture, f % c.keyInterval == 0, c.bytesPerPicture, c.quality);
     ASSERT_EQ(r.code, 0) << "frame " << f;
     ASSERT_GE(r.pictureType, 0);
     types[r.pictureType]++;
@@ -133,6 +134,7 @@ TEST(H263RoundTrip, PsnrOfMovingPatternRisesWithQuality) {
   const int qualities[] = {10, 40, 70, 90, 100};
   double previous = 0;
   for (int quality : qualities) {
+    ResetRefreshSeed();
     Session s(320, 240);
     test::YuvPicture picture;
     double error = 0;
