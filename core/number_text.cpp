@@ -1,7 +1,9 @@
 #include "core/number_text.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/double_helpers.h"
 #include "core/float_to_int.h"
@@ -9,6 +11,17 @@
 
 namespace vxm {
 namespace {
+
+constexpr std::array<double, 32> MakeSquaredPowers() {
+  std::array<double, 32> powers{};
+  powers[0] = 10.0;
+  // Squaring 10^256 overflows: the entries from 10^512 on are infinite.
+  for (int i = 1; i < 32; ++i) {
+    powers[i] = i <= 8 ? powers[i - 1] * powers[i - 1] : std::numeric_limits<double>::infinity();
+  }
+  return powers;
+}
+constexpr std::array<double, 32> kSquaredPowers = MakeSquaredPowers();
 
 bool IsNumberSpace(unsigned unit) { return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n'; }
 
@@ -61,6 +74,13 @@ int FormatIntRadixText(int32_t value, int radix, char* out) {
   return length;
 }
 
+// trunc for the non-negative digit values met while printing, without a
+// library call on processors lacking a rounding instruction.
+double TruncateDigits(double y) {
+  if (y >= 0 && y < 9.0e18) return static_cast<double>(static_cast<int64_t>(y));
+  return std::trunc(y);
+}
+
 // y x 10, rounded to nearest or toward zero (y >= 0). The error term of the
 // product tells whether the nearest result lies above the exact one.
 double TimesTen(double y, bool toward_zero) {
@@ -94,17 +114,17 @@ int FormatNumber(double x, char* out, bool toward_zero) {
   estimate = estimate < 0 ? estimate - 0.5 : estimate + 0.5;
   int d = static_cast<int>(estimate);
   double y = ScaleByPowerOfTen(-d, x);
-  if (std::trunc(y) == 0) {
+  if (TruncateDigits(y) == 0) {
     --d;
     y = ScaleByPowerOfTen(-d, x);
   }
-  if (std::trunc(y) >= 10) {
+  if (TruncateDigits(y) >= 10) {
     ++d;
     y = ScaleByPowerOfTen(-d, x);
   }
 
   auto next_digit = [&]() {
-    double whole = std::trunc(y);
+    double whole = TruncateDigits(y);
     if (whole > 9) whole = 9;  // never leaves the digits, whatever the estimate did
     y -= whole;
     y = TimesTen(y, toward_zero);
@@ -147,7 +167,7 @@ int FormatNumber(double x, char* out, bool toward_zero) {
   }
 
   // Round on the 16th significant digit.
-  if (std::trunc(y) >= 5) {
+  if (TruncateDigits(y) >= 5) {
     for (int i = len - 1; i >= 0; --i) {
       const char c = buf[i];
       if (c == '9') {
@@ -243,12 +263,10 @@ int ParseIntRadixWide(const uint16_t* text, int32_t* out, int radix, bool strict
 }
 
 double ScaleByPowerOfTen(int32_t n, double x) {
+  // kSquaredPowers[i] is 10 squared i times, exactly as the loop would square it.
   uint32_t bits = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  double power = 10.0;
-  while (bits != 0) {
-    if (bits & 1) x = n >= 0 ? x * power : x / power;
-    bits >>= 1;
-    if (bits != 0) power *= power;
+  for (int i = 0; bits != 0; ++i, bits >>= 1) {
+    if (bits & 1) x = n >= 0 ? x * kSquaredPowers[i] : x / kSquaredPowers[i];
   }
   return x;
 }

@@ -113,6 +113,19 @@ TEST(FixedTrigonometry, TracksTheLibrarySineAtEveryTenthOfADegree) {
   }
 }
 
+TEST(FixedTrigonometry, OtherFractionalBitCounts) {
+  // f = 20 in, g = 20 out: 30 degrees is 0.5, 90 degrees is exactly 1.0.
+  EXPECT_EQ(FixedSin(30 << 20, 20, 20), 1 << 19);
+  EXPECT_EQ(FixedSin(90 << 20, 20, 20), 1 << 20);
+  EXPECT_EQ(FixedCos(180 << 20, 20, 20), -(1 << 20));
+  // f = 2: whole quarter degrees index the table directly.
+  EXPECT_EQ(FixedSin(2 * 4, 2, 16), static_cast<int32_t>((uint64_t{kSineTable[8]} + (1u << 14)) >> 15));
+  EXPECT_EQ(FixedSin(360 * 4 + 1, 2, 30), static_cast<int32_t>((uint64_t{kSineTable[1]} + 1) >> 1));
+  EXPECT_EQ(FixedAtan2(1, 1, 20, 20), 45 << 20);
+  EXPECT_EQ(FixedAtan2(0, -1, 20, 8), 180 << 8);
+  EXPECT_EQ(FixedAtan(1 << 20, 20, 25), 45 << 25);  // g >= 25 shifts the polynomial up
+}
+
 TEST(FixedArcTangent, GivesKnownAngles) {
   EXPECT_EQ(FixedAtan(kFixedOne), 45 * kDeg);
   EXPECT_NEAR(FixedAtan(0x8000), 26.565051177 * 65536.0, 1.0);

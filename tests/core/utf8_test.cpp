@@ -73,6 +73,10 @@ TEST(Utf8Encoding, UnitsOneByOne) {
   const uint8_t expected[] = {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80};
   EXPECT_EQ(std::memcmp(out, expected, 6), 0);
   EXPECT_EQ(Utf16ToUtf8Bytes(pair, 2, nullptr, 0), 6u);
+  const uint16_t lone[] = {'a', 0xDC00, 'b'};  // a lone surrogate is encoded like any unit
+  ASSERT_EQ(Utf16ToUtf8Bytes(lone, 3, out, sizeof(out)), 5u);
+  const uint8_t lone_expected[] = {'a', 0xED, 0xB0, 0x80, 'b'};
+  EXPECT_EQ(std::memcmp(out, lone_expected, 5), 0);
   EXPECT_EQ(Utf16ToUtf8Bytes(pair, 0, out, sizeof(out)), 0u);
   out[0] = 'x';
   EXPECT_EQ(Utf16ToUtf8Bytes(pair, 2, out, 5), 0u);  // does not fit
