@@ -21,6 +21,20 @@ const std::array<uint32_t, 32> kExpand5Red = Shifted(16, 0xFF000000u);
 const std::array<uint32_t, 32> kExpand5Green = Shifted(8, 0);
 const std::array<uint32_t, 32> kExpand5Blue = Shifted(0, 0);
 
+PackedShifts PackedPixelShifts(int depthCode) {
+  static const uint8_t k1[8] = {7, 6, 5, 4, 3, 2, 1, 0};
+  static const uint8_t k2[4] = {6, 4, 2, 0};
+  static const uint8_t k4[2] = {4, 0};
+  static const uint8_t k8[1] = {0};
+  switch (depthCode) {
+    case 0: return {k1, 8};
+    case 1: return {k2, 4};
+    case 2: return {k4, 2};
+    case 3: return {k8, 1};
+    default: return {nullptr, 0};
+  }
+}
+
 void ColorTable::SetEntry(int index, uint8_t red, uint8_t green, uint8_t blue, uint8_t flag) {
   uint8_t* e = MutableEntry(index);
   e[0] = blue;

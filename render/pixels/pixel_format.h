@@ -42,6 +42,11 @@ struct ColorTable {
   int NearestIndex(int red, int green, int blue) const {
     return Inverse()[((red & 0xF0) << 4) | (green & 0xF0) | ((blue & 0xFF) >> 4)];
   }
+  // Blue, green, red and flag bytes of entry i.
+  void EntryBytes(int index, uint8_t out[4]) const {
+    const uint8_t* e = Entry(index);
+    out[0] = e[0], out[1] = e[1], out[2] = e[2], out[3] = e[3];
+  }
   // Sets entry i and rebuilds the inverse map by nearest squared distance
   // (the platform's palette pool would supply it; this is our own filler).
   void SetEntry(int index, uint8_t red, uint8_t green, uint8_t blue, uint8_t flag = 0);
@@ -56,6 +61,14 @@ extern const uint8_t kExpand5[32];
 extern const std::array<uint32_t, 32> kExpand5Red;
 extern const std::array<uint32_t, 32> kExpand5Green;
 extern const std::array<uint32_t, 32> kExpand5Blue;
+
+// Bit shifts of the pixels within a byte for depth codes 0..3 (1, 2, 4 and
+// 8 bits), most significant first; count 0 for other codes.
+struct PackedShifts {
+  const uint8_t* shifts;
+  int count;
+};
+PackedShifts PackedPixelShifts(int depthCode);
 
 // 6-bit green of 565 widened to 8 bits: (g << 2) | 3, and 0 for 0.
 inline uint32_t Expand6(uint32_t g) { return g ? ((g << 2) | 3) : 0; }

@@ -104,17 +104,27 @@ void FillRecord::Prepare() {
       prepared = 1;
       cacheKey = 0x80008000u;
       return;
-    default:
-      // Bitmap, gradient and glyph painters choose their own functions;
-      // without them the record paints its solid colour.
-      if (!gFillPreparers[kind] || !gFillPreparers[kind](this)) {
+    default: {
+      // Bitmap, gradient and glyph painters choose their own functions.
+      const bool ready = gFillPreparers[kind] && gFillPreparers[kind](this);
+      if (!ready && kind == kFillBitmap) {
+        // A bitmap without pixels becomes its solid colour for good.
+        AllocKindData(kFillSolid);
+        paint = PaintSolidBuffered;
+        pixel = CompositeSolid;
+      } else if (!ready && kind == kFillGradient) {
+        // A gradient without a ramp paints its colour and tries again next time.
         paint = PaintSolidBuffered;
         pixel = CompositeSolid;
         return;
+      } else if (!ready) {
+        paint = DoNothingPaint;
+        pixel = DoNothingPixel;
       }
       prepared = 1;
       cacheKey = 0x80008000u;
       return;
+    }
   }
   const int fmt = c->format;
   paint = c->tables->solidFillers[fmt];

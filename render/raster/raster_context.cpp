@@ -248,3 +248,23 @@ void RasterContext::UnscaleRect(SRect* r) const {
 }
 
 }  // namespace vxm
+
+namespace vxm {
+
+void RasterContext::UnscaleMatrix(const SMatrix& source, SMatrix* destination) const {
+  *destination = source;
+  if (factor == 1) return;
+  SMatrix scale;
+  if (version8Rules) SMatrix::SetFloatScale(1.0f / float(factor), 1.0f / float(factor), &scale);
+  else SMatrix::SetScale(65536 / factor, 65536 / factor, &scale);
+  SMatrix copy = source;
+  SMatrix::Concat(&copy, &scale, destination);
+}
+
+void RasterContext::UnscaleMatrixInPlace(SMatrix* matrix) const {
+  if (factor == 1) return;
+  SMatrix copy = *matrix;
+  UnscaleMatrix(copy, matrix);
+}
+
+}  // namespace vxm

@@ -7,6 +7,7 @@
 
 #include "core/fixed_allocator.h"
 #include "core/geometry.h"
+#include "core/matrix.h"
 #include "render/pixels/pixel_surface.h"
 #include "render/raster/raster_tables.h"
 #include "render/raster/raster_types.h"
@@ -40,6 +41,10 @@ class RasterContext {
   void UnscalePoint(SPoint* p) const;
   void ScaleRect(SRect* r) const;
   void UnscaleRect(SRect* r) const;
+  // source concatenated with a uniform scale of 1 / factor (a float scale
+  // under version-8 rules, else 16.16); a copy at factor 1.
+  void UnscaleMatrix(const SMatrix& source, SMatrix* destination) const;
+  void UnscaleMatrixInPlace(SMatrix* matrix) const;
 
   // --- scan internals (used by the crossing rules, writers and painters) ---
   int AddNewEdges(int y);

@@ -160,3 +160,71 @@ TEST_F(RasterPass, EdgeStartingAboveClipStartsAdvanced) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST(FillFallbacks, ReleasedBitmapPaintsItsColourAndGradientRetries) {
+  RasterContext ctx;
+  PixelSurface s(8, 2, kFormat32Alpha);
+  ctx.BeginFrame(&s, nullptr, 1);
+  ctx.ResetBuckets();
+  FillRecord bitmap(&ctx);
+  bitmap.kind = kFillBitmap;
+  bitmap.colour = LaneColor::Make(0, 0, 255, 255);
+  bitmap.Prepare();
+  EXPECT_EQ(bitmap.kind, kFillSolid);
+  EXPECT_EQ(bitmap.prepared, 1);
+  FillRecord gradient(&ctx);
+  gradient.kind = kFillGradient;
+  gradient.colour = LaneColor::Make(255, 0, 0, 255);
+  gradient.Prepare();
+  EXPECT_EQ(gradient.kind, kFillGradient);
+  EXPECT_EQ(gradient.prepared, 0);
+  testing::Scene scene;
+  ctx.AddObject(scene.Rect(0, 0, 4, 2, &bitmap), &bitmap, nullptr, nullptr);
+  ctx.AddObject(scene.Rect(4, 0, 8, 2, &gradient), &gradient, nullptr, nullptr);
+  ctx.PaintBands();
+  EXPECT_EQ(testing::PixelAt(s, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(testing::PixelAt(s, 5, 1), 0xFF0000FFu);
+  // Without a surface nothing is prepared and nothing paints.
+  RasterContext idle;
+  FillRecord none(&idle);
+  none.Prepare();
+  EXPECT_EQ(none.prepared, 0);
+  EXPECT_EQ(none.paint, DoNothingPaint);
+}
+
+TEST(RasterUnits, ScaleAndUnscale) {
+  RasterContext ctx;
+  ctx.factor = 4;
+  SPoint p{-7, 9};
+  ctx.UnscalePoint(&p);
+  EXPECT_EQ(p, (SPoint{-2, 2}));
+  ctx.ScalePoint(&p);
+  EXPECT_EQ(p, (SPoint{-8, 8}));
+  SMatrix m;
+  SMatrix::SetScale(0x40000, 0x40000, &m);
+  m.tx = 400, m.ty = -400;
+  for (bool v8 : {false, true}) {
+    ctx.version8Rules = v8;
+    SMatrix out;
+    ctx.UnscaleMatrix(m, &out);
+    SPoint q;
+    SMatrix::TransformPoint(out, {10, 10}, &q);
+    EXPECT_EQ(q, (SPoint{110, -90})) << v8;
+  }
+  ctx.factor = 1;
+  SMatrix same;
+  ctx.UnscaleMatrix(m, &same);
+  SPoint q;
+  SMatrix::TransformPoint(same, {10, 10}, &q);
+  EXPECT_EQ(q, (SPoint{440, -360}));
+  const PackedShifts two = PackedPixelShifts(1);
+  ASSERT_EQ(two.count, 4);
+  EXPECT_EQ(two.shifts[0], 6);
+  EXPECT_EQ(PackedPixelShifts(4).count, 0);
+}
+
+}  // namespace
+}  // namespace vxm
