@@ -150,7 +150,7 @@ class GarbageCollector : public HeapObject {
   bool IsWhiteSmall(uintptr_t address) const;
   void DropFromMarkStack(uintptr_t object);
   void FreeObjectMemory(uintptr_t object);
-  void SetPageKind(uintptr_t first, size_t n, uint8_t kind);
+  bool SetPageKind(uintptr_t first, size_t n, uint8_t kind);
   void ClearPageKind(uintptr_t first, size_t n);
   void StressStep();
   void VerifyAfterMarking();

@@ -11,10 +11,10 @@ namespace vxm {
 
 // ---------------------------------------------------------------- pages
 
-void GarbageCollector::SetPageKind(uintptr_t first, size_t n, uint8_t kind) {
+bool GarbageCollector::SetPageKind(uintptr_t first, size_t n, uint8_t kind) {
   if (first < heapLow_) heapLow_ = first;
   if (first + (n + 1) * kPageSize > heapHigh_) heapHigh_ = first + (n + 1) * kPageSize;
-  pageMap_.Set(first, n, kind);
+  return pageMap_.Set(first, n, kind);
 }
 
 void GarbageCollector::ClearPageKind(uintptr_t first, size_t n) { pageMap_.Set(first, n, kGcPageNone); }
@@ -55,12 +55,20 @@ uintptr_t GarbageCollector::AllocPages(size_t n, uint8_t kind, bool zero) {
     if (pageHeap_->GrowLocked(grow)) pages = pageHeap_->AllocPages(n, false, true);
     if (!pages) return 0;
   }
+  if (kind != kGcPageNone) {
+    // Pages the map cannot tell about would never be marked: refuse them.
+    bool recorded = SetPageKind(pages, 1, kind);
+    if (recorded && kind == kGcPageLargeFirst && n > 1) {
+      recorded = SetPageKind(pages + kPageSize, n - 1, kGcPageLargeRest);
+    }
+    if (!recorded) {
+      ClearPageKind(pages, n);
+      pageHeap_->FreePages(pages);
+      return 0;
+    }
+  }
   pagesSinceSweep_ += n;
   pagesHeld_ += n;
-  if (kind != kGcPageNone) {
-    SetPageKind(pages, 1, kind);
-    if (kind == kGcPageLargeFirst && n > 1) SetPageKind(pages + kPageSize, n - 1, kGcPageLargeRest);
-  }
   return pages;
 }
 
