@@ -39,7 +39,9 @@ std::vector<std::vector<uint8_t>> EncodeStream(int w, int h, int quality) {
 
 void BM_Decode(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const int mode = static_cast<int>(state.range(2));
+  // Mode 3: filter every picture on the calling thread only.
+  const int mode = state.range(2) == 3 ? 2 : static_cast<int>(state.range(2));
+  SetPostFilterProcessorCount(state.range(2) == 3 ? 1 : -1);
   auto stream = EncodeStream(w, h, 60);
   H263Decoder* d = nullptr;
   H263Decoder::Create(&d, w, h);
@@ -58,12 +60,15 @@ void BM_Decode(benchmark::State& state) {
   H263Decoder::Destroy(d);
   ShutdownPostFilterWorker();
 }
-// Arguments: width, height, post-filter mode (1 never, 2 always).
+// Arguments: width, height, post-filter mode (1 never, 2 always, 3 always on one thread).
 BENCHMARK(BM_Decode)
+    ->UseRealTime()
     ->Args({352, 288, 1})
     ->Args({352, 288, 2})
+    ->Args({352, 288, 3})
     ->Args({640, 480, 1})
-    ->Args({640, 480, 2});
+    ->Args({640, 480, 2})
+    ->Args({640, 480, 3});
 
 void BM_Encode(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -86,7 +91,7 @@ void BM_Encode(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   H263Encoder::Destroy(e);
 }
-BENCHMARK(BM_Encode)->Args({320, 240, 0})->Args({320, 240, 1});
+BENCHMARK(BM_Encode)->UseRealTime()->Args({320, 240, 0})->Args({320, 240, 1});
 
 void BM_ForwardDct(benchmark::State& state) {
   alignas(16) int16_t in[64];

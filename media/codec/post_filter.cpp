@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "media/codec/cpu_features.h"
+
 namespace vxm {
 
 const uint8_t kPostFilterStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,  6,  6,  7,  7,
@@ -12,6 +14,8 @@ const uint8_t kPostFilterStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,
 namespace {
 
 std::atomic<int> processorCount{-1};
+// -1 until the first frame: then the process's Sse2Usable, kept from then on.
+std::atomic<int> vectorForm{-1};
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 inline int Abs(int v) { return v < 0 ? -v : v; }
@@ -46,9 +50,13 @@ inline void Apply(int strength, uint16_t* pa, uint16_t* pb, uint16_t* pc, uint16
 // edge, `along` along it.
 void FilterGroups(int strength, uint16_t* edge, ptrdiff_t across, ptrdiff_t along, int length) {
   if (strength == 0) return;
+  const bool vector = along == 1 && vectorForm.load(std::memory_order_relaxed) > 0;
   for (int i = 0; i < length; i += 8) {
     uint16_t* c = edge + i * along;
-    FilterEdgeGroup(strength, c - 2 * across, c - across, c, c + across, along);
+    if (vector)
+      FilterEdgeGroupSse2(strength, c - 2 * across, c - across, c, c + across);
+    else
+      FilterEdgeGroup(strength, c - 2 * across, c - across, c, c + across, along);
   }
 }
 
@@ -133,6 +141,10 @@ void FilterEdgeGroup(int strength, uint16_t* a, uint16_t* b, uint16_t* c, uint16
     Apply(strength, a + i * step, b + i * step, c + i * step, d + i * step, true);
 }
 
+void SetPostFilterVectorForm(int useVector) {
+  vectorForm.store(useVector, std::memory_order_relaxed);
+}
+
 void SetPostFilterProcessorCount(int count) {
   processorCount.store(count, std::memory_order_relaxed);
 }
@@ -140,6 +152,8 @@ void SetPostFilterProcessorCount(int count) {
 void PostFilterFrame(const H263Frame& source, const H263Frame& destination, int lumaStride,
                      int chromaStride, int alignedWidth, int alignedHeight,
                      const int32_t* quantisers, int macroblockCount) {
+  if (vectorForm.load(std::memory_order_relaxed) < 0)
+    vectorForm.store(Sse2Usable() ? 1 : 0, std::memory_order_relaxed);
   const int columns = alignedWidth / 16, rows = alignedHeight / 16;
   if (columns * rows > macroblockCount || columns == 0 || rows == 0) return;
   if (source.planes[0] != destination.planes[0]) {

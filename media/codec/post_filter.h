@@ -20,6 +20,8 @@ void FilterEdgeSamples(int strength, uint16_t* a, uint16_t* b, uint16_t* c, uint
 // every build uses).
 void FilterEdgeGroup(int strength, uint16_t* a, uint16_t* b, uint16_t* c, uint16_t* d,
                      ptrdiff_t step);
+// The same for step 1, eight lanes at once; equal to FilterEdgeGroup.
+void FilterEdgeGroupSse2(int strength, uint16_t* a, uint16_t* b, uint16_t* c, uint16_t* d);
 
 // Filters `source` into `destination` (copied first when they differ); all
 // horizontal edges, then all vertical ones.
@@ -30,6 +32,8 @@ void PostFilterFrame(const H263Frame& source, const H263Frame& destination, int 
 // The processor count the filter splits by (asked of the system on first use).
 // Tests set it to compare single and split runs.
 void SetPostFilterProcessorCount(int count);
+// Whether grouped horizontal edges use the SSE2 form (-1: ask Sse2Usable on the next frame).
+void SetPostFilterVectorForm(int useVector);
 // Stops and joins the worker thread if one runs; a later split starts a new one.
 void ShutdownPostFilterWorker();
 

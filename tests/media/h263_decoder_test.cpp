@@ -252,6 +252,30 @@ TEST(H263Decoder, IntraDc255StandsFor128) {
   EXPECT_EQ(p[2][7], 128);
 }
 
+// A header quantiser of 0 (outside 1..31) is taken as 1, never as a table row.
+TEST(H263Decoder, QuantiserZeroIsTakenAsOne) {
+  std::vector<uint8_t> pictures[2];
+  for (int q = 0; q < 2; ++q) {
+    test::BitWriter w;
+    PutHeader(w, 1, 16, 16, 0, 0, q);
+    w.Put(0, 1);
+    w.Put("1 00010");  // intra, Y0 coded
+    w.Put(100, 8);
+    w.Put("0111 0");  // LAST 1, RUN 0, LEVEL +1
+    for (int b = 0; b < 5; ++b) w.Put(90, 8);
+    pictures[q] = w.Bytes();
+  }
+  DecoderHolder a(16, 16), b(16, 16);
+  uint16_t* const* pa;
+  uint16_t* const* pb;
+  ASSERT_EQ(Decode(a.d, pictures[0], &pa), 0);
+  ASSERT_EQ(Decode(b.d, pictures[1], &pb), 0);
+  EXPECT_EQ(a.d->macroblockQuantisers[0], 1);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      EXPECT_EQ(pa[0][r * a.d->lumaStride + c], pb[0][r * b.d->lumaStride + c]);
+}
+
 TEST(H263Decoder, PostFilterModesChooseTheHandedOutFrame) {
   auto stream = EncodeStream(64, 48, 3, /*deblock=*/0);
   auto flagged = EncodeStream(64, 48, 3, /*deblock=*/1);

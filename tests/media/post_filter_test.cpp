@@ -56,6 +56,23 @@ TEST(EdgeFilter, GroupedFormRoundsDownWhereTheSampleFormTruncates) {
   EXPECT_EQ(gd[0], 12);
 }
 
+TEST(EdgeFilter, VectorGroupEqualsPlainGroupOnRandomEdges) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 20000; ++trial) {
+    uint16_t p[4][8], v[4][8];
+    const bool nearEdge = trial % 2;
+    for (int r = 0; r < 4; ++r)
+      for (int i = 0; i < 8; ++i)
+        p[r][i] = v[r][i] =
+            static_cast<uint16_t>(nearEdge ? 120 + (r >= 2 ? 8 : 0) + rng() % 6 : rng() % 256);
+    const int strength = static_cast<int>(rng() % 13);
+    FilterEdgeGroup(strength, p[0], p[1], p[2], p[3], 1);
+    FilterEdgeGroupSse2(strength, v[0], v[1], v[2], v[3]);
+    for (int r = 0; r < 4; ++r)
+      for (int i = 0; i < 8; ++i) ASSERT_EQ(p[r][i], v[r][i]) << trial;
+  }
+}
+
 struct Picture {
   int width, height, lumaStride, chromaStride;
   std::vector<uint16_t> planes[3];
@@ -101,8 +118,12 @@ TEST(PostFilterFrame, SplitRunEqualsSingleProcessorRunAndInPlaceEqualsCopy) {
   std::vector<int32_t> quantisers(count);
   for (int i = 0; i < count; ++i) quantisers[i] = (i * 7) % 32;
   Picture source(w, h, 9);
-  Picture single(w, h, 10), split(w, h, 11), inPlace(w, h, 9);
+  Picture single(w, h, 10), split(w, h, 11), inPlace(w, h, 9), vector(w, h, 12);
   SetPostFilterProcessorCount(1);
+  SetPostFilterVectorForm(1);
+  PostFilterFrame(source.frame, vector.frame, source.lumaStride, source.chromaStride, w, h,
+                  quantisers.data(), count);
+  SetPostFilterVectorForm(0);
   PostFilterFrame(source.frame, single.frame, source.lumaStride, source.chromaStride, w, h,
                   quantisers.data(), count);
   SetPostFilterProcessorCount(2);
@@ -116,6 +137,7 @@ TEST(PostFilterFrame, SplitRunEqualsSingleProcessorRunAndInPlaceEqualsCopy) {
       for (int c = 0; c < (p ? w / 2 : w); ++c) {
         ASSERT_EQ(single.frame.planes[p][r * stride + c], split.frame.planes[p][r * stride + c]);
         ASSERT_EQ(single.frame.planes[p][r * stride + c], inPlace.frame.planes[p][r * stride + c]);
+        ASSERT_EQ(single.frame.planes[p][r * stride + c], vector.frame.planes[p][r * stride + c]);
       }
   }
   ShutdownPostFilterWorker();
@@ -124,6 +146,7 @@ TEST(PostFilterFrame, SplitRunEqualsSingleProcessorRunAndInPlaceEqualsCopy) {
                   quantisers.data(), count);
   ShutdownPostFilterWorker();
   SetPostFilterProcessorCount(-1);
+  SetPostFilterVectorForm(-1);
 }
 
 }  // namespace
