@@ -166,9 +166,9 @@ TEST_F(DecommitTest, NothingIsDecommittedBelowFifteenPercentOrBeforeTheDelay) {
 }
 
 TEST_F(DecommitTest, TimerRestartsAfterTheShareDropsBelowFifteenPercent) {
-  heap->SetDecommitDelay(QueryPerfFrequency() / 20);
+  heap->SetDecommitDelay(QueryPerfFrequency() / 5);  // 200 ms: far more than the frees below take
   for (int i = 0; i < 153; ++i) heap->FreePages(pages[i]);  // 154 free: the timer starts
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   for (int i = 0; i < 10; ++i) pages[i] = heap->AllocPages(1, false, false);
   heap->FreePages(pages[200]);  // 145 free: the timer stops
   for (int i = 201; i < 210; ++i) heap->FreePages(pages[i]);  // 154 free: it starts anew

@@ -37,7 +37,8 @@ TEST(SpinLock, WaiterSleepingOnHeldLockWakesAtRelease) {
     got = true;
     SpinLockRelease(&lock);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // long past the spin phase
+  // Past its short spin the waiter blocks and marks the word contended.
+  for (int i = 0; i < 5000 && lock.load() != 2u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(got.load());
   EXPECT_EQ(lock.load(), 2u) << "a blocked waiter marks the word contended";
   SpinLockRelease(&lock);
