@@ -40,10 +40,11 @@ void RasterRun::ClearHeader(int32_t from, int32_t to) {
 RasterRun* RasterRun::Split(RasterContext* context, int32_t x) {
   RasterRun* run = context->AllocRun();
   if (!run) return nullptr;
-  std::memcpy(run, this, offsetof(RasterRun, stacks));
   // Entries past each recorded depth are never read.
-  for (int i = 0; i < count; ++i)
-    std::memcpy(run->stacks[i], stacks[i], sizeof(FillRecord*) * (transparent ? depths[i] : 1));
+  int rows = count > 0 ? 1 : 0;
+  if (transparent)
+    for (int i = 0; i < count; ++i) rows = depths[i] > rows ? depths[i] : rows;
+  std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]) * size_t(rows));
   run->start = x;
   end = x;
   next = run;
@@ -73,15 +74,14 @@ void VisibleStack::Gather(const RasterContext* context, FillRecord* head) {
 void RasterRun::RecordVisible(const VisibleStack& v) {
   const int i = count;
   if (i >= 4 || v.depth == 0) return;
-  FillRecord** stack = stacks[i];
-  for (int j = 0; j < v.depth; ++j) stack[j] = v.entries[j];
+  for (int j = 0; j < v.depth; ++j) entries[j][i] = v.entries[j];
   if (i > 0) {
     // A fill that passed through the last entry differed from stack 0 there.
     if (v.depth != depths[0] || v.replaced) {
       differs = 1;
     } else {
       for (int j = 0; j < v.depth; ++j)
-        if (stacks[0][j] != stack[j]) {
+        if (entries[j][0] != entries[j][i]) {
           differs = 1;
           break;
         }
@@ -106,12 +106,12 @@ void RasterRun::PixelSum(RasterContext* context, int x, int pixelRow, uint32_t s
   if (!transparent) {
     if (differs) {
       for (int i = 0; i < count; ++i) {
-        FillRecord* f = stacks[i][0];
+        FillRecord* f = entries[0][i];
         Refresh(f, x, key, true);
         AddWords(sum, f->colour);
       }
     } else {
-      FillRecord* f = stacks[count - 1][0];
+      FillRecord* f = entries[0][count - 1];
       Refresh(f, x, key, true);
       sum[0] = f->colour.bg * uint32_t(count);
       sum[1] = f->colour.ra * uint32_t(count);
@@ -119,22 +119,23 @@ void RasterRun::PixelSum(RasterContext* context, int x, int pixelRow, uint32_t s
     return;
   }
   for (int i = count - 1; i >= 0; --i) {
-    FillRecord** stack = stacks[i];
-    int n = depths[i];
+    const int n = depths[i];
     LaneColor c;
     if (!needsBackground && !nonSolid) {
       // Solid colours only: nothing to refresh.
-      c = stack[n - 1]->colour;
-      for (int k = n - 2; k >= 0; --k) c = Over(stack[k]->colour, c);
+      c = entries[n - 1][i]->colour;
+      for (int k = n - 2; k >= 0; --k) c = Over(entries[k][i]->colour, c);
     } else if (!needsBackground) {
-      FillRecord* bottom = stack[n - 1];
+      FillRecord* bottom = entries[n - 1][i];
       Refresh(bottom, x, key, false);
       c = bottom->colour;
       for (int k = n - 2; k >= 0; --k) {
-        Refresh(stack[k], x, key, false);
-        c = Over(stack[k]->colour, c);
+        Refresh(entries[k][i], x, key, false);
+        c = Over(entries[k][i]->colour, c);
       }
     } else {
+      FillRecord* stack[kMaxStack];
+      CopyStack(i, stack);
       context->backgroundReader(context, x, x + 1, &c);
       int remaining = n;
       while (remaining > 0) {

@@ -33,7 +33,16 @@ struct RasterRun {
   uint8_t transparent;
   uint8_t needsBackground;
   uint8_t depths[4];
-  FillRecord* stacks[4][kMaxStack];
+  // Entry j of sub-scanline i's stack (topmost first) is entries[j][i]: the
+  // top entries of all four stacks share a cache line with the header.
+  FillRecord* entries[kMaxStack][4];
+
+  FillRecord*& At(int i, int j) { return entries[j][i]; }
+  FillRecord* At(int i, int j) const { return entries[j][i]; }
+  // Copies sub-scanline i's stack into out (depths[i] entries).
+  void CopyStack(int i, FillRecord** out) const {
+    for (int j = 0; j < depths[i]; ++j) out[j] = entries[j][i];
+  }
 
   // Start, end, next, count, flags and depths.
   void ClearHeader(int32_t from, int32_t to);

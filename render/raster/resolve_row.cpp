@@ -91,9 +91,14 @@ void RasterContext::ResolveRow(int y) {
     uint32_t runSum[2] = {0, 0};
     if (x0 < x1) {
       if (!run->differs && run->count == factor) {
-        FillRecord* top = run->stacks[0][0];
-        if (!run->transparent) top->paint(top, x0, x1);
-        else PaintStack(x0, x1, run->stacks[0], run->depths[0]);
+        FillRecord* top = run->At(0, 0);
+        if (!run->transparent) {
+          top->paint(top, x0, x1);
+        } else {
+          FillRecord* stack[RasterRun::kMaxStack];
+          run->CopyStack(0, stack);
+          PaintStack(x0, x1, stack, run->depths[0]);
+        }
       } else {
         for (int start = x0; start < x1; start += kChunk) {
           const int end = std::min(x1, start + kChunk);

@@ -1,6 +1,10 @@
 #include "render/raster/solid_fillers.h"
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_context.h"
@@ -61,7 +65,19 @@ void FillSolid32(FillRecord* fill, int x1, int x2) {
   RasterContext* c = fill->context;
   uint32_t* p = reinterpret_cast<uint32_t*>(c->row) + (x1 + c->xOffset);
   const uint32_t v = fill->pattern[0];
-  for (int n = x2 - x1; n > 0; --n) *p++ = v;
+  int n = x2 - x1;
+#if defined(__SSE2__)
+  // Sixteen pixels a step once the row pointer is 16-byte aligned.
+  for (; n > 0 && (reinterpret_cast<uintptr_t>(p) & 15) != 0; --n) *p++ = v;
+  const __m128i four = _mm_set1_epi32(int(v));
+  for (; n >= 16; n -= 16, p += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), four);
+  }
+#endif
+  for (; n > 0; --n) *p++ = v;
 }
 
 }  // namespace vxm

@@ -286,7 +286,7 @@ TEST(RecordStack, FillStackLimitsByVersion) {
     run.ClearHeader(0, 16);
     run.RecordStack(&ctx, head);
     EXPECT_EQ(run.depths[0], c.depth) << c.version << " " << c.fills;
-    EXPECT_EQ(run.stacks[0][c.depth - 1], fills.back().get());
+    EXPECT_EQ(run.At(0, c.depth - 1), fills.back().get());
     EXPECT_EQ(run.count, 1);
     EXPECT_EQ(run.transparent, 1);
   }
