@@ -102,15 +102,15 @@ void PageHeap::SplitRun(PageRun* run, uint32_t n) {
 }
 
 bool PageHeap::CommitRange(uintptr_t address, size_t size) {
-  // Piece by piece, one reservation at a time: a run may span two.
+  // One reservation at a time: a run may span two.
   uintptr_t end = address + size;
   while (address < end) {
-    uintptr_t pieceEnd = end;
+    uintptr_t segmentEnd = end;
     for (PageRegion* r = regions_; r; r = r->next) {
-      if (address >= r->base && address < r->reserveEnd && r->reserveEnd < pieceEnd) pieceEnd = r->reserveEnd;
+      if (address >= r->base && address < r->reserveEnd && r->reserveEnd < segmentEnd) segmentEnd = r->reserveEnd;
     }
-    if (!VmCommit(reinterpret_cast<void*>(address), pieceEnd - address)) return false;
-    address = pieceEnd;
+    if (!VmCommit(reinterpret_cast<void*>(address), segmentEnd - address)) return false;
+    address = segmentEnd;
   }
   return true;
 }
@@ -118,12 +118,12 @@ bool PageHeap::CommitRange(uintptr_t address, size_t size) {
 bool PageHeap::DecommitRange(uintptr_t address, size_t size) {
   uintptr_t end = address + size;
   while (address < end) {
-    uintptr_t pieceEnd = end;
+    uintptr_t segmentEnd = end;
     for (PageRegion* r = regions_; r; r = r->next) {
-      if (address >= r->base && address < r->reserveEnd && r->reserveEnd < pieceEnd) pieceEnd = r->reserveEnd;
+      if (address >= r->base && address < r->reserveEnd && r->reserveEnd < segmentEnd) segmentEnd = r->reserveEnd;
     }
-    if (!VmDecommit(reinterpret_cast<void*>(address), pieceEnd - address)) return false;
-    address = pieceEnd;
+    if (!VmDecommit(reinterpret_cast<void*>(address), segmentEnd - address)) return false;
+    address = segmentEnd;
   }
   return true;
 }
