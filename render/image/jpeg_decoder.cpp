@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "render/pixels/bitmap_surface.h"
 #include "core/mem_alloc.h"
+#include "render/pixels/bitmap_surface.h"
 
 // The library's memory hooks, given by the player so that the library
 // allocates from the untraced allocator: the library calls them through its
