@@ -122,6 +122,24 @@ TEST_F(Scan, HigherKeyPaintsOnTopAndEqualKeysPutTheLaterBelow) {
   EXPECT_EQ(PixelAt(*surface, 6, 2), kRed);
 }
 
+std::vector<std::pair<int, int>>* gPainted;
+void RecordPaint(FillRecord*, int x1, int x2) { gPainted->push_back({x1, x2}); }
+
+TEST_F(Scan, FillSwitchedBelowAnOpaqueFillEmitsNoSpan) {
+  Begin(1, 16, 1);
+  FillRecord* top = Red(9);
+  FillRecord* below = scene.Solid(&ctx, LaneColor::Make(0, 64, 0, 128), 1);
+  top->chain = below;
+  RasterEdge* chain = scene.Rect(0, 0, 16, 1, top);
+  chain = scene.Rect(4, 0, 8, 1, below, 1, chain);
+  ctx.AddObject(chain, top, nullptr, nullptr);
+  std::vector<std::pair<int, int>> painted;
+  gPainted = &painted;
+  top->paint = RecordPaint;
+  ctx.PaintBands();
+  EXPECT_EQ(painted, (std::vector<std::pair<int, int>>{{0, 16}}));
+}
+
 TEST_F(Scan, NestedClipMasksShowOnlyWhereEveryMaskIsInside) {
   Begin(1);
   FillRecord* outer = scene.Solid(&ctx, LaneColor::Make(0, 0, 0, 255), 1);

@@ -150,6 +150,9 @@ TEST_F(Builder, FarLeftSegmentBecomesAVerticalAtTheLimit) {
   list = nullptr;
   b.AddCurve(Curve::MakeLine({0, 20000}, {10, 30000}));
   EXPECT_TRUE(Edges().empty());
+  // A piece clamped to no height is dropped rather than crossed on one row.
+  b.AddCurve(Curve::MakeLine({-20000, -20000}, {-20000, -16320}));
+  EXPECT_TRUE(Edges().empty());
 }
 
 TEST_F(Builder, BoundsOnlyGrowsBitmapAndGradientFillBounds) {
@@ -247,6 +250,24 @@ TEST_F(Strokes, HorizontalLinesSnapByWidth) {
     SRect r = YRange();
     EXPECT_EQ(r.ymin, c.top) << c.length << " " << c.width;
     EXPECT_EQ(r.ymax, c.bottom) << c.length << " " << c.width;
+    FreeEdgeChain(&owner, list);
+    list = nullptr;
+  }
+}
+
+TEST_F(Strokes, HintingSnapsEveryCoordinate) {
+  owner.rasterFactor = 4;
+  struct Case {
+    int width;
+    SRect expected;  // xmin, xmax, ymin, ymax
+  } cases[] = {{8, {0, 32, 0, 8}}, {4, {2, 30, 4, 8}}};
+  for (const Case& c : cases) {
+    Stroker s(&owner, &list, Stroker::kPixelHinting | Stroker::kStartCapNone | Stroker::kEndCapNone, 256);
+    s.SetWidth(c.width, nullptr);
+    s.AddCurve(Curve::MakeLine({1, 5}, {30, 5}));
+    s.EndStroke();
+    SRect r = YRange();
+    EXPECT_EQ(r, c.expected) << c.width;
     FreeEdgeChain(&owner, list);
     list = nullptr;
   }
