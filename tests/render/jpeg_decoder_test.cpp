@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/page_heap.h"
 #include "tests/render/image_writers.h"
 #include "tests/render/surface_pixels.h"
 
@@ -308,6 +309,21 @@ TEST(JpegDecoder, TargetSmallerThanTheImageIsRefused) {
   ASSERT_TRUE(target->Init(kBitmapDepth32, 8, 8, nullptr, false));
   EXPECT_FALSE(decoder.Decode(target.get()));
   decoder.Destroy();
+}
+
+TEST(JpegDecoder, LibraryMemoryComesFromTheUntracedAllocator) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  // The library's memory manager is its first allocation; pool items of the
+  // untraced allocator sit on pages of the process page heap.
+  uintptr_t page = reinterpret_cast<uintptr_t>(d.mem) & ~uintptr_t(kPageSize - 1);
+  EXPECT_GT(ProcessPageHeap()->RunSize(page), 0u);
+  void* large = d.mem->alloc_large(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, 1 << 20);
+  page = reinterpret_cast<uintptr_t>(large) & ~uintptr_t(kPageSize - 1);
+  EXPECT_GT(ProcessPageHeap()->RunSize(page), 0u);
+  jpeg_destroy_decompress(&d);
 }
 
 // Counts the reader's calls after it has reported the end.
