@@ -22,21 +22,23 @@ struct RasterEdge {
   uint16_t edgeTag = 0;
 };
 
-struct ActiveEdge {
+// Sorting, crossing and retiring touch only the first cache line; the
+// stepping state of the edge's position lies in the second.
+struct alignas(64) ActiveEdge {
   ActiveEdge* next;
   ActiveEdge* prev;
+  FillRecord* fill0;
+  FillRecord* fill1;
+  CrossingHandler handler;
+  EdgeStepper stepper;
   int32_t x;     // current column in raster units
   int32_t endY;
+  int32_t direction;
+  int32_t stepsLeft;  // curves
+  int64_t xPosition, yPosition;  // 16.16
   // Slope (lines, 16.16) or forward differences scaled by 2^24 (curves).
   // 64-bit so that short, wide curves cannot overflow.
   int64_t dx, dy, ddx, ddy;
-  int64_t xPosition, yPosition;  // 16.16
-  int32_t stepsLeft;
-  FillRecord* fill0;
-  FillRecord* fill1;
-  int32_t direction;
-  CrossingHandler handler;
-  EdgeStepper stepper;
 
   // Sets the record up for the edge at scanline y; unsampled at factor 1.
   void Init(const RasterEdge& edge, int y, bool unsampled, CrossingHandler const* handlers);
