@@ -135,7 +135,10 @@ int RasterContext::AddNewEdges(int y) {
 
 void RasterContext::SortActiveEdges() {
   // Stable insertion by x: equal x values keep their order, as adjacent
-  // swaps of strictly greater neighbours would leave them.
+  // swaps of strictly greater neighbours would leave them. The crossing of
+  // the previous scanline and the hinted insertion of new edges already
+  // leave the list in this order.
+  if (edgesSorted) return;
   if (!edgeHead) return;
   ActiveEdge* e = edgeHead->next;
   while (e) {

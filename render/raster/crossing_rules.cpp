@@ -125,9 +125,23 @@ void RasterContext::CrossScanline(int y) {
       ReturnActiveEdge(e);
     } else {
       e->stepper(e, y + 1);
+      // Keep the stepped part of the list stably sorted, as the next
+      // scanline's sort would leave it.
+      ActiveEdge* at = e->prev;
+      if (at && at->x > e->x) {
+        at->next = e->next;
+        if (e->next) e->next->prev = at;
+        while (at->prev && at->prev->x > e->x) at = at->prev;
+        e->prev = at->prev;
+        e->next = at;
+        if (at->prev) at->prev->next = e;
+        else edgeHead = e;
+        at->prev = e;
+      }
     }
     e = next;
   }
+  edgesSorted = true;
 }
 
 void RasterContext::FlushSpan(int x) {

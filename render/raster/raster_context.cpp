@@ -42,6 +42,7 @@ ActiveEdge* RasterContext::TakeActiveEdge() { return static_cast<ActiveEdge*>(ed
 void RasterContext::ReturnActiveEdge(ActiveEdge* e) { edgeAllocator.FreeItem(e); }
 
 void RasterContext::ReleaseActiveEdges() {
+  edgesSorted = false;
   while (edgeHead) {
     ActiveEdge* next = edgeHead->next;
     ReturnActiveEdge(edgeHead);

@@ -99,6 +99,7 @@ class RasterContext {
   int32_t* nextErrorRow = nullptr;
 
   ActiveEdge* edgeHead = nullptr;
+  bool edgesSorted = false;  // the active list is known to be in sorted order
   RasterEdge** buckets = nullptr;
   int bucketCapacity = 0;
   int bucketCount = 0;
