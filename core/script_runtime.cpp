@@ -1,0 +1,119 @@
+#include "core/script_runtime.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/script_object.h"
+#include "core/script_string.h"
+#include "core/mem_alloc.h"
+
+namespace vxm {
+namespace {
+
+constexpr const char* kHandlerNames[kClipEventHandlerCount] = {
+    "onLoad",       "onEnterFrame", "onUnload",         "onMouseMove", "onMouseDown",
+    "onMouseUp",    "onKeyDown",    "onKeyUp",          "onData",      "onInitialize",
+    "onPress",      "onRelease",    "onReleaseOutside", "onRollOver",  "onRollOut",
+    "onDragOver",   "onDragOut",    "",                 "onConstruct",
+};
+
+}  // namespace
+
+// Sweeps the name table and the integer-name cache after marking.
+class ScriptRuntime::Sweeper : public GcCallback {
+ public:
+  Sweeper(GarbageCollector* gc, ScriptRuntime* rt) : GcCallback(gc), rt_(rt) {}
+  void BeforeSweep() override { rt_->SweepNames(); }
+
+ private:
+  ScriptRuntime* rt_;
+};
+
+ScriptRuntime::ScriptRuntime(GarbageCollector* gc) : gc_(gc) {
+  for (ScriptValue& v : wellKnown_) v.SetUndefined();
+}
+
+ScriptRuntime::~ScriptRuntime() {
+  delete sweeper_;
+  delete root_;
+  if (indexNames_ != nullptr) MemFree(indexNames_);
+}
+
+bool ScriptRuntime::Init() {
+  if (!names_.Init()) return false;
+  indexCacheSize_ = 100;
+  indexNames_ = static_cast<ScriptString**>(MemAlloc(indexCacheSize_ * sizeof(ScriptString*)));
+  if (indexNames_ == nullptr) return false;
+  std::memset(indexNames_, 0, indexCacheSize_ * sizeof(ScriptString*));
+  root_ = new GcRoot(gc_, wellKnown_, sizeof(wellKnown_));
+  sweeper_ = new Sweeper(gc_, this);
+
+  const uint16_t none = 0;
+  emptyString_ = ScriptString::Make(gc_, &none, 0, false);
+  if (emptyString_ == nullptr) return false;
+  uint32_t slot = names_.FindSlot(&none, 0, false);
+  wellKnown_[kEmpty] = AddName(emptyString_, slot);
+
+  int saved = currentVersion_;
+  currentVersion_ = 8;
+  wellKnown_[kProto] = InternNarrow("__proto__", 8);
+  wellKnown_[kResolve] = InternNarrow("__resolve", 8);
+  wellKnown_[kLength] = InternNarrow("length", 8);
+  wellKnown_[kArguments] = InternNarrow("arguments", 8);
+  for (int i = 0; i < kClipEventHandlerCount; ++i) {
+    wellKnown_[kHandlerFirst + i] = InternNarrow(kHandlerNames[i], 8);
+  }
+  currentVersion_ = saved;
+  for (const ScriptValue& v : wellKnown_) {
+    if (!v.IsName()) return false;
+  }
+  return true;
+}
+
+int ScriptRuntime::GetClipEventHandlerIndex(ScriptValue name) const {
+  name = name.LookThrough();
+  if (name.Tag() != kTagName) return -1;
+  for (int i = 0; i < kClipEventHandlerCount; ++i) {
+    if (i == 17) continue;  // the key press has no handler method
+    if (ScriptValue::IsSameObject(name, wellKnown_[kHandlerFirst + i], caseSensitive())) return i;
+  }
+  return -1;
+}
+
+bool ScriptRuntime::CallFunction(ScriptObject*, ScriptObject*, const ScriptValue*, int,
+                                 ScriptValue*) {
+  return false;
+}
+
+ScriptObject* ScriptRuntime::ToObject(ScriptValue v) {
+  return v.IsObject() ? v.Object() : nullptr;
+}
+
+int32_t ScriptRuntime::ValueToInt32(ScriptValue v) {
+  v = v.LookThrough();
+  if (v.IsInt()) return v.IntValue();
+  if (!v.IsDouble()) return 0;
+  double d = v.DoubleValue();
+  if (!std::isfinite(d)) return 0;
+  double m = std::fmod(std::trunc(d), 4294967296.0);
+  if (m < 0) m += 4294967296.0;
+  return static_cast<int32_t>(static_cast<uint32_t>(m));
+}
+
+bool ScriptRuntime::CanReach(const ScriptObject* object, int mode) {
+  SecurityContext* running = RunningContext();
+  if (running == nullptr || object == nullptr) return true;
+  SecurityContext* own = object->securityContext();
+  if (own == running) return true;
+  if (own != nullptr && SameDomain(own, running)) return true;
+  return CanAccessMovie(object, mode);
+}
+
+void ScriptRuntime::SweepNames() {
+  names_.Sweep(gc_);
+  for (uint32_t i = 0; i < indexCacheSize_; ++i) {
+    if (indexNames_[i] != nullptr && !gc_->IsMarked(indexNames_[i])) indexNames_[i] = nullptr;
+  }
+}
+
+}  // namespace vxm

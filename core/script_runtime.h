@@ -1,0 +1,122 @@
+// ScriptRuntime: the per-player state that values, strings, names and objects
+// need (collected heap, name table, version rules, well-known names) and the
+// services that the player supplies to them (access checks, calling functions).
+#pragma once
+
+#include <cstdint>
+
+#include "core/name_table.h"
+#include "core/script_heap.h"
+#include "core/script_value.h"
+
+namespace vxm {
+
+class ScriptObject;
+class ScriptString;
+struct SecurityContext;
+
+// Clip-event handler names by event bit (17, the key press, has none).
+constexpr int kClipEventHandlerCount = 19;
+
+class ScriptRuntime {
+ public:
+  explicit ScriptRuntime(GarbageCollector* gc);
+  virtual ~ScriptRuntime();
+  ScriptRuntime(const ScriptRuntime&) = delete;
+  ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+  // Makes the empty string and interns the well-known names; false on failure.
+  bool Init();
+
+  GarbageCollector* collector() const { return gc_; }
+  NameTable& names() { return names_; }
+
+  // The version in force: the running script context's, else the level-0 movie's.
+  int currentVersion() const { return currentVersion_; }
+  void setCurrentVersion(int v) { currentVersion_ = v; }
+  // The current target clip's movie version; its case flag (version 7 and
+  // later: names compare exactly) is the case rule.
+  int targetVersion() const { return targetVersion_; }
+  void setTargetVersion(int v) { targetVersion_ = v; }
+  bool caseSensitive() const { return targetVersion_ >= 7; }
+
+  // Set when a walk or nesting exceeds its limit; stops every script.
+  bool abortFlag = false;
+  // Set once handler masks must be collected along prototype chains.
+  bool handlerInheritance = false;
+
+  ScriptString* emptyString() const { return emptyString_; }
+  ScriptValue emptyName() const { return wellKnown_[kEmpty]; }
+  ScriptValue protoName() const { return wellKnown_[kProto]; }
+  ScriptValue resolveName() const { return wellKnown_[kResolve]; }
+  ScriptValue lengthName() const { return wellKnown_[kLength]; }
+  ScriptValue argumentsName() const { return wellKnown_[kArguments]; }
+  // Index of a clip-event handler name (case rule), else -1.
+  int GetClipEventHandlerIndex(ScriptValue name) const;
+
+  // Interning front ends: names are interned for a movie version before use.
+  ScriptValue InternNarrow(const char* text, int version);
+  ScriptValue InternCString(const char* text) { return InternNarrow(text, targetVersion_); }
+  ScriptValue InternWide(const uint16_t* units);  // zero-terminated
+  ScriptValue InternUnits(const uint16_t* units, uint32_t length);
+  ScriptValue InternStringValue(ScriptString* s);
+  ScriptValue InternNumber(double d);
+  ScriptValue InternIndex(int32_t index);
+  uint32_t indexCacheSize() const { return indexCacheSize_; }
+
+  // Services of the player. The defaults suit a runtime without security
+  // contexts or an interpreter.
+  // The running script context's security context, or null.
+  virtual SecurityContext* RunningContext() const { return nullptr; }
+  // Whether two contexts share their deciding domain record.
+  virtual bool SameDomain(const SecurityContext*, const SecurityContext*) const { return false; }
+  // The full access decision for a context other than the running one.
+  virtual bool CanAccessMovie(const ScriptObject*, int /*mode*/) { return true; }
+  // Calls a function object with this and arguments and runs it to completion;
+  // false when the function could not be called. result receives its result.
+  virtual bool CallFunction(ScriptObject* function, ScriptObject* thisObject,
+                            const ScriptValue* args, int argc, ScriptValue* result);
+  // Converts a value to an object for calling (ToObject); null when it is none.
+  virtual ScriptObject* ToObject(ScriptValue v);
+  // ValueToInt32 of a value that is not an integer.
+  virtual int32_t ValueToInt32(ScriptValue v);
+  // The absolute variable path of a clip's variable (text-field bindings).
+  virtual ScriptValue ValueVariablePath(ScriptObject*, ScriptValue name) { return name; }
+
+  // The access check of objects: may the running context reach the object.
+  bool CanReach(const ScriptObject* object, int mode);
+
+  // Shared cases of a fresh object's two security fields.
+  SecurityContext* currentContext = nullptr;
+  SecurityContext* effectiveContext = nullptr;
+
+ private:
+  enum WellKnown {
+    kEmpty,
+    kProto,
+    kResolve,
+    kLength,
+    kArguments,
+    kHandlerFirst,
+    kWellKnownCount = kHandlerFirst + kClipEventHandlerCount,
+  };
+  class Sweeper;
+  // Inserts a new name into the slot found for it: integer value, twin.
+  ScriptValue AddName(ScriptString* s, uint32_t slot);
+  ScriptValue InternDecimal(int32_t n);
+  void SweepNames();
+
+  GarbageCollector* gc_;
+  NameTable names_;
+  ScriptString* emptyString_ = nullptr;
+  int currentVersion_ = 8;
+  int targetVersion_ = 8;
+  ScriptValue wellKnown_[kWellKnownCount];
+  ScriptString** indexNames_ = nullptr;
+  uint32_t indexCacheSize_ = 0;
+  GcRoot* root_ = nullptr;
+  Sweeper* sweeper_ = nullptr;
+  friend class NameTable;
+};
+
+}  // namespace vxm
