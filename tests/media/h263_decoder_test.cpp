@@ -313,6 +313,30 @@ TEST(H263Decoder, FilteredDisposablePictureIsFilteredInPlace) {
   EXPECT_EQ(h.d->frames[h.d->current].planes[0], target);  // roles did not swap
 }
 
+TEST(H263Decoder, InterAfterDisposablePredictsFromTheLastReference) {
+  auto stream = EncodeStream(32, 32, 2, 0, /*disposableRun=*/1);  // intra A, disposable B
+  DecoderHolder h(32, 32);
+  uint16_t* const* a;
+  ASSERT_EQ(Decode(h.d, stream[0], &a), 0);
+  std::vector<uint16_t> first(a[0], a[0] + 32 * h.d->lumaStride);
+  uint16_t* const* b;
+  ASSERT_EQ(Decode(h.d, stream[1], &b), 0);
+  std::vector<uint16_t> second(b[0], b[0] + 32 * h.d->lumaStride);  // C overwrites B's frame
+  test::BitWriter w;                                                // C: every macroblock skipped
+  PutHeader(w, 1, 32, 32, 1, 0, 7);
+  w.Put(0, 1);
+  w.Put("1111");
+  uint16_t* const* c;
+  ASSERT_EQ(Decode(h.d, w.Bytes(), &c), 0);
+  bool differsFromB = false;
+  for (int r = 0; r < 32; ++r)
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_EQ(c[0][r * h.d->lumaStride + x], first[r * h.d->lumaStride + x]);
+      differsFromB |= c[0][r * h.d->lumaStride + x] != second[r * h.d->lumaStride + x];
+    }
+  EXPECT_TRUE(differsFromB);
+}
+
 // Every truncation of each picture and random bit flips decode or fail with
 // the decoder's codes; the reference survives failures.
 TEST(H263DecoderRobustness, TruncationsAndBitFlipsNeverCrash) {

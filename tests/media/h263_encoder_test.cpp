@@ -9,6 +9,7 @@
 #include "media/codec/bit_buffer.h"
 #include "media/codec/h263_code_writer.h"
 #include "media/codec/h263_decoder.h"
+#include "media/codec/motion_search.h"
 #include "media/codec/rate_control.h"
 #include "tests/media/codec_test_support.h"
 
@@ -151,6 +152,20 @@ TEST(H263Encoder, PictureEqualToItsReferenceIsSkippedExceptDueRefreshes) {
     // Header (8-bit custom size: 58 bits) and twelve COD bits, padded.
     EXPECT_EQ(size, (58u + 12u + 7u) / 8u);
   }
+}
+
+TEST(H263Encoder, RefreshCounterComingDueForcesIntra) {
+  EncoderHolder h(48, 32);
+  uint32_t size;
+  int type;
+  ASSERT_EQ(h.Encode(true, &size, &type), 0);
+  for (int m = 0; m < h.e->info->macroblockCount; ++m) h.e->refreshCounters[m] = 1;
+  h.e->refreshCounters[4] = kRefreshPeriod - 2;
+  ASSERT_EQ(h.Encode(false, &size, &type), 0);
+  EXPECT_EQ(h.e->refreshCounters[4], kRefreshPeriod - 1);
+  ASSERT_EQ(h.Encode(false, &size, &type), 0);
+  EXPECT_EQ(h.e->modes[4], kMbIntra);
+  EXPECT_EQ(h.e->refreshCounters[4], 0);
 }
 
 TEST(H263Encoder, SkippedPictureLeavesTheTemporalReference) {
