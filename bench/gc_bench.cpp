@@ -29,7 +29,7 @@ std::vector<uint32_t> SmallSizes() {
 // (a) Allocate a batch of 16..256-byte objects, drop them all, collect.
 void BM_GcAllocAndCollect(benchmark::State& state) {
   auto sizes = SmallSizes();
-  GarbageCollector* gc = new GarbageCollector(ProcessPageHeap() ? ProcessPageHeap() : (InitMemory(), ProcessPageHeap()));
+  GarbageCollector* gc = new GarbageCollector;
   gc->SetStress(GcStressMode{});
   for (auto _ : state) {
     for (uint32_t s : sizes) benchmark::DoNotOptimize(gc->Alloc(s, kGcTraced));
@@ -58,7 +58,7 @@ BENCHMARK(BM_MallocAndFree)->Unit(benchmark::kMillisecond);
 // (a) Steady state: garbage only, collected by the incremental policy as pages run out.
 void BM_GcAllocIncremental(benchmark::State& state) {
   auto sizes = SmallSizes();
-  GarbageCollector* gc = new GarbageCollector(ProcessPageHeap() ? ProcessPageHeap() : (InitMemory(), ProcessPageHeap()));
+  GarbageCollector* gc = new GarbageCollector;
   gc->SetStress(GcStressMode{});
   for (auto _ : state) {
     for (uint32_t s : sizes) benchmark::DoNotOptimize(gc->Alloc(s, kGcTraced));

@@ -55,6 +55,7 @@ void GarbageCollector::RecordPause(uint64_t ticks, uint32_t phase) {
 // ---------------------------------------------------------------- life
 
 GarbageCollector::GarbageCollector(PageHeap* pageHeap) : pageHeap_(pageHeap), stress_(GcStressSettings()) {
+  if (!pageHeap_ && InitMemory()) pageHeap_ = ProcessPageHeap();
   if (!pageHeap_ || !pageMap_.valid() || markStack_.capacity() == 0) return;
   for (int c = 0; c < kGcSizeClasses; ++c) {
     traced_[c] = new GcSizeClassAllocator(this, kGcClassSizes[c], true);

@@ -41,7 +41,8 @@ class GarbageCollector : public HeapObject {
   static constexpr uint32_t kStepBudgetMs = 25;
   static constexpr size_t kZeroCountEntries = 2048;
 
-  explicit GarbageCollector(PageHeap* pageHeap);
+  // Without a page heap, the process page heap (memory is set up on demand).
+  explicit GarbageCollector(PageHeap* pageHeap = nullptr);
   ~GarbageCollector() override;
   bool valid() const { return valid_; }
 

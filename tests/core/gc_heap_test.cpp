@@ -141,6 +141,15 @@ TEST_F(GcHeapTest, ABlockWhoseObjectsAllDieIsFreedAndItsBitmapReused) {
   EXPECT_EQ(GcBlock::Of(uintptr_t(Reveal(again)))->bitmap, bitmap);
 }
 
+TEST(GcProcessHeap, ACollectorWithoutAPageHeapUsesTheProcessOne) {
+  GarbageCollector* gc = new GarbageCollector;
+  ASSERT_TRUE(gc->valid());
+  EXPECT_EQ(gc->pageHeap(), ProcessPageHeap());
+  void* p = gc->Alloc(100, kGcTraced);
+  EXPECT_EQ(GarbageCollector::Of(p), gc);
+  delete gc;
+}
+
 TEST_F(GcHeapTest, ExplicitFreeOfLargeAndSmallReturnsMemory) {
   void* large = gc->Alloc(50000, kGcTraced);
   size_t held = gc->pagesHeld();
