@@ -64,8 +64,8 @@ bool ScriptRuntime::Init() {
     wellKnown_[kHandlerFirst + i] = InternNarrow(kHandlerNames[i], 8);
   }
   currentVersion_ = saved;
-  for (const ScriptValue& v : wellKnown_) {
-    if (!v.IsName()) return false;
+  for (int i = 0; i < kWellKnownCount; ++i) {
+    if (i != kArgumentsGetter && i != kArgumentsSetter && !wellKnown_[i].IsName()) return false;
   }
   return true;
 }
@@ -78,6 +78,14 @@ int ScriptRuntime::GetClipEventHandlerIndex(ScriptValue name) const {
     if (ScriptValue::IsSameObject(name, wellKnown_[kHandlerFirst + i], caseSensitive())) return i;
   }
   return -1;
+}
+
+bool ScriptRuntime::DefineArgumentsProperty(ScriptObject* object) {
+  if (object->PutProperty(*this, argumentsName(), ScriptValue::Undefined(), 0) == nullptr) {
+    return false;
+  }
+  return object->AddGetterSetter(*this, argumentsName(), wellKnown_[kArgumentsGetter],
+                                 wellKnown_[kArgumentsSetter], 0);
 }
 
 bool ScriptRuntime::CallFunction(ScriptObject*, ScriptObject*, const ScriptValue*, int,

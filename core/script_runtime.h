@@ -14,6 +14,7 @@ namespace vxm {
 class ScriptObject;
 class ScriptString;
 struct SecurityContext;
+struct MovieCode;
 
 // Clip-event handler names by event bit (17, the key press, has none).
 constexpr int kClipEventHandlerCount = 19;
@@ -51,6 +52,13 @@ class ScriptRuntime {
   ScriptValue resolveName() const { return wellKnown_[kResolve]; }
   ScriptValue lengthName() const { return wellKnown_[kLength]; }
   ScriptValue argumentsName() const { return wellKnown_[kArguments]; }
+  // The prepared getter and setter functions of `arguments` properties.
+  void SetArgumentsAccessors(ScriptValue getter, ScriptValue setter) {
+    wellKnown_[kArgumentsGetter] = getter.LookThrough();
+    wellKnown_[kArgumentsSetter] = setter.LookThrough();
+  }
+  // Puts `arguments` (undefined) on object and gives it the prepared accessors.
+  bool DefineArgumentsProperty(ScriptObject* object);
   // Index of a clip-event handler name (case rule), else -1.
   int GetClipEventHandlerIndex(ScriptValue name) const;
 
@@ -80,6 +88,8 @@ class ScriptRuntime {
   virtual ScriptObject* ToObject(ScriptValue v);
   // ValueToInt32 of a value that is not an integer.
   virtual int32_t ValueToInt32(ScriptValue v);
+  // The data of a root movie that holds [code, code + length), or null.
+  virtual MovieCode* FindMovieCode(const uint8_t*, uint32_t) { return nullptr; }
   // The absolute variable path of a clip's variable (text-field bindings).
   virtual ScriptValue ValueVariablePath(ScriptObject*, ScriptValue name) { return name; }
 
@@ -97,6 +107,8 @@ class ScriptRuntime {
     kResolve,
     kLength,
     kArguments,
+    kArgumentsGetter,
+    kArgumentsSetter,
     kHandlerFirst,
     kWellKnownCount = kHandlerFirst + kClipEventHandlerCount,
   };
