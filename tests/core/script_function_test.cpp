@@ -195,3 +195,35 @@ TEST_F(FunctionTest, ArgumentsPropertyGetsThePreparedAccessors) {
 
 }  // namespace
 }  // namespace vxm::test
+
+#include "core/value_array.h"
+
+namespace vxm::test {
+namespace {
+
+using ValueArrayTest = ScriptTest;
+
+TEST_F(ValueArrayTest, NewArraysHoldUndefined) {
+  ScriptValue* values = NewValueArray(rt(), 5);
+  ASSERT_NE(values, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(values[i].IsUndefined());
+}
+
+TEST_F(ValueArrayTest, ConstantPoolNamesAreInternedWithinTheBlock) {
+  const uint8_t pool[] = {3, 0, 'x', 0, 'L', 'e', 'n', 0, 'c', 'u', 't'};
+  uint32_t count = 0;
+  ScriptValue* names = ReadConstantPool(rt(), pool, sizeof(pool), 8, &count);
+  ASSERT_NE(names, nullptr);
+  pins_[210] = ScriptValue::Tagged(names, kTagInt);  // keeps the array for the checks
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(names[0].word, Name("x").word);
+  EXPECT_EQ(names[1].word, Name("Len").word);
+  EXPECT_TRUE(names[2].IsUndefined());  // runs past the end of the block
+  EXPECT_EQ(ReadConstantPool(rt(), pool, 1, 8, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+  const uint8_t empty[] = {0, 0};
+  EXPECT_EQ(ReadConstantPool(rt(), empty, 2, 8, &count), nullptr);
+}
+
+}  // namespace
+}  // namespace vxm::test
