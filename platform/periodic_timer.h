@@ -1,0 +1,33 @@
+// A periodic timer on its own thread, standing in for the multimedia timer.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+using TimerCallback = void (*)(void* context);
+
+class PeriodicTimer {
+ public:
+  PeriodicTimer() = default;
+  ~PeriodicTimer();
+  PeriodicTimer(const PeriodicTimer&) = delete;
+  PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+  // Calls callback(context) every periodMs from a timer thread; false when
+  // the thread could not start.
+  bool Start(uint32_t periodMs, TimerCallback callback, void* context);
+  // Stops and joins; the callback does not run after this returns. Called
+  // from the callback itself, the thread ends after the callback returns.
+  void Stop();
+  bool running() const { return state_ != nullptr; }
+
+ private:
+  struct State;
+  State* state_ = nullptr;
+};
+
+// Sleeps the calling thread.
+void SleepMs(uint32_t ms);
+
+}  // namespace vxm

@@ -1,0 +1,18 @@
+#include "platform/process_lock.h"
+
+#include <mutex>
+
+namespace vxm {
+namespace {
+
+std::recursive_mutex& Lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+void ProcessLockEnter() { Lock().lock(); }
+void ProcessLockLeave() { Lock().unlock(); }
+
+}  // namespace vxm
