@@ -2,6 +2,7 @@
 
 #include "core/mem_alloc.h"
 #include "media/sound/adpcm_decompressor.h"
+#include "media/sound/mp3_decompressor.h"
 #include "media/sound/raw_decompressor.h"
 #include "media/sound/speech_decompressor.h"
 
@@ -39,6 +40,7 @@ SoundDecompressor* CreateFamily(int family) {
   switch (family) {
     case 0: return new RawSoundDecompressor();
     case 1: return new AdpcmSoundDecompressor();
+    case 2: return Mp3SoundDecompressor::Create();
     case 3: return SpeechSoundDecompressor::Create();
     default: return nullptr;
   }
