@@ -11,7 +11,7 @@ MessageQueue::MessageQueue() {
 MessageQueue::~MessageQueue() {
   outgoing_.DisposeAll();
   incoming_.DisposeAll();
-  if (channel_ && !channel_->registered) ChunkChannel::Destroy(channel_);
+  if (channel_ && !channelHandedOver_) ChunkChannel::Destroy(channel_);
 }
 
 void MessageQueue::SetLimit(int32_t limit, int32_t dropCount) {

@@ -42,6 +42,12 @@ class MessageQueue {
   // The channel that pulls this queue's outgoing messages; the owner registers
   // it with the writer (which owns it from then on) and closes it when it goes.
   ChunkChannel* channel() const { return channel_; }
+  // The channel to register with a writer: from now on the writer frees it,
+  // so the queue never touches it again when it goes.
+  ChunkChannel* HandOverChannel() {
+    channelHandedOver_ = true;
+    return channel_;
+  }
 
   void SetConnection(QueueConnection* connection) { connection_ = connection; }
   // Marks the queue as a stream's: its messages carry the stream's id and wait
@@ -71,6 +77,7 @@ class MessageQueue {
   void AppendIncoming(StreamMessage* message);
 
   ChunkChannel* channel_ = nullptr;
+  bool channelHandedOver_ = false;
   QueueConnection* connection_ = nullptr;
   bool ownedByStream_ = false;
   uint32_t streamId_ = 0;

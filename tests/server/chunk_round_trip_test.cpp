@@ -43,7 +43,7 @@ TEST(ChunkRoundTrip, ReaderRebuildsEveryMessageTheWriterSends) {
       c->queue.SetOwnedByStream();
       c->queue.AssignStreamId(c->streamId);
     }
-    writer.AddChannel(c->queue.channel(), shares[i], 2);
+    writer.AddChannel(c->queue.HandOverChannel(), shares[i], 2);
     channels.push_back(std::move(c));
   }
 

@@ -108,7 +108,7 @@ class ChunkWriterTest : public ::testing::Test {
   MessageQueue* AddQueue(int32_t share) {
     MessageQueue* q = new MessageQueue;
     queues.push_back(q);
-    writer->AddChannel(q->channel(), share, 2);
+    writer->AddChannel(q->HandOverChannel(), share, 2);
     return q;
   }
 

@@ -49,7 +49,7 @@ class LoopbackEndpoint {
     }
     ownedQueues_.emplace_back(queue);
     queues_.push_back(queue);
-    writer_.AddChannel(queue->channel(), share, 2);
+    writer_.AddChannel(queue->HandOverChannel(), share, 2);
     return queue;
   }
 

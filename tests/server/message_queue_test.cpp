@@ -183,7 +183,7 @@ TEST(MessageQueue, RegisteredChannelBelongsToTheWriter) {
   ChunkWriter writer(&test::TestClock);
   {
     MessageQueue queue;
-    writer.AddChannel(queue.channel(), kShareConnection, 2);
+    writer.AddChannel(queue.HandOverChannel(), kShareConnection, 2);
     EXPECT_EQ(queue.channel()->id, 3u);
     writer.CloseChannel(queue.channel());
   }
