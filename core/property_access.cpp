@@ -278,7 +278,9 @@ bool ScriptObject::DeleteProperty(ScriptRuntime& rt, ScriptValue name) {
   PropEntry* entry = FindSlot(rt, name, caseSensitive);
   if (entry == nullptr || entry->HasDontDelete()) return false;
   bool resolveObject = SameName(s, rt.resolveName(), caseSensitive) && entry->value.IsObject();
-  if (index_ != nullptr) index_->Remove(entries_, s, caseSensitive);
+  // The index slot of exactly this entry goes (another case of the name may
+  // be indexed too).
+  if (index_ != nullptr) index_->Remove(entries_, entry->NameString(), true);
   entry->Clear(rt.collector());
   const uint16_t* units = s->Chars();
   if (units != nullptr && units[0] == 'o' && units[1] == 'n') {

@@ -178,3 +178,30 @@ TEST_F(PropertyTest, NamedCellsOfTextVariablesSurviveStores) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+using PropertyIndexTest = ScriptTest;
+
+TEST_F(PropertyIndexTest, DeletingOneCaseKeepsTheOtherIndexed) {
+  rt().setCurrentVersion(7);
+  rt().setTargetVersion(7);
+  ScriptObject* o = NewObject(16);
+  ASSERT_NE(o->index(), nullptr);
+  Put(o, "b", Int(1));
+  Put(o, "B", Int(2));
+  ASSERT_NE(o->FindSlotCached(Name("B")), nullptr);  // the cache now holds "B"
+  rt().setCurrentVersion(6);
+  rt().setTargetVersion(6);
+  ASSERT_TRUE(o->DeleteProperty(rt(), Name("B")));
+  rt().setCurrentVersion(7);
+  rt().setTargetVersion(7);
+  PropEntry* left = o->FindSlot(rt(), Name("b"), true);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->value.word, Int(1).word);
+  EXPECT_EQ(o->FindSlot(rt(), Name("B"), true), nullptr);
+}
+
+}  // namespace
+}  // namespace vxm::test
