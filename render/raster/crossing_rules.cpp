@@ -12,20 +12,29 @@ namespace {
 
 inline bool IsOpaque(const FillRecord* f) { return f->transparent == 0 && !f->clipMaskChain && !f->layers; }
 
+// The list is ordered by key, largest first, so an opaque fill lies above
+// an insertion point exactly when the first opaque fill's key is at least
+// the new fill's key; the context keeps that first opaque fill.
 void LinkOn(RasterContext* c, FillRecord* f, int x) {
   FillRecord* after = nullptr;  // insert after this fill (null: at the head)
-  bool opaqueAbove = false;
-  if (c->fillTail && f->key <= c->fillTail->key) {
-    after = c->fillTail;
-    opaqueAbove = c->opaqueFillCount > 0;
-  } else {
-    for (FillRecord* g = c->fillHead; g && f->key <= g->key; g = g->next) {
-      if (IsOpaque(g)) opaqueAbove = true;
-      after = g;
+  FillRecord* head = c->fillHead;
+  FillRecord* tail = c->fillTail;
+  if (tail && f->key <= tail->key) {
+    after = tail;
+  } else if (head && f->key <= head->key) {
+    // After the last fill whose key is at least f's: walk from the nearer end.
+    if (f->key - tail->key < head->key - f->key) {
+      after = tail;
+      while (after->key < f->key) after = after->prev;
+    } else {
+      after = head;
+      while (after->next && f->key <= after->next->key) after = after->next;
     }
   }
+  FillRecord* firstOpaque = c->firstOpaqueFill;
+  const bool opaqueAbove = firstOpaque && firstOpaque->key >= f->key;
   if (!opaqueAbove) c->FlushSpan(x);
-  if (IsOpaque(f)) ++c->opaqueFillCount;
+  if (!opaqueAbove && IsOpaque(f)) c->firstOpaqueFill = f;
   f->prev = after;
   f->next = after ? after->next : c->fillHead;
   if (f->next) f->next->prev = f;
@@ -35,17 +44,20 @@ void LinkOn(RasterContext* c, FillRecord* f, int x) {
 }
 
 void Unlink(RasterContext* c, FillRecord* f, int x) {
-  const bool selfOpaque = IsOpaque(f);
+  FillRecord* firstOpaque = c->firstOpaqueFill;
   bool opaqueAbove = false;
-  // Only walk when some other opaque fill is switched on.
-  if (c->opaqueFillCount > (selfOpaque ? 1 : 0))
-    for (FillRecord* g = c->fillHead; g && g != f; g = g->next)
-      if (IsOpaque(g)) {
-        opaqueAbove = true;
-        break;
-      }
+  if (firstOpaque && firstOpaque != f && firstOpaque->key >= f->key) {
+    opaqueAbove = firstOpaque->key > f->key;
+    // Of equal keys only the order tells.
+    for (FillRecord* g = firstOpaque; !opaqueAbove && g && g->key == f->key; g = g->next)
+      if (g == f) opaqueAbove = true;
+  }
   if (!opaqueAbove) c->FlushSpan(x);
-  if (selfOpaque) --c->opaqueFillCount;
+  if (firstOpaque == f) {
+    FillRecord* g = f->next;
+    while (g && !IsOpaque(g)) g = g->next;
+    c->firstOpaqueFill = g;
+  }
   if (f->prev) f->prev->next = f->next;
   else c->fillHead = f->next;
   if (f->next) f->next->prev = f->prev;
@@ -113,7 +125,7 @@ void RasterContext::CrossScanline(int y) {
     f = next;
   }
   fillHead = fillTail = nullptr;
-  opaqueFillCount = 0;
+  firstOpaqueFill = nullptr;
 
   for (ActiveEdge* e = edgeHead; e;) {
     ActiveEdge* next = e->next;

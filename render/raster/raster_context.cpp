@@ -133,7 +133,7 @@ void RasterContext::ResetBuckets() {
     f = next;
   }
   fillHead = fillTail = nullptr;
-  opaqueFillCount = 0;
+  firstOpaqueFill = nullptr;
   edgeMinY = 0x7FFFFFFF;
   edgeMaxY = 0;
   edgesAdded = 0;

@@ -90,7 +90,7 @@ class RasterContext {
   FillRecord* fillHead = nullptr;
   FillRecord* fillTail = nullptr;
   int lastCrossingX = 0;
-  int opaqueFillCount = 0;  // opaque fills on the active-fill list
+  FillRecord* firstOpaqueFill = nullptr;  // the first opaque fill of the active-fill list
 
   // Error diffusion: two rows of (width + |xOffset| + 2) * 3 entries.
   int32_t* errorBuffer = nullptr;
