@@ -24,6 +24,7 @@ struct NullState {
   bool virtualTime = true;
   uint32_t caps = kWaveCapsAll;
   bool openFails = false;
+  uint32_t refusedRate = 0;
   int openCount = 0;
   std::vector<uint8_t> recording;
   WaveFormat recordedFormat;
@@ -101,7 +102,7 @@ WaveOut* OpenNullWaveOut(const WaveFormat& format, WaveOutCallback callback, voi
   bool realTime;
   {
     std::lock_guard<std::mutex> hold(s.mutex);
-    if (s.openFails) return nullptr;
+    if (s.openFails || (s.refusedRate != 0 && format.sampleRate == s.refusedRate)) return nullptr;
     realTime = !s.virtualTime;
     ++s.openCount;
     if (record) s.recordedFormat = format;
@@ -158,6 +159,11 @@ void SetCaps(uint32_t formats) {
 void SetOpenFails(bool fail) {
   std::lock_guard<std::mutex> hold(State().mutex);
   State().openFails = fail;
+}
+
+void RefuseRate(uint32_t rate) {
+  std::lock_guard<std::mutex> hold(State().mutex);
+  State().refusedRate = rate;
 }
 
 int OpenCount() {

@@ -89,6 +89,8 @@ void Advance(uint32_t ms);
 void SetCaps(uint32_t formats);
 // Makes the next opens fail (for tests of refused devices).
 void SetOpenFails(bool fail);
+// Refuses to open at this sample rate (0 clears the refusal).
+void RefuseRate(uint32_t rate);
 int OpenCount();     // devices opened since the last ClearRecording
 // What recording devices played (underruns as silence).
 size_t RecordedBytes();

@@ -3,22 +3,13 @@
 // the done callback.
 #include "core/fixed_math.h"
 #include "media/sound/sound_mixer.h"
+#include "media/sound/wave_format.h"
 #include "platform/process_lock.h"
 
 namespace vxm {
 namespace {
 
 constexpr int32_t kFortyFourPointOne = 0x2C1999;  // 44.1 in 16.16
-
-WaveFormat WaveFormatFor(uint32_t format) {
-  WaveFormat f;
-  f.sampleRate = SampleRateOf(format);
-  f.channels = IsStereo(format) ? 2 : 1;
-  f.bitsPerSample = Is16Bit(format) ? 16 : 8;
-  f.blockAlign = uint16_t(f.channels * f.bitsPerSample / 8);
-  f.avgBytesPerSec = f.blockAlign * f.sampleRate;
-  return f;
-}
 
 }  // namespace
 
@@ -39,7 +30,7 @@ void SoundMixer::GetDeviceCaps(int32_t* bufferCount, int32_t* bufferSize, uint32
 }
 
 bool SoundMixer::OpenWaveOut(uint32_t format) {
-  WaveOut* device = OpenWaveOutDevice(WaveFormatFor(format), &SoundMixer::WaveOutCallback, this,
+  WaveOut* device = OpenWaveOutDevice(MakeWaveFormat(format), &SoundMixer::WaveOutCallback, this,
                                       true);
   if (device == nullptr) return false;
   device_.store(device);
