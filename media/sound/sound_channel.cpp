@@ -66,6 +66,7 @@ void SoundChannel::Stop() {
 }
 
 int32_t SoundChannel::StreamFrame() const {
+  ProcessLockGuard lock;  // the mixing thread writes the no-data flag
   SoundMixer* m = mixer;
   if (m == nullptr || format == nullptr || format->sampleCount == 0) return 0;
   int32_t spb = int32_t(format->sampleCount);
