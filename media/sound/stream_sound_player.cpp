@@ -138,7 +138,10 @@ uint32_t StreamSoundPlayer::PlayMessage(StreamMessage* message, SoundTransformOw
         format_.Init(f, int32_t(length - 1), false);
       }
       statistics_.Record(message->Timestamp(), format_.DurationMs(), Now());
-      if (device_->Open()) {
+      device_->Unlock();
+      bool open = device_->Open() != 0;
+      device_->Lock();
+      if (open) {
         if (decompressor_ == nullptr) {
           decompressor_ = CreateSoundDecompressor(SoundCodecOf(format_.format));
           if (decompressor_ != nullptr) decompressor_->Start(&format_, true);

@@ -14,11 +14,26 @@ WaveOutDevice::WaveOutDevice(StreamSoundPlayer* owner) : AudioOutput(owner) {}
 
 WaveOutDevice::~WaveOutDevice() { Close(); }
 
+// The platform device is opened and closed outside the lock: its threads
+// take the lock in the done callback.
 int WaveOutDevice::Open() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (handle_ != nullptr) return 1;
-  handle_ = OpenWaveOutDevice(MakeWaveFormat(owner_->format().format), &DoneCallback, this, false);
-  return handle_ != nullptr;
+  uint32_t format;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (handle_ != nullptr) return 1;
+    format = owner_->format().format;
+  }
+  WaveOut* opened = OpenWaveOutDevice(MakeWaveFormat(format), &DoneCallback, this, false);
+  if (opened == nullptr) return 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (handle_ == nullptr) {
+      handle_ = opened;
+      return 1;
+    }
+  }
+  CloseWaveOutDevice(opened);
+  return 1;
 }
 
 int WaveOutDevice::Reset() {
