@@ -1,0 +1,15 @@
+#include "platform/process_info.h"
+
+#include <unistd.h>
+
+namespace vxm {
+
+bool GetProgramPath(char* out, size_t capacity) {
+  if (out == nullptr || capacity < 2) return false;
+  const ssize_t length = readlink("/proc/self/exe", out, capacity - 1);
+  if (length <= 0 || size_t(length) >= capacity - 1) return false;
+  out[length] = 0;
+  return true;
+}
+
+}  // namespace vxm
