@@ -183,7 +183,10 @@ int TranslateSdlEvent(const SDL_Event& event, const SdlTranslation& context, Eve
       int posted = queue->Post(code, virtualKey, intptr_t(lParam));
       if (down) {
         const int character = ControlCharacter(virtualKey, key.mod);
-        if (character >= 0) posted += queue->Post(system ? WM_SYSCHAR : WM_CHAR, uint32_t(character), 1);
+        // Such characters carry their key's lParam, so that a key taken by an
+        // accelerator can take its character along.
+        if (character >= 0)
+          posted += queue->Post(system ? WM_SYSCHAR : WM_CHAR, uint32_t(character), intptr_t(lParam));
       }
       return posted;
     }

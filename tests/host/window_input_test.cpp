@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/win/message_loop.h"
+#include "host/win/platform_info.h"
+#include "host/win/window_input.h"
+#include "platform/user_language.h"
+#include "platform/virtual_keys.h"
+
+namespace vxm {
+namespace {
+
+TEST(WindowInput, KeyUpsPairWithTheLastKeyDownFromVersion8) {
+  KeyPairing pairing;
+  pairing.OnKeyDown(VK_LEFT);
+  pairing.OnKeyDown(VK_UP);
+  EXPECT_FALSE(pairing.OnKeyUp(VK_LEFT, 8));  // overlapping keys lose this key-up
+  EXPECT_EQ(pairing.lastKeyDown(), uint32_t(VK_UP));
+  EXPECT_TRUE(pairing.OnKeyUp(VK_UP, 8));
+  EXPECT_EQ(pairing.lastKeyDown(), 0u);
+  pairing.OnKeyDown(VK_LEFT);
+  pairing.OnKeyDown(VK_UP);
+  EXPECT_TRUE(pairing.OnKeyUp(VK_LEFT, 7));
+  EXPECT_TRUE(pairing.OnKeyUp(VK_UP, 7));
+}
+
+TEST(WindowInput, CharacterMessages) {
+  ResetKeyState();
+  KeyEvent event;
+  for (uint32_t ignored : {9u, 13u, 8u}) EXPECT_FALSE(CharacterKeyEvent(ignored, false, &event));
+  ASSERT_TRUE(CharacterKeyEvent('q', false, &event));
+  EXPECT_EQ(event.code, uint32_t('q'));
+  EXPECT_EQ(event.special, 0);
+  SetKeyDown(VK_LCONTROL, true);
+  ASSERT_TRUE(CharacterKeyEvent(26, false, &event));
+  EXPECT_EQ(event.code, uint32_t(kKeyUndo));
+  EXPECT_EQ(event.special, 1);
+  EXPECT_EQ(event.keyDown, 1);
+  ASSERT_TRUE(CharacterKeyEvent(26, true, &event));  // trapped: the plain character
+  EXPECT_EQ(event.code, 26u);
+  EXPECT_EQ(event.special, 0);
+  ResetKeyState();
+  ASSERT_TRUE(CharacterKeyEvent(26, false, &event));  // without Control: a character
+  EXPECT_EQ(event.code, 26u);
+}
+
+TEST(WindowInput, WheelDeltas) {
+  auto wParam = [](int delta) { return uintptr_t(uint16_t(int16_t(delta))) << 16; };
+  EXPECT_EQ(WheelDelta(wParam(120), 3), 3);
+  EXPECT_EQ(WheelDelta(wParam(-240), 3), -6);
+  EXPECT_EQ(WheelDelta(wParam(120), -1), 1);
+  EXPECT_EQ(WheelDelta(wParam(60), 3), 0);
+  EXPECT_EQ(WheelDelta(wParam(-130), 3), -3);
+  EXPECT_EQ(WheelDelta(wParam(120), 0), 0);
+}
+
+TEST(WindowInput, EditingKeysEchoAsCharacters) {
+  ResetKeyState();
+  const uint32_t echoed[] = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_INSERT, VK_DELETE, VK_BACK, VK_RETURN,
+                             VK_UP,   VK_DOWN,  VK_PRIOR, VK_NEXT, VK_TAB, VK_ESCAPE};
+  for (uint32_t key : echoed) EXPECT_TRUE(EchoesAsCharacter(KeyEvent::FromWindowsKey(key, true))) << key;
+  const uint32_t notEchoed[] = {VK_CLEAR, VK_SPACE, VK_F1, VK_SHIFT, 'A', VK_PAUSE};
+  for (uint32_t key : notEchoed) EXPECT_FALSE(EchoesAsCharacter(KeyEvent::FromWindowsKey(key, true))) << key;
+}
+
+struct Recorded {
+  std::vector<WindowMessage> messages;
+};
+
+intptr_t Record(const WindowMessage& message, void* context) {
+  static_cast<Recorded*>(context)->messages.push_back(message);
+  return 0;
+}
+
+TEST(MessageLoop, AcceleratorsBecomeCommandsUnlessKeysAreTrapped) {
+  for (bool trap : {false, true}) {
+    ResetKeyState();
+    EventQueue queue;
+    // Escape alone, then Ctrl+Q with the character its key made, then Ctrl+Shift+Q.
+    queue.Post(WM_KEYDOWN, VK_ESCAPE, 0x10001);
+    queue.Post(WM_CHAR, 27, 0x10001);
+    SetKeyDown(VK_LCONTROL, true);
+    Recorded recorded;
+    queue.PostQuitMessage(3);
+    // The key state is read as the loop runs: Control held throughout.
+    queue.Post(WM_KEYDOWN, 'Q', 0x100001);
+    EXPECT_EQ(RunMessageLoop(&queue, &trap, Record, &recorded), 3);
+    std::vector<uint32_t> codes;
+    for (const WindowMessage& m : recorded.messages) codes.push_back(m.code);
+    if (!trap) {
+      // Escape with Control held is no accelerator: it and its character pass.
+      ASSERT_EQ(codes, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_COMMAND}));
+      EXPECT_EQ(recorded.messages[2].wParam & 0xFFFF, uint32_t(kCommandExit));
+      EXPECT_EQ(recorded.messages[2].wParam >> 16, 1u);
+    } else {
+      EXPECT_EQ(codes, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_KEYDOWN}));
+    }
+  }
+  ResetKeyState();
+}
+
+TEST(MessageLoop, AcceleratorTable) {
+  ResetKeyState();
+  struct Case {
+    uint32_t code;
+    uint32_t key;
+    std::vector<uint32_t> held;
+    int command;  // -1: none
+  } cases[] = {
+      {WM_KEYDOWN, VK_ESCAPE, {}, kCommandLeaveFullScreen},
+      {WM_KEYDOWN, VK_ESCAPE, {VK_LSHIFT}, -1},
+      {WM_KEYDOWN, 'F', {VK_LCONTROL}, kCommandFullScreen},
+      {WM_KEYDOWN, 'F', {}, -1},
+      {WM_KEYDOWN, 'F', {VK_LCONTROL, VK_LMENU}, -1},
+      {WM_KEYDOWN, 'A', {VK_RCONTROL}, kCommandSelectAll},
+      {WM_KEYDOWN, VK_RETURN, {VK_LCONTROL}, kCommandPlay},
+      {WM_KEYDOWN, VK_LEFT, {VK_LCONTROL}, kCommandBack},
+      {WM_KEYDOWN, VK_RIGHT, {VK_LCONTROL}, kCommandForward},
+      {WM_SYSCHAR, '/', {VK_LMENU}, kCommandAbout},
+      {WM_SYSCHAR, '?', {VK_LMENU, VK_LSHIFT}, kCommandAbout},
+      {WM_CHAR, '/', {}, -1},
+      {WM_KEYUP, VK_ESCAPE, {}, -1},
+  };
+  for (const Case& c : cases) {
+    ResetKeyState();
+    for (uint32_t key : c.held) SetKeyDown(key, true);
+    WindowMessage message, command;
+    message.code = c.code;
+    message.wParam = c.key;
+    const bool translated = TranslateAccelerator(message, &command);
+    EXPECT_EQ(translated, c.command >= 0) << c.code << " " << c.key;
+    if (translated) {
+      EXPECT_EQ(command.code, WM_COMMAND);
+      EXPECT_EQ(int(command.wParam & 0xFFFF), c.command);
+    }
+  }
+  ResetKeyState();
+}
+
+TEST(PlatformInfo, LanguageCodes) {
+  struct Case {
+    uint16_t id;
+    const char* code;
+  } cases[] = {{0x0404, "zh-TW"}, {0x0804, "zh-CN"}, {0x1004, "zh-CN"}, {0x0C04, "zh-TW"}, {0x1404, "zh-TW"},
+               {0x0407, "de"},    {0x0409, "en"},    {0x0411, "ja"},    {0x0412, "ko"},    {0x0416, "pt"},
+               {0x041D, "sv"},    {0x0408, "xu"},    {0x007F, "xu"}};
+  for (const Case& c : cases) EXPECT_STREQ(LanguageCodeOf(c.id), c.code) << c.id;
+  EXPECT_STREQ(GetOsName(), "Windows");
+  EXPECT_TRUE(IsWindowsNT());
+}
+
+TEST(PlatformInfo, LanguageFromTheLocale) {
+  struct Case {
+    const char* locale;
+    uint16_t id;
+  } cases[] = {{"de_DE.UTF-8", 0x0407}, {"zh_TW.UTF-8", 0x0404}, {"zh_HK", 0x0C04}, {"zh", 0x0804},
+               {"C.UTF-8", 0x0409},     {"POSIX", 0x0409},       {"nl_NL", 0x0413}, {"pt_BR.UTF-8", 0x0416},
+               {"xx_YY", 0x007F},       {"de", 0x0407},          {"dee_DE", 0x007F}};
+  for (const Case& c : cases) EXPECT_EQ(LanguageIdOfLocale(c.locale), c.id) << c.locale;
+
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"};
+  std::string saved[4];
+  bool had[4];
+  for (int i = 0; i < 4; ++i) {
+    const char* value = getenv(names[i]);
+    had[i] = value != nullptr;
+    if (had[i]) saved[i] = value;
+    unsetenv(names[i]);
+  }
+  setenv("LANG", "fr_FR.UTF-8", 1);
+  setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+  EXPECT_STREQ(GetLanguageCode(7), "de");  // interface language
+  EXPECT_STREQ(GetLanguageCode(6), "fr");  // the locale's language
+  EXPECT_STREQ(GetUiLanguageCode(), "de");
+  setenv("LC_MESSAGES", "nl_NL.UTF-8", 1);
+  EXPECT_STREQ(GetUiLanguageCode(), "en");  // no dialogs in Dutch
+  EXPECT_STREQ(GetLanguageCode(8), "nl");
+  for (int i = 0; i < 4; ++i) {
+    if (had[i]) setenv(names[i], saved[i].c_str(), 1); else unsetenv(names[i]);
+  }
+}
+
+}  // namespace
+}  // namespace vxm
