@@ -245,6 +245,10 @@ TEST(WindowBackend, SdlWindowShowsThePresentedPicture) {
   const char* saved = getenv("SDL_VIDEODRIVER");
   std::string keep = saved ? saved : "";
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // Software drawing only: the GL libraries the offscreen driver would load
+  // keep memory past their unloading.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   EventQueue queue;
   auto window = CreateSdlWindow(&queue);
   ASSERT_NE(window, nullptr);
@@ -267,6 +271,7 @@ TEST(WindowBackend, SdlWindowShowsThePresentedPicture) {
   queue.PeekMessage(&message, true);  // pumping SDL events on this thread works
   queue.SetPump(nullptr);
   window->Destroy();
+  SDL_Quit();  // SDL keeps process-wide helpers until it is quit
   if (saved) setenv("SDL_VIDEODRIVER", keep.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
 }
 
