@@ -1,10 +1,8 @@
-// The process-wide state of the host that all players share: the process
-// lock (it guards the sound mixer), the clipboard, the palette pool, the
+// The process-wide state of the host that all players share (the process
+// lock is platform/process_lock.h): the clipboard, the palette pool, the
 // names of the installed device fonts and where the administrator settings
 // file was looked for.
 #pragma once
-
-#include <mutex>
 
 #include "core/hash_table.h"
 #include "host/win/clipboard.h"
@@ -39,7 +37,6 @@ class PlatformGlobals {
   bool FindDeviceFont(const char* name, bool* flag) const;
   bool AddDeviceFont(const char* name, bool flag);
 
-  std::recursive_mutex& processLock() { return processLock_; }
   Clipboard& clipboard() { return clipboard_; }
   PalettePool* GetPalettePool();
   const char* adminFolder() const { return adminFolder_; }
@@ -51,7 +48,6 @@ class PlatformGlobals {
   Clipboard clipboard_;
   PalettePool* palettePool_ = nullptr;
   char adminFolder_[512] = {};
-  std::recursive_mutex processLock_;
   StringHashTable* deviceFonts_ = nullptr;
 };
 

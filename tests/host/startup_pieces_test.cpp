@@ -213,8 +213,6 @@ TEST(PlatformGlobals, DeviceFontNames) {
   EXPECT_TRUE(globals.AddDeviceFont("Arial", false));    // replaced
   EXPECT_TRUE(globals.FindDeviceFont("Arial", &flag));
   EXPECT_FALSE(flag);
-  std::lock_guard<std::recursive_mutex> outer(globals.processLock());
-  std::lock_guard<std::recursive_mutex> inner(globals.processLock());  // re-entrant
   EXPECT_NE(globals.GetPalettePool(), nullptr);
   EXPECT_EQ(globals.GetPalettePool(), globals.GetPalettePool());
 }
