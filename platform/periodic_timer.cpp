@@ -20,6 +20,7 @@ PeriodicTimer::~PeriodicTimer() { Stop(); }
 
 bool PeriodicTimer::Start(uint32_t periodMs, TimerCallback callback, void* context) {
   Stop();
+  stopping_.store(false);
   State* state = new (std::nothrow) State();
   if (state == nullptr) return false;
   if (periodMs == 0) periodMs = 1;
@@ -47,6 +48,7 @@ bool PeriodicTimer::Start(uint32_t periodMs, TimerCallback callback, void* conte
 void PeriodicTimer::Stop() {
   State* state = state_;
   if (state == nullptr) return;
+  stopping_.store(true);
   state_ = nullptr;
   if (state->thread.get_id() == std::this_thread::get_id()) {
     std::lock_guard<std::mutex> hold(state->mutex);

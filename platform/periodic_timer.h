@@ -1,6 +1,7 @@
 // A periodic timer on its own thread, standing in for the multimedia timer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace vxm {
@@ -21,10 +22,14 @@ class PeriodicTimer {
   // from the callback itself, the thread ends after the callback returns.
   void Stop();
   bool running() const { return state_ != nullptr; }
+  // True from the start of Stop: a callback that waits for a lock the
+  // stopping thread may hold gives up when it sees this.
+  bool stopping() const { return stopping_.load(); }
 
  private:
   struct State;
   State* state_ = nullptr;
+  std::atomic<bool> stopping_{false};
 };
 
 // Sleeps the calling thread.

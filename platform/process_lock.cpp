@@ -13,6 +13,7 @@ std::recursive_mutex& Lock() {
 }  // namespace
 
 void ProcessLockEnter() { Lock().lock(); }
+bool ProcessLockTryEnter() { return Lock().try_lock(); }
 void ProcessLockLeave() { Lock().unlock(); }
 
 }  // namespace vxm

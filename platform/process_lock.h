@@ -5,6 +5,8 @@
 namespace vxm {
 
 void ProcessLockEnter();
+// Takes the lock only when it is free (or already the caller's).
+bool ProcessLockTryEnter();
 void ProcessLockLeave();
 
 class ProcessLockGuard {

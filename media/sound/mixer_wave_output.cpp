@@ -76,9 +76,16 @@ void SoundMixer::UnprepareBuffer(BufferRecord* record) {
   if (device != nullptr) device->Unprepare(&headers_[record->index]);
 }
 
-void SoundMixer::MixTimerCallback(void* mixer) {
-  ProcessLockGuard lock;
-  static_cast<SoundMixer*>(mixer)->FillBuffers();
+// The thread that stops the timer may hold the process lock while it waits
+// for this thread, so the callback gives up its turn when the timer stops.
+void SoundMixer::MixTimerCallback(void* context) {
+  auto* mixer = static_cast<SoundMixer*>(context);
+  while (!ProcessLockTryEnter()) {
+    if (mixer->timer_.stopping()) return;
+    SleepMs(1);
+  }
+  mixer->FillBuffers();
+  ProcessLockLeave();
 }
 
 void SoundMixer::WaveOutCallback(void* mixer, uint32_t message, WaveHeader* header) {

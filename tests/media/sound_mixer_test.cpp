@@ -373,5 +373,42 @@ TEST(MixerRealTime, TimerAndDeviceThreadsPlayASoundToItsEnd) {
   NullWaveOut::SetVirtualTime(true);
 }
 
+// Refills and stops from a thread that holds the process lock (the
+// rasterizer's road) while the timer thread wants it too.
+TEST(MixerRealTime, ClosingUnderTheProcessLockDoesNotWaitForTheTimerForever) {
+  SetWaveBackend(WaveBackend::kNull);
+  NullWaveOut::SetVirtualTime(false);
+  NullWaveOut::SetCaps(kWaveCapsAll);
+  NullWaveOut::SetOpenFails(false);
+  TestSound shortTone = TestSound::Sine16Mono(0x0A, 441, 440, 8000);  // 20 ms
+  TestSound longTone = TestSound::Sine16Mono(0x0A, 22050, 440, 8000);
+  for (int round = 0; round < 3; ++round) {
+    SoundMixer mixer;
+    mixer.Init();
+    auto* c = new SoundChannel();
+    c->format = &shortTone.format;
+    ASSERT_EQ(mixer.StartChannel(c, 8), 1);
+    c->Release();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    {
+      ProcessLockGuard lock;
+      while (mixer.DeviceOpen() && std::chrono::steady_clock::now() < deadline) {
+        mixer.FillBuffers();  // closes the device once idle, stopping the timer
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    }
+    EXPECT_FALSE(mixer.DeviceOpen());
+    c = new SoundChannel();
+    c->format = &longTone.format;
+    ASSERT_EQ(mixer.StartChannel(c, 8), 1);
+    c->Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessLockGuard lock;
+    mixer.Shutdown();  // under the lock, with the timer running
+    EXPECT_FALSE(mixer.DeviceOpen());
+  }
+  NullWaveOut::SetVirtualTime(true);
+}
+
 }  // namespace
 }  // namespace vxm
