@@ -62,6 +62,10 @@ TEST(SoundFormat, DurationInWholeMilliseconds) {
   EXPECT_EQ(f.DurationMs(), 32u);
   f.Init(0x2A, 0, true);
   EXPECT_EQ(f.DurationMs(), 52u);
+  // Long sounds: the product with 1000 does not wrap in 32 bits.
+  f.Init(0x0E, 0, true);
+  f.sampleCount = 5000000;
+  EXPECT_EQ(f.DurationMs(), 113378u);
 }
 
 TEST(SoundFormat, ValidFormatsAreNibblesZeroToSix) {
