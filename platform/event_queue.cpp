@@ -88,7 +88,8 @@ int EventQueue::WaitMessage(WindowMessage* message, uint32_t timeoutMs) {
     if (pump != nullptr) pump->PumpEvents(this);
     std::unique_lock<std::mutex> guard(lock_);
     const Clock::time_point now = Clock::now();
-    if (TakeReadyLocked(message, true, now)) return 1;
+    // The quit comes after the posted messages but before paint and timers.
+    if (!(quitPosted_ && posted_.empty()) && TakeReadyLocked(message, true, now)) return 1;
     if (quitPosted_) {
       closed_ = true;
       *message = WindowMessage{};

@@ -44,7 +44,7 @@ class EventQueue {
   bool Post(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0, void* data = nullptr,
             MessageDataDisposer dispose = nullptr);
   // Any thread: the loop's GetMessage returns false once the posted messages
-  // before it are taken.
+  // are taken (before any paint or timer).
   void PostQuitMessage(int exitCode);
 
   // Window thread. Waits for the next message; false (with a WM_QUIT

@@ -88,6 +88,17 @@ TEST(EventQueue, QuitComesAfterPendingMessagesAndClosesTheQueue) {
   EXPECT_FALSE(queue.Post(kMsgFrameTick, 1));
 }
 
+TEST(EventQueue, QuitIsNotHeldUpByPaintOrTimers) {
+  EventQueue queue;
+  queue.SetTimer(1, 1);
+  queue.Invalidate({0, 0, 5, 5});
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  queue.PostQuitMessage(0);
+  WindowMessage message;
+  EXPECT_FALSE(queue.GetMessage(&message));
+  EXPECT_EQ(message.code, WM_QUIT);
+}
+
 TEST(EventQueue, UnhandledRecordsAreDisposedWithTheQueue) {
   static std::atomic<int> disposed{0};
   disposed = 0;
