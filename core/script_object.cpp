@@ -81,6 +81,14 @@ ScriptObject::~ScriptObject() {
   superLink_.SetUndefined();
 }
 
+void ScriptObject::ReleaseRefSlot(const void* container, ScriptObject** slot,
+                                  ScriptObject* object) {
+  if (object != nullptr) object->AddRef();
+  ScriptObject* old = *slot;
+  GcStoreWord(GcOf(container), container, slot, object);
+  ReleaseObject(old);
+}
+
 void ScriptObject::SetSecurityContext(SecurityContext* context) {
   GcStoreWord(GcOf(this), this, &security_, context);
 }

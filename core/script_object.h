@@ -99,6 +99,10 @@ class ScriptObject : public RcObject {
   // Empties the object; count and capacity stay (the entries become holes).
   void ClearProperties();
 
+  // Replaces a counted object pointer held in the collected object container:
+  // the old object loses its reference, the new one is stored and counted.
+  static void ReleaseRefSlot(const void* container, ScriptObject** slot, ScriptObject* object);
+
   // Security contexts.
   SecurityContext* securityContext() const { return security_; }
   SecurityContext* effectiveContext() const { return effective_; }

@@ -55,6 +55,10 @@ char* ScriptValue::GetUtf8Copy(ScriptRuntime&) const {
   return String()->ToUtf8Copy();
 }
 
+void* ScriptValue::GetDisplayObject() const {
+  return IsObject() ? Object()->GetDisplayObject() : nullptr;
+}
+
 ScriptValue ScriptValue::GetCellName() const {
   return IsCell() ? Cell()->name : Undefined();
 }

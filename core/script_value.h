@@ -102,6 +102,8 @@ struct ScriptValue {
   // New MemAlloc narrow copies (caller frees); see ScriptString::ToNarrowCopy.
   char* GetStringCopy(ScriptRuntime& rt) const;
   char* GetUtf8Copy(ScriptRuntime& rt) const;
+  // The clip that an object value stands for, else null.
+  void* GetDisplayObject() const;
   // The cell's name for a named cell, undefined otherwise.
   ScriptValue GetCellName() const;
 

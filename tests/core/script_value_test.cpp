@@ -178,3 +178,29 @@ TEST_F(ValueTest, StringCopiesByForm) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+using CountedSlotTest = ScriptTest;
+
+TEST_F(CountedSlotTest, ReleaseRefSlotMovesTheCount) {
+  ScriptObject* holder = NewObject();
+  ScriptObject* a = NewObject();
+  ScriptObject* b = NewObject();
+  auto* slot = static_cast<ScriptObject**>(gc()->Alloc(sizeof(ScriptObject*), kGcZero | kGcTraced));
+  Pin(ScriptValue::Tagged(slot, kTagInt));
+  ScriptObject::ReleaseRefSlot(slot, slot, a);
+  EXPECT_EQ(a->refCount(), 1u);
+  ScriptObject::ReleaseRefSlot(slot, slot, b);
+  EXPECT_EQ(a->refCount(), 0u);
+  EXPECT_EQ(b->refCount(), 1u);
+  EXPECT_EQ(*slot, b);
+  ScriptObject::ReleaseRefSlot(slot, slot, nullptr);
+  EXPECT_EQ(b->refCount(), 0u);
+  EXPECT_EQ(ObjValue(holder).GetDisplayObject(), nullptr);
+  EXPECT_EQ(Int(3).GetDisplayObject(), nullptr);
+}
+
+}  // namespace
+}  // namespace vxm::test
