@@ -12,6 +12,7 @@
 #include "host/win/appended_movie.h"
 #include "host/win/command_line.h"
 #include "host/win/platform_globals.h"
+#include "host/win/startup_movie.h"
 #include "platform/file_io.h"
 
 namespace vxm {
@@ -215,6 +216,51 @@ TEST(PlatformGlobals, DeviceFontNames) {
   EXPECT_FALSE(flag);
   EXPECT_NE(globals.GetPalettePool(), nullptr);
   EXPECT_EQ(globals.GetPalettePool(), globals.GetPalettePool());
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+using StartupMovieTest = TempFolder;
+
+TEST_F(StartupMovieTest, CommandLineFirstThenTheAppendedMovie) {
+  const std::string program = root_ + "/vexil";
+  Write(program, std::vector<uint8_t>(64, 0x90));
+  const uint8_t movieBytes[] = {'M', 'X', 'V', 8, 20, 0, 0, 0};
+  ASSERT_TRUE(AppendMovieWithTrailer(program.c_str(), movieBytes, sizeof movieBytes));
+
+  StartupMovie movie;
+  const char* named[] = {"vexil", "/home/u/caf\xC3\xA9.vxm"};
+  ASSERT_TRUE(ChooseStartupMovie(2, named, program.c_str(), &movie));
+  EXPECT_EQ(movie.kind, kStartupCommandLine);
+  EXPECT_STREQ(movie.path, "/home/u/caf\xC3\xA9.vxm");
+  EXPECT_FALSE(movie.embedded);
+  ReleaseStartupMovie(&movie);
+
+  const char* quoted[] = {"vexil", "\"x.vxm"};
+  ASSERT_TRUE(ChooseStartupMovie(2, quoted, program.c_str(), &movie));
+  EXPECT_EQ(movie.kind, kStartupCommandLine);
+  EXPECT_STREQ(movie.path, "x.vx");
+  ReleaseStartupMovie(&movie);
+
+  const char* bare[] = {"vexil"};
+  ASSERT_TRUE(ChooseStartupMovie(1, bare, program.c_str(), &movie));
+  EXPECT_EQ(movie.kind, kStartupAppended);
+  EXPECT_TRUE(movie.embedded);
+  EXPECT_EQ(movie.appended.offset, 64u);
+  EXPECT_EQ(movie.appended.length, sizeof movieBytes);
+  EXPECT_EQ(movie.path, nullptr);
+  ReleaseStartupMovie(&movie);
+
+  const std::string plain = root_ + "/plain";
+  Write(plain, std::vector<uint8_t>(64, 0x90));
+  ASSERT_TRUE(ChooseStartupMovie(1, bare, plain.c_str(), &movie));
+  EXPECT_EQ(movie.kind, kStartupNoMovie);
+  EXPECT_FALSE(movie.embedded);
+  ReleaseStartupMovie(&movie);
 }
 
 }  // namespace
