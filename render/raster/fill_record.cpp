@@ -26,6 +26,7 @@ int ChannelDistance(LaneColor c, const uint8_t* entry) {
 FillRecord* const kClipMaskChainEnd = ClipChainEndRecord();
 
 FillPreparer gFillPreparers[5] = {};
+FillRenderRelease gFillRenderReleasers[5] = {};
 LayeredFunctions gLayeredFunctions[5] = {{DoNothingPaint, CompositeSolid},
                                          {PaintSolidBuffered, CompositeSolid},
                                          {PaintSolidBuffered, CompositeSolid},
@@ -77,7 +78,10 @@ SRect* FillRecord::Bounds() {
 }
 
 void FillRecord::FreeRenderData() {
-  if (prepared) prepared = 0;
+  if (prepared) {
+    prepared = 0;
+    if (kind < 5 && gFillRenderReleasers[kind]) gFillRenderReleasers[kind](this);
+  }
   if (layers) {
     layers->FreeBuffers();
     RasterFree(layers);

@@ -83,6 +83,10 @@ inline bool FillIsMaskedOut(const FillRecord* fill) {
 // colour. Null entries fall back too.
 using FillPreparer = bool (*)(FillRecord* fill);
 extern FillPreparer gFillPreparers[5];
+// What a kind's preparation made (ramp references, colour tables, locks),
+// released by FillRecord::FreeRenderData of a prepared record.
+using FillRenderRelease = void (*)(FillRecord* fill);
+extern FillRenderRelease gFillRenderReleasers[5];
 // Paint and pixel functions by kind for fills inside blend layers.
 struct LayeredFunctions {
   PaintFunction paint;

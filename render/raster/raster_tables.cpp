@@ -4,6 +4,7 @@
 #include "render/pixels/row_readers.h"
 #include "render/pixels/span_writers.h"
 #include "render/raster/crossing_rules.h"
+#include "render/raster/fill_painters.h"
 #include "render/raster/solid_fillers.h"
 
 namespace vxm {
@@ -82,6 +83,7 @@ void BuildRasterTables(RasterTables* t) {
   t->crossingHandlers[0] = CrossBothFills;
   t->crossingHandlers[1] = CrossEvenOdd;
   t->crossingHandlers[2] = CrossWinding;
+  InstallFillPainters(t);
 }
 
 RasterTables* SharedRasterTables() {

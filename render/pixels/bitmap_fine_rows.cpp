@@ -1,0 +1,121 @@
+// Smoothed row painters of the version-8 rules: 8-bit fractions with
+// wrapping neighbours, and the area average used when minifying.
+#include <algorithm>
+
+#include "render/pixels/bitmap_fill.h"
+#include "render/pixels/bitmap_pixel_fetch.h"
+
+namespace vxm {
+
+namespace {
+
+inline int32_t Step(int32_t v, int32_t by) { return int32_t(uint32_t(v) + uint32_t(by)); }
+inline int32_t Abs(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
+
+// Floored modulo into [0, size).
+inline int64_t Wrap(int64_t v, int64_t size) {
+  v %= size;
+  return v < 0 ? v + size : v;
+}
+inline int64_t ClampTo(int64_t v, int64_t size) { return v < 0 ? 0 : v >= size ? size - 1 : v; }
+
+const BitmapFillRecord* RecordOf(const BitmapSampler* s) { return s->fill ? BitmapFillOf(s->fill) : nullptr; }
+
+bool Minifying(const BitmapSampler* s) {
+  const BitmapFillRecord* r = RecordOf(s);
+  if (!r || !(r->samplingFlags & BitmapFillRecord::kSampleAreaAverage)) return false;
+  return std::max(Abs(s->b), Abs(s->d)) > 0x10000 || std::max(Abs(s->a), Abs(s->c)) > 0x10000;
+}
+
+template <uint32_t kDepth>
+void FineRow(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
+  if (Minifying(s)) return AverageAreaRow(s, position, count, out);
+  int32_t x = position->x, y = position->y;
+  for (int i = 0; i < count; ++i, x = Step(x, s->a), y = Step(y, s->b)) {
+    if (!s->bits || s->width <= 0 || s->height <= 0) {
+      out[i] = LaneColor{0, 0};
+      continue;
+    }
+    const uint32_t fx = (uint32_t(x) >> 8) & 255, fy = (uint32_t(y) >> 8) & 255;
+    const int32_t ix = int32_t(ClampTo(x >> 16, s->width)), iy = int32_t(ClampTo(y >> 16, s->height));
+    const int32_t rx = ix + 1 >= s->width ? 0 : ix + 1;
+    const int32_t by = iy + 1 >= s->height ? 0 : iy + 1;
+    const LaneColor tl = FetchLanes(kDepth, s->bits, s->rowBytes, s->paletteEntries, ix, iy);
+    const LaneColor tr = FetchLanes(kDepth, s->bits, s->rowBytes, s->paletteEntries, rx, iy);
+    const LaneColor bl = FetchLanes(kDepth, s->bits, s->rowBytes, s->paletteEntries, ix, by);
+    const LaneColor br = FetchLanes(kDepth, s->bits, s->rowBytes, s->paletteEntries, rx, by);
+    const uint32_t wTl = ((256 - fx) * (256 - fy)) / 256, wTr = (fx * (256 - fy)) / 256;
+    const uint32_t wBl = ((256 - fx) * fy) / 256, wBr = 256 - wTl - wTr - wBl;
+    const uint32_t bg = wTl * tl.bg + wTr * tr.bg + wBl * bl.bg + wBr * br.bg;
+    const uint32_t ra = wTl * tl.ra + wTr * tr.ra + wBl * bl.ra + wBr * br.ra;
+    out[i] = LaneColor{(bg / 256) & kLaneMask, (ra / 256) & kLaneMask};
+  }
+  position->x = x;
+  position->y = y;
+}
+
+}  // namespace
+
+void SmoothRow8Fine(BitmapSampler* s, SPoint* p, int n, LaneColor* out) { FineRow<kBitmapDepth8>(s, p, n, out); }
+void SmoothRow555Fine(BitmapSampler* s, SPoint* p, int n, LaneColor* out) { FineRow<kBitmapDepth555>(s, p, n, out); }
+void SmoothRow32Fine(BitmapSampler* s, SPoint* p, int n, LaneColor* out) { FineRow<kBitmapDepth32>(s, p, n, out); }
+
+void AverageAreaRow(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
+  const BitmapFillRecord* record = RecordOf(s);
+  const bool clamped = record && (record->modeFlags & BitmapFillRecord::kClamped);
+  const uint32_t depth = s->depthCode;
+  const int32_t dx = std::max(Abs(s->a), Abs(s->c));
+  const int32_t dy = std::max(Abs(s->b), Abs(s->d));
+  const bool skipClear = s->Transparency() == 0 && depth != kBitmapDepth555;
+  int32_t x = position->x, y = position->y;
+  for (int i = 0; i < count; ++i, x = Step(x, s->a), y = Step(y, s->b)) {
+    if (!s->bits || s->width <= 0 || s->height <= 0 || depth < kBitmapDepth8 || depth > kBitmapDepth32) {
+      out[i] = LaneColor{0, 0};
+      continue;
+    }
+    // One pixel covering more than the whole bitmap averages one period, so
+    // that a degenerate matrix cannot make the walk unbounded.
+    const int64_t x0 = x >> 16, x1 = std::min<int64_t>((int64_t{x} + dx) >> 16, x0 + s->width);
+    const int64_t y0 = y >> 16, y1 = std::min<int64_t>((int64_t{y} + dy) >> 16, y0 + s->height);
+    const uint32_t firstColumn = 255 - ((uint32_t(x) >> 8) & 255);
+    const uint32_t lastColumn = uint32_t((int64_t{x} + dx) >> 8) & 255;
+    const uint32_t firstRow = 255 - ((uint32_t(y) >> 8) & 255);
+    const uint32_t lastRow = uint32_t((int64_t{y} + dy) >> 8) & 255;
+    uint64_t sum[4] = {0, 0, 0, 0}, total = 0;
+    for (int64_t py = y0; py <= y1; ++py) {
+      const uint32_t rw = py == y0 ? firstRow : py == y1 ? lastRow : 256;
+      const int32_t row = int32_t(clamped ? ClampTo(py, s->height) : Wrap(py, s->height));
+      for (int64_t px = x0; px <= x1; ++px) {
+        const uint32_t cw = px == x0 ? firstColumn : px == x1 ? lastColumn : 256;
+        const uint32_t w = (cw * rw) >> 8;
+        const int32_t column = int32_t(clamped ? ClampTo(px, s->width) : Wrap(px, s->width));
+        const LaneColor p = FetchLanes(depth, s->bits, s->rowBytes, s->paletteEntries, column, row);
+        if (skipClear && p.Alpha() == 0) continue;
+        sum[0] += uint64_t{w} * p.Blue();
+        sum[1] += uint64_t{w} * p.Green();
+        sum[2] += uint64_t{w} * p.Red();
+        sum[3] += uint64_t{w} * p.Alpha();
+        total += w;
+      }
+    }
+    if (sum[3] != 0) {
+      uint32_t lane[4];
+      if (total >= 0x10000) {
+        for (int k = 0; k < 4; ++k) lane[k] = uint32_t(sum[k] / total);
+      } else {
+        const uint64_t r = 0x1000000 / total;
+        for (int k = 0; k < 4; ++k) lane[k] = uint32_t((r * sum[k]) >> 24);
+      }
+      out[i] = LaneColor::Make(lane[0], lane[1], lane[2], lane[3]);
+    } else if (total != 0 && s->Transparency() != 0) {
+      out[i] = LaneColor{0, 0};
+    } else {
+      out[i] = FetchLanes(depth, s->bits, s->rowBytes, s->paletteEntries, int32_t(ClampTo(x >> 16, s->width)),
+                          int32_t(ClampTo(y >> 16, s->height)));
+    }
+  }
+  position->x = x;
+  position->y = y;
+}
+
+}  // namespace vxm
