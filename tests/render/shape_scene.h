@@ -63,8 +63,10 @@ class SceneRenderer {
   // Converts scene units (quarter pixels) to raster units.
   SPoint ToRaster(SPoint p) const { return {p.x * factor_ / kSceneUnit, p.y * factor_ / kSceneUnit}; }
 
-  void Render(const std::vector<SceneShape>& shapes, PixelSurface* surface, bool overTarget = true) {
-    context_.BeginFrame(surface, nullptr, factor_);
+  // clip: device pixels, or null for the whole surface.
+  void Render(const std::vector<SceneShape>& shapes, PixelSurface* surface, bool overTarget = true,
+              const SRect* clip = nullptr) {
+    context_.BeginFrame(surface, clip, factor_);
     context_.ResetBuckets();
     context_.backgroundFromTarget = overTarget ? 1 : 0;
     ReleaseEdges();
