@@ -1,0 +1,60 @@
+// Glyph fills: text coverage composited row by row, three channels per pixel
+// (kind 3, sub-pixel) or one (kind 4), from the glyphs the text code lays out.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/fill_record.h"
+
+namespace vxm {
+
+// A coverage image: rows of rowLength pixels, the bottom row first; kind 3
+// has one 32-bit word per pixel (skip count, red, green, blue coverage),
+// kind 4 one byte.
+struct GlyphCoverage {
+  int32_t rowLength = 0;
+  int32_t height = 0;
+  const uint8_t* rows = nullptr;
+};
+
+struct Glyph {
+  int32_t left = 0;    // the compositors read the low 16 bits, signed
+  int32_t top = 0;
+  uint32_t colour = 0;  // premultiplied 0xAARRGGBB
+  const GlyphCoverage* coverage = nullptr;
+};
+
+struct GlyphEntry {
+  int16_t left;
+  const Glyph* glyph;
+};
+
+// The glyphs of one glyph fill and the entries of the current pixel row.
+struct GlyphRunState {
+  const Glyph* glyphs = nullptr;  // owned by the text code
+  int32_t glyphCount = 0;
+  int32_t row = INT32_MIN;
+  int32_t entryCount = 0;
+  int32_t cachedIndex = 0;
+  GlyphEntry* entries = nullptr;
+
+  // Gathers the glyphs that reach the row, sorted by left x; nothing when
+  // the row is unchanged.
+  void StepTo(int32_t pixelRow);
+  // Frees the entry table.
+  void Release();
+};
+
+// Makes the fill a glyph fill of kind 3 or 4 and returns its state, or null.
+GlyphRunState* AllocGlyphFill(FillRecord* fill, uint8_t kind);
+inline GlyphRunState* GlyphStateOf(const FillRecord* fill) { return static_cast<GlyphRunState*>(fill->kindData); }
+
+void CompositeGlyphChannels(FillRecord* fill, int x1, int x2, LaneColor* buffer);
+void CompositeGlyphSingle(FillRecord* fill, int x1, int x2, LaneColor* buffer);
+void GlyphChannelPointColor(FillRecord* fill, int x, LaneColor* colour);
+void GlyphSinglePointColor(FillRecord* fill, int x, LaneColor* colour);
+
+bool PrepareGlyphFill(FillRecord* fill);
+void ReleaseGlyphRenderData(FillRecord* fill);
+
+}  // namespace vxm
