@@ -297,6 +297,20 @@ TEST_F(BitmapFill, DegenerateMatrixLeavesSpanWithoutHanging) {
   EXPECT_EQ(Span(5, -100, 300).size(), 400u);
 }
 
+TEST_F(BitmapFill, HugeMinificationAveragesAtMostOnePeriodPerPixel) {
+  TestBitmap bitmap(16, 16);
+  Bind();
+  ctx.movieVersion = 8;
+  ctx.bitmapFlags = 1 | 4;
+  SMatrix huge;
+  huge.a = 0x7FFF0000, huge.b = 0, huge.c = 0, huge.d = 0x7FFF0000;
+  BitmapFillRecord* r = Make(&bitmap.surface, huge);
+  fill->Prepare();
+  ASSERT_TRUE(r->samplingFlags & BitmapFillRecord::kSampleAreaAverage);
+  // It finishes, and averages real pixels (the reciprocal division may lose one).
+  for (LaneColor c : Span(3, 0, 8)) EXPECT_GE(c.Alpha(), 254u);
+}
+
 TEST(DirectBlitters, PixelConversions) {
   EXPECT_EQ(Pixel32To565(0xFFFF8040u), (31u << 11) | (32u << 5) | 8u);
   EXPECT_EQ(Pixel32To555(0xFFFF8040u), (31u << 10) | (16u << 5) | 8u);

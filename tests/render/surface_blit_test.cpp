@@ -24,6 +24,9 @@ TEST(PixelConversions, UnpremultiplyExamplesAndRoundTripBounds) {
   EXPECT_EQ(UnpremultiplyArgb(0xFF123456u), 0xFF123456u);
   EXPECT_EQ(UnpremultiplyArgb(0), 0u);
   EXPECT_EQ(UnpremultiplyArgb(0x00102030u), 0u);
+  // A colour byte above its alpha (not a valid premultiplied word) saturates
+  // instead of carrying into the next byte.
+  EXPECT_EQ(UnpremultiplyArgb(0x10FF0000u), 0x10FF0000u);
   // Every valid premultiplied byte comes back within one of the rounded quotient.
   for (uint32_t a = 1; a < 255; ++a)
     for (uint32_t c = 0; c <= a; ++c) {
