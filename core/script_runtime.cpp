@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/conversions.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "core/mem_alloc.h"
@@ -93,20 +94,9 @@ bool ScriptRuntime::CallFunction(ScriptObject*, ScriptObject*, const ScriptValue
   return false;
 }
 
-ScriptObject* ScriptRuntime::ToObject(ScriptValue v) {
-  return v.IsObject() ? v.Object() : nullptr;
-}
+ScriptObject* ScriptRuntime::ToObject(ScriptValue v) { return vxm::ToObject(*this, v); }
 
-int32_t ScriptRuntime::ValueToInt32(ScriptValue v) {
-  v = v.LookThrough();
-  if (v.IsInt()) return v.IntValue();
-  if (!v.IsDouble()) return 0;
-  double d = v.DoubleValue();
-  if (!std::isfinite(d)) return 0;
-  double m = std::fmod(std::trunc(d), 4294967296.0);
-  if (m < 0) m += 4294967296.0;
-  return static_cast<int32_t>(static_cast<uint32_t>(m));
-}
+int32_t ScriptRuntime::ValueToInt32(ScriptValue v) { return vxm::ValueToInt32(*this, v); }
 
 bool ScriptRuntime::CanReach(const ScriptObject* object, int mode) {
   SecurityContext* running = RunningContext();

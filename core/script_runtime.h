@@ -40,6 +40,14 @@ class ScriptRuntime {
   int targetVersion() const { return targetVersion_; }
   void setTargetVersion(int v) { targetVersion_ = v; }
   bool caseSensitive() const { return targetVersion_ >= 7; }
+  // The running script context's version, 0 while no context runs, and its
+  // old-movie mode (a plain action list of a movie below version 5). The
+  // interpreter sets both for each record it runs.
+  int runningVersion = 0;
+  bool oldMovieMode = false;
+  // The version whose rules apply to member lookup and number text: the
+  // running context's, else the newest.
+  int rulesVersion() const { return runningVersion == 0 ? 8 : runningVersion; }
 
   // Set when a walk or nesting exceeds its limit; stops every script.
   bool abortFlag = false;
@@ -90,6 +98,13 @@ class ScriptRuntime {
   virtual int32_t ValueToInt32(ScriptValue v);
   // The data of a root movie that holds [code, code + length), or null.
   virtual MovieCode* FindMovieCode(const uint8_t*, uint32_t) { return nullptr; }
+  // The prototype of a wrapper class (Number, Boolean, String by class code)
+  // until the global object supplies its classes; null when none.
+  virtual ScriptObject* WrapperPrototype(uint8_t /*classCode*/) { return nullptr; }
+  // A clip reference's script object and dot-form target path (MemAlloc
+  // text); null when the clip is gone or there are no clips.
+  virtual ScriptObject* ClipRefObject(ScriptValue) { return nullptr; }
+  virtual char* ClipRefTargetPath(ScriptValue) { return nullptr; }
   // The absolute variable path of a clip's variable (text-field bindings).
   virtual ScriptValue ValueVariablePath(ScriptObject*, ScriptValue name) { return name; }
 

@@ -1,0 +1,171 @@
+#include "core/member_lookup.h"
+
+#include "core/accessors.h"
+#include "core/conversions.h"
+#include "core/prop_entry.h"
+#include "core/script_object.h"
+#include "core/script_runtime.h"
+#include "core/script_string.h"
+
+namespace vxm {
+
+namespace {
+
+struct TwinRules {
+  bool caseSensitive;
+};
+
+bool HiddenFor(uint32_t attributes, int version, bool caseSensitive) {
+  if ((attributes & kAttrHiddenBelow8) && version < 8) return true;
+  if (caseSensitive) return false;
+  if ((attributes & kAttrHiddenBelow7) && version < 7) return true;
+  if ((attributes & kAttrHiddenBelow6) && version < 6) return true;
+  if ((attributes & kAttrHiddenUntilStored) && version >= 6) return true;
+  return false;
+}
+
+bool SameName(ScriptRuntime& rt, ScriptValue a, ScriptValue b, bool caseSensitive) {
+  if (!a.IsStringOrName() || !b.IsStringOrName()) return false;
+  ScriptString* x = a.String();
+  ScriptString* y = b.String();
+  if (x == y) return true;
+  if (caseSensitive) return false;
+  ScriptString* tx = x->twin() != nullptr ? x->twin() : x;
+  ScriptString* ty = y->twin() != nullptr ? y->twin() : y;
+  (void)rt;
+  return tx == ty;
+}
+
+// Calls fn (made an object) with thisObject and the arguments; the result or
+// undefined.
+ScriptValue CallForValue(ScriptRuntime& rt, ScriptValue fn, ScriptObject* thisObject,
+                         const ScriptValue* args, int argc) {
+  ScriptObject* function = ToObject(rt, fn);
+  ScriptValue result = ScriptValue::Undefined();
+  if (function == nullptr || rt.abortFlag) return result;
+  if (!rt.CallFunction(function, thisObject, args, argc, &result)) return ScriptValue::Undefined();
+  return result;
+}
+
+ScriptValue ReadThroughGetter(ScriptRuntime& rt, ScriptObject* holderObject, PropEntry* entry,
+                              ScriptValue name, ScriptObject* getterThis) {
+  ScriptValue stored = entry->value.LookThrough();
+  if (!entry->HasAccessorRecord()) return stored;
+  AccessorRecord* record = holderObject->FindAccessorRecord(rt, name);
+  if (record == nullptr || record->getter.IsUndefined() || record->busy ||
+      record->nesting > kMaxGetterNesting) {
+    return stored;
+  }
+  bool counted = rt.rulesVersion() >= 7;
+  if (counted) {
+    ++record->nesting;
+  } else {
+    record->busy = 1;
+  }
+  ScriptValue result = CallForValue(rt, record->getter, getterThis, nullptr, 0);
+  if (counted) {
+    --record->nesting;
+  } else {
+    record->busy = 0;
+  }
+  return result;
+}
+
+int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValue* out, int flags,
+           ScriptObject** holder, bool caseSensitive) {
+  if (object == nullptr) return 0;
+  name = name.LookThrough();
+  int version = rt.rulesVersion();
+  ScriptObject* getterThis = object;
+  // A super object walks one prototype further per super link.
+  if (object->superLink().IsObject()) {
+    int links = 0;
+    ScriptObject* real = object;
+    while (real->superLink().IsObject() && links <= kMaxPrototypeSteps) {
+      real = real->GetSuperLinkObject();
+      ++links;
+    }
+    getterThis = real;
+    object = real;
+    for (int i = 0; i <= links; ++i) {
+      object = object->GetPrototype(rt);
+      if (object == nullptr) return 0;
+    }
+  }
+  bool oldMode = !caseSensitive && rt.oldMovieMode;
+  ScriptObject* previous = nullptr;
+  ScriptValue resolve = ScriptValue::Undefined();
+  bool resolveSeen = false;
+  ScriptObject* current = object;
+  for (int steps = 0;; ++steps) {
+    if (steps > kMaxPrototypeSteps) {
+      rt.abortFlag = true;
+      return 0;
+    }
+    bool access = rt.CanReach(current, 1);
+    if (access) {
+      PropEntry* entry = caseSensitive ? current->FindSlotCached(name)
+                                       : current->FindSlot(rt, name, false);
+      if (entry != nullptr) {
+        if (holder != nullptr && previous != nullptr && rt.currentVersion() > 6) {
+          *holder = previous;
+        }
+        if (!HiddenFor(entry->GetAttributes(), version, caseSensitive)) {
+          *out = ReadThroughGetter(rt, current, entry, name, getterThis);
+          return 1;
+        }
+      } else if (holder != nullptr) {
+        previous = current;
+      }
+    }
+    if (oldMode) return 0;
+    if (!access) {
+      *out = ScriptValue::Undefined();
+      return 0;
+    }
+    if ((flags & kLookupResolve) && !resolveSeen) {
+      if (PropEntry* r = current->FindResolveSlot(rt)) {
+        resolve = r->value.LookThrough();
+        resolveSeen = true;
+      }
+    }
+    ScriptObject* next = current->GetPrototype(rt);
+    if (next == nullptr) break;
+    if (version >= 6 && SameName(rt, name, rt.protoName(), caseSensitive)) {
+      *out = ScriptValue::Tagged(next, kTagObject);
+      return 1;
+    }
+    current = next;
+  }
+  if (resolveSeen) {
+    *out = CallForValue(rt, resolve, getterThis, &name, 1);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int GetMember(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValue* out,
+              int flags, ScriptObject** holder) {
+  return Lookup(rt, object, name, out, flags, holder, false);
+}
+
+int GetMemberCaseSensitive(ScriptRuntime& rt, ScriptObject* object, ScriptValue name,
+                           ScriptValue* out, int flags, ScriptObject** holder) {
+  return Lookup(rt, object, name, out, flags, holder, true);
+}
+
+int GetMemberForTarget(ScriptRuntime& rt, ScriptObject* object, ScriptValue name,
+                       ScriptValue* out, int flags, ScriptObject** holder) {
+  return Lookup(rt, object, name, out, flags, holder, rt.caseSensitive());
+}
+
+int GetMemberByCName(ScriptRuntime& rt, ScriptObject* object, const char* name, ScriptValue* out,
+                     int flags, ScriptObject** holder) {
+  ScriptValue interned = rt.InternNarrow(name, rt.targetVersion());
+  if (!interned.IsStringOrName()) return 0;
+  return GetMemberForTarget(rt, object, interned, out, flags, holder);
+}
+
+}  // namespace vxm

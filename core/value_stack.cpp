@@ -1,0 +1,63 @@
+#include "core/value_stack.h"
+
+#include "core/mem_alloc.h"
+
+namespace vxm {
+
+ValueStack::ValueStack(GarbageCollector* gc) : GcRoot(gc, nullptr, 0) {}
+
+ValueStack::~ValueStack() {
+  Truncate(0);
+  Clear();
+  MemFree(array_);
+}
+
+bool ValueStack::Reserve(uint32_t capacity) {
+  if (capacity <= capacity_) return true;
+  auto* grown = static_cast<ScriptValue*>(MemAlloc(size_t{capacity} * sizeof(ScriptValue)));
+  if (grown == nullptr) return false;
+  for (uint32_t i = 0; i < capacity; ++i) grown[i] = i < count_ ? array_[i] : ScriptValue::Undefined();
+  SetRange(grown, size_t{capacity} * sizeof(ScriptValue));
+  MemFree(array_);
+  array_ = grown;
+  capacity_ = capacity;
+  return true;
+}
+
+bool ValueStack::Push(ScriptValue value) {
+  if (count_ + 1 > capacity_) {
+    if (capacity_ >= 0x40000000u) return false;
+    if (!Reserve(capacity_ == 0 ? kInitialCapacity : capacity_ * 2)) return false;
+  }
+  array_[count_].InitCopy(value);
+  ++count_;
+  return true;
+}
+
+ScriptValue ValueStack::Pop() {
+  if (count_ == 0) return ScriptValue::Undefined();
+  --count_;
+  ScriptValue top = array_[count_];
+  array_[count_].SetUndefined();
+  return top;
+}
+
+ScriptValue ValueStack::Peek() const {
+  return count_ == 0 ? ScriptValue::Undefined() : array_[count_ - 1];
+}
+
+ScriptValue ValueStack::At(uint32_t depth) const {
+  return depth >= count_ ? ScriptValue::Undefined() : array_[count_ - 1 - depth];
+}
+
+void ValueStack::Drop() {
+  if (count_ == 0) return;
+  --count_;
+  array_[count_].Clear();
+}
+
+void ValueStack::Truncate(uint32_t n) {
+  while (count_ > n) Drop();
+}
+
+}  // namespace vxm
