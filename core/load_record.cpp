@@ -1,0 +1,12 @@
+#include "core/load_record.h"
+
+#include "core/mem_alloc.h"
+
+namespace vxm {
+
+void LoadRecord::SetUrl(char* text) {
+  url_.SetText(text != nullptr ? text : "");
+  MemFree(text);
+}
+
+}  // namespace vxm
