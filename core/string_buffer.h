@@ -9,6 +9,9 @@
 
 namespace vxm {
 
+class ScriptObject;
+class ScriptRuntime;
+
 class StringBuffer {
  public:
   StringBuffer() = default;  // no storage
@@ -61,6 +64,12 @@ class StringBuffer {
   // From version 6 with convert set the UTF-8 text is first converted to the
   // system code page.
   void AppendUrlEncoded(const char* text, int version, bool space_as_plus, bool convert);
+  // A query string of the object's enumerable properties ("?a=1&b=2"): '&'
+  // throughout when the text already holds '=', '&' or '?', or when
+  // no_leading_question_mark is set. Names starting with '$' are left out.
+  // use_code_page is the player's setting for converting to the code page.
+  void AppendUrlVariables(ScriptRuntime& rt, ScriptObject* object, int version,
+                          bool no_leading_question_mark, bool use_code_page);
 
  private:
   void Release();

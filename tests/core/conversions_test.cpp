@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/mem_alloc.h"
+#include "core/prop_entry.h"
+#include "core/string_buffer.h"
 #include "script_test_runtime.h"
 
 namespace vxm::test {
@@ -357,6 +359,40 @@ TEST_F(ConversionTest, EqualityRules) {
   // The same NaN word is not equal to itself either.
   ScriptValue nan = Num(kNaN);
   EXPECT_FALSE(ValuesEqual(rt(), nan, nan));
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(ConversionTest, UrlVariablesOfAnObject) {
+  Use(kV6);
+  ScriptObject* o = NewObject();
+  Put(o, "name", Str("a b&c"));
+  Put(o, "$hidden", Int(1));
+  Put(o, "n", Int(7));
+  Put(o, "quiet", Int(2), kAttrDontEnum);
+  Put(o, "flag", ScriptValue::Bool(true));
+  struct Case {
+    const char* start;
+    bool noQuestionMark;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"http://h/p", false, "http://h/p?name=a+b%26c&n=7&flag=true"},
+      {"http://h/p?x=1", false, "http://h/p?x=1&name=a+b%26c&n=7&flag=true"},
+      {"", true, "&name=a+b%26c&n=7&flag=true"},
+  };
+  for (const Case& c : cases) {
+    StringBuffer buffer(c.start);
+    buffer.AppendUrlVariables(rt(), o, 6, c.noQuestionMark, false);
+    EXPECT_STREQ(buffer.Data(), c.expected);
+  }
+  StringBuffer empty("u");
+  empty.AppendUrlVariables(rt(), NewObject(), 6, false, false);
+  EXPECT_STREQ(empty.Data(), "u");
 }
 
 }  // namespace
