@@ -126,6 +126,35 @@ bool BitmapFillInverse(const SMatrix& shapeMatrix, const SMatrix& bitmapMatrix, 
   return false;
 }
 
+void GradientFillInverse(const SMatrix& gradient, const SMatrix& shapeMatrix, const RasterContext& raster,
+                         int32_t movieVersion, bool spread, const SMatrix* extra, bool extraAfter, SMatrix* out) {
+  const bool hasMovie = movieVersion >= 0;
+  SMatrix shape = shapeMatrix;
+  if (!hasMovie || movieVersion < 7) raster.UnscaleMatrix(shapeMatrix, &shape);
+  const double k = spread ? 255.0 : 256.0;
+  double gm[6], m[6], c[6];
+  ToDoubles(gradient, gm);
+  if (extra && !extraAfter) {
+    double e[6];
+    ToDoubles(*extra, e);
+    ConcatDoubles(gm, e, gm);
+  }
+  gm[4] *= k, gm[5] *= k;
+  ToDoubles(shape, m);
+  m[4] *= 256.0, m[5] *= 256.0;
+  ConcatDoubles(gm, m, c);
+  if (extra && extraAfter) {
+    double e[6];
+    ToDoubles(*extra, e);
+    e[4] *= k, e[5] *= k;
+    ConcatDoubles(c, e, c);
+  }
+  if (hasMovie && movieVersion > 6 && raster.factor > 1)
+    for (double& v : c) v /= raster.factor;
+  InvertDoubleToFixed(c, out);
+  out->mode = kPreparedMatrixMode;
+}
+
 void ShapeParser::PrepareFill(FillRecord* fill, bool prepareNow, const SMatrix* extra, bool extraAfter) {
   if (!raster || !fill) return;
   const bool hasMovie = settings.movieVersion >= 0;
@@ -194,30 +223,7 @@ void ShapeParser::PrepareFill(FillRecord* fill, bool prepareNow, const SMatrix* 
     GradientRecord* g = GradientOf(fill);
     const FillSource* source = SourceOf(fill);
     if (!g || !source) return;
-    const double k = source->spread ? 255.0 : 256.0;
-    double gm[6], m[6], c[6];
-    ToDoubles(source->matrix, gm);
-    if (extra && !extraAfter) {
-      double e[6];
-      ToDoubles(*extra, e);
-      ConcatDoubles(gm, e, gm);
-    }
-    gm[4] *= k, gm[5] *= k;
-    ToDoubles(shape, m);
-    m[4] *= 256.0, m[5] *= 256.0;
-    ConcatDoubles(gm, m, c);
-    if (extra && extraAfter) {
-      double e[6];
-      ToDoubles(*extra, e);
-      e[4] *= k, e[5] *= k;
-      ConcatDoubles(c, e, c);
-    }
-    if (divideAfter && raster->factor > 1)
-      for (double& v : c) v /= raster->factor;
-    SMatrix inverse;
-    InvertDoubleToFixed(c, &inverse);
-    inverse.mode = kPreparedMatrixMode;
-    g->matrix = inverse;
+    GradientFillInverse(source->matrix, matrix, *raster, version, source->spread != 0, extra, extraAfter, &g->matrix);
     if (prepareNow) fill->Prepare();
     return;
   }

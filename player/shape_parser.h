@@ -33,6 +33,17 @@ struct ShapeParserSettings {
 FillRecord* NewFillRecord(RasterContext* context);
 void FreeFillChain(FillRecord* head);
 
+// Makes the record a solid fill of the straight colour, transformed, then
+// premultiplied (and marked transparent) when its alpha is below 255.
+void SetStyleColour(FillRecord* fill, LaneColor colour, const SColorTransform& transform);
+
+// The inverse matrix of a gradient fill whose gradient matrix is drawn with
+// the shape matrix (twips to sub-pixels) in `raster`: device pixels x 256 to
+// the gradient square x 256, with an optional extra matrix before (or, with
+// extraAfter, after) the shape matrix.
+void GradientFillInverse(const SMatrix& gradient, const SMatrix& shape, const RasterContext& raster,
+                         int32_t movieVersion, bool spread, const SMatrix* extra, bool extraAfter, SMatrix* out);
+
 // Matrix of a bitmap fill drawn with the shape matrix: true when `out` is
 // the final inverse (version-8 rules), false for the plain inverse.
 bool BitmapFillInverse(const SMatrix& shapeMatrix, const SMatrix& bitmapMatrix, int32_t factor, SMatrix* out,

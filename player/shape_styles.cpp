@@ -40,9 +40,11 @@ GradientColor FromLanes(LaneColor c) {
 
 }  // namespace
 
-void ShapeParser::SetSolid(FillRecord* fill, LaneColor colour) {
+void ShapeParser::SetSolid(FillRecord* fill, LaneColor colour) { SetStyleColour(fill, colour, colorTransform); }
+
+void SetStyleColour(FillRecord* fill, LaneColor colour, const SColorTransform& transform) {
   fill->AllocKindData(kFillSolid);
-  if (colorTransform.flags) colorTransform.ApplyToPixels(&colour, 1);
+  if (transform.flags) transform.ApplyToPixels(&colour, 1);
   const uint32_t alpha = colour.Alpha();
   if (alpha < 255) {
     const uint32_t k = alpha + 1;
