@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "player/scale9_mapper.h"
 #include "tests/player/shape_test_support.h"
 
 namespace vxm {
@@ -243,6 +244,39 @@ TEST_P(MorphRatios, InterpolatesEdgesColoursAndWidths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapeRenderBuild, MorphRatios, ::testing::Values(46, 68, 81, 84));
+
+TEST(ShapeRenderBuild, Scale9GridDrawsTheMappedEdgesOnly) {
+  // A 400-twip square with 40-twip borders, drawn at 3x across and 1x down:
+  // the mapper stretches only the middle column.
+  ShapeDef def;
+  def.code = 22;
+  def.styles.fills.push_back(FillStyle::Solid({255, 0, 0, 255}));
+  def.records = RectangleRecords(22, def.styles, 0, 0, 400, 400);
+  const tools::EncodedTag tag = tools::EncodeShape(def);
+  RenderFixture f(64, 64, kFactor);
+  const SMatrix outer = TwipsToSubpixels();
+  Scale9Mapper mapper(true, outer);
+  SRect grid, content;
+  grid.xmin = grid.ymin = 40, grid.xmax = grid.ymax = 360;
+  content.xmin = content.ymin = 0, content.xmax = content.ymax = 400;
+  SMatrix owner;
+  SMatrix::SetFromDoubles(&owner, 3, 0, 0, 1, 0, 0);
+  ASSERT_TRUE(mapper.Setup(grid, content, owner));
+  SMatrix shapeMatrix, ownerCopy = owner, outerCopy = outer;
+  SMatrix::Concat(&ownerCopy, &outerCopy, &shapeMatrix);
+  auto p = ParserFor(tag, shapeMatrix, f.Settings());
+  p->mapper = &mapper;
+  ASSERT_TRUE(f.Build(p.get(), false));
+  const SRect b = EdgeBounds(f.edges());
+  // 1200 x 400 twips = 240 x 80 sub-pixels; the unmapped pass adds no edges.
+  EXPECT_EQ(b.xmin, 0);
+  EXPECT_EQ(b.xmax, 240);
+  EXPECT_EQ(b.ymax, 80);
+  EXPECT_EQ(mapper.MapPoint({40, 40}).x, 8);  // corners keep 40 twips = 8 sub-pixels
+  f.Paint();
+  EXPECT_EQ(f.Pixel(30, 10), 0xFFFF0000u);
+  EXPECT_EQ(f.Pixel(62, 10), 0xFFFFFFFFu);
+}
 
 TEST(ShapeRenderBuild, MorphWithABadEndOffsetMarksTheMovieCorrupt) {
   MorphDef m;
