@@ -70,7 +70,8 @@ bool ShapeParser::GrowLines(int32_t count) {
   void* memory = MemAlloc(sizeof(LineStyle) * (size_t(count) + 1));
   if (!memory) return false;
   if (lines != inlineLines_) MemFree(lines);
-  lines = new (memory) LineStyle[size_t(count) + 1];
+  lines = static_cast<LineStyle*>(memory);
+  for (int32_t i = 0; i <= count; ++i) new (&lines[i]) LineStyle();
   return true;
 }
 

@@ -136,6 +136,60 @@ TEST(ShapeRenderBuild, OnlyARightFillIsDrawnAsItsLeftFill) {
   EXPECT_EQ(f.Pixel(2, 2), 0xFFFFFFFFu);
 }
 
+TEST(ShapeRenderBuild, MorphEdgesWithOneFillOnBothSidesUseOneSide) {
+  MorphDef m;
+  m.code = 46;
+  m.fills.push_back(MorphFillStyle{});
+  ShapeRecords start(ShapeFormat::ForCode(46), 1, 0);
+  start.StyleChange({{{0, 0}}, 1u, 1u, {}, nullptr, -1});
+  start.Line(0, 400);
+  start.EndShape();
+  ShapeRecords end(ShapeFormat::ForCode(46), 0, 0);
+  end.MoveTo(0, 0).Line(0, 400).EndShape();
+  m.startEdges = start.Finish(true);
+  m.endEdges = end.Finish(true);
+  const tools::EncodedTag tag = tools::EncodeMorph(m);
+  RenderFixture f(kSize, kSize, kFactor);
+  auto p = ParserFor(tag, TwipsToSubpixels(), f.Settings());
+  ASSERT_TRUE(f.Build(p.get(), true));
+  ASSERT_NE(f.edges(), nullptr);
+  for (RasterEdge* e = f.edges(); e; e = e->next) {
+    EXPECT_NE(e->fill0, nullptr);
+    EXPECT_EQ(e->fill1, nullptr);
+    EXPECT_EQ(e->rule, 1);
+  }
+}
+
+TEST(ShapeRenderBuild, ZeroWidthShapeLinesStillStroke) {
+  ShapeDef def;
+  def.code = 22;
+  tools::LineStyle line;
+  line.width = 0;
+  def.styles.lines.push_back(line);
+  ShapeRecords r(ShapeFormat::ForCode(22), 0, 1);
+  r.StyleChange({{{100, 100}}, {}, {}, 1u, nullptr, -1});
+  r.Line(400, 0);
+  r.EndShape();
+  def.records = r.Finish();
+  const tools::EncodedTag tag = tools::EncodeShape(def);
+  RenderFixture f(kSize, kSize, kFactor);
+  auto p = ParserFor(tag, TwipsToSubpixels(), f.Settings());
+  ASSERT_TRUE(f.Build(p.get(), false));
+  EXPECT_NE(f.edges(), nullptr);
+  // Without strokes (hit-test builds) nothing is drawn.
+  RenderFixture g(kSize, kSize, kFactor);
+  auto q = ParserFor(tag, TwipsToSubpixels(), g.Settings());
+  q->raster = &g.context();
+  q->target = nullptr;
+  FillRecord* chain = nullptr;
+  q->target = &chain;
+  RasterEdge* edges = nullptr;
+  ShapeBuildTarget target{&g.owner(), &edges, false, nullptr};
+  ASSERT_TRUE(BuildShape(q.get(), target, true, true));
+  EXPECT_EQ(edges, nullptr);
+  FreeFillChain(chain);
+}
+
 TEST(ShapeRenderBuild, MaskBuildsUseTheClipMaskAndDrawNoLines) {
   ShapeDef def;
   def.code = 22;
