@@ -135,13 +135,13 @@ bool BuildShape(ShapeParser* parser, const ShapeBuildTarget& target, bool withSt
       passes.AddEdge(curve, mappedCurve);
       continue;
     }
-    if (flags & (ShapeParser::kFill0 | ShapeParser::kFill1 | ShapeParser::kNewStyles)) {
+    if (flags & (ShapeParser::kFill0 | ShapeParser::kFill1)) {
       FillRecord* f0 = parser->FillAt(parser->fill0Index);
       FillRecord* f1 = parser->FillAt(parser->fill1Index);
       if (!f0 && f1) f0 = f1, f1 = nullptr;
       passes.SetFills(f0, f1, f1 ? 0 : parser->winding ? 2 : 1);
     }
-    if (flags & (ShapeParser::kLine | ShapeParser::kMove | ShapeParser::kNewStyles)) {
+    if (flags & (ShapeParser::kLine | ShapeParser::kMove)) {
       passes.EndStroke();
       const ShapeParser::LineStyle* style = parser->LineAt(parser->lineIndex);
       if (style && style->fill && !noStrokes) passes.StartStroke(*style);
@@ -196,13 +196,13 @@ bool BuildMorph(ShapeParser* parser, const ShapeBuildTarget& target) {
       passes.AddEdge(LerpCurve(s, e, parser->ratio), LerpCurve(sm, em, parser->ratio));
       continue;
     }
-    if (flags & (ShapeParser::kFill0 | ShapeParser::kFill1 | ShapeParser::kNewStyles)) {
+    if (flags & (ShapeParser::kFill0 | ShapeParser::kFill1)) {
       FillRecord* f0 = parser->FillAt(parser->fill0Index);
       FillRecord* f1 = parser->FillAt(parser->fill1Index);
       if (f0 == f1) f1 = nullptr;
       passes.SetFills(f0, f1, (f0 && !f1) ? (parser->winding ? 2 : 1) : 0);
     }
-    if (flags & (ShapeParser::kLine | ShapeParser::kMove | ShapeParser::kNewStyles)) {
+    if (flags & (ShapeParser::kLine | ShapeParser::kMove)) {
       passes.EndStroke();
       const ShapeParser::LineStyle* style = parser->LineAt(parser->lineIndex);
       if (style && style->fill && style->width != 0) passes.StartStroke(*style);

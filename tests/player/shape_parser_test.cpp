@@ -356,6 +356,31 @@ TEST(ShapeParser, GradientStylesKeepTheirStopsSpreadAndFocalPoint) {
   EXPECT_EQ(p->FillAt(2)->transparent, 0);
 }
 
+TEST(ShapeParser, TheColourTransformAppliesToStyleColoursAndRamps) {
+  StyleGroup g;
+  g.fills.push_back(FillStyle::Solid({200, 100, 0, 255}));
+  g.fills.push_back(FillStyle::Gradient(0x10, tools::MatrixRecord::Translate(0, 0), {{0, {0, 0, 200, 255}}}));
+  ShapeDef def;
+  def.code = 32;
+  def.styles = g;
+  ShapeRecords r(ShapeFormat::ForCode(32), g.FillBits(), 0);
+  r.EndShape();
+  def.records = r.Finish();
+  const tools::EncodedTag tag = tools::EncodeShape(def);
+  auto p = ParserFor(tag, SMatrix{});
+  p->colorTransform.flags = SColorTransform::kHasMultiply | SColorTransform::kHasAdd;
+  p->colorTransform.alphaMul = 128;
+  p->colorTransform.redAdd = 20;
+  ASSERT_TRUE(p->ReadStyles());
+  const FillRecord* solid = p->FillAt(1);
+  EXPECT_EQ(solid->transparent, 1);
+  EXPECT_EQ(solid->colour.Alpha(), 255u * 128 >> 8);
+  EXPECT_EQ(solid->colour.Red(), 220u * 128 >> 8);  // premultiplied by alpha 127
+  const FillRecord* ramp = p->FillAt(2);
+  EXPECT_EQ(ramp->transparent, 1);
+  EXPECT_EQ(GradientOf(ramp)->stops.colors[0], (GradientColor{20, 0, 200, 127}));
+}
+
 // A dictionary of one bitmap character (id 7), with or without pixels.
 class OneBitmap : public ShapeBitmapLookup {
  public:
