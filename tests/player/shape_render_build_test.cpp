@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "player/rect_outline.h"
 #include "player/scale9_mapper.h"
 #include "tests/player/shape_test_support.h"
 
@@ -376,6 +377,40 @@ TEST(ShapeRenderBuild, ColourFillsArePremultipliedAndNumbered) {
   EXPECT_EQ(b->transparent, 1);
   EXPECT_EQ(g->kind, kFillGlyphChannels);
   EXPECT_EQ(g->colour, LaneColor::Make(0, 255, 0, 255));
+  FreeFillChain(chain);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST(RectOutline, FilledEdgesSkipHorizontalSidesAndPaint) {
+  shapetest::RenderFixture f(32, 32, 4);
+  FillRecord* chain = nullptr;
+  uint32_t order = 1;
+  FillRecord* fill = NewColorFill(&f.context(), &chain, 0, 0, 255, 255, nullptr, &order);
+  RasterEdge* edges = nullptr;
+  SRect r;
+  r.xmin = 20, r.ymin = 20, r.xmax = 100, r.ymax = 80;
+  BuildRectOutline(r, SMatrix{}, fill, &f.owner(), &edges, nullptr);
+  int count = 0, down = 0;
+  for (RasterEdge* e = edges; e; e = e->next) {
+    ++count;
+    EXPECT_LE(e->y0, e->y1);
+    EXPECT_EQ(e->rule, 2);
+    down += e->direction;
+  }
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(down, 0);  // one side down, one reversed
+  f.context().ResetBuckets();
+  f.context().backgroundFromTarget = 1;
+  f.context().AddObject(edges, chain, nullptr, nullptr);
+  f.context().PaintBands();
+  EXPECT_EQ(f.Pixel(15, 12), 0xFF0000FFu);
+  EXPECT_EQ(f.Pixel(2, 2), 0xFFFFFFFFu);
+  FreeEdgeChain(&f.owner(), edges);
   FreeFillChain(chain);
 }
 
