@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "player/rect_outline.h"
+#include "player/shape_bitmap_lookup.h"
 #include "player/scale9_mapper.h"
 #include "tests/player/shape_test_support.h"
 
@@ -111,6 +112,48 @@ TEST(ShapeRenderBuild, LinearGradientRunsAcrossTheSquare) {
         return 0xFF000000u | uint32_t(blue);
       },
       12);
+}
+
+// A 2x2 bitmap: red, green / blue, white.
+class QuadBitmap : public ShapeBitmapLookup {
+ public:
+  QuadBitmap() {
+    surface.Init(kBitmapDepth32, 2, 2, nullptr, false);
+    surface.Lock();
+    const uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) reinterpret_cast<uint32_t*>(surface.Row(y))[x] = pixels[y * 2 + x];
+    surface.Unlock();
+  }
+  ~QuadBitmap() { surface.Free(); }
+  BitmapSurface* FindBitmap(uint16_t id) override { return id == 3 ? &surface : nullptr; }
+  BitmapSurface surface;
+};
+
+TEST(ShapeRenderBuild, BitmapFillMapsItsPixelsOntoTheShape) {
+  for (bool v8 : {true, false}) {
+    QuadBitmap bitmaps;
+    ShapeDef def;
+    def.code = 22;
+    tools::MatrixRecord m;
+    m.hasScale = true;
+    m.scaleX = m.scaleY = 160 << 16;  // one bitmap pixel = 8 device pixels
+    def.styles.fills.push_back(FillStyle::Bitmap(3, m, 0x43));
+    def.records = RectangleRecords(22, def.styles, 0, 0, 320, 320);
+    const tools::EncodedTag tag = tools::EncodeShape(def);
+    RenderFixture f(kSize, kSize, kFactor);
+    ShapeParserSettings settings = f.Settings(&bitmaps);
+    settings.version8Rules = v8;
+    settings.movieVersion = v8 ? 8 : 6;
+    auto p = ParserFor(tag, TwipsToSubpixels(), settings);
+    ASSERT_TRUE(f.Build(p.get(), false));
+    f.Paint();
+    EXPECT_EQ(f.Pixel(3, 3), 0xFFFF0000u) << v8;
+    EXPECT_EQ(f.Pixel(12, 3), 0xFF00FF00u) << v8;
+    EXPECT_EQ(f.Pixel(3, 12), 0xFF0000FFu) << v8;
+    EXPECT_EQ(f.Pixel(12, 12), 0xFFFFFFFFu) << v8;
+    EXPECT_EQ(f.Pixel(20, 20), 0xFFFFFFFFu) << v8;
+  }
 }
 
 TEST(ShapeRenderBuild, OnlyARightFillIsDrawnAsItsLeftFill) {
