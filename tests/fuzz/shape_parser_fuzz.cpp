@@ -26,7 +26,8 @@ void Run(const uint8_t* data, size_t size) {
   const int code = kTagCodes[data[0] % 10];
   const bool morph = data[0] % 10 >= 6;
   const uint16_t ratio = uint16_t(data[1] | data[2] << 8);
-  const int factor = (data[3] & 3) == 3 ? 4 : (data[3] & 3) + 1;
+  static constexpr int kFactors[4] = {1, 2, 4, 4};
+  const int factor = kFactors[data[3] & 3];
   static FixedAllocator* edgeAllocator = [] {
     InitMemory();
     return new FixedAllocator(ProcessPageHeap(), sizeof(RasterEdge));
