@@ -1,0 +1,393 @@
+#include "player/display_list.h"
+
+#include <cstdio>
+
+#include "core/garbage_collector.h"
+#include "core/gc_root.h"
+#include "core/script_object.h"
+#include "player/character.h"
+#include "player/display_object.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+
+namespace vxm {
+
+void PlaceRecord::InitTail() {
+  SMatrix::SetIdentity(&matrix, false);
+  colorTransform.SetIdentity();
+  filterList = nullptr;
+  flags = 0;
+  character = nullptr;
+  owner = nullptr;
+  depth = 0;
+  ratio = 0;
+  clipDepth = 0;
+  name = ScriptValue::Undefined();
+  movedByScript = 0;
+  lockRoot = 0;
+  clipActions = nullptr;
+  clipActionsLength = 0;
+  clipActionsId = 0;
+  clipActionsVersion = 0;
+  initObject = nullptr;
+  blendMode = 1;
+  cacheAsBitmap = 0;
+}
+
+DisplayList::DisplayList(PlayerCore* owner, GarbageCollector* collector) : player(owner), gc(collector) {
+  stageColorTransform.SetIdentity();
+  timelines.Init();
+  streamSoundTimelines.Init();
+  loadInitMovies.Init();
+  rootRange_ = new GcRoot(gc, &root, reinterpret_cast<uintptr_t>(&rootRangeEnd) - reinterpret_cast<uintptr_t>(&root));
+  for (ActionQueue*& q : queues) q = new (gc) ActionQueue();
+  root = new (gc) DisplayObject();
+  if (root != nullptr) {
+    root->displayList = this;
+    root->flags = kObjVisible;
+    root->xScale = 100.0;
+    root->yScale = 100.0;
+  }
+}
+
+DisplayList::~DisplayList() {
+  while (contextTop != nullptr) PopScriptContext();
+  if (root != nullptr) {
+    removingWithoutUnload = true;
+    DestroyChildren(root);
+    delete root;
+    root = nullptr;
+  }
+  if (savedChildren != nullptr) {
+    for (DisplayObject* o = savedChildren; o != nullptr;) {
+      DisplayObject* next = o->next;
+      DestroyObject(o);
+      o = next;
+    }
+    savedChildren = nullptr;
+  }
+  for (ActionQueue*& q : queues) {
+    delete q;
+    q = nullptr;
+  }
+  timelines.Free();
+  streamSoundTimelines.Free();
+  loadInitMovies.Free();
+  delete rootRange_;
+}
+
+void DisplayList::PushScriptContext(ScriptContext* context) {
+  GcStore(context, &context->previous, contextTop);
+  contextTop = context;
+  ++contextDepth;
+}
+
+void DisplayList::PopScriptContext() {
+  ScriptContext* top = contextTop;
+  if (top == nullptr) return;
+  contextTop = top->previous;
+  --contextDepth;
+  delete top;
+}
+
+static void RemoveFrom(PtrVector* list, void* item) {
+  for (int32_t i = list->Count() - 1; i >= 0; --i) {
+    if (list->At(i) == item) list->RemoveAt(i);
+  }
+}
+
+void DisplayList::ForgetTimeline(TimelineThread* t) {
+  RemoveFrom(&timelines, t);
+  RemoveFrom(&streamSoundTimelines, t);
+  RemoveFrom(&loadInitMovies, t);
+}
+
+void DisplayList::SetBackgroundColor(uint32_t color, int priority) {
+  if (priority < backgroundPriority) return;
+  backgroundColor = color;
+  backgroundPriority = priority;
+  needsUpdate = true;
+}
+
+DisplayObject* DisplayList::ChildAtDepth(DisplayObject* parent, int32_t depth) const {
+  if (parent == nullptr) return nullptr;
+  for (DisplayObject* o = parent->firstChild; o != nullptr; o = o->next) {
+    if (o->depth == depth) return o;
+    if (o->depth > depth) break;
+  }
+  return nullptr;
+}
+
+void DisplayList::LinkInFront(DisplayObject* parent, DisplayObject* object, int32_t depth) {
+  DisplayObject* before = nullptr;
+  DisplayObject* at = parent->firstChild;
+  while (at != nullptr && at->depth < depth) {
+    before = at;
+    at = at->next;
+  }
+  GcStore(object, &object->parent, parent);
+  GcStore(object, &object->next, at);
+  if (before == nullptr) {
+    GcStore(parent, &parent->firstChild, object);
+  } else {
+    GcStore(before, &before->next, object);
+  }
+}
+
+bool DisplayList::Unlink(DisplayObject* object) {
+  DisplayObject* parent = object->parent;
+  if (parent == nullptr) return false;
+  DisplayObject* before = nullptr;
+  DisplayObject* at = parent->firstChild;
+  while (at != nullptr && at != object) {
+    before = at;
+    at = at->next;
+  }
+  if (at == nullptr) return false;
+  if (before == nullptr) {
+    GcStore(parent, &parent->firstChild, object->next);
+  } else {
+    GcStore(before, &before->next, object->next);
+  }
+  object->next = nullptr;
+  return true;
+}
+
+void DisplayList::DestroyObject(DisplayObject* object) {
+  DestroyChildren(object);
+  TimelineThread* own = object->timeline != nullptr && object->timeline->displayObject == object ? object->timeline
+                                                                                                   : nullptr;
+  if (trackedObject == object) trackedObject = nullptr;
+  if (own != nullptr) {
+    own->displayObject = nullptr;
+    // A root movie belongs to its level or its load, not to the object.
+    if (own->movie != own) delete own;
+  }
+  delete object;
+}
+
+void DisplayList::DestroyChildren(DisplayObject* object) {
+  while (object->firstChild != nullptr) {
+    DisplayObject* child = object->firstChild;
+    GcStore(object, &object->firstChild, child->next);
+    DestroyObject(child);
+  }
+  if (object->extras().retainedChildren != nullptr) object->SetRetainedChildren(nullptr);
+}
+
+// The first timeline on the way up whose movie is not loaded for exports only.
+static Sprite* SecondMovieFor(DisplayObject* parent) {
+  for (DisplayObject* o = parent; o != nullptr; o = o->parent) {
+    if (o->timeline != nullptr && o->timeline->movie != nullptr && !o->timeline->movie->exportsOnly) {
+      return o->timeline->movie;
+    }
+  }
+  return nullptr;
+}
+
+DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, PlaceRecord* record) {
+  if (parent == nullptr || record == nullptr) return nullptr;
+  DisplayObject* following = parent->firstChild;
+  while (following != nullptr && following->depth < record->depth) following = following->next;
+  if (following != nullptr && following->depth == record->depth && following->GetMovieVersion() >= 6) {
+    return nullptr;
+  }
+  Character* c = record->character;
+  if (c == nullptr) {
+    player->FlagCorruptMovie();
+    return nullptr;
+  }
+  auto* object = new (gc) DisplayObject();
+  if (object == nullptr) return nullptr;
+  object->displayList = this;
+  GcStore(object, &object->parent, parent);
+  DisplayObject* successor = following;
+  if (following != nullptr && following == parent->extras().retainedChildren) successor = nullptr;
+  GcStore(object, &object->next, successor);
+  if (parent->firstChild == following) {
+    GcStore(parent, &parent->firstChild, object);
+  } else {
+    DisplayObject* before = parent->firstChild;
+    while (before->next != following) before = before->next;
+    GcStore(before, &before->next, object);
+  }
+  object->surface = parent->surface;
+  object->SetCharacter(c);
+  object->matrix = record->matrix;
+  object->depth = record->depth;
+  object->SetRatio(record->ratio);
+  object->flags = kObjVisible;
+  if (record->flags & kPlaceByScript) object->flags |= kObjCreatedByScript;
+  if (record->movedByScript) object->flags |= kObjMovedByScript;
+  if (record->lockRoot) object->flags |= kObjLockRoot;
+  object->rotation = 0.0;
+  object->xScale = 100.0;
+  object->yScale = 100.0;
+  if (c->scalingGrid != nullptr) {
+    MovieReader grid;
+    grid.SetBuffer(c->scalingGrid, 64, 0, c->movie != nullptr ? c->movie->CachedVersion() : 8,
+                   MovieReader::kNoEndLimit);
+    SRect rect;
+    grid.ReadRect(&rect);
+    object->SetScale9Grid(rect);
+  }
+  object->SetBlendMode(record->blendMode);
+  if (record->flags & kPlaceHasBitmapCache) cachedSurfacesExist = true;
+  if ((record->flags & kPlaceHasFilters) && record->filterList != nullptr) cachedSurfacesExist = true;
+  object->SetColorTransform(record->colorTransform);
+
+  Sprite* second = nullptr;
+  if (c->movie != nullptr && c->movie->exportsOnly && c->movie->CachedVersion() >= 6) second = SecondMovieFor(parent);
+
+  int kind = c->kind;
+  int version = c->movie != nullptr ? c->movie->CachedVersion() : player->GetCurrentVersion();
+  if (record->name.IsUndefined()) {
+    if (kind == kCharSprite || kind == kCharLoadedMovie || kind == kCharButton ||
+        (kind == kCharTextField && version >= 6)) {
+      char text[24];
+      std::snprintf(text, sizeof text, "instance%u", ++instanceCounter);
+      object->name = player->InternNarrow(text, player->GetCurrentVersion());
+      object->flags |= kObjAutomaticName;
+    }
+  } else {
+    object->name = record->name;
+  }
+  GcStore(object, &object->timeline, parent->timeline);
+  object->SetClipDepth(record->flags & kPlaceHasClipDepth ? record->clipDepth : 0);
+  object->Invalidate();
+
+  if (second != nullptr || kind == kCharSprite || kind == kCharLoadedMovie ||
+      ((kind == kCharButton || kind == kCharTextField || kind == kCharVideo) && version >= 6) ||
+      kind == kCharVideo) {
+    SetUpTimeline(object, record);
+    if (object->timeline != nullptr && object->timeline->displayObject == object && second != nullptr) {
+      object->timeline->secondMovie = second;
+    }
+  }
+  return object;
+}
+
+void DisplayList::SetUpTimeline(DisplayObject* object, PlaceRecord* record) {
+  Character* c = object->character;
+  int kind = c->kind;
+  if (kind == kCharVideo) {
+    object->SetVideoFrameNumber(65535);
+  }
+  bool clip = kind == kCharSprite || kind == kCharLoadedMovie;
+  TimelineThread* t = nullptr;
+  if (kind == kCharSprite) {
+    t = new (gc) Sprite(player);
+  } else if (kind == kCharLoadedMovie) {
+    Sprite* loaded = c->loadedMovie;
+    if (loaded == nullptr) return;
+    if (record->flags & kPlaceDuplicateMovie) {
+      if (loaded->expectedLength < 0 || loaded->bytesLoaded < loaded->expectedLength) return;
+      auto* copy = new (gc) Sprite(player);
+      if (copy == nullptr) return;
+      copy->movie = loaded;
+      t = copy;
+    } else {
+      t = loaded;
+    }
+  } else if (kind == kCharButton || kind == kCharTextField || kind == kCharVideo) {
+    if (c->movie == nullptr || c->movie->CachedVersion() < 6) return;
+    t = new (gc) TimelineThread(player);
+  } else {
+    return;
+  }
+  if (t == nullptr) return;
+  if (t != c->loadedMovie) t->Reset();
+  GcStore(object, &object->timeline, t);
+  t->displayList = this;
+  t->depth = object->depth;
+  GcStore(t, &t->displayObject, object);
+  if (clip) {
+    if (kind == kCharSprite) {
+      GcStore(t, &t->movie, c->movie);
+      const uint8_t* base = c->movie != nullptr ? c->movie->buffer : nullptr;
+      t->SetStream(c->definition, c->streamLength, 0, c->movie != nullptr ? c->movie->CachedVersion() : 0);
+      t->frameCount = c->frameCount;
+      if (base != nullptr && c->definition >= base) t->streamOffset = static_cast<int32_t>(c->definition - base);
+    } else if (t != c->loadedMovie) {
+      Sprite* source = c->loadedMovie;
+      t->SetStream(source->buffer, source->bytesLoaded, source->firstTagPosition, source->CachedVersion());
+      t->frameCount = source->movieFrameCount;
+    }
+    t->AttachScriptObject();
+    if (record->flags & kPlaceHasClipActions) {
+      t->clipActions = record->clipActions;
+      t->clipActionsLength = record->clipActionsLength;
+      bool loadNow = t->available != 0 || t->GetVersion() < 6;
+      if (kind == kCharLoadedMovie && (c->flags & kCharOwnedByObject) && t->GetVersion() >= 6) loadNow = false;
+      if (loadNow) {
+        t->flags |= kTlLoadFired;
+      } else {
+        t->flags &= ~kTlLoadFired;
+      }
+    }
+    if (record->initObject != nullptr && player->CanAccessObject(record->initObject)) {
+      record->initObject->AddRef();
+      if (t->initObject != nullptr) t->initObject->Release();
+      GcStore(t, &t->initObject, record->initObject);
+    }
+    if (rebuildParent == nullptr) ConstructObject(object);
+    if (t->flags & kTlSkipAdvance) {
+      t->flags &= ~kTlSkipAdvance;
+    } else {
+      object->DeriveScaleAndRotation();
+      t->GotoFrame(0, false);
+      t->flags &= ~kTlSkipAdvance;
+    }
+  } else {
+    GcStore(t, &t->movie, c->movie);
+    t->AttachScriptObject();
+    object->DeriveScaleAndRotation();
+    if (rebuildParent == nullptr) ConstructObject(object);
+  }
+}
+
+DisplayObject* DisplayList::MoveObject(DisplayObject* parent, PlaceRecord* record) {
+  DisplayObject* object = ChildAtDepth(parent, record->depth);
+  if (object == nullptr || (object->flags & kObjMovedByScript)) return nullptr;
+  if ((record->flags & kPlaceHasCharacter) && record->character != nullptr && record->character != object->character) {
+    object->SetCharacter(record->character);
+  }
+  if (record->flags & kPlaceHasMatrix) {
+    object->matrix = record->matrix;
+    object->DeriveScaleAndRotation();
+  }
+  if (record->flags & kPlaceHasColorTransform) object->SetColorTransform(record->colorTransform);
+  if (record->flags & kPlaceHasRatio) object->SetRatio(record->ratio);
+  if (record->flags & kPlaceHasBlendMode) object->SetBlendMode(record->blendMode);
+  if (record->flags & kPlaceHasClipDepth) object->SetClipDepth(record->clipDepth);
+  object->Invalidate();
+  return object;
+}
+
+void DisplayList::ConstructObject(DisplayObject* object) {
+  if (object == nullptr || object->GetMovieVersion() < 6) return;
+  TimelineThread* t = object->timeline;
+  if (t != nullptr && t->displayObject == object && (object->flags & kObjConstructed) == 0) {
+    object->flags |= kObjConstructed;
+    int kind = object->kind();
+    bool atOnce = kind == kCharButton || kind == kCharTextField || kind == kCharVideo ||
+                  (player->scriptNesting > 0 && (object->flags & kObjCreatedByScript));
+    if (atOnce) {
+      if (kind == kCharSprite || kind == kCharLoadedMovie) {
+        object->DeriveScaleAndRotation();
+        t->GotoFrame(0, false);
+        t->flags |= kTlSkipAdvance;
+      }
+      object->flags |= kObjBusy;
+      player->ConstructClip(t);
+      object->flags &= ~kObjBusy;
+    } else if (kind == kCharSprite || kind == kCharLoadedMovie) {
+      queues[kQueueConstruct]->Add(player, nullptr, 0, t, -1, nullptr);
+    }
+  }
+  if (rebuildParent != nullptr) {
+    for (DisplayObject* child = object->firstChild; child != nullptr; child = child->next) ConstructObject(child);
+  }
+}
+
+}  // namespace vxm

@@ -1,0 +1,145 @@
+// DisplayList: the stage structure of one player — the root of the display
+// tree, the four action queues, the stack of running script contexts, the
+// timeline lists — and every structural change of the tree: placement,
+// removal with the unload rules, depth swaps and the rebuild after a
+// backward seek.
+#pragma once
+
+#include <cstdint>
+
+#include "core/matrix.h"
+#include "core/script_value.h"
+#include "player/action_queue.h"
+#include "player/ptr_vector.h"
+#include "render/raster/color_transform.h"
+
+namespace vxm {
+
+struct Character;
+class DisplayObject;
+class GcRoot;
+class GarbageCollector;
+class PlayerCore;
+class ScriptObject;
+class TimelineThread;
+
+// Placement flag bits (the tag's two flag bytes, then the list's own).
+enum PlaceFlags : uint32_t {
+  kPlaceMove = 0x1,
+  kPlaceHasCharacter = 0x2,
+  kPlaceHasMatrix = 0x4,
+  kPlaceHasColorTransform = 0x8,
+  kPlaceHasRatio = 0x10,
+  kPlaceHasName = 0x20,
+  kPlaceHasClipDepth = 0x40,
+  kPlaceHasClipActions = 0x80,
+  kPlaceHasFilters = 0x100,
+  kPlaceHasBlendMode = 0x200,
+  kPlaceHasBitmapCache = 0x400,
+  kPlaceDuplicateMovie = 0x10000,
+  kPlaceByScript = 0x20000,
+};
+
+struct PlaceRecord {
+  SMatrix matrix;
+  SColorTransform colorTransform;
+  const uint8_t* filterList = nullptr;
+  uint32_t flags = 0;
+  Character* character = nullptr;
+  TimelineThread* owner = nullptr;
+  int32_t depth = 0;
+  uint16_t ratio = 0;
+  uint16_t clipDepth = 0;
+  ScriptValue name = ScriptValue::Undefined();
+  uint8_t movedByScript = 0;
+  uint8_t lockRoot = 0;
+  const uint8_t* clipActions = nullptr;
+  int32_t clipActionsLength = 0;
+  uint32_t clipActionsId = 0;
+  int clipActionsVersion = 0;
+  ScriptObject* initObject = nullptr;
+  uint8_t blendMode = 1;
+  uint8_t cacheAsBitmap = 0;
+
+  PlaceRecord() { InitTail(); }
+  // Identity matrix and colour transform, no fields, normal blend mode.
+  void InitTail();
+};
+
+class DisplayList {
+ public:
+  static constexpr int32_t kTimelineDepthLimit = 16384;
+
+  DisplayList(PlayerCore* player, GarbageCollector* gc);
+  ~DisplayList();
+  DisplayList(const DisplayList&) = delete;
+  DisplayList& operator=(const DisplayList&) = delete;
+  bool valid() const { return root != nullptr && queues[kQueueCount - 1] != nullptr; }
+
+  DisplayObject* PlaceObject(DisplayObject* parent, PlaceRecord* record);
+  // Modifies the object at exactly the record's depth unless a script took it over.
+  DisplayObject* MoveObject(DisplayObject* parent, PlaceRecord* record);
+  void ConstructObject(DisplayObject* object);
+
+  DisplayObject* RemoveAtDepth(DisplayObject* parent, int32_t depth);
+  // False when the object was retained for its unload actions (or refused).
+  bool RemoveObject(DisplayObject* object);
+  // Takes the object out of its parent's child list; false when it is not there.
+  bool Unlink(DisplayObject* object);
+  void MoveToUnloadDepth(DisplayObject* parent, DisplayObject* object);
+  void RemoveUnloadedClips();
+  void SwapDepths(DisplayObject* parentA, int32_t depthA, DisplayObject* parentB, int32_t depthB);
+  void BeginRebuild(DisplayObject* parent);
+  void EndRebuild();
+  void CancelActionsFor(TimelineThread* timeline);
+
+  void PushScriptContext(ScriptContext* context);
+  void PopScriptContext();
+
+  // Timelines: every live one is in `timelines`.
+  void AddTimeline(TimelineThread* t) { timelines.Append(t); }
+  void ForgetTimeline(TimelineThread* t);
+
+  void SetBackgroundColor(uint32_t color, int priority);
+  DisplayObject* ChildAtDepth(DisplayObject* parent, int32_t depth) const;
+  // Destroys an object's children (no unload rules).
+  void DestroyChildren(DisplayObject* object);
+  void DestroyObject(DisplayObject* object);
+
+  // Traced fields first: the root range covers them.
+  DisplayObject* root = nullptr;
+  ActionQueue* queues[kQueueCount] = {};
+  ScriptContext* contextTop = nullptr;
+  DisplayObject* rebuildParent = nullptr;
+  DisplayObject* savedChildren = nullptr;
+  DisplayObject* trackedObject = nullptr;
+  void* rootRangeEnd = nullptr;
+
+  SMatrix stageMatrix;
+  SColorTransform stageColorTransform;
+  PlayerCore* player;
+  GarbageCollector* gc;
+  int32_t contextDepth = 0;
+  uint32_t instanceCounter = 0;
+  PtrVector timelines;
+  PtrVector streamSoundTimelines;
+  PtrVector loadInitMovies;
+  bool unloadsPending = false;
+  bool removingWithoutUnload = false;
+  bool textFieldInRebuild = false;
+  bool needsUpdate = false;
+  bool cachedSurfacesExist = false;
+  bool deviceFontText = false;
+  int64_t backgroundColor = -1;
+  int backgroundPriority = 0;
+
+ private:
+  void LinkInFront(DisplayObject* parent, DisplayObject* object, int32_t depth);
+  bool HasPendingUnload(DisplayObject* object) const;
+  void UnloadChildren(DisplayObject* object);
+  void SetUpTimeline(DisplayObject* object, PlaceRecord* record);
+  void SurviveAs(DisplayObject* old, DisplayObject* fresh);
+  GcRoot* rootRange_ = nullptr;
+};
+
+}  // namespace vxm

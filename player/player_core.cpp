@@ -1,0 +1,72 @@
+#include "player/player_core.h"
+
+#include <cstring>
+
+#include "core/gc_root.h"
+#include "player/movie_stream.h"
+#include "player/sprite.h"
+
+namespace vxm {
+
+PlayerCore::PlayerCore(GarbageCollector* gc) : ScriptRuntime(gc) { deferred_.Init(); }
+
+PlayerCore::~PlayerCore() {
+  destroying = true;
+  for (int i = kMaxLevels - 1; i >= 0; --i) {
+    Sprite* s = levels_[i];
+    if (s == nullptr) continue;
+    levels_[i] = nullptr;
+    delete s;
+  }
+  delete displayList_;
+  displayList_ = nullptr;
+  FreeDeferred();
+  deferred_.Free();
+  delete levelRoot_;
+}
+
+bool PlayerCore::InitCore() {
+  if (!Init()) return false;
+  levelRoot_ = new GcRoot(collector(), levels_, sizeof(levels_));
+  displayList_ = new DisplayList(this, collector());
+  return levelRoot_ != nullptr && displayList_ != nullptr && displayList_->valid();
+}
+
+int PlayerCore::GetCurrentVersion() const {
+  if (displayList_ != nullptr && displayList_->contextTop != nullptr && displayList_->contextTop->version != 0) {
+    return displayList_->contextTop->version;
+  }
+  return levels_[0] != nullptr ? levels_[0]->CachedVersion() : 8;
+}
+
+void PlayerCore::SetLevel(int n, Sprite* sprite) {
+  if (n < 0 || n >= kMaxLevels) return;
+  levels_[n] = sprite;
+  if (sprite != nullptr) sprite->depth = n;
+}
+
+Sprite* PlayerCore::FindLoadedMovieByUrl(const char* url, int* levelNumber) {
+  if (url == nullptr) return nullptr;
+  for (int i = 0; i < kMaxLevels; ++i) {
+    Sprite* s = levels_[i];
+    if (s != nullptr && s->url != nullptr && std::strcmp(s->url, url) == 0) {
+      if (levelNumber != nullptr) *levelNumber = i;
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+void PlayerCore::CheckImportAccess(Sprite* importer, Sprite* source) {
+  importer->OnImportAccessDecided(importer->security.domain == source->security.domain, source);
+}
+
+void PlayerCore::DeferFree(MovieStream* stream) {
+  if (deferred_.Append(stream) < 0) delete stream;
+}
+
+void PlayerCore::FreeDeferred() {
+  while (deferred_.Count() > 0) delete static_cast<MovieStream*>(deferred_.RemoveAt(deferred_.Count() - 1));
+}
+
+}  // namespace vxm

@@ -1,0 +1,84 @@
+// PlayerCore: the part of the player that the timelines, the display list
+// and the tag handlers need — the script runtime, the display list, the
+// level table, the script limits and the corrupt-movie flag. The full
+// player derives from it and overrides its hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script_runtime.h"
+#include "player/display_list.h"
+
+namespace vxm {
+
+struct Character;
+struct SoundInfo;
+class MovieStream;
+class Sprite;
+class TimelineThread;
+
+class PlayerCore : public ScriptRuntime {
+ public:
+  static constexpr int kMaxLevels = 16;
+
+  explicit PlayerCore(GarbageCollector* gc);
+  ~PlayerCore() override;
+
+  // The runtime and the display list; false when either could not be made.
+  bool InitCore();
+
+  DisplayList& displayList() { return *displayList_; }
+  void FlagCorruptMovie() { corruptMovie_ = true; }
+  bool corruptMovie() const { return corruptMovie_; }
+
+  // The version of the running script context, else the level-0 movie's.
+  int GetCurrentVersion() const;
+  bool Version8RulesApply() const { return GetCurrentVersion() >= 8; }
+
+  // Levels: root sprites by level number. A level holds one counted
+  // registration in the collector root.
+  Sprite* level(int n) const { return n >= 0 && n < kMaxLevels ? levels_[n] : nullptr; }
+  void SetLevel(int n, Sprite* sprite);
+  Sprite* levelZero() const { return levels_[0]; }
+
+  // Hooks that the full player overrides.
+  // Prototype, class constructor and init object of a newly constructed clip.
+  virtual void ConstructClip(TimelineThread* clip) { (void)clip; ++constructedClips; }
+  // Whether the running context may reach an object (init objects).
+  virtual bool CanAccessObject(ScriptObject* object) { return object != nullptr; }
+  // Whether a movie may request a URL.
+  virtual bool IsUrlRequestAllowed(Sprite* movie, const char* url) { (void)movie; (void)url; return true; }
+  // A loaded or loading movie with that URL; its level number in *level.
+  virtual Sprite* FindLoadedMovieByUrl(const char* url, int* level);
+  // Starts loading an import library; its level number, or -1.
+  virtual int LoadImportLibrary(const char* url, Sprite* importer) { (void)url; (void)importer; return -1; }
+  // The data-access checker for imports of version 6 and later: by default
+  // the same deciding domain is allowed, at once.
+  virtual void CheckImportAccess(Sprite* importer, Sprite* source);
+
+  // A SoundStart tag of a timeline for a sound character (the mixer plays it).
+  virtual void StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info) {
+    (void)timeline; (void)sound; (void)info; ++soundStarts;
+  }
+
+  // Frees a movie buffer once the running script is over.
+  void DeferFree(MovieStream* stream);
+  void FreeDeferred();
+
+  int soundStarts = 0;
+  int scriptNesting = 0;      // above 0 while the interpreter runs
+  uint16_t maxRecursion = 256;
+  uint32_t scriptTimeLimitMs = 15000;
+  int constructedClips = 0;
+  bool bindingLibrary = false;  // the global-object set-up runs
+  bool destroying = false;
+
+ private:
+  DisplayList* displayList_ = nullptr;
+  Sprite* levels_[kMaxLevels] = {};
+  GcRoot* levelRoot_ = nullptr;
+  PtrVector deferred_;
+  bool corruptMovie_ = false;
+};
+
+}  // namespace vxm

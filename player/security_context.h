@@ -1,0 +1,17 @@
+// SecurityContext: the security domain a movie's scripts run under. Only
+// what the queues and the import checks read: the domain-binding word, the
+// deciding domain record and the movie version.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+struct SecurityContext {
+  uint32_t domainWord = 0;       // copied into queued action records
+  const void* domain = nullptr;  // deciding domain record; equal pointers = same domain
+  int version = 0;               // version of the movie that owns the context
+  bool exactDomains = false;
+};
+
+}  // namespace vxm

@@ -1,0 +1,177 @@
+#include "player/sprite.h"
+
+#include "core/hash_table.h"
+#include "core/mem_alloc.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/movie_header.h"
+#include "player/movie_stream.h"
+#include "player/player_core.h"
+#include "player/tag_codes.h"
+
+namespace vxm {
+
+Sprite::Sprite(PlayerCore* owner) : TimelineThread(owner) {
+  movie = this;
+  Unload();
+  AttachScriptObject();
+}
+
+Sprite::~Sprite() {
+  Unload();
+  if (weakHandle != nullptr) {
+    weakHandle->sprite = nullptr;
+    weakHandle->Release();
+    weakHandle = nullptr;
+  }
+  if (player != nullptr) {
+    for (int i = 0; i < PlayerCore::kMaxLevels; ++i) {
+      if (player->level(i) == this) player->SetLevel(i, nullptr);
+    }
+  }
+}
+
+bool Sprite::IsLevelZero() const { return player != nullptr && player->levelZero() == this; }
+
+int Sprite::MovieVersion() const {
+  if (version != 0) return version;
+  if (displayObject == nullptr || displayObject->parent == nullptr) return 8;
+  TimelineThread* parentTimeline = displayObject->parent->timeline;
+  int parentVersion = parentTimeline != nullptr ? parentTimeline->GetVersion() : 8;
+  return parentVersion >= 6 ? parentVersion : 0;
+}
+
+int Sprite::CachedVersion() const {
+  if (movie != this && movie != nullptr) return movie->CachedVersion();
+  return version != 0 ? version : MovieVersion();
+}
+
+bool Sprite::InVersion8Tree() const {
+  if (CachedVersion() >= 8) return true;
+  for (DisplayObject* o = displayObject != nullptr ? displayObject->parent : nullptr; o != nullptr; o = o->parent) {
+    if (o->timeline != nullptr && o->timeline->GetVersion() >= 8) return true;
+  }
+  return false;
+}
+
+WeakHandle* Sprite::GetWeakHandle() {
+  if (weakHandle == nullptr) {
+    weakHandle = static_cast<WeakHandle*>(MemAlloc(sizeof(WeakHandle)));
+    if (weakHandle != nullptr) *weakHandle = WeakHandle{this, 1};
+  }
+  return weakHandle;
+}
+
+void Sprite::ScanLoadedFrames() {
+  if (stream != nullptr && stream->complete()) {
+    framesLoaded = kAllFramesLoaded;
+    return;
+  }
+  MovieReader scan;
+  scan.SetBuffer(buffer, bytesLoaded, scanPosition, version, MovieReader::kNoEndLimit);
+  int32_t frames = framesLoaded < 0 ? 0 : framesLoaded;
+  for (;;) {
+    int code = scan.ReadTagHeader(bytesLoaded);
+    if (code < 0) break;
+    if (code == kTagFrameEnd) ++frames;
+    scan.SkipToTagEnd();
+    scanPosition = scan.position();
+    if (code == kTagEnd) {
+      frames = kAllFramesLoaded;
+      break;
+    }
+  }
+  framesLoaded = frames;
+}
+
+bool Sprite::PushMovieBytes(const uint8_t* bytes, size_t n) {
+  if (loadFailed) return false;
+  if (stream == nullptr) {
+    stream = new MovieStream();
+    if (stream == nullptr) return false;
+  }
+  if (stream->Push(bytes, n) != MovieStream::kOk || stream->error() != MovieStream::kOk) {
+    loadFailed = true;
+    loadError = -1;
+    return false;
+  }
+  if (!stream->headerRead()) return true;
+  if (version == 0) {
+    version = stream->header().version;
+    version7 = version >= 7;
+    expectedLength = stream->expectedLength();
+    security.version = version;
+  }
+  buffer = stream->data();
+  bytesLoaded = static_cast<int32_t>(stream->loaded());
+  if (!headerRead) {
+    MovieReader header;
+    header.SetBuffer(buffer, bytesLoaded, kFileHeaderSize, version, MovieReader::kNoEndLimit);
+    MovieHeader h;
+    ReadMovieHeader(&header, &h);
+    if (header.pastData() || h.firstTagPosition > bytesLoaded) return true;
+    frameRect = h.frameRect;
+    frameRate = h.frameRate;
+    frameInterval = h.frameInterval;
+    movieFrameCount = h.frameCount;
+    firstTagPosition = h.firstTagPosition;
+    scanPosition = firstTagPosition;
+    headerRead = true;
+    SetStream(buffer, bytesLoaded, firstTagPosition, version);
+    frameCount = movieFrameCount;
+  } else {
+    reader.SetSize(bytesLoaded);
+    available = bytesLoaded;
+  }
+  ScanLoadedFrames();
+  return true;
+}
+
+void Sprite::ReleaseMovieData() {
+  if (!IsRootMovie()) return;
+  if (displayObject != nullptr && displayList != nullptr && displayObject->parent != nullptr) {
+    DisplayObject* o = displayObject;
+    bool saved = displayList->removingWithoutUnload;
+    displayList->removingWithoutUnload = true;
+    displayList->RemoveObject(o);
+    displayList->removingWithoutUnload = saved;
+    displayObject = nullptr;
+  }
+  FreeAllCharacters();
+  if (importedMovies != nullptr) importedMovies->Clear();
+  jpegTables = nullptr;
+  reader.SetPosition(firstFramePosition);
+  currentFrame = -1;
+  label = nullptr;
+}
+
+void Sprite::Unload() {
+  ReleaseMovieData();
+  if (IsRootMovie() && stream != nullptr) {
+    if (player != nullptr && player->scriptNesting > 0) {
+      player->DeferFree(stream);  // action blocks of a running script point into it
+    } else {
+      delete stream;
+    }
+    stream = nullptr;
+    buffer = nullptr;
+  }
+  Reset();
+  flags &= ~kTlEndReached;
+  headerRead = false;
+  attributesProcessed = false;
+  fileAttributes = 0;
+  version = 0;
+  expectedLength = -1;
+  framesLoaded = -1;
+  scanPosition = 0;
+  bytesLoaded = 0;
+  loadFailed = false;
+  if (ownedObjects != nullptr) {
+    ownedObjects->Free();
+    MemFree(ownedObjects);
+    ownedObjects = nullptr;
+  }
+}
+
+}  // namespace vxm

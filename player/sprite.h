@@ -1,0 +1,50 @@
+// Sprite: a movie clip's timeline; a sprite whose movie is itself is also a
+// movie (the root of a level or of a movie loaded into a clip) and carries
+// the movie record with the dictionary.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "player/movie.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+
+class Sprite : public TimelineThread, public Movie {
+ public:
+  explicit Sprite(PlayerCore* player);
+  ~Sprite() override;
+
+  // A root movie made from a whole file (plain or compressed) given at once
+  // or in pieces; false when the bytes are refused (bad header, no memory).
+  bool PushMovieBytes(const uint8_t* bytes, size_t n);
+  // The thread's lookups: this movie, then the second movie.
+  using TimelineThread::FindExport;
+  using TimelineThread::FindFontByName;
+
+  bool IsRootMovie() const { return movie == this; }
+  bool IsLevelZero() const;
+
+  // The stored version; before the header, one derived from the parent movie.
+  int MovieVersion() const;
+  int CachedVersion() const;
+  // Whether this movie or any movie that contains it is of version 8 or later.
+  bool InVersion8Tree() const;
+  WeakHandle* GetWeakHandle();
+
+  void Unload();
+  void ReleaseMovieData();
+
+  // Imports.
+  void OnImportAssets(bool isImport2);
+  bool ImportsReady(int depth = 0);
+  void ResolveImports(Sprite* source);
+  void OnImportAccessDecided(bool allowed, Sprite* source);
+  void CompleteImports(Sprite* source, bool allowed);
+
+ private:
+  void ScanLoadedFrames();
+};
+
+}  // namespace vxm

@@ -1,0 +1,279 @@
+#include "player/timeline_thread.h"
+
+#include "core/garbage_collector.h"
+#include "core/script_object.h"
+#include "player/character.h"
+#include "player/clip_event_scan.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+#include "player/tag_codes.h"
+
+namespace vxm {
+
+TimelineThread::TimelineThread(PlayerCore* owner) : player(owner) {
+  flags = kTlSoundSyncPending;
+  Reset();
+  flags &= ~kTlLoadFired;
+  if (player != nullptr) {
+    displayList = &player->displayList();
+    displayList->AddTimeline(this);
+  }
+}
+
+TimelineThread::~TimelineThread() {
+  StopStreamSound();
+  if (displayList != nullptr) displayList->CancelActionsFor(this);
+  if (heldActions != nullptr) {
+    for (int i = 0; i < kQueueCount; ++i) delete heldActions[i];
+    GarbageCollector::Of(heldActions)->Free(heldActions);
+    heldActions = nullptr;
+  }
+  if (scriptObject != nullptr) scriptObject->Release();
+  if (initObject != nullptr) initObject->Release();
+  scriptObject = nullptr;
+  initObject = nullptr;
+}
+
+void TimelineThread::Reset() {
+  StopStreamSound();
+  flags &= ~(kTlEndReached | kTlSkipAdvance | kTlSeeking);
+  flags |= kTlLoop | kTlPlaying | kTlPlayingCommanded;
+  currentFrame = -1;
+  label = nullptr;
+  reader.Init();
+  available = 0;
+  frameCount = 0;
+  firstFramePosition = 0;
+  loadError = 0;
+}
+
+int TimelineThread::GetVersion() const { return movie != nullptr ? movie->CachedVersion() : 0; }
+
+bool TimelineThread::IsRootOf(const Sprite* s) const { return s != nullptr && movie == s && this == s; }
+
+void TimelineThread::SetStream(const uint8_t* data, int32_t size, int32_t firstTag, int version) {
+  reader.SetBuffer(data, size, firstTag, version, MovieReader::kNoEndLimit);
+  available = size;
+  firstFramePosition = firstTag;
+}
+
+bool TimelineThread::AttachScriptObject() {
+  if (player == nullptr) return false;
+  if (scriptObject == nullptr) {
+    ScriptObject* object = NewScriptObject(*player, 4);
+    if (object == nullptr) return false;
+    object->AddRef();
+    GcStore(this, &scriptObject, object);
+  }
+  if (movie != nullptr) {
+    scriptObject->SetSecurityContext(&movie->security);
+    scriptObject->SetEffectiveContext(&movie->security);
+  }
+  return true;
+}
+
+struct ClipEventQuery {
+  uint32_t event;
+  const ActionRecord* record;
+  TimelineThread* timeline;
+  bool found;
+};
+
+bool TimelineThread::HasClipEvent(uint32_t event) const {
+  ClipEventQuery q{event, nullptr, nullptr, false};
+  ScanClipEvents(clipActions, clipActionsLength, GetVersion(),
+                 [](const ClipEventRecordView& r, void* c) {
+                   auto* query = static_cast<ClipEventQuery*>(c);
+                   if (r.events & query->event) query->found = true;
+                   return !query->found;
+                 },
+                 &q);
+  return q.found;
+}
+
+bool TimelineThread::DispatchClipEvent(uint32_t event) {
+  if (clipActions == nullptr || displayList == nullptr) return false;
+  ClipEventQuery q{event, nullptr, this, false};
+  ScanClipEvents(clipActions, clipActionsLength, GetVersion(),
+                 [](const ClipEventRecordView& r, void* c) {
+                   auto* query = static_cast<ClipEventQuery*>(c);
+                   if ((r.events & query->event) == 0) return true;
+                   TimelineThread* t = query->timeline;
+                   int queue = query->event == kClipEventInitialize ? kQueueInitialize : kQueueFrame;
+                   uint32_t id = static_cast<uint32_t>(t->clipActionsIdBase + (r.actions - t->clipActions));
+                   if (t->displayList->queues[queue]->Add(t->player, r.actions, id, t, -1, nullptr, r.length)) {
+                     query->found = true;
+                   }
+                   return true;
+                 },
+                 &q);
+  return q.found;
+}
+
+bool TimelineThread::IsLoadOrUnloadAction(const ActionRecord* record) const {
+  if (record->handler == 0 || record->handler == 2) return true;
+  if (record->actions == nullptr || clipActions == nullptr) return false;
+  ClipEventQuery q{kClipEventLoad | kClipEventUnload, record, nullptr, false};
+  ScanClipEvents(clipActions, clipActionsLength, GetVersion(),
+                 [](const ClipEventRecordView& r, void* c) {
+                   auto* query = static_cast<ClipEventQuery*>(c);
+                   if ((r.events & query->event) && r.actions == query->record->actions) query->found = true;
+                   return !query->found;
+                 },
+                 &q);
+  return q.found;
+}
+
+ActionQueue** TimelineThread::GetHeldActionLists() {
+  if (heldActions == nullptr && player != nullptr) {
+    GarbageCollector* gc = player->collector();
+    auto** lists = static_cast<ActionQueue**>(gc->Alloc(sizeof(ActionQueue*) * kQueueCount, kGcZero | kGcTraced));
+    if (lists == nullptr) return nullptr;
+    GcStore(this, &heldActions, lists);
+    for (int i = 0; i < kQueueCount; ++i) GcStore(static_cast<void*>(lists), &lists[i], new (gc) ActionQueue());
+  }
+  return heldActions;
+}
+
+Character* TimelineThread::FindExport(const char* name) const {
+  Character* c = movie != nullptr ? movie->Movie::FindExport(name) : nullptr;
+  if (c == nullptr && secondMovie != nullptr) c = secondMovie->Movie::FindExport(name);
+  return c;
+}
+
+Character* TimelineThread::FindFontByName(const char* name, int style) const {
+  Character* c = movie != nullptr ? movie->Movie::FindFontByName(name, style) : nullptr;
+  if (c == nullptr && secondMovie != nullptr) c = secondMovie->Movie::FindFontByName(name, style);
+  return c;
+}
+
+int TimelineThread::DoTag() {
+  if (flags & kTlEndReached) return kTagStreamEnd;
+  if (movie != nullptr && movie->importSource != -1 && (movie->loadFlags & 0x800) == 0 && !movie->ImportsReady()) {
+    return kTagWait;
+  }
+  reader.SetEndLimit(MovieReader::kNoEndLimit);
+  reader.ClearError();
+  int code = reader.ReadTagHeader(available);
+  if (code == MovieReader::kOverrun) {
+    if (player != nullptr) player->FlagCorruptMovie();
+    return kTagCorrupt;
+  }
+  if (code == MovieReader::kIncomplete) return kTagWait;
+  reader.SetEndLimit(reader.tagEnd());
+  int version = GetVersion();
+  bool handled = true;
+  switch (code) {
+    case kTagEnd: flags |= kTlEndReached; break;
+    case kTagShapeDef: case kTagShapeDef2: case kTagShapeDef3: case kTagShapeDef4A: case kTagShapeDef4B:
+    case kTagShapeDef4:
+      OnDefineShape(code); break;
+    case kTagMorphDef: case kTagMorphDef2A: case kTagMorphDef2B: case kTagMorphDef2:
+      OnDefineMorphShape(code); break;
+    case kTagCharacterFree: if (movie != nullptr) movie->FreeCharacter(reader.ReadU16Checked()); break;
+    case kTagButtonDef: case kTagButtonDef2: OnDefineButton(code); break;
+    case kTagButtonSoundDef: OnButtonExtra(false); break;
+    case kTagButtonColorDef: OnButtonExtra(true); break;
+    case kTagJpegBitmapDef: case kTagLosslessBitmapDef: case kTagJpegBitmapDef2: case kTagJpegBitmapDef3:
+    case kTagLosslessBitmapDef2:
+      OnDefineBits(code); break;
+    case kTagJpegTablesDef: break;  // tables are read when a bitmap that shares them is decoded
+    case kTagFontDef: case kTagFontDef2: case kTagFontDef3: OnDefineFont(code); break;
+    case kTagFontInfoDef: case kTagFontInfoDef2: OnDefineFontInfo(code); break;
+    case kTagFontZonesDef: OnDefineFontAlignZones(); break;
+    case kTagTextRenderSettings: OnTextSettings(); break;
+    case kTagTextDef: case kTagTextDef2: OnDefineText(code); break;
+    case kTagTextFieldDef: OnDefineEditText(); break;
+    case kTagSoundDef: OnDefineSound(); break;
+    case kTagSpriteDef: OnDefineSprite(); break;
+    case kTagScaleGridDef: OnDefineScalingGrid(); break;
+    case kTagVideoStreamDef: OnDefineVideoStream(); break;
+    case kTagExportNames: OnExportAssets(); break;
+    case kTagImportNames:
+      if (version < 8 && movie != nullptr) movie->OnImportAssets(false);
+      break;
+    case kTagImportNames2: if (movie != nullptr) movie->OnImportAssets(true); break;
+    case kTagScriptLimitSettings: OnScriptLimits(); break;
+    case kTagMovieAttributes: break;
+    default: handled = false; break;
+  }
+  if (!handled) {
+    if (movie != nullptr && movie->exportsOnly && (movie->loadFlags & 0x800) == 0 && this == movie) {
+      reader.SkipToTagEnd();
+      return loadError;
+    }
+    bool seeking = (flags & kTlSeeking) != 0;
+    switch (code) {
+      case kTagFrameEnd: ++currentFrame; break;
+      case kTagPlaceCharacter: OnPlaceObject(); break;
+      case kTagRemoveCharacter: case kTagRemoveCharacter2: OnRemoveObject(code); break;
+      case kTagPlaceCharacter2: OnPlaceObject2(false); break;
+      case kTagPlaceCharacter3: OnPlaceObject2(true); break;
+      case kTagBackgroundColor:
+        if (displayList != nullptr) displayList->SetBackgroundColor(reader.ReadColor(false), 1);
+        break;
+      case kTagFrameActions: if (!seeking) OnFrameActions(); break;
+      case kTagSoundStart: if (!seeking) StartSound(); break;
+      case kTagInitActions: OnDoInitAction(); break;
+      case kTagTabIndex: OnSetTabIndex(); break;
+      case kTagFrameName: label = reader.ReadStringChecked(); break;
+      case kTagVideoFrameData: OnVideoFrame(); break;
+      default: break;  // stream sound and unknown codes
+    }
+  }
+  reader.SkipToTagEnd();
+  return loadError;
+}
+
+void TimelineThread::AdvanceFrame(int frames) {
+  if (flags & kTlSkipAdvance) {
+    flags &= ~kTlSkipAdvance;
+    return;
+  }
+  if (flags & kTlUnloaded) return;
+  DispatchClipEvent(kClipEventEnterFrame);
+  if ((flags & kTlPlaying) == 0) return;
+  int32_t target = currentFrame + frames;
+  if (movie == this && movie->framesLoaded != Movie::kAllFramesLoaded && movie->framesLoaded >= 0 &&
+      target > movie->framesLoaded - 1) {
+    target = movie->framesLoaded - 1;
+  }
+  int r = GotoFrame(target, false);
+  if (r == kTagWait) return;
+  if (r < 0) {
+    StopStreamSound();
+    flags &= ~kTlPlaying;
+  } else if (r == kTagStreamEnd) {
+    StopStreamSound();
+    if ((flags & kTlLoop) && currentFrame != 0) {
+      GotoFrame(0, true);
+    } else {
+      flags &= ~kTlPlaying;
+    }
+  }
+}
+
+void TimelineThread::Play(bool rewindAtEnd) {
+  flags |= kTlSoundSyncPending;
+  if (rewindAtEnd && (flags & kTlLoop) == 0 && currentFrame >= frameCount - 1) {
+    flags &= ~(kTlPlaying | kTlPlayingCommanded);
+    StopStreamSound();
+    GotoFrame(0, true);
+  }
+  flags |= kTlPlaying | kTlPlayingCommanded;
+}
+
+void TimelineThread::StopPlaying() {
+  flags &= ~(kTlPlaying | kTlPlayingCommanded);
+  StopStreamSound();
+}
+
+void TimelineThread::GotoAndStop(int32_t frame) {
+  flags &= ~(kTlPlaying | kTlPlayingCommanded);
+  StopStreamSound();
+  GotoFrame(frame < 0 ? 0 : frame, true);
+}
+
+}  // namespace vxm

@@ -1,0 +1,133 @@
+// TimelineThread: plays one tag stream frame by frame — a root movie or the
+// nested stream of a sprite character — with its reader, play state,
+// display object and the tag handlers that act on the stream.
+#pragma once
+
+#include <cstdint>
+
+#include "core/gc_object.h"
+#include "player/action_queue.h"
+#include "player/movie_reader.h"
+
+namespace vxm {
+
+struct Character;
+class DisplayObject;
+class DisplayList;
+class PlayerCore;
+class ScriptObject;
+class Sprite;
+
+enum TimelineFlags : uint16_t {
+  kTlLoop = 0x0001,
+  kTlPlaying = 0x0002,
+  kTlPlayingCommanded = 0x0004,
+  kTlLoadFired = 0x0008,
+  kTlEndReached = 0x0010,
+  kTlSkipAdvance = 0x0020,
+  kTlSeeking = 0x0040,
+  kTlSoundSyncPending = 0x0080,
+  kTlSoundAhead = 0x0100,
+  kTlUnloaded = 0x0200,
+};
+
+// Answers of DoTag, RunTagsToFrame and GotoFrame besides negative errors.
+enum TagResult : int {
+  kTagDone = 0,
+  kTagWait = 1,
+  kTagStreamEnd = 2,
+  kTagCorrupt = -1,
+};
+
+class TimelineThread : public GcObject {
+ public:
+  explicit TimelineThread(PlayerCore* player);
+  ~TimelineThread() override;
+
+  void Reset();
+  int GetVersion() const;
+  // Sets the reader over a tag stream of `available` bytes.
+  void SetStream(const uint8_t* data, int32_t available, int32_t firstTag, int version);
+
+  int DoTag();
+  void AdvanceFrame(int frames = 1);
+  void Play(bool rewindAtEnd);
+  void StopPlaying();
+  void GotoAndStop(int32_t frame);
+  int RunTagsToFrame(int32_t frame);
+  int GotoFrame(int32_t frame, bool seek);
+  int32_t FindLabel(const char* name, int32_t fromFrame);
+  Character* FindExport(const char* name) const;
+  Character* FindFontByName(const char* name, int style) const;
+  void StopStreamSound() {}
+  // A queued record that runs this clip's load or unload handler.
+  bool IsLoadOrUnloadAction(const ActionRecord* record) const;
+  // Queues the clip-event actions of its placement for the event; true when any.
+  bool DispatchClipEvent(uint32_t event);
+  bool HasClipEvent(uint32_t event) const;
+  // A script object for the clip in its movie's security context.
+  bool AttachScriptObject();
+
+  // Held action lists of a movie waiting for its imports (made on first use).
+  ActionQueue** GetHeldActionLists();
+
+  // Tag handlers.
+  void OnPlaceObject();
+  void OnPlaceObject2(bool isPlaceObject3);
+  void OnRemoveObject(int code);
+  void OnDoInitAction();
+  void OnScriptLimits();
+  void OnSetTabIndex();
+  void OnFrameActions();
+  void StartSound();
+  void OnDefineShape(int code);
+  void OnDefineMorphShape(int code);
+  void OnDefineButton(int code);
+  void OnButtonExtra(bool isColorTransform);
+  void OnDefineBits(int code);
+  void OnDefineFont(int code);
+  void OnDefineFontInfo(int code);
+  void OnDefineFontAlignZones();
+  void OnTextSettings();
+  void OnDefineText(int code);
+  void OnDefineEditText();
+  void OnDefineSound();
+  void OnDefineSprite();
+  void OnDefineScalingGrid();
+  void OnDefineVideoStream();
+  void OnVideoFrame();
+  void OnExportAssets();
+
+  MovieReader reader;
+  uint16_t flags = 0;
+  int16_t loadError = 0;
+  Sprite* movie = nullptr;
+  Sprite* secondMovie = nullptr;
+  int32_t firstFramePosition = 0;
+  int32_t available = 0;
+  int32_t streamOffset = 0;  // of this stream inside its movie's buffer
+  int32_t currentFrame = -1;
+  int32_t frameCount = 0;
+  int32_t depth = 0;
+  const char* label = nullptr;
+  DisplayList* displayList = nullptr;
+  DisplayObject* displayObject = nullptr;
+  const uint8_t* clipActions = nullptr;  // clip-action data of its placement
+  int32_t clipActionsLength = 0;
+  uint32_t clipActionsIdBase = 0;  // action id of the first clip-action byte
+  ScriptObject* initObject = nullptr;
+  ScriptObject* scriptObject = nullptr;
+  ActionQueue** heldActions = nullptr;
+  PlayerCore* player;
+
+ protected:
+  bool IsRootOf(const Sprite* s) const;
+  // Where actions of this stream are identified: offset + position.
+  uint32_t ActionId() const { return static_cast<uint32_t>(streamOffset + reader.position()); }
+  // Reads a u16 id and finds it with placeholders followed.
+  Character* ReadCharacterRef();
+  // A new record for the id read from the tag, of the given kind; null when it exists.
+  Character* DefineFromTag(uint8_t kind);
+};
+
+}  // namespace vxm
