@@ -1,0 +1,51 @@
+// fuzz-links: vxm_player
+// Whole movies played through a player core: every tag handler runs, the
+// root timeline and its clips advance, seek backwards and forwards and
+// search labels; unloaded clips are removed as the frame driver would.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/garbage_collector.h"
+#include "player/display_object.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+
+namespace vxm {
+namespace {
+
+// Advances every live timeline once, as the frame driver does.
+void AdvanceAll(PlayerCore* player) {
+  DisplayList& list = player->displayList();
+  int32_t n = list.timelines.Count();
+  for (int32_t i = 0; i < n && i < list.timelines.Count(); ++i) {
+    static_cast<TimelineThread*>(list.timelines.At(i))->AdvanceFrame();
+  }
+  list.RemoveUnloadedClips();
+  for (int q = 0; q < kQueueCount; ++q) list.queues[q]->Clear();
+}
+
+}  // namespace
+}  // namespace vxm
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vxm;
+  static GarbageCollector* gc = new GarbageCollector();
+  auto* player = new PlayerCore(gc);
+  if (player->InitCore()) {
+    auto* movie = new (gc) Sprite(player);
+    player->SetLevel(0, movie);
+    // In two pieces, so that the streaming paths run too.
+    size_t first = size / 2;
+    movie->PushMovieBytes(data, first);
+    movie->GotoFrame(0, false);
+    movie->PushMovieBytes(data + first, size - first);
+    for (int tick = 0; tick < 8; ++tick) AdvanceAll(player);
+    movie->GotoFrame(1, true);
+    movie->GotoFrame(0, true);
+    movie->FindLabel("a", 0);
+    movie->GotoAndStop(3);
+  }
+  delete player;
+  gc->Collect();
+  return 0;
+}
