@@ -86,6 +86,7 @@ void Sprite::ScanLoadedFrames() {
 
 bool Sprite::PushMovieBytes(const uint8_t* bytes, size_t n) {
   if (loadFailed) return false;
+  if (n == 0) return true;
   if (stream == nullptr) {
     stream = new MovieStream();
     if (stream == nullptr) return false;
