@@ -284,7 +284,7 @@ void DisplayList::SetUpTimeline(DisplayObject* object, PlaceRecord* record) {
       if (loaded->expectedLength < 0 || loaded->bytesLoaded < loaded->expectedLength) return;
       auto* copy = new (gc) Sprite(player);
       if (copy == nullptr) return;
-      copy->movie = loaded;
+      GcStore(static_cast<TimelineThread*>(copy), &copy->movie, loaded);
       t = copy;
     } else {
       t = loaded;

@@ -1,6 +1,7 @@
 // Moving a timeline to a frame — forwards by running on, backwards by
 // replaying from frame 1 with actions and sounds off — and the label search.
 #include "core/cstring_utils.h"
+#include "core/garbage_collector.h"
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
@@ -39,8 +40,8 @@ int TimelineThread::GotoFrame(int32_t frame, bool seek) {
     record.owner = this;
     DisplayObject* o = displayList->PlaceObject(displayList->root, &record);
     if (o == nullptr) return -2;
-    displayObject = o;
-    o->timeline = this;
+    GcStore(this, &displayObject, o);
+    GcStore(o, &o->timeline, static_cast<TimelineThread*>(this));
   }
   if (!seek) return RunTagsToFrame(frame);
   if (currentFrame > frame) {
