@@ -33,6 +33,8 @@ void PageHeap::ReleaseAll() {
   while (regions_) {
     PageRegion* r = regions_;
     regions_ = r->next;
+    // Free runs are poisoned; the address range may be mapped again by anyone.
+    UnpoisonMemory(reinterpret_cast<void*>(r->base), r->commitEnd - r->base);
     VmRelease(reinterpret_cast<void*>(r->base), r->reserveEnd - r->base);
     delete r;
   }

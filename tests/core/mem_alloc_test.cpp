@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/page_heap.h"
+#include "platform/virtual_memory.h"
 
 namespace vxm {
 namespace {
@@ -138,6 +139,25 @@ TEST(MemAllocSanitizerDeathTest, UseAfterFreeAndOverrunAreCaught) {
         Touch(p + 5000);
       },
       "use-after-poison");
+}
+
+// A destroyed heap leaves no poison behind: the kernel may hand the same
+// addresses to the next mapping (a collector's page map took them once).
+TEST(MemAllocSanitizerDeathTest, ADestroyedHeapLeavesItsAddressesUnpoisoned) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("VXM_MEM_POISON", "1", 1);
+  EXPECT_EXIT(
+      {
+        PageHeap* heap = new PageHeap;
+        uintptr_t page = heap->AllocPages(1, false, false);
+        heap->FreePages(page);  // a free run, poisoned
+        delete heap;
+        void* again = VmReserve(reinterpret_cast<void*>(page), kVmPageSize);
+        if (!again || !VmCommit(again, kVmPageSize)) std::_Exit(2);
+        Touch(static_cast<char*>(again));
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
