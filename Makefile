@@ -36,7 +36,7 @@ test-release: release
 	cd $(BUILD)/release && $(HEADLESS) ctest -j $(JOBS) --output-on-failure --timeout 900
 
 test-asan: asan
-	cd $(BUILD)/asan && $(HEADLESS) ctest -j $(JOBS) --output-on-failure --timeout 900
+	cd $(BUILD)/asan && VXM_MEM_POISON=1 $(HEADLESS) ctest -j $(JOBS) --output-on-failure --timeout 900
 
 test: test-release test-asan
 
