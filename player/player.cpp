@@ -1,0 +1,123 @@
+#include "player/player.h"
+
+#include "core/garbage_collector.h"
+#include "core/gc_root.h"
+#include "core/script_object.h"
+#include "platform/clock.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+namespace {
+
+// In the order of Player::WellKnownName; "$version", "prototype" and
+// "__proto__" come first, before the version string is stored.
+constexpr const char* kWellKnownTexts[Player::kWellKnownNameCount] = {
+    "$version", "prototype", "__proto__", "", "null", "undefined", "boolean", "string", "object",
+    "movieclip", "function", "number", "false", "true", "callee", "caller", "this", "super", "Object",
+    "constructor", "arguments", "__constructor__", "Function", "__resolve", "length", "scroll",
+    "maxscroll", "_global", "_parent", "hitArea", "_root", "_listeners", "deleteStream", "onLoad",
+    "onEnterFrame", "onUnload", "onMouseMove", "onMouseDown", "onMouseUp", "onKeyDown", "onKeyUp",
+    "onData", "onInitialize", "onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
+    "onDragOver", "onDragOut", "onConstruct", "onChanged", "onScroller", "onLoadStart",
+    "onLoadComplete", "onLoadError", "onLoadProgress", "onLoadInit"};
+
+}  // namespace
+
+PlayerHeap::PlayerHeap() : heap_(new GarbageCollector()) {}
+
+PlayerHeap::~PlayerHeap() { delete heap_; }
+
+Player::Player(PlayerGlobals* globals)
+    : PlayerCore(heap_), globals_(globals != nullptr ? globals : ProcessPlayerGlobals()) {
+  globals_->Acquire();
+}
+
+Player::~Player() {
+  destroying = true;
+  delete namesRoot_;
+  namesRoot_ = nullptr;
+  // The levels and the display list go with the core; the process context
+  // is released once nothing of this player uses it.
+  globals_->Release();
+}
+
+bool Player::Init() {
+  if (valid_) return true;
+  if (heap_ == nullptr || !heap_->valid()) return false;
+  namesRoot_ = new GcRoot(collector(), names_, sizeof(names_));
+  if (namesRoot_ == nullptr || !InitCore()) return false;
+
+  auto* level0 = new (collector()) Sprite(this);
+  if (level0 == nullptr) return false;
+  SetLevel(0, level0);
+  maxRecursion = 256;
+  scriptTimeLimitMs = 15000;
+  startTime = static_cast<double>(timeGetTime());
+  if (!level0->AttachScriptObject()) return false;
+
+  for (int i = 0; i < 3; ++i) {
+    names_[i] = InternNarrow(kWellKnownTexts[i], 8);
+    if (!names_[i].IsName()) return false;
+  }
+  ScriptValue version;
+  version.SetStringCopy(*this, kVersionString, 8);
+  if (!version.IsStringOrName() ||
+      level0->scriptObject->PutProperty(*this, names_[kNameVersion], version, 0) == nullptr) {
+    return false;
+  }
+  names_[kNameEmpty] = emptyName();
+  for (int i = kNameEmpty + 1; i < kWellKnownNameCount; ++i) {
+    names_[i] = InternNarrow(kWellKnownTexts[i], 8);
+    if (!names_[i].IsName()) return false;
+  }
+  valid_ = true;
+  return true;
+}
+
+uint32_t Player::FrameInterval() const {
+  Sprite* level0 = levelZero();
+  return level0 != nullptr && level0->frameInterval != 0 ? level0->frameInterval : 1;
+}
+
+uint32_t Player::ClockNow() { return timeGetTime() & kClockMask; }
+
+void Player::StartFrameClock() {
+  playing = true;
+  dueAtOnce_ = false;
+  nextFrameTime = static_cast<int32_t>(ClockNow() & kClockMask);
+}
+
+int Player::RestartFrameTimer() {
+  if (!playing) return 0;
+  nextFrameTime = 0;
+  dueAtOnce_ = true;
+  uint32_t tick = FrameInterval() / 10;
+  return StartFrameTimer(tick < 1 ? 1 : tick, kIdleTickMs);
+}
+
+bool Player::TakeFrameTime(uint32_t now, bool waitForFrameTime) {
+  now &= kClockMask;
+  if (waitForFrameTime && !dueAtOnce_ && !ClockReached(now, static_cast<uint32_t>(nextFrameTime))) {
+    return false;
+  }
+  dueAtOnce_ = false;
+  nextFrameTime = static_cast<int32_t>((now + FrameInterval()) & kClockMask);
+  return true;
+}
+
+void Player::DoFrame(bool waitForFrameTime) {
+  if (corruptMovie()) {
+    HandleHostCommand("VXCommand:quit", nullptr);
+    return;
+  }
+  if (printing || modalQuestion || !playing || scriptNesting > 0) return;
+  if (!TakeFrameTime(ClockNow(), waitForFrameTime)) return;
+  PtrVector& timelines = displayList().timelines;
+  for (int32_t i = 0; i < timelines.Count(); ++i) {
+    static_cast<TimelineThread*>(timelines.At(i))->AdvanceFrame(1);
+  }
+  ++framesAdvanced;
+}
+
+}  // namespace vxm

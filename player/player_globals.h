@@ -1,0 +1,82 @@
+// PlayerGlobals: the process-wide part of the player context. Every player
+// acquires it when it is built and releases it when it goes; the first
+// acquisition sets it up, the last release tears it down.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+// Administrator settings with their defaults, before any configuration file.
+struct AdminSettings {
+  int32_t convert8kAnd16kAudio = 0;
+  int32_t avHardwareDisable = 0;
+  int32_t localFileReadDisable = 0;
+  int32_t fileUploadDisable = 0;
+  int32_t fileDownloadDisable = 0;
+  int32_t autoUpdateDisable = 0;
+  int32_t autoUpdateInterval = -1;       // not set
+  char* autoUpdateVersionUrl = nullptr;  // strings: null = none
+  char* codeSignRootCert = nullptr;
+  int32_t disableProductDownload = 0;
+  char* codeSignLogFile = nullptr;
+  int32_t dumpGcStats = 0;
+  char* productDownloadBaseUrl = nullptr;
+  int32_t localStorageLimit = 0;      // not set
+  int32_t legacyDomainMatching = 0;   // not set; 2 or 3 from the file
+  int32_t localFileLegacyAction = 0;  // not set; 2 deny, 3 allow
+  int32_t allowUserLocalTrust = 1;
+  int32_t thirdPartyStorage = 0;      // not set
+  int32_t windowlessDisable = 0;
+  int32_t scriptStuckTimeoutMs = 0;   // not set
+  int32_t disableIncrementalGc = 0;   // incremental collection on
+  char* settingsSubdomain = nullptr;
+
+  // Frees the owned strings and restores every default.
+  void Reset();
+};
+
+// The local-file sandbox switch.
+struct LocalSandboxSetting {
+  uint8_t value = 0;
+  uint8_t set = 0;
+  uint8_t locked = 0;
+};
+
+class PlayerGlobals {
+ public:
+  PlayerGlobals() = default;
+  ~PlayerGlobals();
+  PlayerGlobals(const PlayerGlobals&) = delete;
+  PlayerGlobals& operator=(const PlayerGlobals&) = delete;
+
+  // Window thread only.
+  void Acquire();
+  void Release();
+
+  int32_t referenceCount() const { return referenceCount_; }
+  bool initialised() const { return referenceCount_ > 0; }
+  // Set-ups so far (a second player must not set up again).
+  int32_t initCount() const { return initCount_; }
+
+  AdminSettings settings;
+  LocalSandboxSetting* localSandbox = nullptr;
+  char* settingsSiteUrl = nullptr;
+  char* makerSiteUrl = nullptr;
+  uint32_t buttonHeld = 0;
+  // Script random generator: 0 until its first use seeds it.
+  uint32_t randomState = 0;
+  uint32_t randomTapMask = 0;
+
+ private:
+  void Initialise();
+  void TearDown();
+
+  int32_t referenceCount_ = 0;
+  int32_t initCount_ = 0;
+};
+
+// The one context of this process.
+PlayerGlobals* ProcessPlayerGlobals();
+
+}  // namespace vxm
