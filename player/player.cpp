@@ -2,6 +2,8 @@
 
 #include "core/garbage_collector.h"
 #include "core/gc_root.h"
+#include "core/name_map.h"
+#include "core/string_buffer.h"
 #include "core/script_object.h"
 #include "platform/clock.h"
 #include "player/sprite.h"
@@ -22,7 +24,21 @@ constexpr const char* kWellKnownTexts[Player::kWellKnownNameCount] = {
     "onDragOver", "onDragOut", "onConstruct", "onChanged", "onScroller", "onLoadStart",
     "onLoadComplete", "onLoadError", "onLoadProgress", "onLoadInit"};
 
+constexpr const char* kPropertyNames[Player::kPropertyNameCount] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
+    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+
 }  // namespace
+
+void LevelName(StringBuffer* out, int32_t levelNumber) {
+  if (levelNumber == 15999) {
+    out->AppendText("_global");
+    return;
+  }
+  out->AppendText("_level");
+  out->AppendInt(levelNumber, 10);
+}
 
 PlayerHeap::PlayerHeap() : heap_(new GarbageCollector()) {}
 
@@ -45,7 +61,7 @@ Player::~Player() {
 bool Player::Init() {
   if (valid_) return true;
   if (heap_ == nullptr || !heap_->valid()) return false;
-  namesRoot_ = new GcRoot(collector(), names_, sizeof(names_));
+  namesRoot_ = new GcRoot(collector(), &rooted_, sizeof(rooted_));
   if (namesRoot_ == nullptr || !InitCore()) return false;
 
   auto* level0 = new (collector()) Sprite(this);
@@ -57,22 +73,40 @@ bool Player::Init() {
   if (!level0->AttachScriptObject()) return false;
 
   for (int i = 0; i < 3; ++i) {
-    names_[i] = InternNarrow(kWellKnownTexts[i], 8);
-    if (!names_[i].IsName()) return false;
+    rooted_.names[i] = InternNarrow(kWellKnownTexts[i], 8);
+    if (!rooted_.names[i].IsName()) return false;
   }
   ScriptValue version;
   version.SetStringCopy(*this, kVersionString, 8);
   if (!version.IsStringOrName() ||
-      level0->scriptObject->PutProperty(*this, names_[kNameVersion], version, 0) == nullptr) {
+      level0->scriptObject->PutProperty(*this, rooted_.names[kNameVersion], version, 0) == nullptr) {
     return false;
   }
-  names_[kNameEmpty] = emptyName();
+  rooted_.names[kNameEmpty] = emptyName();
   for (int i = kNameEmpty + 1; i < kWellKnownNameCount; ++i) {
-    names_[i] = InternNarrow(kWellKnownTexts[i], 8);
-    if (!names_[i].IsName()) return false;
+    rooted_.names[i] = InternNarrow(kWellKnownTexts[i], 8);
+    if (!rooted_.names[i].IsName()) return false;
+  }
+  rooted_.propertyNames = NameMap::Make(collector(), 16);
+  if (rooted_.propertyNames == nullptr) return false;
+  for (int i = 0; i < kPropertyNameCount; ++i) {
+    ScriptValue name = InternNarrow(kPropertyNames[i], 8);
+    ScriptValue value;
+    value.SetInt(*this, i + 1);
+    if (!name.IsName() || !rooted_.propertyNames->Insert(name.String(), value, true)) return false;
   }
   valid_ = true;
   return true;
+}
+
+int Player::PropertyIndexOf(ScriptValue name) const {
+  ScriptString* s = name.IsStringOrName() ? name.String() : nullptr;
+  ScriptValue value;
+  if (s == nullptr || rooted_.propertyNames == nullptr ||
+      !rooted_.propertyNames->Find(s, &value, caseSensitive()) || !value.IsInt()) {
+    return -1;
+  }
+  return value.IntValue() - 1;
 }
 
 uint32_t Player::FrameInterval() const {

@@ -13,6 +13,11 @@ namespace vxm {
 
 class GarbageCollector;
 class GcRoot;
+class NameMap;
+
+// Appends "_level" and the number, or "_global" for 15999.
+class StringBuffer;
+void LevelName(StringBuffer* out, int32_t levelNumber);
 
 // Owns the collector so that it outlives every part of the player built on it.
 class PlayerHeap {
@@ -53,7 +58,10 @@ class Player : private PlayerHeap, public PlayerCore {
   bool valid() const { return valid_; }
 
   PlayerGlobals* globals() const { return globals_; }
-  ScriptValue wellKnownName(WellKnownName n) const { return names_[n]; }
+  ScriptValue wellKnownName(WellKnownName n) const { return rooted_.names[n]; }
+  // Index (0 to 21) of a standard clip property name under the case rule, else -1.
+  static constexpr int kPropertyNameCount = 22;
+  int PropertyIndexOf(ScriptValue name) const;
 
   bool IsMovieCorrupt() const { return corruptMovie(); }
 
@@ -96,7 +104,11 @@ class Player : private PlayerHeap, public PlayerCore {
   bool valid_ = false;
   bool dueAtOnce_ = false;
   GcRoot* namesRoot_ = nullptr;
-  ScriptValue names_[kWellKnownNameCount];
+  // Collected references of the player, scanned as one root range.
+  struct Rooted {
+    ScriptValue names[kWellKnownNameCount];
+    NameMap* propertyNames = nullptr;
+  } rooted_;
 };
 
 }  // namespace vxm

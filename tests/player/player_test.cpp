@@ -7,6 +7,7 @@
 
 #include "core/script_object.h"
 #include "core/script_string.h"
+#include "core/string_buffer.h"
 #include "player/player.h"
 #include "player/sprite.h"
 #include "tools/lib/movie_builder.h"
@@ -162,6 +163,35 @@ TEST_F(PlayerTest, NamesSurviveACollection) {
   PropEntry* e = player_->levelZero()->scriptObject->GetPropertyByName(*player_, "$version");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(Units(e->value.String()), u"WIN 8,0,42,0");
+}
+
+TEST_F(PlayerTest, PropertyNamesMapToTheirIndexUnderTheCaseRule) {
+  struct Case {
+    const char* text;
+    int targetVersion;
+    int index;
+  };
+  const Case cases[] = {{"_x", 8, 0},          {"_ymouse", 8, 21},      {"_soundbuftime", 6, 18},
+                        {"_Visible", 6, 7},    {"_Visible", 7, -1},     {"_X", 7, -1},
+                        {"x", 6, -1},          {"_level0", 6, -1},      {"_droptarget", 7, 14}};
+  player_->collector()->Collect();  // the map is reachable from the player
+  for (const Case& c : cases) {
+    player_->setTargetVersion(c.targetVersion);
+    EXPECT_EQ(player_->PropertyIndexOf(player_->InternNarrow(c.text, 8)), c.index) << c.text;
+  }
+  EXPECT_EQ(player_->PropertyIndexOf(ScriptValue{}), -1);
+}
+
+TEST(LevelNameTest, LevelsAndTheGlobalLevel) {
+  struct Case {
+    int32_t level;
+    const char* text;
+  };
+  for (Case c : {Case{0, "_level0"}, Case{15, "_level15"}, Case{15999, "_global"}, Case{16000, "_level16000"}}) {
+    StringBuffer out(nullptr);
+    LevelName(&out, c.level);
+    EXPECT_STREQ(out.Data(), c.text);
+  }
 }
 
 TEST_F(PlayerTest, CurrentVersionFollowsLevelZeroMovie) {
