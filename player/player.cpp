@@ -2,6 +2,7 @@
 
 #include "core/garbage_collector.h"
 #include "core/gc_root.h"
+#include "core/mem_alloc.h"
 #include "core/name_map.h"
 #include "core/string_buffer.h"
 #include "core/script_object.h"
@@ -51,6 +52,7 @@ Player::Player(PlayerGlobals* globals)
 
 Player::~Player() {
   destroying = true;
+  FreeDeferredStrings();
   delete namesRoot_;
   namesRoot_ = nullptr;
   // The levels and the display list go with the core; the process context
@@ -107,6 +109,33 @@ int Player::PropertyIndexOf(ScriptValue name) const {
     return -1;
   }
   return value.IntValue() - 1;
+}
+
+void Player::DeferString(char* text) {
+  if (text == nullptr) return;
+  auto* node = static_cast<DeferredString*>(MemAlloc(sizeof(DeferredString)));
+  if (node == nullptr) {
+    MemFree(text);
+    return;
+  }
+  node->text = text;
+  node->next = deferredStrings_;
+  deferredStrings_ = node;
+}
+
+void Player::FreeDeferredStrings() {
+  while (deferredStrings_ != nullptr) {
+    DeferredString* node = deferredStrings_;
+    deferredStrings_ = node->next;
+    MemFree(node->text);
+    MemFree(node);
+  }
+}
+
+int32_t Player::deferredStringCount() const {
+  int32_t n = 0;
+  for (const DeferredString* d = deferredStrings_; d != nullptr; d = d->next) ++n;
+  return n;
 }
 
 uint32_t Player::FrameInterval() const {

@@ -65,6 +65,12 @@ class Player : private PlayerHeap, public PlayerCore {
 
   bool IsMovieCorrupt() const { return corruptMovie(); }
 
+  // Strings (MemAlloc'd) freed together when the outermost script run ends;
+  // freed at once when the list node cannot be made.
+  void DeferString(char* text);
+  void FreeDeferredStrings();
+  int32_t deferredStringCount() const;
+
   // Frame clock. The clock is 31-bit milliseconds; comparisons wrap.
   static bool ClockReached(uint32_t now, uint32_t due) {
     return ((now - due) & kClockMask) < 0x40000000u;
@@ -104,6 +110,11 @@ class Player : private PlayerHeap, public PlayerCore {
   bool valid_ = false;
   bool dueAtOnce_ = false;
   GcRoot* namesRoot_ = nullptr;
+  struct DeferredString {
+    char* text;
+    DeferredString* next;
+  };
+  DeferredString* deferredStrings_ = nullptr;
   // Collected references of the player, scanned as one root range.
   struct Rooted {
     ScriptValue names[kWellKnownNameCount];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/mem_alloc.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "core/string_buffer.h"
@@ -180,6 +181,26 @@ TEST_F(PlayerTest, PropertyNamesMapToTheirIndexUnderTheCaseRule) {
     EXPECT_EQ(player_->PropertyIndexOf(player_->InternNarrow(c.text, 8)), c.index) << c.text;
   }
   EXPECT_EQ(player_->PropertyIndexOf(ScriptValue{}), -1);
+}
+
+char* MemCopy(const char* text) {
+  size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(MemAlloc(n));
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+TEST_F(PlayerTest, DeferredStringsAreFreedTogether) {
+  player_->DeferString(nullptr);
+  EXPECT_EQ(player_->deferredStringCount(), 0);
+  player_->DeferString(MemCopy("a"));
+  player_->DeferString(MemCopy("b"));
+  player_->DeferString(MemCopy("c"));
+  EXPECT_EQ(player_->deferredStringCount(), 3);
+  player_->FreeDeferredStrings();
+  EXPECT_EQ(player_->deferredStringCount(), 0);
+  player_->DeferString(MemCopy("left for the destructor"));
+  EXPECT_EQ(player_->deferredStringCount(), 1);
 }
 
 TEST(LevelNameTest, LevelsAndTheGlobalLevel) {
