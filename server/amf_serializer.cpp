@@ -1,0 +1,397 @@
+#include "server/amf_serializer.h"
+
+#include <cstring>
+
+#include "core/conversions.h"
+#include "core/mem_alloc.h"
+#include "core/prop_entry.h"
+#include "core/script_object.h"
+#include "core/script_runtime.h"
+#include "core/script_string.h"
+#include "server/amf0_payloads.h"
+
+namespace vxm {
+namespace {
+
+constexpr int32_t kReferenceGrowth = 1024;
+
+bool HoldsFunction(ScriptValue v) {
+  ScriptValue inner = v.LookThrough();
+  return inner.IsObject() && inner.Object() != nullptr && inner.Object()->IsFunction();
+}
+
+// Enumerable and not a function: the entries that objects and arrays carry.
+bool IsTransferred(const PropEntry* entry) {
+  return !entry->IsFree() && !entry->HasAttr(kAttrDontEnum) && !HoldsFunction(entry->value);
+}
+
+bool IsDigitName(ScriptString* name) {
+  const uint16_t* units = name->Chars();
+  if (units == nullptr) return name->length() == 0;
+  for (uint32_t i = 0; i < name->length(); ++i) {
+    if (units[i] < '0' || units[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AmfSerializer::AmfSerializer(ScriptRuntime& rt, bool strictArrays)
+    : rt_(rt), strictArrays_(strictArrays) {
+  stream_.InitWrite();
+}
+
+AmfSerializer::AmfSerializer(const uint8_t* bytes, uint32_t count, ScriptRuntime& rt,
+                             bool strictArrays)
+    : rt_(rt), strictArrays_(strictArrays) {
+  stream_.InitRead(bytes, count);
+}
+
+AmfSerializer::~AmfSerializer() {
+  ClearReferences();
+  stream_.Release();
+}
+
+void AmfSerializer::ClearReferences() {
+  for (int32_t i = 0; i < referenceCount_; ++i) {
+    if (writing()) references_[i]->SetSerial(-1);
+    references_[i]->Release();
+  }
+  MemFree(references_);
+  references_ = nullptr;
+  referenceCount_ = 0;
+  referenceCapacity_ = 0;
+}
+
+void AmfSerializer::Fail() {
+  limitHit_ = true;
+  stream_.error = 1;
+}
+
+bool AmfSerializer::Record(ScriptObject* object) {
+  if (referenceCount_ == referenceCapacity_) {
+    int64_t grown = int64_t{referenceCapacity_} + kReferenceGrowth;
+    if (grown > INT32_MAX) return false;
+    auto* table = static_cast<ScriptObject**>(MemAlloc(static_cast<size_t>(grown) * sizeof(ScriptObject*)));
+    if (table == nullptr) return false;
+    if (referenceCount_ > 0) std::memcpy(table, references_, referenceCount_ * sizeof(ScriptObject*));
+    MemFree(references_);
+    references_ = table;
+    referenceCapacity_ = static_cast<int32_t>(grown);
+  }
+  object->AddRef();
+  if (writing()) object->SetSerial(referenceCount_);
+  references_[referenceCount_++] = object;
+  return true;
+}
+
+int AmfSerializer::TransferValue(ScriptValue* slot, bool reset) {
+  int marker = TransferEntry(nullptr, slot);
+  if (reset) ClearReferences();
+  return marker;
+}
+
+int AmfSerializer::TransferNamedValue(ScriptValue* name, ScriptValue* slot, bool reset) {
+  int marker = TransferEntry(name, slot);
+  if (reset) ClearReferences();
+  return marker;
+}
+
+int AmfSerializer::TransferEntry(ScriptValue* name, ScriptValue* slot) {
+  if (!nesting_.CountValue()) {
+    Fail();
+    return -1;
+  }
+  if (writing()) {
+    if (name != nullptr) {
+      char* text = ValueToCString(rt_, *name);
+      bool written = text != nullptr && AmfTransferName(stream_, &text);
+      MemFree(text);
+      if (!written) return -1;
+    }
+    uint8_t marker = ChooseMarker(*slot);
+    AmfTransferMarker(stream_, marker);
+    WriteValue(slot->LookThrough(), marker);
+    return marker;
+  }
+  if (name != nullptr) {
+    char* text = nullptr;
+    AmfTransferName(stream_, &text);
+    name->Assign(rt_.InternNarrow(text != nullptr ? text : "", rt_.currentVersion()));
+    MemFree(text);
+  }
+  uint8_t marker = AmfTransferMarker(stream_, 0);
+  if (stream_.error) return marker;
+  ReadValue(slot, marker);
+  return marker;
+}
+
+uint8_t AmfSerializer::ChooseMarker(ScriptValue v) {
+  v = v.LookThrough();
+  switch (v.TypeCode()) {
+    case kTypeInt:
+    case kTypeDouble:
+      return kAmfNumber;
+    case kTypeBool:
+      return kAmfBoolean;
+    case kTypeNull:
+      return kAmfNull;
+    case kTypeUndefined:
+    case kTypeClipRef:
+      return kAmfUndefined;
+    case kTypeString:
+    case kTypeName:
+      return kAmfString;  // the text decides between 2 and 12 when it is written
+    case kTypeObject:
+      break;
+    default:
+      return kAmfUnsupported;
+  }
+  ScriptObject* object = v.Object();
+  if (object == nullptr) return kAmfUnsupported;
+  int32_t serial = object->rare().serial;
+  if (serial >= 0 && serial <= kAmfMaxReferenceIndex) return kAmfReference;
+  switch (object->classCode()) {
+    case kClassObject:
+      return kAmfObject;
+    case kClassArray: {
+      if (!strictArrays_) return kAmfEcmaArray;
+      PropIterator it;
+      it.Init(object, false);
+      while (PropEntry* entry = it.Next()) {
+        if (IsTransferred(entry) && !IsDigitName(entry->NameString())) return kAmfEcmaArray;
+      }
+      return kAmfStrictArray;
+    }
+    case kClassDate:
+      return kAmfDate;
+    case kClassXmlNode:
+      return kAmfXml;
+    default:
+      return kAmfUnsupported;
+  }
+}
+
+void AmfSerializer::WriteValue(ScriptValue v, uint8_t marker) {
+  switch (marker) {
+    case kAmfNumber: {
+      double d = v.NumberValue();
+      AmfTransferNumber(stream_, d);
+      return;
+    }
+    case kAmfBoolean: {
+      bool b = v.BoolValue();
+      AmfTransferBoolean(stream_, b);
+      return;
+    }
+    case kAmfString:
+    case kAmfXml: {
+      char* text = ValueToCString(rt_, v);
+      if (marker == kAmfString && AmfTextMarker(text) == kAmfLongString) {
+        // The marker goes out before the text is known: turn it into a long string.
+        stream_.buffer[stream_.cursor - 1] = kAmfLongString;
+        marker = kAmfLongString;
+      }
+      AmfTransferText(stream_, marker, &text);
+      MemFree(text);
+      return;
+    }
+    case kAmfReference: {
+      uint16_t index = static_cast<uint16_t>(v.Object()->rare().serial);
+      AmfTransferReferenceIndex(stream_, index);
+      return;
+    }
+    case kAmfDate: {
+      // The time value comes with the Date class; an object without one writes 0.
+      double time = 0;
+      int16_t zone = AmfLocalZoneWord(time);
+      AmfTransferDate(stream_, time, zone);
+      return;
+    }
+    case kAmfObject:
+    case kAmfEcmaArray:
+    case kAmfStrictArray:
+      WriteObject(v.Object(), marker);
+      return;
+    default:
+      return;  // null, undefined, unsupported: the marker alone
+  }
+}
+
+void AmfSerializer::WriteObject(ScriptObject* object, uint8_t marker) {
+  if (!nesting_.Enter()) {
+    Fail();
+    return;
+  }
+  if (!Record(object)) {
+    Fail();
+    nesting_.Leave();
+    return;
+  }
+  if (marker != kAmfObject) {
+    int32_t length = object->GetLength(rt_);
+    uint32_t count = length < 0 ? 0 : static_cast<uint32_t>(length);
+    AmfTransferCount(stream_, count);
+    if (marker == kAmfStrictArray) {
+      for (uint32_t i = 0; i < count && !stream_.error; ++i) {
+        PropEntry* entry = object->FindSlotForVersion(rt_, rt_.InternIndex(static_cast<int32_t>(i)));
+        if (entry == nullptr || !IsTransferred(entry)) {
+          if (!nesting_.CountValue()) Fail();
+          else AmfTransferMarker(stream_, kAmfUndefined);
+          continue;
+        }
+        ScriptValue element = entry->value.LookThrough();
+        TransferEntry(nullptr, &element);
+      }
+      nesting_.Leave();
+      return;
+    }
+  }
+  WritePairs(object);
+  AmfWriteObjectEnd(stream_);
+  nesting_.Leave();
+}
+
+void AmfSerializer::WritePairs(ScriptObject* object) {
+  int levels = 0;
+  bool caseSensitive = rt_.caseSensitive();
+  for (ScriptObject* o = object; o != nullptr && levels < kMaxPrototypeSteps; o = o->GetPrototype(rt_)) {
+    PropIterator it;
+    it.Init(o, false);
+    while (PropEntry* entry = it.Next()) {
+      if (stream_.error) return;
+      if (!IsTransferred(entry)) continue;
+      ScriptValue name = entry->GetName();
+      bool hidden = false;
+      ScriptObject* earlierObject = object;
+      for (int k = 0; k < levels && !hidden && earlierObject != nullptr; ++k) {
+        PropEntry* earlier = earlierObject->FindSlot(rt_, name, caseSensitive);
+        hidden = earlier != nullptr && IsTransferred(earlier);
+        earlierObject = earlierObject->GetPrototype(rt_);
+      }
+      if (hidden) continue;
+      // Entries may move while values are written: copy the value word first.
+      ScriptValue value = entry->value.LookThrough();
+      TransferEntry(&name, &value);
+    }
+    ++levels;
+  }
+}
+
+void AmfSerializer::ReadValue(ScriptValue* slot, uint8_t marker) {
+  int version = rt_.currentVersion();
+  switch (marker) {
+    case kAmfNumber: {
+      double d = 0;
+      AmfTransferNumber(stream_, d);
+      slot->AssignNumber(rt_, d);
+      return;
+    }
+    case kAmfBoolean: {
+      bool b = false;
+      AmfTransferBoolean(stream_, b);
+      slot->AssignBool(b);
+      return;
+    }
+    case kAmfString:
+    case kAmfMovieClip:
+    case kAmfLongString: {
+      char* text = nullptr;
+      AmfTransferText(stream_, marker, &text);
+      if (text == nullptr) slot->Clear();
+      else slot->AssignStringForVersion(rt_, text, version);
+      MemFree(text);
+      return;
+    }
+    case kAmfNull:
+      slot->SetNull();
+      return;
+    case kAmfUndefined:
+    case kAmfUnsupported:
+      slot->Clear();
+      return;
+    case kAmfReference: {
+      uint16_t index = 0;
+      AmfTransferReferenceIndex(stream_, index);
+      if (!stream_.error && index < referenceCount_) slot->AssignObject(rt_, references_[index]);
+      else slot->Clear();
+      return;
+    }
+    case kAmfDate: {
+      double time = 0;
+      int16_t zone = 0;
+      AmfTransferDate(stream_, time, zone);
+      // Dates are made by the global Date constructor; without one there is no object.
+      slot->Clear();
+      return;
+    }
+    case kAmfXml: {
+      char* text = nullptr;
+      AmfTransferText(stream_, marker, &text);
+      MemFree(text);
+      // XML objects need the XML class to parse their text into.
+      slot->Clear();
+      return;
+    }
+    case kAmfObject:
+    case kAmfEcmaArray:
+    case kAmfStrictArray:
+    case kAmfTypedObject:
+      ReadObject(slot, marker);
+      return;
+    default:
+      return;  // record sets and unknown markers: nothing read, slot as it was
+  }
+}
+
+void AmfSerializer::ReadObject(ScriptValue* slot, uint8_t marker) {
+  if (!nesting_.Enter()) {
+    Fail();
+    return;
+  }
+  bool isArray = marker == kAmfEcmaArray || marker == kAmfStrictArray;
+  bool made = isArray ? slot->AssignNewArray(rt_) : slot->AssignNewObject(rt_);
+  if (!made) {
+    Fail();
+    nesting_.Leave();
+    return;
+  }
+  ScriptObject* object = slot->Object();
+  if (marker == kAmfTypedObject) {
+    // No class registry yet: the object stays a plain object and the name is dropped.
+    char* className = nullptr;
+    AmfTransferName(stream_, &className);
+    MemFree(className);
+  }
+  uint32_t count = 0;
+  if (isArray) {
+    AmfTransferCount(stream_, count);
+    object->SetLength(rt_, count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count), true);
+  }
+  if (!Record(object)) {
+    Fail();
+    nesting_.Leave();
+    return;
+  }
+  ScriptValue scratch = ScriptValue::Undefined();
+  if (marker == kAmfStrictArray) {
+    for (uint32_t i = 0; i < count && i <= INT32_MAX && !stream_.error; ++i) {
+      TransferEntry(nullptr, &scratch);
+      object->PutProperty(rt_, rt_.InternIndex(static_cast<int32_t>(i)), scratch, 0);
+      scratch.Clear();
+    }
+  } else {
+    ScriptValue name = ScriptValue::Undefined();
+    while (!stream_.error) {
+      int read = TransferEntry(&name, &scratch);
+      if (read == kAmfObjectEnd || stream_.error) break;
+      object->PutProperty(rt_, name, scratch, 0);
+      scratch.Clear();
+    }
+    scratch.Clear();
+    name.Clear();
+  }
+  nesting_.Leave();
+}
+
+}  // namespace vxm

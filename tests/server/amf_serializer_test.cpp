@@ -1,0 +1,400 @@
+#include "server/amf_serializer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/garbage_collector.h"
+#include "core/gc_root.h"
+#include "core/mem_alloc.h"
+#include "core/page_heap.h"
+#include "core/script_object.h"
+#include "core/script_runtime.h"
+#include "core/script_string.h"
+
+namespace vxm {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class AmfSerializerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    heap_ = new PageHeap;
+    gc_ = new GarbageCollector(heap_);
+    rt_ = std::make_unique<ScriptRuntime>(gc_);
+    ASSERT_TRUE(rt_->Init());
+    for (ScriptValue& v : pins_) v.SetUndefined();
+    root_ = new GcRoot(gc_, pins_, sizeof(pins_));
+  }
+  void TearDown() override {
+    for (ScriptValue& v : pins_) v.Clear();
+    delete root_;
+    rt_.reset();
+    delete gc_;
+    delete heap_;
+  }
+
+  ScriptRuntime& rt() { return *rt_; }
+  // A counted slot that the collector sees.
+  ScriptValue* Slot() { return &pins_[used_++]; }
+  ScriptObject* NewObject(uint8_t classCode = kClassObject) {
+    ScriptValue* slot = Slot();
+    slot->AssignNewObject(rt());
+    slot->Object()->setClassCode(classCode);
+    return slot->Object();
+  }
+  ScriptValue Obj(ScriptObject* o) { return ScriptValue::Tagged(o, kTagObject); }
+  ScriptValue Num(double d) {
+    ScriptValue* slot = Slot();
+    slot->AssignNumber(rt(), d);
+    return *slot;
+  }
+  ScriptValue Str(const std::string& text) {
+    ScriptValue* slot = Slot();
+    slot->AssignStringCopyText(rt(), text.c_str(), 8);
+    return *slot;
+  }
+  void Put(ScriptObject* o, const char* name, ScriptValue v, uint32_t flags = 0) {
+    o->PutProperty(rt(), rt().InternNarrow(name, 8), v, flags);
+  }
+  ScriptValue Get(ScriptObject* o, const char* name) {
+    PropEntry* e = o->FindSlotForVersion(rt(), rt().InternNarrow(name, 8));
+    return e == nullptr ? ScriptValue::FromWord(0xDEAD0) : e->value.LookThrough();
+  }
+  std::string Text(ScriptValue v) {
+    char* t = v.GetUtf8Copy(rt());
+    std::string s = t ? t : "";
+    MemFree(t);
+    return s;
+  }
+
+  Bytes Write(ScriptValue v, bool strict = false) {
+    AmfSerializer w(rt(), strict);
+    ScriptValue copy = v;
+    w.TransferValue(&copy, true);
+    EXPECT_FALSE(w.limitHit());
+    return Bytes(w.stream().buffer, w.stream().buffer + w.stream().cursor);
+  }
+  // Reads one value into a pinned slot.
+  ScriptValue Read(const Bytes& bytes, int* marker = nullptr, uint32_t* consumed = nullptr,
+                   bool* failed = nullptr) {
+    AmfSerializer r(bytes.data(), static_cast<uint32_t>(bytes.size()), rt(), false);
+    ScriptValue* slot = Slot();
+    int m = r.TransferValue(slot, false);
+    if (marker) *marker = m;
+    if (consumed) *consumed = r.stream().cursor;
+    if (failed) *failed = r.stream().error != 0;
+    return *slot;
+  }
+
+  PageHeap* heap_ = nullptr;
+  GarbageCollector* gc_ = nullptr;
+  std::unique_ptr<ScriptRuntime> rt_;
+  GcRoot* root_ = nullptr;
+  ScriptValue pins_[512];
+  int used_ = 0;
+};
+
+TEST_F(AmfSerializerTest, GoldenBytesOfPlainValues) {
+  ScriptObject* empty = NewObject();
+  ScriptObject* withA = NewObject();
+  Put(withA, "a", Num(1));
+  ScriptObject* connection = NewObject(kClassNetConnection);
+  struct Case {
+    const char* what;
+    ScriptValue value;
+    Bytes bytes;
+  } cases[] = {
+      {"integer 5", Num(5), {0x00, 0x40, 0x14, 0, 0, 0, 0, 0, 0}},
+      {"double -0.5", Num(-0.5), {0x00, 0xBF, 0xE0, 0, 0, 0, 0, 0, 0}},
+      {"true", ScriptValue::Bool(true), {0x01, 0x01}},
+      {"false", ScriptValue::Bool(false), {0x01, 0x00}},
+      {"abc", Str("abc"), {0x02, 0x00, 0x03, 'a', 'b', 'c'}},
+      {"empty string", Str(""), {0x02, 0x00, 0x00}},
+      {"null", ScriptValue::Null(), {0x05}},
+      {"undefined", ScriptValue::Undefined(), {0x06}},
+      {"empty object", Obj(empty), {0x03, 0x00, 0x00, 0x09}},
+      {"a = 1", Obj(withA), {0x03, 0x00, 0x01, 'a', 0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x09}},
+      {"other built-in", Obj(connection), {0x0D}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Write(c.value), c.bytes) << c.what;
+}
+
+TEST_F(AmfSerializerTest, LongTextGoesAsLongString) {
+  std::string text(70000, 'x');
+  Bytes bytes = Write(Str(text));
+  ASSERT_EQ(bytes.size(), 5u + 70000u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 5), (Bytes{0x0C, 0x00, 0x01, 0x11, 0x70}));
+  int marker = 0;
+  ScriptValue back = Read(bytes, &marker);
+  EXPECT_EQ(marker, kAmfLongString);
+  EXPECT_EQ(Text(back), text);
+  std::string edge(65535, 'y');
+  EXPECT_EQ(Write(Str(edge))[0], kAmfString);
+}
+
+TEST_F(AmfSerializerTest, ArraysStrictOnlyWhenAskedAndDense) {
+  ScriptObject* a = NewObject(kClassArray);
+  Put(a, "0", Num(1));
+  Put(a, "2", Num(3));
+  a->SetLength(rt(), 3, true);
+  Bytes one = {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
+  Bytes three = {0x00, 0x40, 0x08, 0, 0, 0, 0, 0, 0};
+  Bytes strict = {0x0A, 0, 0, 0, 3};
+  strict.insert(strict.end(), one.begin(), one.end());
+  strict.push_back(0x06);
+  strict.insert(strict.end(), three.begin(), three.end());
+  EXPECT_EQ(Write(Obj(a), true), strict);
+
+  Bytes ecma = Write(Obj(a), false);
+  EXPECT_EQ(Bytes(ecma.begin(), ecma.begin() + 5), (Bytes{0x08, 0, 0, 0, 3}));
+  EXPECT_EQ(Bytes(ecma.end() - 3, ecma.end()), (Bytes{0, 0, 9}));
+
+  Put(a, "x", Num(1));
+  EXPECT_EQ(Write(Obj(a), true)[0], kAmfEcmaArray);
+
+  // Read back: a strict array and an ECMA array both become arrays with their length.
+  for (const Bytes& bytes : {strict, ecma}) {
+    ScriptValue back = Read(bytes);
+    ASSERT_TRUE(back.IsObject());
+    ScriptObject* b = back.Object();
+    EXPECT_EQ(b->classCode(), kClassArray);
+    EXPECT_EQ(b->GetLength(rt()), 3);
+    EXPECT_EQ(Get(b, "0").NumberValue(), 1);
+    EXPECT_EQ(Get(b, "2").NumberValue(), 3);
+  }
+}
+
+TEST_F(AmfSerializerTest, FunctionsAndHiddenPropertiesStayOut) {
+  ScriptObject* o = NewObject();
+  ScriptObject* f = NewObject();
+  f->SetNativeDispatcher([](NativeCall*) {});
+  Put(o, "f", Obj(f));
+  Put(o, "hidden", Num(2), kAttrDontEnum);
+  EXPECT_EQ(Write(Obj(o)), (Bytes{0x03, 0x00, 0x00, 0x09}));
+}
+
+TEST_F(AmfSerializerTest, InheritedPropertiesWrittenOnceOwnFirst) {
+  ScriptObject* proto = NewObject();
+  Put(proto, "a", Num(9));
+  Put(proto, "b", Num(2));
+  ScriptObject* o = NewObject();
+  Put(o, "a", Num(1));
+  o->SetProto(rt(), Obj(proto), kAttrDontEnum);
+  ScriptValue back = Read(Write(Obj(o)));
+  ASSERT_TRUE(back.IsObject());
+  EXPECT_EQ(Get(back.Object(), "a").NumberValue(), 1);
+  EXPECT_EQ(Get(back.Object(), "b").NumberValue(), 2);
+  EXPECT_EQ(back.Object()->count(), 2u);
+}
+
+TEST_F(AmfSerializerTest, CyclicObjectWritesAReferenceToItself) {
+  ScriptObject* o = NewObject();
+  Put(o, "me", Obj(o));
+  Bytes bytes = Write(Obj(o));
+  EXPECT_EQ(bytes, (Bytes{0x03, 0x00, 0x02, 'm', 'e', 0x07, 0x00, 0x00, 0x00, 0x00, 0x09}));
+  EXPECT_EQ(o->rare().serial, -1);  // cleared by the reset
+  ScriptValue back = Read(bytes);
+  ASSERT_TRUE(back.IsObject());
+  ScriptValue inner = Get(back.Object(), "me");
+  ASSERT_TRUE(inner.IsObject());
+  EXPECT_EQ(inner.Object(), back.Object());
+  back.Object()->ClearProperties();  // break the counted cycle
+}
+
+TEST_F(AmfSerializerTest, SharedObjectsRoundTripAsOne) {
+  ScriptObject* shared = NewObject();
+  Put(shared, "n", Str("inner"));
+  ScriptObject* list = NewObject(kClassArray);
+  Put(list, "0", Obj(shared));
+  list->SetLength(rt(), 1, true);
+  ScriptObject* top = NewObject();
+  Put(top, "first", Obj(shared));
+  Put(top, "second", Obj(shared));
+  Put(top, "list", Obj(list));
+  Put(top, "flag", ScriptValue::Bool(true));
+  Put(top, "nothing", ScriptValue::Null());
+  Put(top, "big", Num(1e300));
+  Bytes bytes = Write(Obj(top));
+  ScriptValue back = Read(bytes);
+  ASSERT_TRUE(back.IsObject());
+  ScriptObject* b = back.Object();
+  ScriptValue first = Get(b, "first");
+  ScriptValue second = Get(b, "second");
+  ASSERT_TRUE(first.IsObject() && second.IsObject());
+  EXPECT_EQ(first.Object(), second.Object());
+  EXPECT_EQ(Text(Get(first.Object(), "n")), "inner");
+  ScriptValue l = Get(b, "list");
+  ASSERT_TRUE(l.IsObject());
+  EXPECT_EQ(l.Object()->classCode(), kClassArray);
+  EXPECT_EQ(Get(l.Object(), "0").Object(), first.Object());
+  EXPECT_TRUE(Get(b, "flag").BoolValue());
+  EXPECT_TRUE(Get(b, "nothing").IsNull());
+  EXPECT_EQ(Get(b, "big").NumberValue(), 1e300);
+  // Written again from what was read: the same bytes.
+  EXPECT_EQ(Write(back), bytes);
+}
+
+TEST_F(AmfSerializerTest, ReferencesCarryOverUntilReset) {
+  ScriptObject* o = NewObject();
+  AmfSerializer w(rt(), false);
+  ScriptValue v = Obj(o);
+  w.TransferValue(&v, false);
+  w.TransferValue(&v, false);
+  EXPECT_EQ(o->rare().serial, 0);
+  w.ClearReferences();
+  EXPECT_EQ(o->rare().serial, -1);
+  w.TransferValue(&v, true);
+  Bytes bytes(w.stream().buffer, w.stream().buffer + w.stream().cursor);
+  EXPECT_EQ(bytes, (Bytes{0x03, 0, 0, 9, 0x07, 0, 0, 0x03, 0, 0, 9}));
+
+  AmfSerializer r(bytes.data(), static_cast<uint32_t>(bytes.size()), rt(), false);
+  ScriptValue* a = Slot();
+  ScriptValue* b = Slot();
+  r.TransferValue(a, false);
+  r.TransferValue(b, false);
+  ASSERT_TRUE(a->IsObject() && b->IsObject());
+  EXPECT_EQ(a->Object(), b->Object());
+}
+
+TEST_F(AmfSerializerTest, NamedValueCarriesItsName) {
+  AmfSerializer w(rt(), false);
+  ScriptValue name = rt().InternNarrow("key", 8);
+  ScriptValue value = Num(2);
+  w.TransferNamedValue(&name, &value, true);
+  Bytes bytes(w.stream().buffer, w.stream().buffer + w.stream().cursor);
+  EXPECT_EQ(bytes, (Bytes{0, 3, 'k', 'e', 'y', 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0}));
+  AmfSerializer r(bytes.data(), static_cast<uint32_t>(bytes.size()), rt(), false);
+  ScriptValue* readName = Slot();
+  ScriptValue* readValue = Slot();
+  EXPECT_EQ(r.TransferNamedValue(readName, readValue, true), kAmfNumber);
+  EXPECT_EQ(Text(*readName), "key");
+  EXPECT_EQ(readValue->NumberValue(), 2);
+}
+
+TEST_F(AmfSerializerTest, ReadingMarkersThatCarryNoValue) {
+  ScriptValue* slot = Slot();
+  slot->AssignNumber(rt(), 7);
+  for (uint8_t marker : {uint8_t{0x0E}, uint8_t{0x11}, uint8_t{0xFF}}) {
+    Bytes bytes = {marker, 0x41, 0x42};
+    AmfSerializer r(bytes.data(), 3, rt(), false);
+    EXPECT_EQ(r.TransferValue(slot, true), marker);
+    EXPECT_EQ(r.stream().cursor, 1u) << int(marker);
+    EXPECT_EQ(slot->NumberValue(), 7);
+  }
+  int marker = 0;
+  EXPECT_TRUE(Read({0x0D}, &marker).IsUndefined());
+  EXPECT_TRUE(Read({0x06}).IsUndefined());
+  EXPECT_EQ(Text(Read({0x04, 0, 2, 'm', 'c'})), "mc");
+}
+
+TEST_F(AmfSerializerTest, BadReferenceGivesUndefined) {
+  // Two objects recorded, then index 5.
+  Bytes bytes = {0x03, 0, 1, 'a', 0x03, 0, 1, 'b', 0x07, 0x00, 0x05, 0, 0, 9, 0, 0, 9};
+  ScriptValue back = Read(bytes);
+  ASSERT_TRUE(back.IsObject());
+  ScriptValue a = Get(back.Object(), "a");
+  ASSERT_TRUE(a.IsObject());
+  EXPECT_TRUE(Get(a.Object(), "b").IsUndefined());
+  EXPECT_TRUE(Read({0x07, 0x00, 0x00}).IsUndefined());
+}
+
+TEST_F(AmfSerializerTest, DatePayloadIsConsumedWhateverTheZone) {
+  for (Bytes zone : {Bytes{0xFF, 0xC4}, Bytes{0x00, 0x00}}) {
+    Bytes bytes = {0x0B, 0x42, 0x70, 0, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), zone.begin(), zone.end());
+    bytes.insert(bytes.end(), {0x01, 0x01});
+    AmfSerializer r(bytes.data(), static_cast<uint32_t>(bytes.size()), rt(), false);
+    ScriptValue* slot = Slot();
+    EXPECT_EQ(r.TransferValue(slot, false), kAmfDate);
+    EXPECT_EQ(r.stream().cursor, 11u);
+    EXPECT_EQ(r.TransferValue(slot, false), kAmfBoolean);
+    EXPECT_TRUE(slot->BoolValue());
+  }
+  ScriptObject* date = NewObject(kClassDate);
+  Bytes written = Write(Obj(date));
+  ASSERT_EQ(written.size(), 11u);
+  EXPECT_EQ(written[0], kAmfDate);
+  // Dates are never recorded: a second appearance is written in full.
+  ScriptObject* o = NewObject();
+  Put(o, "d1", Obj(date));
+  Put(o, "d2", Obj(date));
+  Bytes twice = Write(Obj(o));
+  EXPECT_EQ(twice.size(), 1u + 2 * (2 + 2 + 11) + 3);
+}
+
+TEST_F(AmfSerializerTest, TypedObjectWithoutRegistryReadsAsPlainObject) {
+  Bytes bytes = {0x10, 0, 3, 'P', 'n', 't', 0, 1, 'x', 0x01, 0x01, 0, 0, 9};
+  ScriptValue back = Read(bytes);
+  ASSERT_TRUE(back.IsObject());
+  EXPECT_EQ(back.Object()->classCode(), kClassObject);
+  EXPECT_TRUE(Get(back.Object(), "x").BoolValue());
+}
+
+TEST_F(AmfSerializerTest, DeepNestingIsBoundedReadingAndWriting) {
+  Bytes bytes;
+  for (int i = 0; i < 100000; ++i) bytes.insert(bytes.end(), {0x03, 0, 1, 'a'});
+  bool failed = false;
+  ScriptValue back = Read(bytes, nullptr, nullptr, &failed);
+  EXPECT_TRUE(failed);
+  ASSERT_TRUE(back.IsObject());
+
+  ScriptObject* top = NewObject();
+  ScriptObject* cur = top;
+  for (int i = 0; i < AmfNesting::kMaxDepth + 10; ++i) {
+    ScriptValue child;
+    child.SetNewObject(rt());
+    Put(cur, "c", child);
+    cur = child.Object();
+  }
+  AmfSerializer w(rt(), false);
+  ScriptValue v = Obj(top);
+  w.TransferValue(&v, true);
+  EXPECT_TRUE(w.limitHit());
+  EXPECT_EQ(top->rare().serial, -1);
+
+  Bytes arrays;
+  for (int i = 0; i < 100000; ++i) arrays.insert(arrays.end(), {0x0A, 0, 0, 0, 1});
+  EXPECT_FALSE(Read(arrays, nullptr, nullptr, &failed).IsUndefined());
+  EXPECT_TRUE(failed);
+}
+
+TEST_F(AmfSerializerTest, EveryTruncationFailsCleanly) {
+  ScriptObject* shared = NewObject();
+  Put(shared, "s", Str("text"));
+  ScriptObject* arr = NewObject(kClassArray);
+  Put(arr, "0", Obj(shared));
+  arr->SetLength(rt(), 1, true);
+  ScriptObject* top = NewObject();
+  Put(top, "a", Obj(arr));
+  Put(top, "b", Obj(shared));
+  Put(top, "n", Num(3.25));
+  Bytes full = Write(Obj(top));
+  for (size_t n = 0; n < full.size(); ++n) {
+    Bytes cut(full.begin(), full.begin() + n);
+    bool failed = false;
+    Read(cut, nullptr, nullptr, &failed);
+    EXPECT_TRUE(failed) << n;
+  }
+  bool failed = true;
+  Read(full, nullptr, nullptr, &failed);
+  EXPECT_FALSE(failed);
+}
+
+TEST_F(AmfSerializerTest, HugeCountsDoNotRunAway) {
+  bool failed = false;
+  uint32_t consumed = 0;
+  ScriptValue back = Read({0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0x05}, nullptr, &consumed, &failed);
+  EXPECT_TRUE(failed);
+  ASSERT_TRUE(back.IsObject());
+  EXPECT_TRUE(Get(back.Object(), "0").IsNull());
+  Read({0x08, 0xFF, 0xFF, 0xFF, 0xFF}, nullptr, nullptr, &failed);
+  EXPECT_TRUE(failed);
+}
+
+}  // namespace
+}  // namespace vxm
