@@ -34,6 +34,27 @@ bool IsDigitName(ScriptString* name) {
   return true;
 }
 
+// The highest decimal element name of an array, -1 when there is none: the
+// elements past it are missing without a lookup (a length can be huge).
+int64_t HighestElementIndex(const ScriptObject* array) {
+  int64_t highest = -1;
+  PropIterator it;
+  it.Init(array, false);
+  while (PropEntry* entry = it.Next()) {
+    ScriptString* name = entry->NameString();
+    const uint16_t* units = name->Chars();
+    if (units == nullptr || name->length() == 0 || name->length() > 10) continue;
+    int64_t n = 0;
+    bool digits = true;
+    for (uint32_t i = 0; i < name->length() && digits; ++i) {
+      digits = units[i] >= '0' && units[i] <= '9';
+      n = n * 10 + (units[i] - '0');
+    }
+    if (digits && n > highest) highest = n;
+  }
+  return highest;
+}
+
 }  // namespace
 
 AmfSerializer::AmfSerializer(ScriptRuntime& rt, bool strictArrays)
@@ -233,8 +254,10 @@ void AmfSerializer::WriteObject(ScriptObject* object, uint8_t marker) {
     uint32_t count = length < 0 ? 0 : static_cast<uint32_t>(length);
     AmfTransferCount(stream_, count);
     if (marker == kAmfStrictArray) {
+      int64_t last = HighestElementIndex(object);
       for (uint32_t i = 0; i < count && !stream_.error; ++i) {
-        PropEntry* entry = object->FindSlotForVersion(rt_, rt_.InternIndex(static_cast<int32_t>(i)));
+        PropEntry* entry = nullptr;
+        if (i <= last) entry = object->FindSlotForVersion(rt_, rt_.InternIndex(static_cast<int32_t>(i)));
         if (entry == nullptr || !IsTransferred(entry)) {
           if (!nesting_.CountValue()) Fail();
           else AmfTransferMarker(stream_, kAmfUndefined);

@@ -1,11 +1,18 @@
 // Walks arbitrary bytes as a sequence of AMF0 values through the payload
-// readers, nesting objects and arrays under the nesting bound.
+// readers, nesting objects and arrays under the nesting bound; then reads the
+// same bytes into script values with the serializer and writes them back.
 // fuzz-links: vxm_server
 #include <cstddef>
 #include <cstdint>
 
 #include "core/mem_alloc.h"
+#include "core/garbage_collector.h"
+#include "core/gc_root.h"
+#include "core/page_heap.h"
+#include "core/script_object.h"
+#include "core/script_runtime.h"
 #include "server/amf0_payloads.h"
+#include "server/amf_serializer.h"
 
 namespace {
 
@@ -73,6 +80,41 @@ bool ReadValue(ByteStream& s, uint8_t marker, AmfNesting& nesting) {
   return !s.error;
 }
 
+struct FuzzRuntime {
+  vxm::PageHeap heap;
+  vxm::GarbageCollector gc{&heap};
+  vxm::ScriptRuntime rt{&gc};
+  vxm::ScriptValue slots[8];
+  vxm::GcRoot* root = nullptr;
+  FuzzRuntime() {
+    rt.Init();
+    for (vxm::ScriptValue& v : slots) v.SetUndefined();
+    root = new vxm::GcRoot(&gc, slots, sizeof(slots));
+  }
+};
+
+void SerializerRoundTrip(const uint8_t* data, size_t size) {
+  static FuzzRuntime* fuzz = new FuzzRuntime;
+  int n = 0;
+  {
+    vxm::AmfSerializer reader(data, static_cast<uint32_t>(size), fuzz->rt, false);
+    while (n < 8 && !reader.stream().error && reader.stream().Remaining() > 0) {
+      reader.TransferValue(&fuzz->slots[n++], false);
+    }
+  }
+  {
+    // ECMA arrays only: a strict array of a hostile length writes millions of holes.
+    vxm::AmfSerializer writer(fuzz->rt, false);
+    for (int i = 0; i < n; ++i) writer.TransferValue(&fuzz->slots[i], false);
+  }
+  for (int i = 0; i < n; ++i) {
+    // Read objects may hold themselves: empty them so counted cycles go.
+    vxm::ScriptValue v = fuzz->slots[i].LookThrough();
+    if (v.IsObject() && v.Object() != nullptr) v.Object()->ClearProperties();
+    fuzz->slots[i].Clear();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!s.error && s.Remaining() > 0) {
     if (!ReadValue(s, vxm::AmfTransferMarker(s, 0), nesting)) break;
   }
+  SerializerRoundTrip(data, size);
   return 0;
 }
