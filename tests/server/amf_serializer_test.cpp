@@ -396,5 +396,33 @@ TEST_F(AmfSerializerTest, HugeCountsDoNotRunAway) {
   EXPECT_TRUE(failed);
 }
 
+TEST_F(AmfSerializerTest, ObjectsPastTheSixteenBitIndexAreWrittenInFullAgain) {
+  constexpr int kObjects = 65537;  // indices 1 .. 65537 (the array itself is 0)
+  ScriptObject* list = NewObject(kClassArray);
+  std::vector<ScriptObject*> made;
+  for (int i = 0; i < kObjects; ++i) {
+    ScriptValue o;
+    o.SetNewObject(rt());
+    list->PutProperty(rt(), rt().InternIndex(i), o, 0);
+    made.push_back(o.Object());
+  }
+  list->PutProperty(rt(), rt().InternIndex(kObjects), Obj(made[0]), 0);
+  list->PutProperty(rt(), rt().InternIndex(kObjects + 1), Obj(made[kObjects - 1]), 0);
+  list->SetLength(rt(), kObjects + 2, true);
+  Bytes bytes = Write(Obj(list), true);
+  // The last two elements: a reference to index 1, then the object at 65537 in full.
+  EXPECT_EQ(Bytes(bytes.end() - 7, bytes.end()), (Bytes{0x07, 0x00, 0x01, 0x03, 0x00, 0x00, 0x09}));
+  ScriptValue back = Read(bytes);
+  ASSERT_TRUE(back.IsObject());
+  ScriptObject* b = back.Object();
+  ScriptValue first = Get(b, "0");
+  ScriptValue again = Get(b, std::to_string(kObjects).c_str());
+  EXPECT_EQ(first.Object(), again.Object());
+  ScriptValue last = Get(b, std::to_string(kObjects - 1).c_str());
+  ScriptValue lastAgain = Get(b, std::to_string(kObjects + 1).c_str());
+  ASSERT_TRUE(last.IsObject() && lastAgain.IsObject());
+  EXPECT_NE(last.Object(), lastAgain.Object());
+}
+
 }  // namespace
 }  // namespace vxm
