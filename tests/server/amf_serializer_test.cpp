@@ -13,6 +13,7 @@
 #include "core/page_heap.h"
 #include "core/script_object.h"
 #include "core/script_runtime.h"
+#include "core/conversions.h"
 #include "core/script_string.h"
 
 namespace vxm {
@@ -422,6 +423,26 @@ TEST_F(AmfSerializerTest, ObjectsPastTheSixteenBitIndexAreWrittenInFullAgain) {
   ScriptValue lastAgain = Get(b, std::to_string(kObjects + 1).c_str());
   ASSERT_TRUE(last.IsObject() && lastAgain.IsObject());
   EXPECT_NE(last.Object(), lastAgain.Object());
+}
+
+TEST_F(AmfSerializerTest, XmlObjectsGoAsTheirTextAndAreNeverRecorded) {
+  ScriptObject* xml = NewObject(kClassXmlNode);
+  char* text = ValueToCString(rt(), Obj(xml));
+  ASSERT_NE(text, nullptr);
+  std::string expected = text;
+  MemFree(text);
+  Bytes one = {0x0F, 0, 0, 0, static_cast<uint8_t>(expected.size())};
+  one.insert(one.end(), expected.begin(), expected.end());
+  EXPECT_EQ(Write(Obj(xml)), one);
+  ScriptObject* o = NewObject();
+  Put(o, "x", Obj(xml));
+  Put(o, "y", Obj(xml));
+  Bytes twice = Write(Obj(o));
+  EXPECT_EQ(twice.size(), 1u + 2 * (3 + one.size()) + 3);
+  // Read back: the text is consumed; without the XML class the slot is undefined.
+  uint32_t consumed = 0;
+  EXPECT_TRUE(Read(one, nullptr, &consumed).IsUndefined());
+  EXPECT_EQ(consumed, one.size());
 }
 
 }  // namespace
