@@ -9,6 +9,8 @@
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
+#include "render/display/display_surface.h"
+#include "render/raster/raster_tables.h"
 
 namespace vxm {
 
@@ -36,6 +38,7 @@ void PlaceRecord::InitTail() {
 
 DisplayList::DisplayList(PlayerCore* owner, GarbageCollector* collector) : player(owner), gc(collector) {
   stageColorTransform.SetIdentity();
+  stage = new DisplaySurface(SharedRasterTables(), this, player);
   timelines.Init();
   streamSoundTimelines.Init();
   loadInitMovies.Init();
@@ -74,6 +77,7 @@ DisplayList::~DisplayList() {
   streamSoundTimelines.Free();
   loadInitMovies.Free();
   delete rootRange_;
+  delete stage;
 }
 
 void DisplayList::PushScriptContext(ScriptContext* context) {
@@ -100,13 +104,6 @@ void DisplayList::ForgetTimeline(TimelineThread* t) {
   RemoveFrom(&timelines, t);
   RemoveFrom(&streamSoundTimelines, t);
   RemoveFrom(&loadInitMovies, t);
-}
-
-void DisplayList::SetBackgroundColor(uint32_t color, int priority) {
-  if (priority < backgroundPriority) return;
-  backgroundColor = color;
-  backgroundPriority = priority;
-  needsUpdate = true;
 }
 
 DisplayObject* DisplayList::ChildAtDepth(DisplayObject* parent, int32_t depth) const {

@@ -11,6 +11,7 @@
 #include "core/script_value.h"
 #include "player/action_queue.h"
 #include "player/ptr_vector.h"
+#include "render/display/dirty_rects.h"
 #include "render/raster/color_transform.h"
 
 namespace vxm {
@@ -20,6 +21,8 @@ class DisplayObject;
 class GcRoot;
 class GarbageCollector;
 class PlayerCore;
+class DisplaySurface;
+class PixelSurface;
 class ScriptObject;
 class TimelineThread;
 
@@ -100,7 +103,21 @@ class DisplayList {
   void AddTimeline(TimelineThread* t) { timelines.Append(t); }
   void ForgetTimeline(TimelineThread* t);
 
+  // Stage rendering: the stage surface bound to the window's pixels, its
+  // invalidation, the background colour and the screen rectangles.
+  void SetSurface(PixelSurface* pixels);
+  void InvalidateAll();
+  void InvalidateWholeSurface();
+  void InvalidateRect(const SRect& rect);
+  // Takes effect only above the priority held; a new colour repaints the stage.
   void SetBackgroundColor(uint32_t color, int priority);
+  // Back to white unless a background of priority 2 or more was set.
+  void ResetBackgroundColor();
+  void AddScreenRect(const SRect& rect);
+  void ClearScreenRects() { screen.Clear(); }
+  // The stage's dirty rectangles in device pixels, normalised (at most 4);
+  // the surface's dirty list is left as it is.
+  int CollectScreenRects(SRect out[DirtyRects::kMax]);
   DisplayObject* ChildAtDepth(DisplayObject* parent, int32_t depth) const;
   // Destroys an object's children (no unload rules).
   void DestroyChildren(DisplayObject* object);
@@ -130,8 +147,10 @@ class DisplayList {
   bool needsUpdate = false;
   bool cachedSurfacesExist = false;
   bool deviceFontText = false;
-  int64_t backgroundColor = -1;
-  int backgroundPriority = 0;
+  uint32_t backgroundColor = 0xFFFFFFFF;  // byte 0 red .. byte 3 alpha; 0 = none
+  int32_t backgroundPriority = 0;
+  DisplaySurface* stage = nullptr;
+  ScreenRects screen;
 
  private:
   void LinkInFront(DisplayObject* parent, DisplayObject* object, int32_t depth);

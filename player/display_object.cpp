@@ -82,6 +82,8 @@ void DisplayObject::SetScale9Grid(const SRect& v) {
   if (e != nullptr) e->scale9Grid = v;
 }
 
+DisplayObject* NewDisplayObject(GarbageCollector* gc) { return new (gc) DisplayObject(); }
+
 void DisplayObject::Invalidate() {
   if (displayList != nullptr) displayList->needsUpdate = true;
   flags |= kObjDirty;

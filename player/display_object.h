@@ -59,6 +59,11 @@ struct DisplayExtras {
   DisplayExtras() { colorTransform.SetIdentity(); }
 };
 
+class GarbageCollector;
+// A bare display object on the collected heap, linked nowhere; null (nothing
+// constructed) when the collector cannot allocate.
+DisplayObject* NewDisplayObject(GarbageCollector* gc);
+
 // The process-wide record of defaults, never written.
 const DisplayExtras* SharedDefaultExtras();
 

@@ -19,6 +19,8 @@ Sprite::Sprite(PlayerCore* owner) : TimelineThread(owner) {
 
 Sprite::~Sprite() {
   Unload();
+  if (dataShareCount != nullptr && --*dataShareCount <= 0) MemFree(dataShareCount);
+  dataShareCount = nullptr;
   if (weakHandle != nullptr) {
     weakHandle->sprite = nullptr;
     weakHandle->Release();
@@ -144,6 +146,15 @@ void Sprite::ReleaseMovieData() {
   reader.SetPosition(firstFramePosition);
   currentFrame = -1;
   label = nullptr;
+}
+
+int32_t Sprite::AddDataRef() {
+  if (dataShareCount == nullptr) {
+    dataShareCount = static_cast<int32_t*>(MemAlloc(sizeof(int32_t)));
+    if (dataShareCount == nullptr) return 0;
+    *dataShareCount = 0;
+  }
+  return ++*dataShareCount;
 }
 
 void Sprite::Unload() {

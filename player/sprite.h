@@ -35,6 +35,12 @@ class Sprite : public TimelineThread, public Movie {
 
   void Unload();
   void ReleaseMovieData();
+  // Counts one more holder of this sprite's movie data; the first call makes
+  // the count (shared by every sprite that takes the pointer over). The new
+  // count, or 0 when none could be made.
+  int32_t AddDataRef();
+
+  int32_t* dataShareCount = nullptr;
 
   // Imports.
   void OnImportAssets(bool isImport2);

@@ -1,0 +1,48 @@
+// The display list's stage surface: binding the window's pixels,
+// invalidation, background colour and the screen rectangles.
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "render/display/display_surface.h"
+
+namespace vxm {
+
+void DisplayList::SetSurface(PixelSurface* pixels) {
+  stage->BindPixels(pixels, true);
+  InvalidateWholeSurface();
+}
+
+void DisplayList::InvalidateAll() {
+  stage->UpdateBounds();
+  InvalidateWholeSurface();
+  if (root != nullptr) root->Invalidate();
+}
+
+void DisplayList::InvalidateWholeSurface() { stage->InvalidateRect(stage->bounds, true); }
+
+void DisplayList::InvalidateRect(const SRect& rect) { stage->InvalidateRect(rect, true); }
+
+void DisplayList::SetBackgroundColor(uint32_t color, int priority) {
+  if (priority <= backgroundPriority) return;
+  if (color != backgroundColor) InvalidateWholeSurface();
+  backgroundColor = color;
+  backgroundPriority = priority;
+}
+
+void DisplayList::ResetBackgroundColor() {
+  if (backgroundPriority >= 2) return;
+  backgroundColor = 0xFFFFFFFF;
+  backgroundPriority = 0;
+  InvalidateWholeSurface();
+}
+
+void DisplayList::AddScreenRect(const SRect& rect) { screen.Add(rect); }
+
+int DisplayList::CollectScreenRects(SRect out[DirtyRects::kMax]) {
+  const int f = stage->raster.factor;
+  for (int32_t i = 0; i < stage->dirtyCount; ++i) AddScreenRect(ScreenRects::ToDevice(stage->dirtyRects[i], f));
+  DirtyRects::Normalize(&screen.count, screen.rects, screen.areas);
+  for (int32_t i = 0; i < screen.count; ++i) out[i] = screen.rects[i];
+  return screen.count;
+}
+
+}  // namespace vxm
