@@ -132,6 +132,8 @@ class ShapeParser {
   FillRecord* AddFillRecord(int32_t order);
   bool ReadFillStyle(FillRecord* fill);
   bool ReadMorphFillStyle(FillRecord* fill);
+  bool ReadFillStyleArray(bool morph);
+  int32_t ReadLineStyleCount();
   bool ReadBitmapFill(FillRecord* fill, uint8_t type, SMatrix* bitmapMatrix);
   void ReadLineFlags(LineStyle* line);
   int32_t TransformedWidth(int32_t width) const;

@@ -197,8 +197,9 @@ bool ShapeParser::ReadMorphFillStyle(FillRecord* fill) {
   return true;
 }
 
-bool ShapeParser::ReadStyles() {
-  reader.AlignBits();
+// The fill-style array of a style group: an 8-bit count (255 means a 16-bit
+// count of at least 255 follows) and the styles, each prepared as it is read.
+bool ShapeParser::ReadFillStyleArray(bool morph) {
   int32_t count = reader.ReadU8();
   if (count == 255) {
     count = reader.ReadU16();
@@ -212,16 +213,30 @@ bool ShapeParser::ReadStyles() {
     if (!fill) return false;
     fills[i] = fill;
     fillCount = i;
-    if (!ReadFillStyle(fill)) return false;
+    if (!(morph ? ReadMorphFillStyle(fill) : ReadFillStyle(fill))) return false;
     if (reader.error()) return false;
     PrepareFill(fill, !mapper, nullptr, false);
   }
-  int32_t lines_ = reader.ReadU8();
-  if (lines_ == 255) {
-    lines_ = reader.ReadU16();
-    if (lines_ < 128) lines_ = 128;
+  return true;
+}
+
+// The line-style count of a style group (255 means a 16-bit count of at least
+// 128 follows), with the line table grown for it; -1 when it can't grow.
+int32_t ShapeParser::ReadLineStyleCount() {
+  int32_t count = reader.ReadU8();
+  if (count == 255) {
+    count = reader.ReadU16();
+    if (count < 128) count = 128;
   }
-  if (lines_ > 127 && !GrowLines(lines_)) return false;
+  if (count > 127 && !GrowLines(count)) return -1;
+  return count;
+}
+
+bool ShapeParser::ReadStyles() {
+  reader.AlignBits();
+  if (!ReadFillStyleArray(false)) return false;
+  const int32_t lines_ = ReadLineStyleCount();
+  if (lines_ < 0) return false;
   for (int32_t i = 1; i <= lines_; ++i) {
     FillRecord* fill = AddFillRecord(styleBase + fillCount + i);
     if (!fill) return false;
@@ -258,29 +273,9 @@ bool ShapeParser::ReadStyles() {
 }
 
 bool ShapeParser::ReadMorphStyles() {
-  int32_t count = reader.ReadU8();
-  if (count == 255) {
-    count = reader.ReadU16();
-    if (count < 255) count = 255;
-    if (!GrowFills(count)) return false;
-  }
-  fillCount = 0;
-  lineCount = 0;
-  for (int32_t i = 1; i <= count; ++i) {
-    FillRecord* fill = AddFillRecord(styleBase + i);
-    if (!fill) return false;
-    fills[i] = fill;
-    fillCount = i;
-    if (!ReadMorphFillStyle(fill)) return false;
-    if (reader.error()) return false;
-    PrepareFill(fill, !mapper, nullptr, false);
-  }
-  int32_t lines_ = reader.ReadU8();
-  if (lines_ == 255) {
-    lines_ = reader.ReadU16();
-    if (lines_ < 128) lines_ = 128;
-  }
-  if (lines_ > 127 && !GrowLines(lines_)) return false;
+  if (!ReadFillStyleArray(true)) return false;
+  const int32_t lines_ = ReadLineStyleCount();
+  if (lines_ < 0) return false;
   for (int32_t i = 1; i <= lines_; ++i) {
     FillRecord* fill = AddFillRecord(styleBase + fillCount + i);
     if (!fill) return false;
