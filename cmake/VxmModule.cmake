@@ -1,12 +1,16 @@
-# vxm_add_module(NAME [DEPS lib...])
-# Builds every .cpp/.c under the calling folder (recursively) into the
-# static library vxm_NAME; a folder without sources yet is an interface
-# library so that dependants can link it all the same.
+# vxm_add_module(NAME [DEPS lib...] [SKIP_DIRS dir...])
+# Builds every .cpp/.c under the calling folder (recursively, leaving out the
+# SKIP_DIRS subfolders, which build their own library) into the static
+# library vxm_NAME; a folder without sources yet is an interface library so
+# that dependants can link it all the same.
 function(vxm_add_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SKIP_DIRS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER sources EXCLUDE REGEX "/(main|.*_main)\\.cpp$")
+  foreach(dir IN LISTS ARG_SKIP_DIRS)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   set(target vxm_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
