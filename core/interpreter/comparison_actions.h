@@ -1,0 +1,27 @@
+// The comparison and logical opcodes. A comparison pops its operands and
+// yields 1 (true), 0 (false) or -1 (undefined); the interpreter loop either
+// pushes the boolean or feeds a following OpLogicalNot / OpJumpIf with it.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+class ScriptRuntime;
+class ValueStack;
+
+constexpr int kComparisonUndefined = -1;
+
+// True for the codes whose result the loop may fuse with a branch.
+bool IsComparisonAction(uint8_t code);
+
+// Evaluates a comparison code (IsComparisonAction), popping its operands.
+int EvaluateComparison(ScriptRuntime& rt, ValueStack& stack, uint8_t code);
+
+// Pushes true, false or undefined for a comparison result.
+void PushComparisonResult(ScriptRuntime& rt, ValueStack& stack, int result);
+
+// OpLogicalNot.
+void DoLogicalNot(ScriptRuntime& rt, ValueStack& stack);
+
+}  // namespace vxm
