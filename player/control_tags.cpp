@@ -8,6 +8,7 @@
 #include "player/sprite.h"
 #include "player/tag_codes.h"
 #include "player/timeline_thread.h"
+#include "render/filters/filter_list.h"
 
 namespace vxm {
 
@@ -35,29 +36,6 @@ void TimelineThread::OnPlaceObject() {
   displayList->PlaceObject(displayObject, &record);
 }
 
-// Steps over a filter-list record; filters of an unknown type take no bytes.
-static void SkipFilterList(MovieReader* reader) {
-  int count = reader->ReadU8();
-  for (int i = 0; i < count && !reader->pastData(); ++i) {
-    int type = reader->ReadU8();
-    switch (type) {
-      case 0: reader->Skip(23); break;
-      case 1: reader->Skip(9); break;
-      case 2: reader->Skip(15); break;
-      case 3: reader->Skip(27); break;
-      case 4: case 7: reader->Skip(5 * reader->ReadU8() + 19); break;
-      case 5: {
-        int x = reader->ReadU8();
-        int y = reader->ReadU8();
-        reader->Skip(8 + 4 * x * y + 5);
-        break;
-      }
-      case 6: reader->Skip(80); break;
-      default: break;
-    }
-  }
-}
-
 void TimelineThread::OnPlaceObject2(bool isPlaceObject3) {
   if (displayObject == nullptr || displayList == nullptr) return;
   uint32_t tagFlags = reader.ReadU8();
@@ -78,9 +56,11 @@ void TimelineThread::OnPlaceObject2(bool isPlaceObject3) {
     if (text != nullptr && player != nullptr) record.name = player->InternCString(text);
   }
   if (tagFlags & kPlaceHasClipDepth) record.clipDepth = reader.ReadU16Checked();
+  // The list read here is freed at the end; the display list copies it.
+  FilterList filters;
   if (tagFlags & kPlaceHasFilters) {
-    record.filterList = reader.Current();
-    SkipFilterList(&reader);
+    filters.ReadFromTag(reader);
+    record.filterList = &filters;
   }
   if (tagFlags & kPlaceHasBlendMode) record.blendMode = reader.ReadU8();
   if (tagFlags & kPlaceHasBitmapCache) record.cacheAsBitmap = reader.ReadU8();

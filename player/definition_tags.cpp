@@ -7,6 +7,7 @@
 #include "core/mem_alloc.h"
 #include "player/character.h"
 #include "player/display_list.h"
+#include "player/font_zones.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
 #include "player/tag_codes.h"
@@ -83,6 +84,10 @@ void TimelineThread::OnDefineBits(int code) {
   c->bitmap = new BitmapSurface();
   // The decoder re-reads the tag from its header.
   c->definition = reader.data() + tagStart;
+}
+
+void TimelineThread::OnJpegTables() {
+  if (movie != nullptr) movie->TakeJpegTables(reader.Current(), reader.tagEnd() - reader.position());
 }
 
 void TimelineThread::OnDefineFont(int code) {
@@ -162,6 +167,9 @@ void TimelineThread::OnDefineFontAlignZones() {
   Character* c = ReadCharacterRef();
   if (c == nullptr || c->kind != kCharFont) return;
   c->thicknessHint = reader.ReadU8() >> 6;
+  if (c->alignZones != nullptr || c->movie == nullptr) return;
+  const Movie* owner = c->movie;
+  c->alignZones = ReadAlignZones(*c, &reader, owner->buffer, owner->bytesLoaded, c->movie->CachedVersion());
 }
 
 void TimelineThread::OnTextSettings() {

@@ -9,6 +9,7 @@
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
+#include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 #include "render/raster/raster_tables.h"
 
@@ -229,8 +230,7 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, PlaceRecord* reco
     object->SetScale9Grid(rect);
   }
   object->SetBlendMode(record->blendMode);
-  if (record->flags & kPlaceHasBitmapCache) cachedSurfacesExist = true;
-  if ((record->flags & kPlaceHasFilters) && record->filterList != nullptr) cachedSurfacesExist = true;
+  ApplyCacheFields(object, record);
   object->SetColorTransform(record->colorTransform);
 
   Sprite* second = nullptr;
@@ -343,6 +343,29 @@ void DisplayList::SetUpTimeline(DisplayObject* object, PlaceRecord* record) {
   }
 }
 
+void DisplayList::ApplyCacheFields(DisplayObject* object, const PlaceRecord* record) {
+  if (record->flags & kPlaceHasBitmapCache) {
+    cachedSurfacesExist = true;
+    CachedBitmap* cache = object->EnsureCache();
+    if (cache != nullptr) {
+      if (record->cacheAsBitmap) {
+        cache->requestedFlags |= kCacheAsBitmap;
+      } else {
+        cache->requestedFlags &= ~uint32_t{kCacheAsBitmap};
+      }
+    }
+  }
+  if ((record->flags & kPlaceHasFilters) && record->filterList != nullptr) {
+    cachedSurfacesExist = true;
+    CachedBitmap* cache = object->EnsureCache();
+    if (cache != nullptr) {
+      cache->requestedFlags = kCacheFilters;
+      cache->filters.Assign(*record->filterList);
+      cache->stateFlags |= kCacheFiltersChanged;
+    }
+  }
+}
+
 DisplayObject* DisplayList::MoveObject(DisplayObject* parent, PlaceRecord* record) {
   DisplayObject* object = ChildAtDepth(parent, record->depth);
   if (object == nullptr || (object->flags & kObjMovedByScript)) return nullptr;
@@ -356,6 +379,7 @@ DisplayObject* DisplayList::MoveObject(DisplayObject* parent, PlaceRecord* recor
   if (record->flags & kPlaceHasColorTransform) object->SetColorTransform(record->colorTransform);
   if (record->flags & kPlaceHasRatio) object->SetRatio(record->ratio);
   if (record->flags & kPlaceHasBlendMode) object->SetBlendMode(record->blendMode);
+  ApplyCacheFields(object, record);
   if (record->flags & kPlaceHasClipDepth) object->SetClipDepth(record->clipDepth);
   object->Invalidate();
   return object;

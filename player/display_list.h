@@ -22,6 +22,7 @@ class GcRoot;
 class GarbageCollector;
 class PlayerCore;
 class DisplaySurface;
+struct FilterList;
 class PixelSurface;
 class ScriptObject;
 class TimelineThread;
@@ -46,7 +47,7 @@ enum PlaceFlags : uint32_t {
 struct PlaceRecord {
   SMatrix matrix;
   SColorTransform colorTransform;
-  const uint8_t* filterList = nullptr;
+  const FilterList* filterList = nullptr;  // copied by the list; the caller frees it
   uint32_t flags = 0;
   Character* character = nullptr;
   TimelineThread* owner = nullptr;
@@ -157,6 +158,8 @@ class DisplayList {
   bool HasPendingUnload(DisplayObject* object) const;
   void UnloadChildren(DisplayObject* object);
   void SetUpTimeline(DisplayObject* object, PlaceRecord* record);
+  // The caching and filter fields of a placement.
+  void ApplyCacheFields(DisplayObject* object, const PlaceRecord* record);
   void SurviveAs(DisplayObject* old, DisplayObject* fresh);
   GcRoot* rootRange_ = nullptr;
 };

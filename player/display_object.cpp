@@ -7,6 +7,8 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/sprite.h"
+#include "render/display/cached_bitmap.h"
+#include "render/raster/raster_tables.h"
 
 namespace vxm {
 
@@ -23,7 +25,33 @@ DisplayObject::~DisplayObject() {
     character = nullptr;
     c->DropUser();
   }
-  if (HasPrivateExtras()) GarbageCollector::Of(extras_)->Free(extras_);
+  if (HasPrivateExtras()) {
+    delete extras_->cacheSurface;
+    extras_->cacheSurface = nullptr;
+    GarbageCollector::Of(extras_)->Free(extras_);
+  }
+}
+
+CachedBitmap* DisplayObject::EnsureCache() {
+  if (extras_->cacheSurface != nullptr) return extras_->cacheSurface;
+  auto* cache = new CachedBitmap(SharedRasterTables(), displayList, displayList != nullptr ? displayList->player : nullptr);
+  if (cache == nullptr) return nullptr;
+  SetCacheSurface(cache);
+  if (extras_->cacheSurface != cache) {  // the private extras could not be made
+    delete cache;
+    return nullptr;
+  }
+  return cache;
+}
+
+bool DisplayObject::IsCacheRequested() const {
+  const CachedBitmap* cache = extras_->cacheSurface;
+  return cache != nullptr && cache->IsRequested() && extras_->clipDepth == 0;
+}
+
+bool DisplayObject::IsCacheActive() const {
+  const CachedBitmap* cache = extras_->cacheSurface;
+  return cache != nullptr && cache->IsBuilt() && extras_->clipDepth == 0;
 }
 
 DisplayExtras* DisplayObject::Writable() {
@@ -56,7 +84,7 @@ EXTRAS_SETTER(SetTextRenderSettings, void*, textRenderSettings)
 EXTRAS_SETTER(SetDropTargetPath, char*, dropTargetPath)
 EXTRAS_POINTER_SETTER(SetEditText, void*, editText)
 EXTRAS_SETTER(SetStaticTextSelection, void*, staticTextSelection)
-EXTRAS_SETTER(SetCacheSurface, void*, cacheSurface)
+EXTRAS_SETTER(SetCacheSurface, CachedBitmap*, cacheSurface)
 EXTRAS_SETTER(SetTabIndex, int32_t, tabIndex)
 EXTRAS_SETTER(SetDrawingCommands, void*, drawingCommands)
 EXTRAS_SETTER(SetVideoDecoder, void*, videoDecoder)

@@ -14,6 +14,7 @@
 namespace vxm {
 
 struct BitmapSurface;
+class CachedBitmap;
 struct Character;
 class DisplayList;
 class DisplayObject;
@@ -44,7 +45,7 @@ struct DisplayExtras {
   char* dropTargetPath = nullptr;
   void* editText = nullptr;
   void* staticTextSelection = nullptr;
-  void* cacheSurface = nullptr;
+  CachedBitmap* cacheSurface = nullptr;  // owned; freed with the object
   int32_t tabIndex = -1;
   void* drawingCommands = nullptr;
   SColorTransform colorTransform;
@@ -85,7 +86,7 @@ class DisplayObject : public GcObject {
   void SetDropTargetPath(char* v);
   void SetEditText(void* v);
   void SetStaticTextSelection(void* v);
-  void SetCacheSurface(void* v);
+  void SetCacheSurface(CachedBitmap* v);
   void SetTabIndex(int32_t v);
   void SetDrawingCommands(void* v);
   void SetColorTransform(const SColorTransform& v);
@@ -96,6 +97,13 @@ class DisplayObject : public GcObject {
   void SetBlendMode(uint8_t v);
   void SetFocusRectMode(uint8_t v);
   void SetRatio(uint16_t v);
+
+  // The object's bitmap cache, made when missing; null without memory.
+  CachedBitmap* EnsureCache();
+  // A cache is asked for (bits 1 to 4 of its requested flags) and the object is no mask.
+  bool IsCacheRequested() const;
+  // The same for the flags the cache was built with.
+  bool IsCacheActive() const;
 
   void Invalidate();
   void PropagateDirty();

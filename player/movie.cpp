@@ -7,6 +7,7 @@
 #include "player/movie_reader.h"
 #include "player/movie_stream.h"
 #include "player/sprite.h"
+#include "render/image/jpeg_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 
 namespace vxm {
@@ -25,6 +26,7 @@ Movie::Movie() {
 
 Movie::~Movie() {
   FreeAllCharacters();
+  FreeJpegTables();
   delete exports;
   delete importedMovies;
   delete fontNames;

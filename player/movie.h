@@ -9,11 +9,14 @@
 #include "player/character.h"
 #include "player/ptr_vector.h"
 #include "player/security_context.h"
+#include "player/shape_bitmap_lookup.h"
 
 namespace vxm {
 
 class HashTable;
+class JpegDecoder;
 class MovieStream;
+struct BitmapSurface;
 class StringHashTable;
 class Sprite;
 
@@ -26,15 +29,17 @@ struct WeakHandle {
   void Release();  // frees the block when the count was 1
 };
 
-class Movie {
+class Movie : public ShapeBitmapLookup {
  public:
   static constexpr int kBuckets = 128;
   static constexpr int32_t kAllFramesLoaded = 16000;
   // Import chains and export searches go no deeper than this.
   static constexpr int kMaxImportDepth = 32;
+  // Bitmaps the player makes are at most this many pixels per side.
+  static constexpr int32_t kMaxBitmapSide = 2880;
 
   Movie();
-  ~Movie();
+  virtual ~Movie();
   Movie(const Movie&) = delete;
   Movie& operator=(const Movie&) = delete;
 
@@ -45,6 +50,14 @@ class Movie {
   void FreeCharacter(uint16_t id);
   void FreeAllCharacters();
   void PurgeBitmaps();
+  // Decodes a bitmap character's pixels unless it has them; a bitmap that
+  // cannot be decoded stays empty and is tried again on the next call.
+  void DecodeBitmap(Character* c);
+  // The bitmap of an id, decoded on first use (ShapeBitmapLookup).
+  BitmapSurface* FindBitmap(uint16_t id) override;
+  // JpegTablesDef: the first readable tables are kept; false otherwise.
+  bool TakeJpegTables(const uint8_t* data, int32_t length);
+  void FreeJpegTables();
 
   // Entered names are copied; the table keeps the later of two equal names.
   bool AddExport(const char* name, Character* character);
@@ -91,7 +104,7 @@ class Movie {
   StringHashTable* exports = nullptr;
   HashTable* importedMovies = nullptr;  // key = value = a source movie
   StringHashTable* fontNames = nullptr;
-  void* jpegTables = nullptr;
+  JpegDecoder* jpegTables = nullptr;  // shared tables of JpegBitmapDef images
   PtrVector* ownedObjects = nullptr;
   WeakHandle* weakHandle = nullptr;
   Sprite* secondMovie = nullptr;
@@ -112,6 +125,9 @@ class Movie {
   Character* FindExportFrom(const char* name, int depth, const Movie** visited, int visitedCount) const;
   static bool ResolveExportByName(uintptr_t source, const char* name, int depth, const Movie** visited,
                                   int visitedCount, Character** found);
+
+  // PNG, GIF or self-contained JPEG bytes into an empty surface.
+  bool DecodeImageData(const uint8_t* data, int32_t length, BitmapSurface* surface);
 
   void* loaderObject_ = nullptr;
   bool loadInit_ = false;

@@ -127,7 +127,30 @@ bool Sprite::PushMovieBytes(const uint8_t* bytes, size_t n) {
     available = bytesLoaded;
   }
   ScanLoadedFrames();
+  ReadAttributesAhead();
   return true;
+}
+
+void Sprite::ReadAttributesAhead() {
+  if (attributesProcessed || buffer == nullptr) return;
+  bool all = stream != nullptr && stream->complete();
+  if (bytesLoaded < kAttributesLookAhead && !all) return;
+  MovieReader ahead;
+  ahead.SetBuffer(buffer, bytesLoaded, kFileHeaderSize, version, MovieReader::kNoEndLimit);
+  SRect rect;
+  ahead.ReadRect(&rect);
+  if (!ahead.pastData() && bytesLoaded - ahead.position() >= 10) {
+    ahead.Skip(4);  // rate and frame count
+    int32_t tagStart = ahead.position();
+    int pendingCode = bytesLoaded - tagStart >= 2 ? (buffer[tagStart] | buffer[tagStart + 1] << 8) >> 6 : -1;
+    int code = ahead.ReadTagHeader(bytesLoaded);
+    if (code == MovieReader::kIncomplete && pendingCode == kTagMovieAttributes && !all) return;
+    if (code == kTagMovieAttributes && ahead.tagLength() >= 4) {
+      ahead.SetEndLimit(ahead.tagEnd());
+      fileAttributes = ahead.ReadU32Checked();
+    }
+  }
+  attributesProcessed = true;
 }
 
 void Sprite::ReleaseMovieData() {
@@ -142,7 +165,7 @@ void Sprite::ReleaseMovieData() {
   }
   FreeAllCharacters();
   if (importedMovies != nullptr) importedMovies->Clear();
-  jpegTables = nullptr;
+  FreeJpegTables();
   reader.SetPosition(firstFramePosition);
   currentFrame = -1;
   label = nullptr;

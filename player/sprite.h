@@ -51,6 +51,9 @@ class Sprite : public TimelineThread, public Movie {
 
  private:
   void ScanLoadedFrames();
+  // Once enough bytes are in: the flags of a MovieAttributes first tag.
+  void ReadAttributesAhead();
+  static constexpr int32_t kAttributesLookAhead = 35;
 };
 
 }  // namespace vxm

@@ -179,7 +179,7 @@ int TimelineThread::DoTag() {
     case kTagJpegBitmapDef: case kTagLosslessBitmapDef: case kTagJpegBitmapDef2: case kTagJpegBitmapDef3:
     case kTagLosslessBitmapDef2:
       OnDefineBits(code); break;
-    case kTagJpegTablesDef: break;  // tables are read when a bitmap that shares them is decoded
+    case kTagJpegTablesDef: OnJpegTables(); break;
     case kTagFontDef: case kTagFontDef2: case kTagFontDef3: OnDefineFont(code); break;
     case kTagFontInfoDef: case kTagFontInfoDef2: OnDefineFontInfo(code); break;
     case kTagFontZonesDef: OnDefineFontAlignZones(); break;

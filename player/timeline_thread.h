@@ -85,6 +85,7 @@ class TimelineThread : public GcObject {
   void OnDefineButton(int code);
   void OnButtonExtra(bool isColorTransform);
   void OnDefineBits(int code);
+  void OnJpegTables();
   void OnDefineFont(int code);
   void OnDefineFontInfo(int code);
   void OnDefineFontAlignZones();

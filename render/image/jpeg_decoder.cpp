@@ -172,7 +172,7 @@ bool JpegDecoder::DecodeRows() {
     jpeg_read_header(&info_, TRUE);
   }
   const int64_t w = info_.image_width, h = info_.image_height;
-  if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
+  if (w > maxSide_ || h > maxSide_ || w * h > kMaxPixels) {
     // Too large to hold: refused before the library allocates for it.
     jpeg_abort_decompress(&info_);
     stage_ = Stage::kIdle;

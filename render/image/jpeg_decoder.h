@@ -38,6 +38,9 @@ class JpegDecoder {
   // Points the decoder at the next image; buffered bytes are read first.
   void SetStream(const ByteReader& reader);
 
+  // Images wider or taller than this are refused (at most kMaxSide).
+  void SetMaxSide(int32_t side) { maxSide_ = side > 0 && side < kMaxSide ? side : kMaxSide; }
+
   int32_t ImageWidth() const { return static_cast<int32_t>(info_.image_width); }
   int32_t ImageHeight() const { return static_cast<int32_t>(info_.image_height); }
 
@@ -74,6 +77,7 @@ class JpegDecoder {
   BitmapSurface* target_ = nullptr;
   uint8_t* scanline_ = nullptr;
   bool locked_ = false;
+  int32_t maxSide_ = kMaxSide;
 };
 
 }  // namespace vxm

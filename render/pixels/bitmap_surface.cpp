@@ -45,6 +45,8 @@ bool BitmapSurface::Init(uint32_t depth, int32_t w, int32_t h, const BitmapPalet
     if (pal == nullptr || pal->count > 256) return false;
     palette = static_cast<BitmapPalette*>(MemAlloc(sizeof(BitmapPalette)));
     if (palette == nullptr) return false;
+    // Indexes past the colour table read as transparent black.
+    std::memset(palette, 0, sizeof(BitmapPalette));
     std::memcpy(palette, pal, 4 + 4 * static_cast<size_t>(pal->count));
   }
   // The storage is a 32-bit byte count: refuse what does not fit.
