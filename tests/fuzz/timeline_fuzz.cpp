@@ -1,11 +1,13 @@
 // fuzz-links: vxm_player
 // Whole movies played through a player core: every tag handler runs, the
 // root timeline and its clips advance, seek backwards and forwards and
-// search labels; unloaded clips are removed as the frame driver would.
+// search labels; unloaded clips are removed as the frame driver would;
+// the bitmaps are decoded.
 #include <cstddef>
 #include <cstdint>
 
 #include "core/garbage_collector.h"
+#include "player/character.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
@@ -44,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     movie->GotoFrame(0, true);
     movie->FindLabel("a", 0);
     movie->GotoAndStop(3);
+    // Every bitmap the movie defined is decoded as a renderer would.
+    for (Character* head : movie->buckets) {
+      for (Character* c = head; c != nullptr; c = c->next) movie->DecodeBitmap(c);
+    }
   }
   delete player;
   gc->Collect();
