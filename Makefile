@@ -18,7 +18,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 release: deps
-	cmake -S . -B $(BUILD)/release $(CMAKE_COMMON)
+	cmake -S . -B $(BUILD)/release $(CMAKE_COMMON) -DVXM_PLAYER_COPY=$(abspath $(BUILD))/vexil
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 asan: deps
@@ -26,11 +26,7 @@ asan: deps
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
 run: release
-	@if [ -x $(BUILD)/release/vxmplayer ]; then \
-	  $(BUILD)/release/vxmplayer $(MOVIE); \
-	else \
-	  echo "built everything; the player program is not part of the build yet"; \
-	fi
+	$(BUILD)/vexil $(MOVIE)
 
 test-release: release
 	cd $(BUILD)/release && $(HEADLESS) ctest -j $(JOBS) --output-on-failure --timeout 900

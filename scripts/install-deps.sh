@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libcairo2-dev
   lame sox
+  fonts-dejavu-core xvfb x11-apps
 )
 
 missing=()

@@ -1,0 +1,100 @@
+// The message table of the player window.
+#include <cfenv>
+
+#include "host/win/key_event.h"
+#include "host/win/projector_player.h"
+#include "host/win/screen_surface.h"
+#include "platform/virtual_keys.h"
+#include "player/display_list.h"
+
+namespace vxm {
+namespace {
+
+constexpr int kHitClient = 1;
+
+// The player's floating-point mode (round to nearest) for the whole of a
+// message; the caller's mode comes back on return.
+class FloatModeGuard {
+ public:
+  FloatModeGuard() : saved_(fegetround()) { fesetround(FE_TONEAREST); }
+  ~FloatModeGuard() { fesetround(saved_); }
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+void ProjectorPlayer::OnPaint() {
+  InvalidRect area;
+  if (queue_ == nullptr || !queue_->TakeInvalidRect(&area)) return;
+  // Without the offscreen surface the window shows the stage colour.
+  const uint32_t colour = displayList().backgroundColor;
+  if (colour != 0xFFFFFFFFu) FillBackground(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+}
+
+void ProjectorPlayer::OnFrameTick() {
+  DoFrame(true);
+  // The timer may post the next tick now.
+  if (timer_ != nullptr) timer_->ClearTickPending();
+}
+
+intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
+  FloatModeGuard floatMode;
+  switch (message.code) {
+    case WM_SIZE: {
+      const intptr_t result = Forward(message);
+      int width = 0, height = 0;
+      if (window_ != nullptr) window_->GetClientSize(&width, &height);
+      if (queue_ != nullptr) queue_->Invalidate(InvalidRect{0, 0, width, height});
+      return result;
+    }
+    case WM_PAINT:
+      OnPaint();
+      return Forward(message);
+    case WM_ERASEBKGND:
+      return 0;
+    case WM_SETCURSOR:
+      if ((message.lParam & 0xFFFF) == kHitClient && SetCursorKind(1)) return 1;
+      return Forward(message);
+    case WM_KEYDOWN:
+      keys_.OnKeyDown(uint32_t(message.wParam));
+      // Escape always leaves full screen, even while the movie traps keys.
+      if (message.wParam == VK_ESCAPE && fullScreen()) SetFullScreen(false);
+      return Forward(message);
+    case WM_KEYUP:
+      keys_.OnKeyUp(uint32_t(message.wParam), GetCurrentVersion());
+      return Forward(message);
+    case WM_TIMER:
+    case kMsgFrameTick:
+      if (IsFrameTick(message)) {
+        OnFrameTick();
+        return 0;
+      }
+      return Forward(message);
+    case WM_MOUSEMOVE:
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (window_ != nullptr) window_->SetCapture(true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (window_ != nullptr) window_->SetCapture(false);
+      return 0;
+    case WM_RBUTTONDOWN:
+      rightClickX_ = PointParamX(message.lParam);
+      rightClickY_ = PointParamY(message.lParam);
+      return 0;
+    case WM_MOUSEWHEEL:
+      return 0;
+    case WM_QUERYNEWPALETTE:
+      // A true-colour window realises no palette.
+      return 0;
+    case WM_PALETTECHANGED:
+      return message.wParam == uintptr_t(1) ? Forward(message) : 0;
+    default:
+      return Forward(message);
+  }
+}
+
+}  // namespace vxm

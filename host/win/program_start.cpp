@@ -1,0 +1,58 @@
+#include "host/win/program_start.h"
+
+#include <new>
+
+#include "core/mem_alloc.h"
+#include "host/win/message_loop.h"
+#include "host/win/platform_globals.h"
+#include "host/win/projector_app.h"
+#include "host/win/registry_writer.h"
+#include "platform/key_store.h"
+#include "platform/process_info.h"
+
+namespace vxm {
+namespace {
+
+ProjectorApp* application = nullptr;
+
+intptr_t DispatchToApplication(const WindowMessage& message, void* context) {
+  (void)context;
+  // The subclass procedure: the player sees every message first.
+  return application != nullptr ? application->WindowProc(message) : 0;
+}
+
+}  // namespace
+
+ProjectorApp* TheApplication() { return application; }
+
+int WinMain(int argc, const char* const* argv) {
+  PlatformGlobals platform;
+  if (!platform.Init()) return 0;
+
+  void* memory = MemAlloc(sizeof(ProjectorApp));
+  application = memory != nullptr ? new (memory) ProjectorApp(&platform) : nullptr;
+  int exitCode = 0;
+  char programPath[4096] = {};
+  if (!GetProgramPath(programPath, sizeof programPath)) programPath[0] = 0;
+
+  if (application != nullptr && application->Init() && application->RegisterWindowClass() &&
+      application->CreateMainWindow(argc, argv, programPath[0] ? programPath : nullptr)) {
+    if (!application->embedded() && programPath[0]) {
+      // Into the player's own key store only; failures are ignored.
+      KeyStore store(KeyStore::DefaultPath());
+      if (!store.path().empty()) WriteFileAssociations(&store, programPath);
+    }
+    exitCode = RunMessageLoop(&application->events(), application->trapAllKeysFlag(), &DispatchToApplication,
+                              nullptr);
+  }
+
+  if (application != nullptr) {
+    application->~ProjectorApp();
+    MemFree(application);
+    application = nullptr;
+  }
+  platform.Shutdown();
+  return exitCode;
+}
+
+}  // namespace vxm

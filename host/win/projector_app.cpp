@@ -1,0 +1,187 @@
+#include "host/win/projector_app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/cstring_utils.h"
+#include "core/mem_alloc.h"
+#include "host/win/message_loop.h"
+#include "platform/file_io.h"
+#include "player/sprite.h"
+
+namespace vxm {
+namespace {
+
+constexpr int kDefaultClientWidth = 550;
+constexpr int kDefaultClientHeight = 400;
+constexpr size_t kLocalFileChunk = 65536;
+
+void FeedLevelZero(const uint8_t* bytes, size_t count, void* context) {
+  static_cast<Sprite*>(context)->PushMovieBytes(bytes, count);
+}
+
+// The sandbox switch of the process: changed only while it is not locked.
+void SetLocalSandbox(PlayerGlobals* globals, bool on, bool lock) {
+  LocalSandboxSetting* setting = globals->localSandbox;
+  if (setting == nullptr || setting->locked) return;
+  setting->value = on ? 1 : 0;
+  setting->set = 1;
+  if (lock) setting->locked = 1;
+}
+
+// A path of the command line: a plain path or a file URL. URLs of other
+// schemes are left to the loading code.
+const char* LocalPathOf(const char* path) {
+  if (const char* rest = StartsWithNoCase(path, "file://")) return rest;
+  return strstr(path, "://") == nullptr ? path : nullptr;
+}
+
+}  // namespace
+
+ProjectorApp::ProjectorApp(PlatformGlobals* platform) : ProjectorPlayer(platform) {
+  owner = this;
+  autoQuality = false;
+  quality = 2;
+}
+
+ProjectorApp::~ProjectorApp() {
+  AttachWindow(nullptr, nullptr, nullptr, nullptr);
+  events_.SetPump(nullptr);
+  if (frameWindow_ != nullptr) frameWindow_->Destroy();
+}
+
+bool ProjectorApp::RegisterWindowClass() {
+  classRegistered_ = true;
+  return true;
+}
+
+intptr_t ProjectorApp::FrameProc(const WindowMessage& message, void* context) {
+  return static_cast<ProjectorApp*>(context)->FrameWindowProc(message);
+}
+
+intptr_t ProjectorApp::FrameWindowProc(const WindowMessage& message) {
+  switch (message.code) {
+    case WM_CLOSE:
+      // The close button always ends the program.
+      DestroyPlayerWindow();
+      return 0;
+    case WM_DESTROY:
+      events_.PostQuitMessage(0);
+      return 0;
+    case WM_COMMAND:
+      switch (message.wParam & 0xFFFF) {
+        case kCommandExit:
+          DestroyPlayerWindow();
+          return 0;
+        case kCommandFullScreen:
+          SetFullScreen(!fullScreen_);
+          return 0;
+        case kCommandLeaveFullScreen:
+          SetFullScreen(false);
+          return 0;
+        case kCommandClose:
+          // The appended movie is the program: closing it quits.
+          if (embedded_) DestroyPlayerWindow();
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+void ProjectorApp::DestroyPlayerWindow() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  StopFrameTimer();
+  if (frameWindow_ != nullptr) frameWindow_->Destroy();
+  // The window's last message.
+  WindowMessage destroy;
+  destroy.code = WM_DESTROY;
+  WindowProc(destroy);
+}
+
+void ProjectorApp::SetFullScreen(bool on) {
+  if (on == fullScreen_ || !windowOpen()) {
+    fullScreen_ = on;
+    return;
+  }
+  if (frameWindow_->SetFullScreen(on)) fullScreen_ = on;
+}
+
+void ProjectorApp::ShowMenuBar(bool show) {
+  // The window has no menu bar; what is kept is whether one is to be shown.
+  menuShown_ = show;
+}
+
+bool ProjectorApp::CreateMainWindow(int argc, const char* const* argv, const char* programPath) {
+  if (!classRegistered_ || !valid()) return false;
+  if (frameWindow_ == nullptr) frameWindow_ = CreateWindowBackend(&events_);
+  if (frameWindow_ == nullptr) return false;
+  char* title = nullptr;
+  LoadResString(2, &title);
+  const bool created = frameWindow_->Create(title, kDefaultClientWidth, kDefaultClientHeight);
+  MemFree(title);
+  if (!created) {
+    frameWindow_.reset();
+    return false;
+  }
+  events_.SetPump(frameWindow_.get());
+  AttachWindow(frameWindow_.get(), &events_, &ProjectorApp::FrameProc, this);
+
+  StartupMovie movie;
+  if (ChooseStartupMovie(argc, argv, programPath, &movie)) StartMovie(movie, programPath);
+  ReleaseStartupMovie(&movie);
+  frameWindow_->Show(true);
+  return true;
+}
+
+bool ProjectorApp::StartMovie(const StartupMovie& movie, const char* programPath) {
+  Sprite* level0 = levelZero();
+  if (movie.kind == kStartupAppended) {
+    embedded_ = true;
+    movieTrust = kMovieAppended;
+    SetLocalSandbox(globals(), false, false);
+    if (level0 == nullptr || FeedAppendedMovie(programPath, &FeedLevelZero, level0) < 0) return false;
+    StartLevelZero();
+    return true;
+  }
+  SetLocalSandbox(globals(), true, true);
+  if (movie.kind != kStartupCommandLine || movie.path == nullptr || level0 == nullptr) return false;
+  const char* path = LocalPathOf(movie.path);
+  if (path == nullptr) {
+    fprintf(stderr, "vexil: %s: only local movie files can be opened\n", movie.path);
+    return false;
+  }
+  movieTrust = kMovieLocalUntrusted;
+  FileHandle file;
+  if (!FileOpen(&file, path, kFileRead)) {
+    fprintf(stderr, "vexil: %s: cannot open the movie\n", movie.path);
+    return false;
+  }
+  std::vector<uint8_t> chunk(kLocalFileChunk);
+  bool accepted = true;
+  size_t got = 0;
+  while (accepted && (got = FileRead(file, chunk.data(), chunk.size())) > 0)
+    accepted = level0->PushMovieBytes(chunk.data(), got);
+  FileClose(file);
+  if (!accepted) {
+    fprintf(stderr, "vexil: %s: not a movie\n", movie.path);
+    return false;
+  }
+  StartLevelZero();
+  return true;
+}
+
+void ProjectorApp::StartLevelZero() {
+  Sprite* level0 = levelZero();
+  if (level0 == nullptr || !level0->headerRead) return;
+  const SRect& frame = level0->frameRect;
+  ResizeWindowToMovie(int((frame.xmax - frame.xmin) / 20), int((frame.ymax - frame.ymin) / 20));
+  StartFrameClock();
+  RestartFrameTimer();
+}
+
+}  // namespace vxm

@@ -1,0 +1,65 @@
+// ProjectorApp: the application object of the process. It is the player of
+// the one window and also owns the frame window: the window itself, the
+// choice of the movie to start with (command line or appended to the
+// program file), full screen, and the end of the program when the window
+// is destroyed.
+#pragma once
+
+#include <memory>
+
+#include "host/win/projector_player.h"
+#include "host/win/startup_movie.h"
+#include "platform/event_queue.h"
+#include "platform/window_backend.h"
+
+namespace vxm {
+
+class ProjectorApp : public ProjectorPlayer {
+ public:
+  explicit ProjectorApp(PlatformGlobals* platform);
+  ~ProjectorApp() override;
+
+  // Binds the frame window procedure as the class procedure; false when
+  // the application object cannot serve a window.
+  bool RegisterWindowClass();
+  // Opens the window (SDL or headless), subclasses it for the player and
+  // starts the movie of the command line (argv[0] the program) or the one
+  // appended to programPath. False when the window cannot be made.
+  bool CreateMainWindow(int argc, const char* const* argv, const char* programPath);
+
+  // The frame window's own messages.
+  intptr_t FrameWindowProc(const WindowMessage& message);
+  static intptr_t FrameProc(const WindowMessage& message, void* context);
+
+  void SetFullScreen(bool on) override;
+  void ShowMenuBar(bool show) override;
+  bool fullScreen() const override { return fullScreen_; }
+  bool trapAllKeys() const override { return trapAllKeys_; }
+  void SetTrapAllKeys(bool on) override { trapAllKeys_ = on; }
+  const bool* trapAllKeysFlag() const { return &trapAllKeys_; }
+
+  bool embedded() const { return embedded_; }
+  EventQueue& events() { return events_; }
+  bool windowOpen() const { return frameWindow_ != nullptr && frameWindow_->IsOpen(); }
+  // Test hook: the window to use instead of the one CreateWindowBackend picks.
+  void UseWindowBackend(std::unique_ptr<WindowBackend> window) { frameWindow_ = std::move(window); }
+
+ protected:
+  void DestroyPlayerWindow() override;
+
+ private:
+  // Feeds the movie into level 0 and starts it; false when its bytes are refused.
+  bool StartMovie(const StartupMovie& movie, const char* programPath);
+  void StartLevelZero();
+
+  EventQueue events_;
+  std::unique_ptr<WindowBackend> frameWindow_;
+  bool classRegistered_ = false;
+  bool embedded_ = false;
+  bool fullScreen_ = false;
+  bool trapAllKeys_ = false;
+  bool menuShown_ = true;
+  bool destroyed_ = false;
+};
+
+}  // namespace vxm

@@ -1,0 +1,167 @@
+#include "host/win/projector_player.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/cstring_utils.h"
+#include "core/mem_alloc.h"
+#include "host/win/screen_surface.h"
+#include "platform/process_info.h"
+#include "platform/process_spawn.h"
+#include "platform/virtual_keys.h"
+
+namespace vxm {
+namespace {
+
+constexpr char kHostCommandPrefix[] = "VXCommand:";
+
+struct ResString {
+  int id;
+  const char* text;
+};
+
+// The host's string resources.
+constexpr ResString kResStrings[] = {
+    {2, "Vexil"},
+    {104, "A script in this movie is causing the player to run slowly. If it continues to run, your "
+          "computer may become unresponsive. Do you want to abort the script?"},
+    {105, "Vexil"},
+    {106, "This movie cannot be played here."},
+    {107, "Vexil"},
+};
+
+// The player's cursor kinds to the window's cursors.
+constexpr int kCursorOfKind[5] = {kCursorHidden, kCursorArrow, kCursorHand, kCursorGrab, kCursorIBeam};
+
+}  // namespace
+
+ProjectorPlayer::ProjectorPlayer(PlatformGlobals* platform) : WinPlayer(platform) {}
+
+ProjectorPlayer::~ProjectorPlayer() {
+  closing = true;
+  // Nothing more goes to the window from here on.
+  AttachWindow(nullptr, nullptr, nullptr, nullptr);
+}
+
+void ProjectorPlayer::AttachWindow(WindowBackend* window, EventQueue* queue, WindowProcedure previous,
+                                   void* previousContext) {
+  if (timer_ != nullptr) {
+    // The timer thread has ended before the queue can go away.
+    delete timer_;
+    timer_ = nullptr;
+  }
+  window_ = window;
+  queue_ = queue;
+  previous_ = window != nullptr ? previous : nullptr;
+  previousContext_ = window != nullptr ? previousContext : nullptr;
+  if (window_ == nullptr || queue_ == nullptr) return;
+  timer_ = new FrameTimer(queue_);
+  int width = 0, height = 0;
+  window_->GetClientSize(&width, &height);
+  queue_->Invalidate(InvalidRect{0, 0, width, height});
+  StartFrameClock();
+}
+
+intptr_t ProjectorPlayer::SubclassProc(const WindowMessage& message, void* context) {
+  return static_cast<ProjectorPlayer*>(context)->WindowProc(message);
+}
+
+intptr_t ProjectorPlayer::Forward(const WindowMessage& message) {
+  return previous_ != nullptr ? previous_(message, previousContext_) : 0;
+}
+
+int ProjectorPlayer::RunHostCommand(const char* url, const char* argument) {
+  const char* command = url != nullptr ? StartsWithNoCase(url, kHostCommandPrefix) : nullptr;
+  if (command == nullptr) return 0;
+  const bool known = StrEqualNoCase(command, "quit") || StrEqualNoCase(command, "fullscreen") ||
+                     StrEqualNoCase(command, "exec") || StrEqualNoCase(command, "showmenu") ||
+                     StrEqualNoCase(command, "trapallkeys");
+  if (!known) return 0;
+  // A movie from elsewhere may not start programs, take the whole screen or
+  // swallow the keys: such a request is handled by doing nothing.
+  if (!HostCommandAllowed(command, movieTrust)) return 1;
+  if (StrEqualNoCase(command, "quit")) {
+    DestroyPlayerWindow();
+  } else if (StrEqualNoCase(command, "fullscreen")) {
+    SetFullScreen(ParseHostBool(argument) != 0);
+  } else if (StrEqualNoCase(command, "exec")) {
+    ExecCommand(argument);
+  } else if (StrEqualNoCase(command, "showmenu")) {
+    showMenu = ParseHostBool(argument) != 0;
+    ShowMenuBar(showMenu);
+  } else {
+    SetTrapAllKeys(ParseHostBool(argument) != 0);
+  }
+  return 1;
+}
+
+void ProjectorPlayer::ExecCommand(const char* argument) {
+  char playerPath[4096];
+  if (!GetProgramPath(playerPath, sizeof playerPath)) return;
+  char program[4096 + 64], folder[4096 + 64];
+  if (!ExecProgramPath(playerPath, argument, program, sizeof program, folder, sizeof folder)) return;
+  // Failures to start are not reported to the movie.
+  SpawnProgramInFolder(program, folder);
+}
+
+int ProjectorPlayer::StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) {
+  if (timer_ == nullptr) return 0;
+  return timer_->Start(tickMs, idleTickMs) ? 1 : 0;
+}
+
+int ProjectorPlayer::StopFrameTimer() { return timer_ != nullptr && timer_->Stop() ? 1 : 0; }
+
+bool ProjectorPlayer::HasFocus() { return window_ != nullptr && window_->HasFocus(); }
+
+void ProjectorPlayer::GetClientRect(SRect* rect) {
+  *rect = SRect{};
+  if (window_ == nullptr || !window_->IsOpen()) return;
+  int width = 0, height = 0;
+  window_->GetClientSize(&width, &height);
+  *rect = RectToPlayerRect(WinRect{0, 0, width, height});
+}
+
+void ProjectorPlayer::GetViewRect(SRect* rect) { GetClientRect(rect); }
+
+int ProjectorPlayer::FillBackground(uint8_t red, uint8_t green, uint8_t blue) {
+  if (window_ == nullptr || !window_->IsOpen()) return 0;
+  int width = 0, height = 0;
+  window_->GetClientSize(&width, &height);
+  if (width <= 0 || height <= 0) return 0;
+  const uint32_t pixel = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+  std::vector<uint32_t> row(size_t(width), pixel);
+  // One row presented with a row step of 0 covers the whole client area.
+  return window_->Present(reinterpret_cast<const uint8_t*>(row.data()), 0, 0, 0, width, height) ? 1 : 0;
+}
+
+int ProjectorPlayer::SetCursorKind(int kind) {
+  if (kind < 0 || kind > 4) return 0;
+  if (window_ != nullptr) window_->SetCursorKind(kCursorOfKind[kind]);
+  return 1;
+}
+
+void ProjectorPlayer::ResizeWindowToMovie(int width, int height) {
+  if (window_ != nullptr && width > 0 && height > 0) window_->SetClientSize(width, height);
+}
+
+int ProjectorPlayer::LoadResString(int id, char** out) {
+  for (const ResString& entry : kResStrings) {
+    if (entry.id != id) continue;
+    *out = StrDup(entry.text);
+    return *out != nullptr ? 1 : 0;
+  }
+  *out = StrDup("");
+  return 0;
+}
+
+void ProjectorPlayer::InvalidatePlayerRect(const SRect& rect) {
+  if (window_ == nullptr || queue_ == nullptr || rect.IsEmpty()) return;
+  const WinRect r = PlayerRectToRect(rect);
+  queue_->Invalidate(InvalidRect{r.left, r.top, r.right, r.bottom});
+}
+
+bool ProjectorPlayer::IsKeyDown(uint32_t virtualKey) { return HasFocus() && GetKeyState(virtualKey) < 0; }
+
+bool ProjectorPlayer::IsKeyToggled(uint32_t virtualKey) { return HasFocus() && (GetKeyState(virtualKey) & 1); }
+
+}  // namespace vxm

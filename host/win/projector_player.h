@@ -1,0 +1,93 @@
+// ProjectorPlayer: the player of the standalone window. It fills the
+// player's host operations with the services of the window (frame timer,
+// cursor, background fill, client rectangle, focus), handles the window's
+// messages first (WindowProc) and runs the host commands that movies send
+// with the "VXCommand:" prefix.
+#pragma once
+
+#include <cstdint>
+
+#include "core/geometry.h"
+#include "host/win/frame_timer.h"
+#include "host/win/host_commands.h"
+#include "host/win/message_loop.h"
+#include "host/win/win_player.h"
+#include "host/win/window_input.h"
+#include "platform/event_queue.h"
+#include "platform/window_backend.h"
+
+namespace vxm {
+
+class ProjectorApp;
+
+class ProjectorPlayer : public WinPlayer {
+ public:
+  explicit ProjectorPlayer(PlatformGlobals* platform);
+  // Detaches the window before the player empties itself.
+  ~ProjectorPlayer() override;
+
+  // Subclasses the window: from here its messages reach WindowProc first,
+  // and what it does not consume goes to the previous procedure. A null
+  // window detaches.
+  void AttachWindow(WindowBackend* window, EventQueue* queue, WindowProcedure previous, void* previousContext);
+  // The message table of the player window; the message's result.
+  intptr_t WindowProc(const WindowMessage& message);
+  // The subclass procedure: context is the player.
+  static intptr_t SubclassProc(const WindowMessage& message, void* context);
+
+  // "VXCommand:" URLs: 1 when handled, 0 otherwise.
+  int RunHostCommand(const char* url, const char* argument);
+  // Where the level-0 movie comes from (MovieTrust), for the commands that
+  // reach beyond the movie.
+  int movieTrust = kMovieRemote;
+
+  // Host operations.
+  int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) override;
+  int StopFrameTimer();
+  bool HasFocus();
+  void GetClientRect(SRect* rect);
+  void GetViewRect(SRect* rect);
+  int FillBackground(uint8_t red, uint8_t green, uint8_t blue);
+  int SetCursorKind(int kind);
+  void ResizeWindowToMovie(int width, int height);
+  int LoadResString(int id, char** out);
+  void* GetWindow() override { return window_; }
+
+  // The window rectangle that needs painting (player rectangle).
+  void InvalidatePlayerRect(const SRect& rect);
+  // Whether the window has the focus and the key is held / toggled on.
+  bool IsKeyDown(uint32_t virtualKey);
+  bool IsKeyToggled(uint32_t virtualKey);
+
+  WindowBackend* window() const { return window_; }
+  EventQueue* queue() const { return queue_; }
+  FrameTimer* frameTimer() const { return timer_; }
+  ProjectorApp* owner = nullptr;
+  bool closing = false;
+
+ protected:
+  // The effects of host commands that the frame window owns.
+  virtual void DestroyPlayerWindow() {}
+  virtual void SetFullScreen(bool on) { (void)on; }
+  virtual void ShowMenuBar(bool show) { (void)show; }
+  virtual bool trapAllKeys() const { return false; }
+  virtual void SetTrapAllKeys(bool on) { (void)on; }
+  virtual bool fullScreen() const { return false; }
+
+  intptr_t Forward(const WindowMessage& message);
+  void OnPaint();
+  void OnFrameTick();
+  // Starts a program of the command folder beside the player.
+  void ExecCommand(const char* argument);
+
+  KeyPairing keys_;
+  WindowBackend* window_ = nullptr;
+  EventQueue* queue_ = nullptr;
+  FrameTimer* timer_ = nullptr;
+  int32_t rightClickX_ = 0, rightClickY_ = 0;
+  bool koreanComposition_ = false;
+  WindowProcedure previous_ = nullptr;
+  void* previousContext_ = nullptr;
+};
+
+}  // namespace vxm

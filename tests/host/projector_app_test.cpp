@@ -1,0 +1,276 @@
+// The application object over a headless window: start-up from the command
+// line and from the appended movie, host commands and their trust rule, the
+// frame tick driving the movie, and the end of the program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/mem_alloc.h"
+#include "host/win/appended_movie.h"
+#include "host/win/message_loop.h"
+#include "host/win/projector_app.h"
+#include "platform/process_info.h"
+#include "player/sprite.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+#include "tools/lib/shape_tags.h"
+
+namespace vxm {
+namespace {
+
+using tools::Bytes;
+
+// A movie of `frames` frames at `rate` (8.8) with a stage of 320 x 200 pixels.
+Bytes TestMovie(int frames, uint16_t rate, tools::Rgba background = {0x10, 0x80, 0xF0, 255}) {
+  tools::MovieBuilder movie(8);
+  movie.FrameRect({0, 320 * 20, 0, 200 * 20, -1});
+  movie.FrameRate(rate);
+  movie.tags().Tag(tools::EncodeBackgroundColor(background));
+  for (int i = 0; i < frames; ++i) movie.tags().FrameEnd();
+  return movie.Build();
+}
+
+class ProjectorAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vxm_app_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_TRUE(platform_.Init());
+    app_ = new ProjectorApp(&platform_);
+    ASSERT_TRUE(app_->Init());
+    ASSERT_TRUE(app_->RegisterWindowClass());
+    app_->UseWindowBackend(CreateHeadlessWindow());
+  }
+  void TearDown() override {
+    delete app_;
+    platform_.Shutdown();
+    for (const std::string& file : files_) unlink(file.c_str());
+    rmdir(folder_.c_str());
+  }
+
+  std::string WriteFile(const std::string& name, const Bytes& bytes) {
+    const std::string path = folder_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    files_.push_back(path);
+    return path;
+  }
+
+  // Whether the queue ends with the quit message (within a bound).
+  bool QuitPosted() {
+    WindowMessage message;
+    for (int i = 0; i < 64; ++i) {
+      if (app_->events().WaitMessage(&message, 0) < 0) return true;
+    }
+    return false;
+  }
+
+  PlatformGlobals platform_;
+  ProjectorApp* app_ = nullptr;
+  std::string folder_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(ProjectorAppTest, CommandLineMovieIsLoadedAndSizesTheWindow) {
+  const std::string path = WriteFile("caf\xC3\xA9 movie.vxm", TestMovie(3, 0x0C00));
+  const std::string quoted = "\"" + path + "\"";
+  const char* argv[] = {"vexil", quoted.c_str()};
+  ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+  EXPECT_FALSE(app_->embedded());
+  EXPECT_EQ(app_->movieTrust, kMovieLocalUntrusted);
+  ASSERT_NE(app_->levelZero(), nullptr);
+  EXPECT_TRUE(app_->levelZero()->headerRead);
+  EXPECT_EQ(app_->levelZero()->frameCount, 3);
+  int width = 0, height = 0;
+  app_->window()->GetClientSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_TRUE(app_->playing);
+  // The sandbox is on and locked for every movie not appended to the program.
+  ASSERT_NE(app_->globals()->localSandbox, nullptr);
+  EXPECT_EQ(app_->globals()->localSandbox->value, 1);
+  EXPECT_EQ(app_->globals()->localSandbox->locked, 1);
+}
+
+TEST_F(ProjectorAppTest, AppendedMovieIsPlayedWhenTheCommandLineIsEmpty) {
+  Bytes program(5000, 0x90);
+  const std::string path = WriteFile("player", program);
+  const Bytes movie = TestMovie(4, 0x0100);
+  ASSERT_TRUE(AppendMovieWithTrailer(path.c_str(), movie.data(), uint32_t(movie.size())));
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, path.c_str()));
+  EXPECT_TRUE(app_->embedded());
+  EXPECT_EQ(app_->movieTrust, kMovieAppended);
+  EXPECT_EQ(app_->levelZero()->frameCount, 4);
+  EXPECT_EQ(app_->levelZero()->bytesLoaded, int32_t(movie.size()));
+  EXPECT_EQ(app_->globals()->localSandbox->value, 0);
+}
+
+TEST_F(ProjectorAppTest, ProgramWithoutTrailerStartsWithoutAMovie) {
+  const std::string path = WriteFile("player", Bytes(3000, 0x41));
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, path.c_str()));
+  EXPECT_FALSE(app_->embedded());
+  EXPECT_FALSE(app_->levelZero()->headerRead);
+  EXPECT_TRUE(app_->windowOpen());
+}
+
+TEST_F(ProjectorAppTest, QuitDestroysTheWindowAndEndsTheLoop) {
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, nullptr));
+  struct Case {
+    const char* url;
+    int result;
+  } cases[] = {
+      {"VXCommand:nosuchcommand", 0},
+      {"http://example.com/quit", 0},
+      {"quit", 0},
+      {"vxcommand:QUIT", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app_->RunHostCommand(c.url, nullptr), c.result) << c.url;
+  EXPECT_FALSE(app_->windowOpen());
+  EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(ProjectorAppTest, CloseButtonEndsTheProgramWhateverTheMovieTraps) {
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, nullptr));
+  app_->movieTrust = kMovieAppended;
+  app_->RunHostCommand("VXCommand:trapallkeys", "true");
+  ASSERT_TRUE(app_->trapAllKeys());
+  WindowMessage close;
+  close.code = WM_CLOSE;
+  app_->WindowProc(close);
+  EXPECT_FALSE(app_->windowOpen());
+  EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(ProjectorAppTest, CommandsThatReachOutNeedTheAppendedOrATrustedMovie) {
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, nullptr));
+  struct Case {
+    int trust;
+    bool honoured;
+  } cases[] = {
+      {kMovieRemote, false},
+      {kMovieLocalUntrusted, false},
+      {kMovieLocalTrusted, true},
+      {kMovieAppended, true},
+  };
+  for (const Case& c : cases) {
+    app_->movieTrust = c.trust;
+    app_->SetFullScreen(false);
+    app_->SetTrapAllKeys(false);
+    // Refused commands still count as handled.
+    EXPECT_EQ(app_->RunHostCommand("VXCommand:FullScreen", "YES"), 1);
+    EXPECT_EQ(app_->fullScreen(), c.honoured) << c.trust;
+    EXPECT_EQ(app_->RunHostCommand("VXCommand:trapallkeys", "2.5"), 1);
+    EXPECT_EQ(app_->trapAllKeys(), c.honoured) << c.trust;
+    // showmenu is for every movie.
+    EXPECT_EQ(app_->RunHostCommand("VXCommand:showmenu", "false"), 1);
+    EXPECT_FALSE(app_->showMenu);
+    app_->RunHostCommand("VXCommand:showmenu", "1");
+    EXPECT_TRUE(app_->showMenu);
+  }
+  app_->movieTrust = kMovieAppended;
+  app_->RunHostCommand("VXCommand:fullscreen", "true");
+  app_->RunHostCommand("VXCommand:fullscreen", "0");
+  EXPECT_FALSE(app_->fullScreen());
+}
+
+TEST_F(ProjectorAppTest, EscapeLeavesFullScreenEvenWhileKeysAreTrapped) {
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, nullptr));
+  app_->movieTrust = kMovieAppended;
+  app_->RunHostCommand("VXCommand:fullscreen", "true");
+  app_->RunHostCommand("VXCommand:trapallkeys", "true");
+  ASSERT_TRUE(app_->fullScreen());
+  WindowMessage escape;
+  escape.code = WM_KEYDOWN;
+  escape.wParam = 0x1B;
+  app_->WindowProc(escape);
+  EXPECT_FALSE(app_->fullScreen());
+}
+
+// exec starts a program of the command folder beside the player (here the
+// test program) only for a movie that may reach out.
+TEST_F(ProjectorAppTest, ExecStartsTheCommandFolderProgramOnlyForTrustedMovies) {
+  char self[4096];
+  ASSERT_TRUE(GetProgramPath(self, sizeof self));
+  std::string commands = self;
+  commands = commands.substr(0, commands.rfind('/')) + "/commands";
+  const bool madeFolder = mkdir(commands.c_str(), 0755) == 0;
+  const std::string name = "probe_" + std::to_string(getpid()) + ".sh";
+  const std::string program = commands + "/" + name;
+  const std::string marker = folder_ + "/ran";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\ntouch '" << marker << "'\n";
+  }
+  chmod(program.c_str(), 0755);
+  const char* argv[] = {"vexil"};
+  ASSERT_TRUE(app_->CreateMainWindow(1, argv, nullptr));
+
+  auto ranWithin = [&](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      if (access(marker.c_str(), F_OK) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  app_->movieTrust = kMovieRemote;
+  EXPECT_EQ(app_->RunHostCommand("VXCommand:exec", name.c_str()), 1);
+  app_->movieTrust = kMovieAppended;
+  EXPECT_EQ(app_->RunHostCommand("VXCommand:exec", ("../commands/" + name).c_str()), 1);
+  EXPECT_FALSE(ranWithin(300));
+  EXPECT_EQ(app_->RunHostCommand("VXCommand:exec", name.c_str()), 1);
+  EXPECT_TRUE(ranWithin(5000));
+  unlink(marker.c_str());
+  unlink(program.c_str());
+  if (madeFolder) rmdir(commands.c_str());
+}
+
+// The whole chain: the frame timer posts ticks, the loop hands them to the
+// window procedure, the player advances the movie at its own rate.
+TEST_F(ProjectorAppTest, TwelveFramesPerSecondThroughTheMessageLoop) {
+  const std::string path = WriteFile("twelve.vxm", TestMovie(200, 0x0C00));
+  const char* argv[] = {"vexil", path.c_str()};
+  ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+  ASSERT_TRUE(app_->frameTimer()->periodic());
+  size_t mostPending = 0;
+  struct Probe {
+    ProjectorApp* app;
+    size_t* mostPending;
+  } probe{app_, &mostPending};
+  auto procedure = [](const WindowMessage& message, void* context) -> intptr_t {
+    auto* p = static_cast<Probe*>(context);
+    const size_t pending = p->app->events().CountPending(kMsgFrameTick);
+    if (pending > *p->mostPending) *p->mostPending = pending;
+    return p->app->WindowProc(message);
+  };
+  const uint32_t before = app_->framesAdvanced;
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    app_->events().PostQuitMessage(7);
+  });
+  const int code = RunMessageLoop(&app_->events(), app_->trapAllKeysFlag(), procedure, &probe);
+  stopper.join();
+  EXPECT_EQ(code, 7);
+  // The first frame is due at once, then one every 83 ms: 24 in 2 s (10 %).
+  const double perSecond = double(app_->framesAdvanced - before - 1) / 2.0;
+  EXPECT_GE(perSecond, 12 * 0.9);
+  EXPECT_LE(perSecond, 12 * 1.1);
+  EXPECT_LE(mostPending, 1u);
+  EXPECT_GE(app_->levelZero()->currentFrame, 20);
+}
+
+}  // namespace
+}  // namespace vxm
