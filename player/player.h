@@ -56,6 +56,7 @@ class Player : private PlayerHeap, public PlayerCore {
   // the player must then not be used.
   bool Init();
   bool valid() const { return valid_; }
+  Player* AsPlayer() override { return this; }
 
   PlayerGlobals* globals() const { return globals_; }
   ScriptValue wellKnownName(WellKnownName n) const { return rooted_.names[n]; }

@@ -14,6 +14,7 @@ namespace vxm {
 struct Character;
 struct SoundInfo;
 class MovieStream;
+class Player;
 class Sprite;
 class TimelineThread;
 
@@ -71,6 +72,12 @@ class PlayerCore : public ScriptRuntime {
   uint32_t scriptTimeLimitMs = 15000;
   int constructedClips = 0;
   bool bindingLibrary = false;  // the global-object set-up runs
+  // Player-wide settings that clip properties read and write.
+  bool bestQuality = false;       // with quality 2: "BEST"
+  bool focusRectEnabled = true;   // the global "_focusrect"
+
+  // The full player; null for a bare core.
+  virtual Player* AsPlayer() { return nullptr; }
   bool destroying = false;
 
  private:
