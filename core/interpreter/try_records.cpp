@@ -61,12 +61,15 @@ void AbandonFinally(ThrowState& state, ScriptContext* context, bool newerThrow, 
   RemoveInnermost(context);
 }
 
-void PushCatchScope(ScopeLink** chain, ScriptObject* scope, uint32_t start, uint32_t end) {
+// The chain head is held by the context (collected): the store goes
+// through its write barrier.
+void PushCatchScope(ScriptContext* context, ScopeLink** chain, ScriptObject* scope, uint32_t start,
+                    uint32_t end) {
   ScopeLink* pushed = PushScope(scope, *chain, start, end);
   if (pushed == nullptr || pushed == *chain) return;
   pushed->AddRef();
   if (*chain != nullptr) (*chain)->Release();
-  *chain = pushed;
+  GcStore(context, chain, pushed);
 }
 
 }  // namespace
@@ -173,7 +176,7 @@ UnwindStep Unwind(ScriptRuntime& rt, ThrowState& state, ScriptContext* context, 
           } else {
             registers.Write(static_cast<uint32_t>(r->catchRegister), caught);
           }
-          PushCatchScope(scopeChain, scope, r->catchStart, r->catchEnd);
+          PushCatchScope(context, scopeChain, scope, r->catchStart, r->catchEnd);
         }
         caught.Release();
         if (r->HasFinally()) {
