@@ -1,0 +1,78 @@
+#include "core/interpreter/geometry_readers.h"
+
+#include "core/conversions.h"
+#include "core/double_helpers.h"
+#include "core/float_to_int.h"
+#include "core/matrix.h"
+#include "core/prop_entry.h"
+#include "core/script_object.h"
+#include "core/script_runtime.h"
+
+namespace vxm {
+
+namespace {
+
+// The own member's number; false when the object lacks it.
+bool ReadMember(ScriptRuntime& rt, ScriptObject* object, const char* name, double* out) {
+  PropEntry* entry = object->GetPropertyByName(rt, name);
+  if (entry == nullptr) return false;
+  *out = ValueToNumber(rt, entry->value.LookThrough());
+  return true;
+}
+
+int32_t Truncated(double d) { return TruncateInt32(TruncateTowardZero(d)); }
+
+ScriptObject* ObjectOf(ScriptValue value) {
+  value = value.LookThrough();
+  return value.IsObject() ? value.Object() : nullptr;
+}
+
+}  // namespace
+
+int ReadRectObject(ScriptRuntime& rt, ScriptValue value, ScriptRectRecord* out) {
+  ScriptObject* object = ObjectOf(value);
+  if (object == nullptr) return 0;
+  double d = 0;
+  if (!ReadMember(rt, object, "x", &d)) return 0;
+  out->x = Truncated(d);
+  if (!ReadMember(rt, object, "y", &d)) return 0;
+  out->y = Truncated(d);
+  if (!ReadMember(rt, object, "width", &d)) return 0;
+  out->width = Truncated(d);
+  if (!ReadMember(rt, object, "height", &d)) return 0;
+  out->height = Truncated(d);
+  return 1;
+}
+
+int ReadPointObject(ScriptRuntime& rt, ScriptValue value, ScriptPointRecord* out) {
+  ScriptObject* object = ObjectOf(value);
+  if (object == nullptr) return 0;
+  double d = 0;
+  if (!ReadMember(rt, object, "x", &d)) return 0;
+  out->x = Truncated(d);
+  if (!ReadMember(rt, object, "y", &d)) return 0;
+  out->y = Truncated(d);
+  return 1;
+}
+
+int ReadMatrixObject(ScriptRuntime& rt, ScriptValue value, SMatrix* out, bool version8Rules) {
+  ScriptObject* object = ObjectOf(value);
+  if (object == nullptr) return 0;
+  SMatrix::SetIdentity(out, version8Rules);
+  double d = 0;
+  if (!ReadMember(rt, object, "a", &d)) return 0;
+  SMatrix::SetA(out, d);
+  if (!ReadMember(rt, object, "b", &d)) return 0;
+  SMatrix::SetB(out, d);
+  if (!ReadMember(rt, object, "c", &d)) return 0;
+  SMatrix::SetC(out, d);
+  if (!ReadMember(rt, object, "d", &d)) return 0;
+  SMatrix::SetD(out, d);
+  if (!ReadMember(rt, object, "tx", &d)) return 0;
+  out->tx = Truncated(d);
+  if (!ReadMember(rt, object, "ty", &d)) return 0;
+  out->ty = Truncated(d);
+  return 1;
+}
+
+}  // namespace vxm
