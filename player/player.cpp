@@ -52,6 +52,8 @@ Player::Player(PlayerGlobals* globals)
 
 Player::~Player() {
   destroying = true;
+  ResetSurfaces();
+  ClearBaseUrl();
   FreeDeferredStrings();
   delete namesRoot_;
   namesRoot_ = nullptr;
@@ -78,12 +80,7 @@ bool Player::Init() {
     rooted_.names[i] = InternNarrow(kWellKnownTexts[i], 8);
     if (!rooted_.names[i].IsName()) return false;
   }
-  ScriptValue version;
-  version.SetStringCopy(*this, kVersionString, 8);
-  if (!version.IsStringOrName() ||
-      level0->scriptObject->PutProperty(*this, rooted_.names[kNameVersion], version, 0) == nullptr) {
-    return false;
-  }
+  if (!PutVersionString()) return false;
   rooted_.names[kNameEmpty] = emptyName();
   for (int i = kNameEmpty + 1; i < kWellKnownNameCount; ++i) {
     rooted_.names[i] = InternNarrow(kWellKnownTexts[i], 8);
@@ -99,6 +96,15 @@ bool Player::Init() {
   }
   valid_ = true;
   return true;
+}
+
+bool Player::PutVersionString() {
+  Sprite* level0 = levelZero();
+  if (level0 == nullptr || level0->scriptObject == nullptr || !rooted_.names[kNameVersion].IsName()) return false;
+  ScriptValue version;
+  version.SetStringCopy(*this, kVersionString, 8);
+  return version.IsStringOrName() &&
+         level0->scriptObject->PutProperty(*this, rooted_.names[kNameVersion], version, 0) != nullptr;
 }
 
 int Player::PropertyIndexOf(ScriptValue name) const {
@@ -157,30 +163,6 @@ int Player::RestartFrameTimer() {
   dueAtOnce_ = true;
   uint32_t tick = FrameInterval() / 10;
   return StartFrameTimer(tick < 1 ? 1 : tick, kIdleTickMs);
-}
-
-bool Player::TakeFrameTime(uint32_t now, bool waitForFrameTime) {
-  now &= kClockMask;
-  if (waitForFrameTime && !dueAtOnce_ && !ClockReached(now, static_cast<uint32_t>(nextFrameTime))) {
-    return false;
-  }
-  dueAtOnce_ = false;
-  nextFrameTime = static_cast<int32_t>((now + FrameInterval()) & kClockMask);
-  return true;
-}
-
-void Player::DoFrame(bool waitForFrameTime) {
-  if (corruptMovie()) {
-    HandleHostCommand("VXCommand:quit", nullptr);
-    return;
-  }
-  if (printing || modalQuestion || !playing || scriptNesting > 0) return;
-  if (!TakeFrameTime(ClockNow(), waitForFrameTime)) return;
-  PtrVector& timelines = displayList().timelines;
-  for (int32_t i = 0; i < timelines.Count(); ++i) {
-    static_cast<TimelineThread*>(timelines.At(i))->AdvanceFrame(1);
-  }
-  ++framesAdvanced;
 }
 
 }  // namespace vxm

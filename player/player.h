@@ -14,6 +14,29 @@ namespace vxm {
 class GarbageCollector;
 class GcRoot;
 class NameMap;
+class ActionQueue;
+class PixelSurface;
+class TimelineThread;
+class UrlStream;
+struct KeyEvent;
+struct SRect;
+
+// The object that receives host commands and owns the window: what a host
+// supplies besides the player's host operations. GetHost() returns it.
+class PlayerHost {
+ public:
+  // A "VXCommand:" URL with its argument (may be null); true when handled.
+  virtual bool HandleHostCommand(const char* command, const char* argument) = 0;
+  // The window's offscreen surface of the view rectangle; null on failure.
+  virtual PixelSurface* ConstructScreenSurface(int x, int y, int width, int height) = 0;
+  // Copies an area of the offscreen surface to the window.
+  virtual void BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) = 0;
+  // Has the window repaint a device rectangle (without erasing).
+  virtual void InvalidateDeviceRect(const SRect& rect) = 0;
+
+ protected:
+  ~PlayerHost() = default;
+};
 
 // Appends "_level" and the number, or "_global" for 15999.
 class StringBuffer;
@@ -32,6 +55,8 @@ class Player : private PlayerHeap, public PlayerCore {
   static constexpr const char* kVersionString = "WIN 8,0,42,0";
   static constexpr uint32_t kClockMask = 0x7FFFFFFFu;
   static constexpr uint32_t kIdleTickMs = 400;
+  // Most frames one tick advances to catch up with a stream sound.
+  static constexpr int32_t kMaxCatchUpFrames = 10;
 
   // Player-wide names, interned at construction for movie version 8.
   enum WellKnownName : int {
@@ -84,15 +109,119 @@ class Player : private PlayerHeap, public PlayerCore {
   void StartFrameClock();
   // Next frame due at once, and the host's frame tick restarted; the host's answer.
   int RestartFrameTimer();
-  // Whether a frame is due at now (always when not waiting for frame
-  // time); when it is, the next one is due one interval later.
-  bool TakeFrameTime(uint32_t now, bool waitForFrameTime);
-  // One tick of the frame driver: advances every timeline once a frame is due.
+  // One tick of the frame driver (see player_frame.cpp).
   void DoFrame(bool waitForFrameTime);
+  // Pushes script contexts over the pending initialize and construct queues
+  // (the interpreter loop calls it before it runs).
+  int PushPendingQueueContexts();
 
-  // Host hooks with neutral defaults.
+  // Sends a host command to the host object; false when there is no host or
+  // it did not handle the command.
+  bool SendHostCommand(const char* command, const char* argument);
+  // When the movie was found corrupt: "VXCommand:quit" to the host, then a
+  // reset; returns whether the flag is still set.
+  bool QuitIfCorruptMovie();
+  // Empties the player between movies: levels unloaded, playing stopped.
+  void Reset();
+  bool resetting = false;
+
+  // Text of a trace action. The standalone player discards it.
+  virtual void TraceOutput(const char* text) { (void)text; }
+
+  // ---- Host interface: the ordered host operations with their neutral
+  // defaults. A host class derives from Player and overrides what it
+  // supports; keep the order.
+  virtual bool HasFocus() { return false; }
+  virtual int GetImeOpen() { return 0; }
+  virtual int SetImeOpen(int open) { (void)open; return 0; }
+  virtual int GetImeConversionMode() { return 0; }
+  virtual int SetImeConversionMode(int mode) { (void)mode; return 0; }
+  virtual int SetImeComposition(const char* text) { (void)text; return 0; }
+  virtual bool IsImeInstalled() { return false; }
+  virtual int ReservedHookA() { return 0; }
+  virtual void ReservedHookB() {}
+  virtual bool ReservedHookC() { return false; }
+  // Key release and press; the base hands them to keyboard input.
+  virtual void OnKeyUp(const KeyEvent& event);
+  virtual void OnKeyDown(const KeyEvent& event);
+  virtual int ReservedHookD() { return 0; }
+  virtual bool IsBuiltInMenuCaption(const char* caption) { (void)caption; return false; }
+  // The object that receives host commands and owns the window; null: no host.
+  virtual PlayerHost* GetHost() { return nullptr; }
   virtual int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) { (void)tickMs; (void)idleTickMs; return 0; }
-  virtual void HandleHostCommand(const char* command, const char* argument) { (void)command; (void)argument; }
+  virtual int StopFrameTimer() { return 0; }
+  virtual void ClearBaseUrl();
+  virtual int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength,
+                               int method, int reserved) {
+    (void)url; (void)target; (void)postData; (void)postLength; (void)method; (void)reserved;
+    return 0;
+  }
+  // Window client and view rectangles in pixels.
+  virtual void GetClientRect(SRect* rect) { (void)rect; }
+  virtual void GetViewRect(SRect* rect) { (void)rect; }
+  virtual bool AskYesNo() { return false; }
+  virtual int RunPlatformDialog(uintptr_t a, uintptr_t b, uintptr_t c) { (void)a; (void)b; (void)c; return 0; }
+  virtual int BrowseForFile(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e, uintptr_t f) {
+    (void)a; (void)b; (void)c; (void)d; (void)e; (void)f;
+    return 0;
+  }
+  virtual int BrowseForFolder(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e, uintptr_t f) {
+    (void)a; (void)b; (void)c; (void)d; (void)e; (void)f;
+    return 0;
+  }
+  // Fills the whole window with the stage colour (no offscreen surface).
+  virtual int FillBackground(uint8_t red, uint8_t green, uint8_t blue) { (void)red; (void)green; (void)blue; return 0; }
+  virtual void BeginMouseCapture() {}
+  virtual void EndMouseCapture() {}
+  // 0 hidden, 1 arrow, 2 hand, 3 panning hand, 4 text.
+  virtual int SetCursorKind(int kind) { (void)kind; return 0; }
+  virtual int ShowPrintDialog(void* printJob) { (void)printJob; return 0; }
+  virtual int EndPrintJob(uintptr_t word) { (void)word; return 0; }
+  // Repaints every dirty rectangle of the stage, then clears the list;
+  // the number of rectangles painted.
+  virtual int UpdateScreen();
+  // Has the host repaint the dirty rectangles at once.
+  virtual void PaintDirtyNow();
+  virtual void PrintFrames(Sprite* clip, int flag) { (void)clip; (void)flag; }
+  virtual void OnVariablesStreamComplete(UrlStream* stream) { (void)stream; }
+  virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
+    (void)stream; (void)data; (void)length;
+  }
+  virtual void OnStreamComplete(UrlStream* stream) { (void)stream; }
+  virtual int ShowWarning() { return 0; }
+  virtual void ResizeWindowToMovie(int width, int height) { (void)width; (void)height; }
+  // URL text resolved against the base URL (MemAlloc'd; null on failure).
+  virtual char* ResolveUrl(const char* url);
+  virtual char* ResolveUrlIfBase(const char* url);
+  virtual char* ResolveUrlAlways(const char* url) { return ResolveUrl(url); }
+  virtual int CanUseOffscreenSurface() { return 1; }
+  virtual int OffscreenSurfaceReady() { return 1; }
+  virtual bool GetUrlQueryDecodingFlag() { return false; }
+  // The embedding page's URL; *none = 1 when there is none.
+  virtual void GetPageUrl(int* none, const char** url) { *none = 1; *url = nullptr; }
+  virtual void GetPageUrlForDomain(int* none, const char** url) { *none = 1; *url = nullptr; }
+  virtual int ReservedHookE(uintptr_t word) { (void)word; return 1; }
+  // A host string resource (MemAlloc'd into *out); 0 when there is none.
+  virtual int LoadResString(int id, char** out) { (void)id; (void)out; return 0; }
+  // ---- end of the host interface.
+
+  // Paints one window rectangle (none = the whole surface) from the
+  // offscreen surface, or fills it with the background colour.
+  void RenderTo(const SRect* rect);
+  // Makes the offscreen surface (and renders the dirty stage into it when
+  // render is set); 1 when the surface is ready, else 0.
+  int EnsureOffscreenSurface(bool render);
+  // Frees the offscreen surface and unbinds it; the whole view is redrawn.
+  void ResetSurfaces();
+  PixelSurface* offscreenSurface() const { return offscreen_; }
+  // The view computation; mode 1 then updates the screen, mode 2 paints at once.
+  void RecalcView(int mode);
+  // Puts "$version" on level 0's script object; false when it cannot.
+  bool PutVersionString();
+
+  // Base URL of the movie (MemAlloc'd, null when none).
+  void SetBaseUrl(const char* url);
+  const char* baseUrl() const { return baseUrl_; }
 
   bool playing = false;
   int32_t nextFrameTime = 0;
@@ -105,11 +234,51 @@ class Player : private PlayerHeap, public PlayerCore {
   bool modalQuestion = false;
   bool printing = false;
   uint32_t framesAdvanced = 0;
+  bool platformDialogPending = false;
+  bool handlerMasksStale = false;
+  // How late each of the last five stream-sound frames was (ms).
+  int32_t lateness[5] = {};
+  int32_t latenessIndex = 0;
+  int32_t slowFrames = 0;
+  int32_t fastFrames = 0;
+  int32_t measuredFrames = 0;
+  bool dragStarted = false;
+
+  // Frame-driver steps, public for tests. Records how late a stream-sound
+  // frame was; the frames to add to catch up with the sound.
+  int32_t LatenessCorrection(int32_t late, uint32_t interval, int32_t soundFrameMs);
+  // Counts the tick as slow or fast and switches quality when due.
+  void AdjustAutomaticQuality(uint32_t elapsed, uint32_t interval);
 
  private:
+  // The stream sound that leads the frames: the frame it has reached and
+  // the duration of one frame of its sound in ms (0: no correction).
+  struct StreamSoundLead {
+    int32_t streamFrame = 0;
+    int32_t soundFrameMs = 0;
+  };
+  bool FindStreamSoundMaster(TimelineThread** master, StreamSoundLead* lead);
+  bool TimelineAheadOfItsSound(TimelineThread* timeline);
+  bool PushQueueContext(ActionQueue* queue);
+  void RunPendingActions();
+  // Steps of the frame driver served by other parts (player_frame_steps.cpp).
+  bool ServiceMediaAndConnections();
+  void ServiceLocalConnectionsAndJobs();
+  void FireFastIntervals();
+  void FireDueIntervals();
+  void DispatchSoundComplete();
+  void RunActionQueues();
+  void RecomputeHandlerMasks();
+  void DeliverLoadInit();
+  void ServiceSharedObjectsAndCalls();
+  void ProcessUrlRequests();
+  void UpdateDragAndMouse();
+
   PlayerGlobals* globals_;
   bool valid_ = false;
   bool dueAtOnce_ = false;
+  PixelSurface* offscreen_ = nullptr;
+  char* baseUrl_ = nullptr;
   GcRoot* namesRoot_ = nullptr;
   struct DeferredString {
     char* text;

@@ -11,6 +11,7 @@
 #include "core/string_buffer.h"
 #include "player/player.h"
 #include "player/sprite.h"
+#include "tests/player/recording_host_player.h"
 #include "tools/lib/movie_builder.h"
 
 namespace vxm::test {
@@ -18,25 +19,7 @@ namespace {
 
 using tools::MovieBuilder;
 
-// A player whose clock and host hooks are under the test's control.
-class VirtualClockPlayer : public Player {
- public:
-  explicit VirtualClockPlayer(PlayerGlobals* g) : Player(g) {}
-  uint32_t ClockNow() override { return now & kClockMask; }
-  int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) override {
-    timerTicks.push_back(tickMs);
-    idleTick = idleTickMs;
-    return 1;
-  }
-  void HandleHostCommand(const char* command, const char* argument) override {
-    commands.push_back(command);
-    (void)argument;
-  }
-  uint32_t now = 0;
-  std::vector<uint32_t> timerTicks;
-  uint32_t idleTick = 0;
-  std::vector<std::string> commands;
-};
+using VirtualClockPlayer = RecordingHostPlayer;
 
 std::u16string Units(ScriptString* s) {
   std::u16string out;

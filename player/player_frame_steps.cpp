@@ -1,0 +1,82 @@
+// Steps of the frame driver that the subsystems they belong to fill in as
+// they are built. Each is called at its place in Player::DoFrame; those whose
+// subsystem is not there yet do the least the driver needs.
+#include "core/script_object.h"
+#include "player/display_list.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+
+// Cameras, microphones, the settings manager and the streaming connections;
+// true when any of them delivered new video to show. None exist yet.
+bool Player::ServiceMediaAndConnections() { return false; }
+
+// Local connections and file-transfer jobs. None exist yet.
+void Player::ServiceLocalConnectionsAndJobs() {}
+
+// Interval timers shorter than the frame interval, between frames; and the
+// due ones at a frame. The interval registry comes with the built-in classes.
+void Player::FireFastIntervals() {}
+void Player::FireDueIntervals() {}
+
+// onSoundComplete of the sounds the mixer finished. Comes with the script
+// services of the player.
+void Player::DispatchSoundComplete() {}
+
+// The interpreter runs the action queues. Until it is there, queued actions
+// cannot run and are dropped so that the queues do not grow every frame.
+void Player::RunActionQueues() {
+  DisplayList& list = displayList();
+  if (list.contextTop != nullptr) return;
+  for (ActionQueue* queue : list.queues) queue->Clear();
+}
+
+void Player::RecomputeHandlerMasks() {
+  PtrVector& timelines = displayList().timelines;
+  for (int32_t i = 0; i < timelines.Count(); ++i) {
+    ScriptObject* object = static_cast<TimelineThread*>(timelines.At(i))->scriptObject;
+    if (object != nullptr) object->GetInheritedHandlerMask(*this);
+  }
+}
+
+// Movies whose load completed and whose loader is owed onLoadInit. The
+// broadcast to the loader's listeners comes with the loader object.
+void Player::DeliverLoadInit() {
+  PtrVector& movies = displayList().loadInitMovies;
+  for (int32_t i = 0; i < movies.Count();) {
+    auto* movie = static_cast<Sprite*>(movies.At(i));
+    if (movie->GetLoaderObject() == nullptr || movie->GetLoadInitFlag()) {
+      ++i;
+      continue;
+    }
+    movies.RemoveAt(i);
+    movie->SetLoadInitFlag();
+  }
+}
+
+// Shared objects and the pending remote calls of the connections.
+void Player::ServiceSharedObjectsAndCalls() {}
+
+// The URL request queue, pending policy-file loads, bound text fields and an
+// open print job, in that order. Come with loading and the built-in classes.
+void Player::ProcessUrlRequests() {}
+
+// A drag started since the last frame follows the pointer, and the mouse is
+// re-tracked over the changed stage. Come with mouse input.
+void Player::UpdateDragAndMouse() { dragStarted = false; }
+
+// Stream sound: no timeline has a stream-sound channel yet.
+bool Player::FindStreamSoundMaster(TimelineThread** master, StreamSoundLead* lead) {
+  (void)lead;
+  *master = nullptr;
+  return false;
+}
+
+bool Player::TimelineAheadOfItsSound(TimelineThread* timeline) {
+  (void)timeline;
+  return false;
+}
+
+}  // namespace vxm
