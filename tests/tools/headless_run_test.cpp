@@ -1,0 +1,277 @@
+// The headless runner: arguments, frames on the virtual clock, host commands
+// and trace lines on stdout, errors and exit codes, the stage picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "player/sprite.h"
+#include "render/image/png_decoder.h"
+#include "render/pixels/bitmap_surface.h"
+#include "tools/headless/headless_player.h"
+#include "tools/headless/headless_run.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+#include "tools/lib/png_writer.h"
+
+namespace vxm::tools {
+namespace {
+
+std::string TempPath(const std::string& name) { return ::testing::TempDir() + "vxm_run_" + name; }
+
+std::string WriteMovie(const std::string& name, const Bytes& bytes) {
+  std::string path = TempPath(name);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+std::string ReadAll(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+  return text;
+}
+
+struct RunResult {
+  int code;
+  std::string out, err;
+};
+
+RunResult RunTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "vxm-run");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  HeadlessRunOptions options;
+  RunResult r{2, "", ""};
+  if (ParseHeadlessArgs(int(argv.size()), argv.data(), &options, err)) r.code = RunHeadless(options, out, err);
+  r.out = ReadAll(out);
+  r.err = ReadAll(err);
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+MovieBuilder Frames(int count, uint16_t rate = 0x0C00) {
+  MovieBuilder b(8);
+  b.FrameRate(rate);
+  for (int i = 0; i < count; ++i) b.tags().FrameEnd();
+  return b;
+}
+
+// A tag whose long length runs past any movie, in the given frame.
+Bytes CorruptMovie(int goodFrames) {
+  MovieBuilder b = Frames(goodFrames);
+  b.tags().Tag(9, Bytes{1, 2, 3}, TagOptions{HeaderForm::kLong, 0x80000000u});
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+TEST(HeadlessArgsTest, ParsesOptionsAndRefusesBadOnes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    uint32_t frames;
+    bool trace;
+    const char* png;
+  };
+  const Case cases[] = {
+      {{"m.vxm"}, true, 1, false, nullptr},
+      {{"--frames", "30", "m.vxm"}, true, 30, false, nullptr},
+      {{"m.vxm", "--trace", "--png", "out.png"}, true, 1, true, "out.png"},
+      {{"--frames", "0", "m.vxm"}, true, 0, false, nullptr},
+      {{"--frames", "-1", "m.vxm"}, false, 0, false, nullptr},
+      {{"--frames", "12x", "m.vxm"}, false, 0, false, nullptr},
+      {{"--frames"}, false, 0, false, nullptr},
+      {{"--wat", "m.vxm"}, false, 0, false, nullptr},
+      {{"a.vxm", "b.vxm"}, false, 0, false, nullptr},
+      {{}, false, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "vxm-run");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    HeadlessRunOptions o;
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(ParseHeadlessArgs(int(argv.size()), argv.data(), &o, err), c.ok) << args.size();
+    EXPECT_EQ(ReadAll(err).empty(), c.ok);
+    std::fclose(err);
+    if (!c.ok) continue;
+    EXPECT_EQ(o.frames, c.frames);
+    EXPECT_EQ(o.trace, c.trace);
+    if (c.png == nullptr) {
+      EXPECT_EQ(o.pngPath, nullptr);
+    } else {
+      EXPECT_STREQ(o.pngPath, c.png);
+    }
+  }
+}
+
+TEST(HeadlessRunTest, PlaysAMovieQuietlyAndExitsZero) {
+  std::string path = WriteMovie("plain.vxm", Frames(5).Build());
+  for (const char* frames : {"1", "3", "40"}) {
+    RunResult r = RunTool({"--frames", frames, path});
+    EXPECT_EQ(r.code, 0) << frames;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(HeadlessRunTest, MoviesThatCannotBeOpenedExitOneWithOneLine) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  };
+  Bytes truncated = Frames(3).Build();
+  truncated.resize(10);
+  const Case cases[] = {{"garbage.vxm", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e', '!'}, "not a movie"},
+                        {"empty.vxm", Bytes{}, "not a movie"},
+                        {"short.vxm", truncated, "not a movie"}};
+  for (const Case& c : cases) {
+    RunResult r = RunTool({WriteMovie(c.name, c.bytes)});
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  RunResult missing = RunTool({TempPath("no_such_movie.vxm")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+TEST(HeadlessRunTest, CorruptMovieSendsQuitAndExitsOne) {
+  struct Case {
+    int goodFrames;  // frames before the one with the bad tag
+    const char* frames;
+    bool reached;
+  };
+  const Case cases[] = {{0, "1", true}, {0, "0", true}, {2, "2", true}, {2, "10", true},
+                        {1, "1", true}, {2, "1", false}};
+  for (const Case& c : cases) {
+    std::string path = WriteMovie("corrupt.vxm", CorruptMovie(c.goodFrames));
+    RunResult r = RunTool({"--frames", c.frames, path});
+    EXPECT_EQ(r.code, c.reached ? 1 : 0) << c.goodFrames << " " << c.frames;
+    EXPECT_EQ(r.out, c.reached ? "host: quit\n" : "") << c.goodFrames << " " << c.frames;
+    EXPECT_EQ(r.err.find("corrupt movie") != std::string::npos, c.reached) << r.err;
+  }
+}
+
+TEST(HeadlessRunTest, PngShowsTheStageAtItsSize) {
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, 40 * 20, 0, 30 * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{0x20, 0x80, 0xC0, 255}));
+  b.tags().FrameEnd();
+  b.tags().FrameEnd();
+  std::string movie = WriteMovie("background.vxm", b.Build());
+  std::string png = TempPath("background.png");
+  std::remove(png.c_str());
+  RunResult r = RunTool({"--frames", "2", "--png", png, movie});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(png, std::ios::binary);
+  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BitmapSurface picture;
+  PngDecoder decoder(file.data(), uint32_t(file.size()), &picture);
+  ASSERT_TRUE(decoder.ReadHeader());
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(picture.width, 40);
+  EXPECT_EQ(picture.height, 30);
+  picture.Lock();
+  for (int y : {0, 29}) {
+    for (int x : {0, 39}) {
+      uint32_t p;
+      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
+      EXPECT_EQ(p & 0xFFFFFF, 0x2080C0u) << x << "," << y;
+    }
+  }
+  picture.Unlock();
+  picture.Free();
+}
+
+TEST(PngWriterTest, RefusesEmptyPictures) {
+  uint8_t rgb[3] = {1, 2, 3};
+  EXPECT_TRUE(EncodePngRgb(0, 1, rgb).empty());
+  EXPECT_TRUE(EncodePngRgb(1, -1, rgb).empty());
+  EXPECT_FALSE(WritePngRgb(TempPath("no_dir/x.png").c_str(), 1, 1, rgb));
+}
+
+class HeadlessPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = std::tmpfile();
+    player_ = new HeadlessPlayer(&globals_, out_);
+    ASSERT_TRUE(player_->Init());
+  }
+  void TearDown() override {
+    delete player_;
+    std::fclose(out_);
+  }
+  PlayerGlobals globals_;
+  std::FILE* out_ = nullptr;
+  HeadlessPlayer* player_ = nullptr;
+  Bytes bytes_;
+};
+
+TEST_F(HeadlessPlayerTest, HostCommandsAndTraceLines) {
+  player_->TraceOutput("not shown");
+  player_->set_trace(true);
+  player_->TraceOutput("hello");
+  EXPECT_TRUE(player_->SendHostCommand("VXCommand:fullscreen", "true"));
+  EXPECT_TRUE(player_->SendHostCommand("VXCommand:allowscale", ""));
+  EXPECT_FALSE(player_->quitRequested());
+  EXPECT_TRUE(player_->SendHostCommand("VXCommand:quit", nullptr));
+  EXPECT_TRUE(player_->quitRequested());
+  EXPECT_EQ(ReadAll(out_), "trace: hello\nhost: fullscreen true\nhost: allowscale\nhost: quit\n");
+}
+
+TEST_F(HeadlessPlayerTest, OneFramePerIntervalOfVirtualTime) {
+  bytes_ = Frames(20).Build();
+  Sprite* s = player_->levelZero();
+  ASSERT_TRUE(s->PushMovieBytes(bytes_.data(), bytes_.size()));
+  s->GotoFrame(0, false);
+  player_->SetClock(0x7FFFFFFFu - 200);  // across the clock wrap
+  player_->StartFrameClock();
+  EXPECT_EQ(player_->RestartFrameTimer(), 1);
+  EXPECT_EQ(player_->frameTimerTick(), 8u);
+  for (int i = 1; i <= 6; ++i) {
+    player_->AdvanceClock(player_->FrameInterval());
+    player_->DoFrame(true);
+    EXPECT_EQ(s->currentFrame, i);
+  }
+  // Ticks in between advance nothing.
+  player_->AdvanceClock(40);
+  player_->DoFrame(true);
+  EXPECT_EQ(s->currentFrame, 6);
+  SRect view;
+  player_->GetViewRect(&view);
+  EXPECT_EQ(view.xmax, 11000 / 20);
+  EXPECT_EQ(view.ymax, 8000 / 20);
+}
+
+// The built program, end to end: exit code and stdout.
+int ExitCodeOf(int status) { return (status >> 8) & 0xFF; }  // the shell's wait status
+
+TEST(VxmRunProgramTest, CorruptMovieQuitsFromTheCommandLine) {
+  std::string movie = WriteMovie("program_corrupt.vxm", CorruptMovie(1));
+  std::string out = TempPath("program_out.txt");
+  std::string command = std::string(VXM_RUN_PATH) + " --frames 3 '" + movie + "' > '" + out + "' 2>/dev/null";
+  EXPECT_EQ(ExitCodeOf(std::system(command.c_str())), 1);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "host: quit\n");
+  std::string good = WriteMovie("program_good.vxm", Frames(3).Build());
+  EXPECT_EQ(ExitCodeOf(std::system((std::string(VXM_RUN_PATH) + " '" + good + "'").c_str())), 0);
+  EXPECT_EQ(ExitCodeOf(std::system((std::string(VXM_RUN_PATH) + " 2>/dev/null").c_str())), 2);
+}
+
+}  // namespace
+}  // namespace vxm::tools

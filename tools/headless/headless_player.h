@@ -1,0 +1,49 @@
+// A player without a window: its clock is virtual (advanced by the caller),
+// host commands and trace text are printed to a stream, and the window's
+// offscreen surface lives in memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "player/player.h"
+
+namespace vxm::tools {
+
+class HeadlessPlayer : public Player, public PlayerHost {
+ public:
+  HeadlessPlayer(PlayerGlobals* globals, std::FILE* out);
+
+  // The virtual clock (31-bit ms).
+  uint32_t ClockNow() override { return now_ & kClockMask; }
+  void AdvanceClock(uint32_t ms) { now_ += ms; }
+  void SetClock(uint32_t ms) { now_ = ms; }
+
+  void set_trace(bool on) { trace_ = on; }
+  bool quitRequested() const { return quit_; }
+
+  void TraceOutput(const char* text) override;
+  PlayerHost* GetHost() override { return this; }
+  int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) override;
+  // The view is the level-0 movie's stage in pixels.
+  void GetClientRect(SRect* rect) override { GetViewRect(rect); }
+  void GetViewRect(SRect* rect) override;
+
+  bool HandleHostCommand(const char* command, const char* argument) override;
+  PixelSurface* ConstructScreenSurface(int x, int y, int width, int height) override;
+  // The offscreen surface is the window: nothing to copy.
+  void BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) override;
+  // The window repaints at once.
+  void InvalidateDeviceRect(const SRect& rect) override { RenderTo(&rect); }
+
+  uint32_t frameTimerTick() const { return frameTimerTick_; }
+
+ private:
+  std::FILE* out_;
+  uint32_t now_ = 0;
+  uint32_t frameTimerTick_ = 0;
+  bool trace_ = false;
+  bool quit_ = false;
+};
+
+}  // namespace vxm::tools

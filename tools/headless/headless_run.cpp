@@ -1,0 +1,129 @@
+#include "tools/headless/headless_run.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "player/sprite.h"
+#include "render/pixels/pixel_surface.h"
+#include "tools/headless/headless_player.h"
+#include "tools/lib/png_writer.h"
+
+namespace vxm::tools {
+namespace {
+
+constexpr const char kUsage[] = "usage: vxm-run [--frames N] [--trace] [--png FILE] MOVIE\n";
+constexpr uint32_t kClockStart = 1000;
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+
+// The offscreen surface as top-down RGB rows.
+bool WriteStagePng(PixelSurface* surface, const char* path) {
+  if (surface == nullptr || surface->bits == nullptr || BytesPerPixel(*surface) != 4) return false;
+  std::vector<uint8_t> rgb(size_t(surface->width) * surface->height * 3);
+  for (int y = 0; y < surface->height; ++y) {
+    const uint8_t* row = PixelAddress(*surface, 0, y);
+    for (int x = 0; x < surface->width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, row + 4 * x, 4);
+      uint8_t* out = &rgb[(size_t(y) * surface->width + x) * 3];
+      out[0] = uint8_t(p >> 16);
+      out[1] = uint8_t(p >> 8);
+      out[2] = uint8_t(p);
+    }
+  }
+  return WritePngRgb(path, surface->width, surface->height, rgb.data());
+}
+
+}  // namespace
+
+bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      unsigned long n = std::strtoul(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || errno != 0 || n > 10000000 || argv[i][0] == '-') {
+        std::fprintf(err, "vxm-run: bad frame count: %s\n", argv[i]);
+        return false;
+      }
+      options->frames = uint32_t(n);
+    } else if (std::strcmp(a, "--trace") == 0) {
+      options->trace = true;
+    } else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) {
+      options->pngPath = argv[++i];
+    } else if (a[0] == '-' && a[1] != '\0') {
+      std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
+      return false;
+    } else if (options->moviePath == nullptr) {
+      options->moviePath = a;
+    } else {
+      std::fprintf(err, "vxm-run: one movie only\n%s", kUsage);
+      return false;
+    }
+  }
+  if (options->moviePath == nullptr) {
+    std::fputs(kUsage, err);
+    return false;
+  }
+  return true;
+}
+
+int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* err) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(options.moviePath, &bytes)) {
+    std::fprintf(err, "vxm-run: %s: cannot open: %s\n", options.moviePath, std::strerror(errno));
+    return 1;
+  }
+  PlayerGlobals* globals = ProcessPlayerGlobals();
+  auto* player = new HeadlessPlayer(globals, out);
+  int result = 0;
+  if (!player->Init()) {
+    std::fprintf(err, "vxm-run: the player could not be made\n");
+    delete player;
+    return 1;
+  }
+  player->set_trace(options.trace);
+  player->SetBaseUrl(options.moviePath);
+  player->SetClock(kClockStart);
+  Sprite* level0 = player->levelZero();
+  if (!level0->PushMovieBytes(bytes.data(), bytes.size()) || !level0->headerRead) {
+    std::fprintf(err, "vxm-run: %s: not a movie\n", options.moviePath);
+    delete player;
+    return 1;
+  }
+  level0->GotoFrame(0, false);
+  player->StartFrameClock();
+  player->RestartFrameTimer();
+  // A corrupt movie gets the tick after it was found, which quits.
+  for (uint32_t i = 0; !player->quitRequested() && (i < options.frames || player->IsMovieCorrupt()); ++i) {
+    player->AdvanceClock(player->FrameInterval());
+    player->DoFrame(true);
+  }
+  if (player->IsMovieCorrupt()) {
+    std::fprintf(err, "vxm-run: %s: corrupt movie\n", options.moviePath);
+    result = 1;
+  } else if (options.pngPath != nullptr) {
+    player->RenderTo(nullptr);
+    if (!WriteStagePng(player->offscreenSurface(), options.pngPath)) {
+      std::fprintf(err, "vxm-run: %s: cannot write the picture\n", options.pngPath);
+      result = 1;
+    }
+  }
+  std::fflush(out);
+  delete player;
+  return result;
+}
+
+}  // namespace vxm::tools

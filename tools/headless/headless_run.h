@@ -1,0 +1,25 @@
+// The headless runner: loads a movie file into level 0 of a HeadlessPlayer
+// and advances it frame by frame on the virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vxm::tools {
+
+struct HeadlessRunOptions {
+  const char* moviePath = nullptr;
+  uint32_t frames = 1;
+  bool trace = false;
+  const char* pngPath = nullptr;
+};
+
+// Parses "[--frames N] [--trace] [--png FILE] MOVIE"; false (with a message
+// on err) when the arguments are wrong.
+bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
+
+// Runs the movie: host commands and trace text go to out, errors to err.
+// 0 when the movie played, 1 when it could not be opened or was corrupt.
+int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* err);
+
+}  // namespace vxm::tools
