@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/gc_root.h"
+#include "core/interpreter/url_requests.h"
 #include "player/movie_stream.h"
 #include "player/sprite.h"
 
@@ -22,6 +23,8 @@ PlayerCore::~PlayerCore() {
   displayList_ = nullptr;
   FreeDeferred();
   deferred_.Free();
+  DeleteUrlRequestQueue(urlRequests);
+  urlRequests = nullptr;
   delete levelRoot_;
 }
 

@@ -15,6 +15,7 @@ struct Character;
 struct SoundInfo;
 class MovieStream;
 class Player;
+class UrlRequestQueue;
 class Sprite;
 class TimelineThread;
 
@@ -75,6 +76,8 @@ class PlayerCore : public ScriptRuntime {
   // Player-wide settings that clip properties read and write.
   bool bestQuality = false;       // with quality 2: "BEST"
   bool focusRectEnabled = true;   // the global "_focusrect"
+  // URL requests of scripts, processed on the next frame (made on first use).
+  UrlRequestQueue* urlRequests = nullptr;
 
   // The full player; null for a bare core.
   virtual Player* AsPlayer() { return nullptr; }

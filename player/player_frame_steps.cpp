@@ -1,6 +1,7 @@
 // Steps of the frame driver that the subsystems they belong to fill in as
 // they are built. Each is called at its place in Player::DoFrame; those whose
 // subsystem is not there yet do the least the driver needs.
+#include "core/interpreter/url_requests.h"
 #include "core/script_object.h"
 #include "player/display_list.h"
 #include "player/player.h"
@@ -60,8 +61,20 @@ void Player::DeliverLoadInit() {
 void Player::ServiceSharedObjectsAndCalls() {}
 
 // The URL request queue, pending policy-file loads, bound text fields and an
-// open print job, in that order. Come with loading and the built-in classes.
-void Player::ProcessUrlRequests() {}
+// open print job, in that order. Host commands ("VXCommand:") reach the host;
+// loads, printing, policy files and bound fields come with loading and the
+// built-in classes (until then such requests are dropped).
+void Player::ProcessUrlRequests() {
+  UrlRequestQueue* queue = urlRequests;
+  if (queue == nullptr) return;
+  UrlRequest* request = queue->TakeAll();
+  while (request != nullptr) {
+    UrlRequest* next = request->next;
+    if (UrlHasPrefix(request->url, "VXCommand:")) SendHostCommand(request->url, request->window);
+    FreeUrlRequest(request);
+    request = next;
+  }
+}
 
 // A drag started since the last frame follows the pointer, and the mouse is
 // re-tracked over the changed stage. Come with mouse input.

@@ -12,6 +12,7 @@ struct SecurityContext {
   const void* domain = nullptr;  // deciding domain record; equal pointers = same domain
   int version = 0;               // version of the movie that owns the context
   bool exactDomains = false;
+  uint8_t sandboxType = 0;       // 0 remote, 1 localWithFile, 2 localWithNetwork, 3 localTrusted
 };
 
 }  // namespace vxm

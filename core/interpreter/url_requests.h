@@ -1,0 +1,89 @@
+// URL requests of scripts: the queued request record, the player's queue
+// (processed on the next frame), and the text rules that build a request's
+// URL and post data from a target clip's variables.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+class PlayerCore;
+class ScriptObject;
+class StringBuffer;
+struct SecurityContext;
+
+enum SandboxType : uint8_t {
+  kSandboxRemote = 0,
+  kSandboxLocalWithFile = 1,
+  kSandboxLocalWithNetwork = 2,
+  kSandboxLocalTrusted = 3,
+};
+
+struct UrlRequest {
+  char* url = nullptr;     // MemAlloc texts, owned
+  char* window = nullptr;
+  uint8_t flags = 0;       // method in the low bits, 0x40 load into a target, 0x80 load variables
+  char* postData = nullptr;
+  int32_t postLength = 0;
+  const SecurityContext* security = nullptr;
+  UrlRequest* next = nullptr;
+};
+
+// A request with copies of url and window (null texts become empty); null
+// without memory.
+UrlRequest* NewUrlRequest(const char* url, const char* window);
+void FreeUrlRequest(UrlRequest* request);
+
+class UrlRequestQueue {
+ public:
+  UrlRequestQueue() = default;
+  ~UrlRequestQueue() { Clear(); }
+  UrlRequestQueue(const UrlRequestQueue&) = delete;
+  UrlRequestQueue& operator=(const UrlRequestQueue&) = delete;
+
+  // Appends; a queued request for the same window is replaced (freed).
+  void Enqueue(UrlRequest* request);
+  // The queued requests in order (the caller frees them); the queue empties.
+  UrlRequest* TakeAll();
+  void Clear();
+  int count() const;
+
+ private:
+  UrlRequest* head_ = nullptr;
+};
+
+// The player's queue, made on first use (null without memory).
+UrlRequestQueue* GetUrlRequestQueue(PlayerCore& player);
+void DeleteUrlRequestQueue(UrlRequestQueue* queue);
+
+// localWithFile movies send no query or fragment: the URL is cut at its
+// first '?' and then at its first '#'. False when nothing is left to request
+// (the URL began with '?' or '#').
+bool CutLocalFileUrl(char* url);
+
+// A URL that is only a scheme, "://" and a host (no path).
+bool IsSchemeAndHostOnly(const char* url);
+
+// The target object's variables as a GET query appended to url ('/' first
+// for a bare host), or as POST data (no leading separator) into post.
+void AppendGetVariables(PlayerCore& player, StringBuffer* url, ScriptObject* variables, int version,
+                        bool useCodePage);
+void BuildPostData(PlayerCore& player, StringBuffer* post, ScriptObject* variables, int version,
+                   bool useCodePage);
+
+// The request of OpOpenUrlFromStack once its window text is settled: the
+// method (flag bits 0-5: 1 GET, 2 POST) adds the target's variables unless
+// the sandbox is localWithFile; localWithFile cuts the URL (null: dropped);
+// mailto URLs send no post data. variables is the target clip's script
+// object (null without a target).
+UrlRequest* MakeScriptUrlRequest(PlayerCore& player, const char* url, const char* window, uint8_t flags,
+                                 ScriptObject* variables, int variablesVersion, const SecurityContext* security,
+                                 bool useCodePage);
+
+// A "mailto" URL (scheme compared ignoring case, after leading blanks and
+// control characters).
+bool IsMailtoUrl(const char* url);
+// Starts with prefix ignoring case.
+bool UrlHasPrefix(const char* url, const char* prefix);
+
+}  // namespace vxm
