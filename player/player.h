@@ -3,6 +3,7 @@
 // frame clock that decides when the next movie frame is due.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/script_value.h"
@@ -123,6 +124,9 @@ class Player : private PlayerHeap, public PlayerCore {
   bool QuitIfCorruptMovie();
   // Empties the player between movies: levels unloaded, playing stopped.
   void Reset();
+  // A whole movie file into level 0: its first frame is shown and the frame
+  // clock and timer start. False when the bytes are not a movie.
+  bool PlayRootMovieBytes(const uint8_t* bytes, size_t n);
   bool resetting = false;
 
   // Text of a trace action. The standalone player discards it.
@@ -243,6 +247,11 @@ class Player : private PlayerHeap, public PlayerCore {
   int32_t fastFrames = 0;
   int32_t measuredFrames = 0;
   bool dragStarted = false;
+  // View: scale mode (0 show all, 1 no border, 2 exact fit, 3 no scale) and
+  // the alignment and view option bits above it.
+  int32_t scaleMode = 0;
+  uint32_t viewFlags = 0;
+  bool closing = false;  // the host window is going away
 
   // Frame-driver steps, public for tests. Records how late a stream-sound
   // frame was; the frames to add to catch up with the sound.

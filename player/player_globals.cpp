@@ -3,6 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/name_paths.h"
+#include "media/sound/live_audio_registry.h"
+#include "media/sound/sound_mixer.h"
+#include "platform/process_lock.h"
+#include "player/stream_registry.h"
+#include "render/raster/raster_tables.h"
+
 namespace vxm {
 namespace {
 
@@ -48,7 +55,13 @@ void PlayerGlobals::Release() {
 
 void PlayerGlobals::Initialise() {
   ++initCount_;
+  streams = new StreamRegistry();
+  mixer = new SoundMixer();
+  mixer->Init();
+  schemes = new SchemeList();
   buttonHeld = 0;
+  rasterTables = SharedRasterTables();
+  liveOutputs = new LiveAudioRegistry();
   settingsSiteUrl = CopyText(kSettingsSiteUrl);
   makerSiteUrl = CopyText(kMakerSiteUrl);
   settings.Reset();
@@ -60,6 +73,21 @@ void PlayerGlobals::Initialise() {
 }
 
 void PlayerGlobals::TearDown() {
+  // Stream workers see the cancel mark; each holds its task until it ends.
+  if (streams != nullptr) streams->CancelAll();
+  delete liveOutputs;
+  liveOutputs = nullptr;
+  if (mixer != nullptr) {
+    ProcessLockGuard lock;
+    mixer->Shutdown();
+    delete mixer;
+    mixer = nullptr;
+  }
+  delete streams;
+  streams = nullptr;
+  delete schemes;
+  schemes = nullptr;
+  rasterTables = nullptr;
   FreeText(&settingsSiteUrl);
   FreeText(&makerSiteUrl);
   settings.Reset();

@@ -4,8 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+
+#include "core/random.h"
 
 namespace vxm {
+
+class LiveAudioRegistry;
+class SoundMixer;
+class StreamRegistry;
+struct RasterTables;
+struct SchemeList;
 
 // Administrator settings with their defaults, before any configuration file.
 struct AdminSettings {
@@ -59,14 +68,22 @@ class PlayerGlobals {
   // Set-ups so far (a second player must not set up again).
   int32_t initCount() const { return initCount_; }
 
+  // Made at the first acquisition, freed at the last release. The mixer is
+  // touched by its timer thread: it is shut down under the process lock.
+  StreamRegistry* streams = nullptr;
+  SoundMixer* mixer = nullptr;
+  SchemeList* schemes = nullptr;
+  RasterTables* rasterTables = nullptr;  // the process's tables, filled once
+  LiveAudioRegistry* liveOutputs = nullptr;
+  // Guards the text anti-aliasing settings and the glyph cache.
+  std::mutex contextLock;
   AdminSettings settings;
   LocalSandboxSetting* localSandbox = nullptr;
   char* settingsSiteUrl = nullptr;
   char* makerSiteUrl = nullptr;
   uint32_t buttonHeld = 0;
-  // Script random generator: 0 until its first use seeds it.
-  uint32_t randomState = 0;
-  uint32_t randomTapMask = 0;
+  // The scripts' random generator: 0 until its first use seeds it.
+  RandomState random;
 
  private:
   void Initialise();

@@ -47,7 +47,8 @@ void Player::ClearBaseUrl() {
 }
 
 void Player::SetBaseUrl(const char* url) {
-  ClearBaseUrl();
+  MemFree(baseUrl_);
+  baseUrl_ = nullptr;
   if (url != nullptr) baseUrl_ = StrDup(url);
 }
 
@@ -69,6 +70,15 @@ char* Player::ResolveUrl(const char* url) {
 char* Player::ResolveUrlIfBase(const char* url) {
   if (baseUrl_ == nullptr) return url != nullptr ? StrDup(url) : nullptr;
   return ResolveUrl(url);
+}
+
+bool Player::PlayRootMovieBytes(const uint8_t* bytes, size_t n) {
+  Sprite* level0 = levelZero();
+  if (level0 == nullptr || !level0->PushMovieBytes(bytes, n) || !level0->headerRead) return false;
+  level0->GotoFrame(0, false);
+  StartFrameClock();
+  RestartFrameTimer();
+  return true;
 }
 
 bool Player::SendHostCommand(const char* command, const char* argument) {

@@ -72,7 +72,7 @@ TEST(PlayerGlobalsTest, AdministratorDefaultsAndSandboxOn) {
   EXPECT_EQ(globals.localSandbox->value, 1);
   EXPECT_EQ(globals.localSandbox->set, 1);
   EXPECT_EQ(globals.buttonHeld, 0u);
-  EXPECT_EQ(globals.randomState, 0u);
+  EXPECT_EQ(globals.random.value, 0u);
   globals.Release();
   globals.Release();  // one release too many changes nothing
   EXPECT_EQ(globals.referenceCount(), 0);

@@ -97,15 +97,11 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   player->set_trace(options.trace);
   player->SetBaseUrl(options.moviePath);
   player->SetClock(kClockStart);
-  Sprite* level0 = player->levelZero();
-  if (!level0->PushMovieBytes(bytes.data(), bytes.size()) || !level0->headerRead) {
+  if (!player->PlayRootMovieBytes(bytes.data(), bytes.size())) {
     std::fprintf(err, "vxm-run: %s: not a movie\n", options.moviePath);
     delete player;
     return 1;
   }
-  level0->GotoFrame(0, false);
-  player->StartFrameClock();
-  player->RestartFrameTimer();
   // A corrupt movie gets the tick after it was found, which quits.
   for (uint32_t i = 0; !player->quitRequested() && (i < options.frames || player->IsMovieCorrupt()); ++i) {
     player->AdvanceClock(player->FrameInterval());
