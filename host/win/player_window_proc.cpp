@@ -10,8 +10,6 @@
 namespace vxm {
 namespace {
 
-constexpr int kHitClient = 1;
-
 // The player's floating-point mode (round to nearest) for the whole of a
 // message; the caller's mode comes back on return.
 class FloatModeGuard {
@@ -28,9 +26,8 @@ class FloatModeGuard {
 void ProjectorPlayer::OnPaint() {
   InvalidRect area;
   if (queue_ == nullptr || !queue_->TakeInvalidRect(&area)) return;
-  // Without the offscreen surface the window shows the stage colour.
-  const uint32_t colour = displayList().backgroundColor;
-  if (colour != 0xFFFFFFFFu) FillBackground(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+  const SRect rect = RectToPlayerRect(WinRect{area.left, area.top, area.right, area.bottom});
+  RenderTo(&rect);
 }
 
 void ProjectorPlayer::OnFrameTick() {
@@ -44,6 +41,7 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
   switch (message.code) {
     case WM_SIZE: {
       const intptr_t result = Forward(message);
+      ResetSurfaces();
       int width = 0, height = 0;
       if (window_ != nullptr) window_->GetClientSize(&width, &height);
       if (queue_ != nullptr) queue_->Invalidate(InvalidRect{0, 0, width, height});
@@ -54,16 +52,17 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       return Forward(message);
     case WM_ERASEBKGND:
       return 0;
-    case WM_SETCURSOR:
-      if ((message.lParam & 0xFFFF) == kHitClient && SetCursorKind(1)) return 1;
-      return Forward(message);
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      const KeyEvent event = KeyEvent::FromWindowsKey(uint32_t(message.wParam), true);
       keys_.OnKeyDown(uint32_t(message.wParam));
+      OnKeyDown(event);
       // Escape always leaves full screen, even while the movie traps keys.
       if (message.wParam == VK_ESCAPE && fullScreen()) SetFullScreen(false);
       return Forward(message);
+    }
     case WM_KEYUP:
-      keys_.OnKeyUp(uint32_t(message.wParam), GetCurrentVersion());
+      if (keys_.OnKeyUp(uint32_t(message.wParam), GetCurrentVersion()))
+        OnKeyUp(KeyEvent::FromWindowsKey(uint32_t(message.wParam), true));
       return Forward(message);
     case WM_TIMER:
     case kMsgFrameTick:

@@ -6,6 +6,7 @@
 #include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
 #include "host/win/screen_surface.h"
+#include "platform/message_box.h"
 #include "platform/process_info.h"
 #include "platform/process_spawn.h"
 #include "platform/virtual_keys.h"
@@ -35,12 +36,13 @@ constexpr int kCursorOfKind[5] = {kCursorHidden, kCursorArrow, kCursorHand, kCur
 
 }  // namespace
 
-ProjectorPlayer::ProjectorPlayer(PlatformGlobals* platform) : WinPlayer(platform) {}
+ProjectorPlayer::ProjectorPlayer(PlatformGlobals* platform) : WinPlayer(platform) { SetBaseUrl("."); }
 
 ProjectorPlayer::~ProjectorPlayer() {
   closing = true;
   // Nothing more goes to the window from here on.
   AttachWindow(nullptr, nullptr, nullptr, nullptr);
+  Reset();
 }
 
 void ProjectorPlayer::AttachWindow(WindowBackend* window, EventQueue* queue, WindowProcedure previous,
@@ -50,6 +52,7 @@ void ProjectorPlayer::AttachWindow(WindowBackend* window, EventQueue* queue, Win
     delete timer_;
     timer_ = nullptr;
   }
+  ResetSurfaces();
   window_ = window;
   queue_ = queue;
   previous_ = window != nullptr ? previous : nullptr;
@@ -104,6 +107,16 @@ void ProjectorPlayer::ExecCommand(const char* argument) {
   SpawnProgramInFolder(program, folder);
 }
 
+PixelSurface* ProjectorPlayer::ConstructScreenSurface(int x, int y, int width, int height) {
+  (void)x;
+  (void)y;
+  return ConstructForScreen(this, width, height);
+}
+
+void ProjectorPlayer::BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) {
+  vxm::BlitToWindow(surface, window_, x, y, width, height);
+}
+
 int ProjectorPlayer::StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) {
   if (timer_ == nullptr) return 0;
   return timer_->Start(tickMs, idleTickMs) ? 1 : 0;
@@ -122,6 +135,30 @@ void ProjectorPlayer::GetClientRect(SRect* rect) {
 }
 
 void ProjectorPlayer::GetViewRect(SRect* rect) { GetClientRect(rect); }
+
+bool ProjectorPlayer::AskYesNo() {
+  char* text = nullptr;
+  char* title = nullptr;
+  LoadResString(104, &text);
+  LoadResString(105, &title);
+  const bool yes = ShowMessageBox(kMessageBoxYesNo, title, text);
+  MemFree(text);
+  MemFree(title);
+  // The box may have covered the window.
+  if (PixelSurface* surface = offscreenSurface()) BlitToWindow(surface, 0, 0, surface->width, surface->height);
+  return yes;
+}
+
+int ProjectorPlayer::ShowWarning() {
+  char* text = nullptr;
+  char* title = nullptr;
+  LoadResString(106, &text);
+  LoadResString(107, &title);
+  ShowMessageBox(kMessageBoxWarning, title, text);
+  MemFree(text);
+  MemFree(title);
+  return 1;
+}
 
 int ProjectorPlayer::FillBackground(uint8_t red, uint8_t green, uint8_t blue) {
   if (window_ == nullptr || !window_->IsOpen()) return 0;

@@ -20,7 +20,7 @@ namespace vxm {
 
 class ProjectorApp;
 
-class ProjectorPlayer : public WinPlayer {
+class ProjectorPlayer : public WinPlayer, public PlayerHost {
  public:
   explicit ProjectorPlayer(PlatformGlobals* platform);
   // Detaches the window before the player empties itself.
@@ -41,17 +41,30 @@ class ProjectorPlayer : public WinPlayer {
   // reach beyond the movie.
   int movieTrust = kMovieRemote;
 
-  // Host operations.
+  // Host operations of the player.
+  bool HasFocus() override;
+  PlayerHost* GetHost() override { return this; }
   int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) override;
-  int StopFrameTimer();
-  bool HasFocus();
-  void GetClientRect(SRect* rect);
-  void GetViewRect(SRect* rect);
-  int FillBackground(uint8_t red, uint8_t green, uint8_t blue);
-  int SetCursorKind(int kind);
-  void ResizeWindowToMovie(int width, int height);
-  int LoadResString(int id, char** out);
+  int StopFrameTimer() override;
+  void GetClientRect(SRect* rect) override;
+  void GetViewRect(SRect* rect) override;
+  // The long-script question (strings 104 and 105); true for Yes.
+  bool AskYesNo() override;
+  int FillBackground(uint8_t red, uint8_t green, uint8_t blue) override;
+  int SetCursorKind(int kind) override;
+  // The warning box (strings 106 and 107).
+  int ShowWarning() override;
+  void ResizeWindowToMovie(int width, int height) override;
+  int LoadResString(int id, char** out) override;
   void* GetWindow() override { return window_; }
+
+  // The host object.
+  bool HandleHostCommand(const char* command, const char* argument) override {
+    return RunHostCommand(command, argument) != 0;
+  }
+  PixelSurface* ConstructScreenSurface(int x, int y, int width, int height) override;
+  void BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) override;
+  void InvalidateDeviceRect(const SRect& rect) override { InvalidatePlayerRect(rect); }
 
   // The window rectangle that needs painting (player rectangle).
   void InvalidatePlayerRect(const SRect& rect);

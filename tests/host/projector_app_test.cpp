@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "core/mem_alloc.h"
 #include "host/win/appended_movie.h"
+#include "host/win/key_event.h"
 #include "host/win/message_loop.h"
 #include "host/win/projector_app.h"
 #include "platform/process_info.h"
@@ -270,6 +273,153 @@ TEST_F(ProjectorAppTest, TwelveFramesPerSecondThroughTheMessageLoop) {
   EXPECT_LE(perSecond, 12 * 1.1);
   EXPECT_LE(mostPending, 1u);
   EXPECT_GE(app_->levelZero()->currentFrame, 20);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+// Records what the window procedure hands to the player.
+class RecordingApp : public ProjectorApp {
+ public:
+  using ProjectorApp::ProjectorApp;
+  void OnKeyDown(const KeyEvent& event) override { downs.push_back(event.code); }
+  void OnKeyUp(const KeyEvent& event) override { ups.push_back(event.code); }
+  std::vector<uint32_t> downs, ups;
+};
+
+class WindowProcTest : public ProjectorAppTest {
+ protected:
+  void SetUp() override {
+    ProjectorAppTest::SetUp();
+    Restart();
+  }
+  // A fresh application object over a fresh headless window.
+  void Restart() {
+    delete app_;
+    recording_ = new RecordingApp(&platform_);
+    app_ = recording_;
+    ASSERT_TRUE(app_->Init());
+    ASSERT_TRUE(app_->RegisterWindowClass());
+    app_->UseWindowBackend(CreateHeadlessWindow());
+  }
+  void Start(uint8_t version) {
+    tools::MovieBuilder movie(version);
+    movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
+    movie.tags().Tag(tools::EncodeBackgroundColor({0x40, 0x50, 0x60, 255})).FrameEnd().FrameEnd();
+    const std::string path = WriteFile("movie" + std::to_string(files_.size()) + ".vxm", movie.Build());
+    const char* argv[] = {"vexil", path.c_str()};
+    ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+  }
+  intptr_t Send(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0) {
+    WindowMessage message;
+    message.code = code;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    return app_->WindowProc(message);
+  }
+  RecordingApp* recording_ = nullptr;
+};
+
+TEST_F(WindowProcTest, KeyUpsPairWithTheLastKeyDownFromVersion8) {
+  const uint32_t a = KeyEvent::FromWindowsKey('A', true).code, b = KeyEvent::FromWindowsKey('B', true).code;
+  struct Case {
+    uint8_t version;
+    std::vector<uint32_t> ups;
+  } cases[] = {{8, {b}}, {7, {a, b}}};
+  for (const Case& c : cases) {
+    Restart();
+    Start(c.version);
+    // A held, B pressed, A released (dropped from version 8), B released.
+    Send(WM_KEYDOWN, 'A');
+    Send(WM_KEYDOWN, 'B');
+    Send(WM_KEYUP, 'A');
+    Send(WM_KEYUP, 'B');
+    EXPECT_EQ(recording_->downs, (std::vector<uint32_t>{a, b})) << int(c.version);
+    EXPECT_EQ(recording_->ups, c.ups) << int(c.version);
+  }
+}
+
+TEST_F(WindowProcTest, FrameTicksRunTheFrame) {
+  Start(8);
+  const uint32_t before = app_->framesAdvanced;
+  struct Case {
+    uint32_t code;
+    uintptr_t wParam;
+    bool frame;
+  } cases[] = {
+      {kMsgFrameTick, 1, true},
+      {kMsgFrameTick, 2, false},  // forwarded, nothing else
+      {kMsgFrameTick, 3, false},  // the caret blink
+      {WM_TIMER, 1, true},        // the fallback window timer
+      {WM_TIMER, 3, false},
+  };
+  uint32_t expected = before;
+  for (const Case& c : cases) {
+    // The next frame is always due.
+    app_->RestartFrameTimer();
+    Send(c.code, c.wParam);
+    if (c.frame) ++expected;
+    EXPECT_EQ(app_->framesAdvanced, expected) << c.code << "/" << c.wParam;
+  }
+}
+
+TEST_F(WindowProcTest, PaintShowsTheStageAndSizeDropsTheSurface) {
+  Start(8);
+  app_->RestartFrameTimer();
+  Send(kMsgFrameTick, 1);
+  app_->window()->SetClientSize(160, 100);
+  app_->events().Invalidate(InvalidRect{0, 0, 160, 100});
+  Send(WM_PAINT);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(app_->window()->ReadBack(&pixels, &width, &height));
+  ASSERT_EQ(pixels.size(), size_t(160 * 100));
+  EXPECT_EQ(pixels[0], 0x405060u);
+  EXPECT_EQ(pixels[160 * 100 - 1], 0x405060u);
+  EXPECT_NE(app_->offscreenSurface(), nullptr);
+  EXPECT_EQ(Send(WM_ERASEBKGND), 0);
+  Send(WM_SIZE, kSizeRestored, MakePointParam(160, 100));
+  EXPECT_EQ(app_->offscreenSurface(), nullptr);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST_F(ProjectorAppTest, QuestionsWithoutADisplayTakeTheScriptedAnswer) {
+  struct Case {
+    const char* answer;  // null: unset
+    bool yes;
+  } cases[] = {{nullptr, false}, {"yes", true}, {"no", false}, {"YES please", false}};
+  for (const Case& c : cases) {
+    if (c.answer != nullptr) {
+      setenv("VXM_DIALOG_ANSWER", c.answer, 1);
+    } else {
+      unsetenv("VXM_DIALOG_ANSWER");
+    }
+    EXPECT_EQ(app_->AskYesNo(), c.yes) << (c.answer ? c.answer : "unset");
+  }
+  unsetenv("VXM_DIALOG_ANSWER");
+}
+
+TEST_F(ProjectorAppTest, StringResources) {
+  for (int id : {2, 104, 105, 106, 107}) {
+    char* text = nullptr;
+    EXPECT_EQ(app_->LoadResString(id, &text), 1) << id;
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(strlen(text), 0u) << id;
+    MemFree(text);
+  }
+  char* missing = nullptr;
+  EXPECT_EQ(app_->LoadResString(9999, &missing), 0);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_STREQ(missing, "");
+  MemFree(missing);
 }
 
 }  // namespace
