@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,13 @@ class ProjectorAppTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     ASSERT_TRUE(platform_.Init());
-    app_ = new ProjectorApp(&platform_);
+    Restart();
+  }
+  virtual ProjectorApp* NewApp() { return new ProjectorApp(&platform_); }
+  // A fresh application object over a fresh headless window.
+  void Restart() {
+    delete app_;
+    app_ = NewApp();
     ASSERT_TRUE(app_->Init());
     ASSERT_TRUE(app_->RegisterWindowClass());
     app_->UseWindowBackend(CreateHeadlessWindow());
@@ -84,23 +91,49 @@ class ProjectorAppTest : public ::testing::Test {
 
 TEST_F(ProjectorAppTest, CommandLineMovieIsLoadedAndSizesTheWindow) {
   const std::string path = WriteFile("caf\xC3\xA9 movie.vxm", TestMovie(3, 0x0C00));
-  const std::string quoted = "\"" + path + "\"";
-  const char* argv[] = {"vexil", quoted.c_str()};
-  ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
-  EXPECT_FALSE(app_->embedded());
-  EXPECT_EQ(app_->movieTrust, kMovieLocalUntrusted);
-  ASSERT_NE(app_->levelZero(), nullptr);
-  EXPECT_TRUE(app_->levelZero()->headerRead);
-  EXPECT_EQ(app_->levelZero()->frameCount, 3);
-  int width = 0, height = 0;
-  app_->window()->GetClientSize(&width, &height);
-  EXPECT_EQ(width, 320);
-  EXPECT_EQ(height, 200);
-  EXPECT_TRUE(app_->playing);
-  // The sandbox is on and locked for every movie not appended to the program.
-  ASSERT_NE(app_->globals()->localSandbox, nullptr);
-  EXPECT_EQ(app_->globals()->localSandbox->value, 1);
-  EXPECT_EQ(app_->globals()->localSandbox->locked, 1);
+  const std::string folder = path.substr(0, path.rfind(' '));
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"\"" + path + "\""}},             // one quoted argument
+      {{path}},                           // one argument with a space
+      {{folder, "movie.vxm"}},            // split by a shell: joined again
+      {{"file://" + path}},               // a file URL
+  };
+  for (const Case& c : cases) {
+    Restart();
+    std::vector<const char*> argv = {"vexil"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    ASSERT_TRUE(app_->CreateMainWindow(int(argv.size()), argv.data(), nullptr));
+    EXPECT_FALSE(app_->embedded());
+    EXPECT_EQ(app_->movieTrust, kMovieLocalUntrusted);
+    ASSERT_NE(app_->levelZero(), nullptr);
+    EXPECT_TRUE(app_->levelZero()->headerRead) << c.args[0];
+    EXPECT_EQ(app_->levelZero()->frameCount, 3);
+    int width = 0, height = 0;
+    app_->window()->GetClientSize(&width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    EXPECT_TRUE(app_->playing);
+    // The sandbox is on and locked for every movie not appended to the program.
+    ASSERT_NE(app_->globals()->localSandbox, nullptr);
+    EXPECT_EQ(app_->globals()->localSandbox->value, 1);
+    EXPECT_EQ(app_->globals()->localSandbox->locked, 1);
+  }
+}
+
+TEST_F(ProjectorAppTest, MissingOrForeignMoviesOpenNothing) {
+  const std::string text = WriteFile("notes.txt", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+  const std::string missing = folder_ + "/missing.vxm";
+  for (const std::string& arg : {text, missing, std::string("http://example.com/a.vxm")}) {
+    Restart();
+    const char* argv[] = {"vexil", arg.c_str()};
+    ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr)) << arg;
+    EXPECT_FALSE(app_->levelZero()->headerRead) << arg;
+    // No movie: no frame tick.
+    EXPECT_FALSE(app_->frameTimer()->periodic()) << arg;
+    EXPECT_TRUE(app_->windowOpen());
+  }
 }
 
 TEST_F(ProjectorAppTest, AppendedMovieIsPlayedWhenTheCommandLineIsEmpty) {
@@ -117,13 +150,36 @@ TEST_F(ProjectorAppTest, AppendedMovieIsPlayedWhenTheCommandLineIsEmpty) {
   EXPECT_EQ(app_->globals()->localSandbox->value, 0);
 }
 
-TEST_F(ProjectorAppTest, ProgramWithoutTrailerStartsWithoutAMovie) {
-  const std::string path = WriteFile("player", Bytes(3000, 0x41));
-  const char* argv[] = {"vexil"};
-  ASSERT_TRUE(app_->CreateMainWindow(1, argv, path.c_str()));
-  EXPECT_FALSE(app_->embedded());
-  EXPECT_FALSE(app_->levelZero()->headerRead);
-  EXPECT_TRUE(app_->windowOpen());
+TEST_F(ProjectorAppTest, ProgramWithoutAGoodTrailerStartsWithoutAMovie) {
+  const Bytes movie = TestMovie(2, 0x0100);
+  auto withTrailer = [&](uint32_t magic, uint32_t length) {
+    Bytes program(3000 + movie.size() + 8, 0x41);
+    std::copy(movie.begin(), movie.end(), program.begin() + 3000);
+    for (int i = 0; i < 4; ++i) {
+      program[program.size() - 8 + i] = uint8_t(magic >> (8 * i));
+      program[program.size() - 4 + i] = uint8_t(length >> (8 * i));
+    }
+    return program;
+  };
+  struct Case {
+    const char* name;
+    Bytes program;
+  } cases[] = {
+      {"no trailer", Bytes(3000, 0x41)},
+      {"other magic", withTrailer(0xFA123457u, uint32_t(movie.size()))},
+      {"longer than the file", withTrailer(0xFA123456u, 3000 + uint32_t(movie.size()) + 1)},
+      {"short file", Bytes{0x56, 0x34, 0x12}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Restart();
+    const std::string path = WriteFile("player" + std::to_string(n++), c.program);
+    const char* argv[] = {"vexil"};
+    ASSERT_TRUE(app_->CreateMainWindow(1, argv, path.c_str())) << c.name;
+    EXPECT_FALSE(app_->embedded()) << c.name;
+    EXPECT_FALSE(app_->levelZero()->headerRead) << c.name;
+    EXPECT_TRUE(app_->windowOpen());
+  }
 }
 
 TEST_F(ProjectorAppTest, QuitDestroysTheWindowAndEndsTheLoop) {
@@ -292,19 +348,7 @@ class RecordingApp : public ProjectorApp {
 
 class WindowProcTest : public ProjectorAppTest {
  protected:
-  void SetUp() override {
-    ProjectorAppTest::SetUp();
-    Restart();
-  }
-  // A fresh application object over a fresh headless window.
-  void Restart() {
-    delete app_;
-    recording_ = new RecordingApp(&platform_);
-    app_ = recording_;
-    ASSERT_TRUE(app_->Init());
-    ASSERT_TRUE(app_->RegisterWindowClass());
-    app_->UseWindowBackend(CreateHeadlessWindow());
-  }
+  ProjectorApp* NewApp() override { return recording_ = new RecordingApp(&platform_); }
   void Start(uint8_t version) {
     tools::MovieBuilder movie(version);
     movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
