@@ -180,8 +180,8 @@ void ProjectorApp::StartLevelZero() {
   if (level0 == nullptr || !level0->headerRead) return;
   const SRect& frame = level0->frameRect;
   ResizeWindowToMovie(int((frame.xmax - frame.xmin) / 20), int((frame.ymax - frame.ymin) / 20));
-  StartFrameClock();
-  RestartFrameTimer();
+  // The bytes are all in: frame 1 shows and the frame clock starts.
+  PlayRootMovieBytes(nullptr, 0);
 }
 
 }  // namespace vxm

@@ -77,8 +77,8 @@ int ProjectorPlayer::RunHostCommand(const char* url, const char* argument) {
   const char* command = url != nullptr ? StartsWithNoCase(url, kHostCommandPrefix) : nullptr;
   if (command == nullptr) return 0;
   const bool known = StrEqualNoCase(command, "quit") || StrEqualNoCase(command, "fullscreen") ||
-                     StrEqualNoCase(command, "exec") || StrEqualNoCase(command, "showmenu") ||
-                     StrEqualNoCase(command, "trapallkeys");
+                     StrEqualNoCase(command, "allowscale") || StrEqualNoCase(command, "exec") ||
+                     StrEqualNoCase(command, "showmenu") || StrEqualNoCase(command, "trapallkeys");
   if (!known) return 0;
   // A movie from elsewhere may not start programs, take the whole screen or
   // swallow the keys: such a request is handled by doing nothing.
@@ -87,6 +87,10 @@ int ProjectorPlayer::RunHostCommand(const char* url, const char* argument) {
     DestroyPlayerWindow();
   } else if (StrEqualNoCase(command, "fullscreen")) {
     SetFullScreen(ParseHostBool(argument) != 0);
+  } else if (StrEqualNoCase(command, "allowscale")) {
+    // Show all when scaling is allowed, else the movie at 100 %.
+    scaleMode = ParseHostBool(argument) != 0 ? 0 : 3;
+    RecalcView(2);
   } else if (StrEqualNoCase(command, "exec")) {
     ExecCommand(argument);
   } else if (StrEqualNoCase(command, "showmenu")) {

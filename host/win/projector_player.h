@@ -46,6 +46,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   PlayerHost* GetHost() override { return this; }
   int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) override;
   int StopFrameTimer() override;
+  // The projector's base URL is "." rather than none.
+  void ClearBaseUrl() override { SetBaseUrl("."); }
   void GetClientRect(SRect* rect) override;
   void GetViewRect(SRect* rect) override;
   // The long-script question (strings 104 and 105); true for Yes.
@@ -76,7 +78,6 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   EventQueue* queue() const { return queue_; }
   FrameTimer* frameTimer() const { return timer_; }
   ProjectorApp* owner = nullptr;
-  bool closing = false;
 
  protected:
   // The effects of host commands that the frame window owns.

@@ -238,6 +238,11 @@ TEST_F(ProjectorAppTest, CommandsThatReachOutNeedTheAppendedOrATrustedMovie) {
     EXPECT_FALSE(app_->showMenu);
     app_->RunHostCommand("VXCommand:showmenu", "1");
     EXPECT_TRUE(app_->showMenu);
+    // allowscale too: false shows the movie at 100 %, true scales it again.
+    EXPECT_EQ(app_->RunHostCommand("VXCommand:AllowScale", "false"), 1);
+    EXPECT_EQ(app_->scaleMode, 3);
+    EXPECT_EQ(app_->RunHostCommand("VXCommand:allowscale", "true"), 1);
+    EXPECT_EQ(app_->scaleMode, 0);
   }
   app_->movieTrust = kMovieAppended;
   app_->RunHostCommand("VXCommand:fullscreen", "true");
@@ -449,6 +454,13 @@ TEST_F(ProjectorAppTest, QuestionsWithoutADisplayTakeTheScriptedAnswer) {
     EXPECT_EQ(app_->AskYesNo(), c.yes) << (c.answer ? c.answer : "unset");
   }
   unsetenv("VXM_DIALOG_ANSWER");
+}
+
+TEST_F(ProjectorAppTest, BaseUrlIsTheCurrentFolder) {
+  EXPECT_STREQ(app_->baseUrl(), ".");
+  app_->SetBaseUrl("http://example.com/movies/");
+  app_->ClearBaseUrl();
+  EXPECT_STREQ(app_->baseUrl(), ".");
 }
 
 TEST_F(ProjectorAppTest, StringResources) {

@@ -1,7 +1,7 @@
 // The player program in a real X window: the test starts its own X server
 // (Xvfb), runs the vexil program on a test movie, takes a screenshot of the
-// window with xwd and compares its pixels with the frame that the player
-// renders for the same movie without a display. Skipped only when no X
+// window with xwd and compares its pixels with the frame that the headless
+// runner (vxm-run --png) renders for the same movie. Skipped only when no X
 // server can be started.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/win/projector_app.h"
+#include "render/image/png_decoder.h"
+#include "render/pixels/bitmap_surface.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
@@ -164,7 +165,7 @@ class XvfbScreenshotTest : public ::testing::Test {
   void TearDown() override {
     Stop(player_);
     Stop(server_);
-    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display"}) unlink((folder_ + name).c_str());
+    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display", "/frame.png"}) unlink((folder_ + name).c_str());
     rmdir(folder_.c_str());
   }
 
@@ -203,24 +204,26 @@ class XvfbScreenshotTest : public ::testing::Test {
   pid_t player_ = -1;
 };
 
-// The frame the player shows for the movie without a display.
-std::vector<uint32_t> HeadlessFrame(const std::string& moviePath, int* width, int* height) {
-  PlatformGlobals platform;
+// The frame that the headless runner renders for the movie (vxm-run --png).
+std::vector<uint32_t> HeadlessFrame(const std::string& moviePath, const std::string& pngPath, int* width,
+                                    int* height) {
   std::vector<uint32_t> pixels;
-  if (!platform.Init()) return pixels;
-  auto* app = new ProjectorApp(&platform);
-  if (app->Init() && app->RegisterWindowClass()) {
-    app->UseWindowBackend(CreateHeadlessWindow());
-    const char* argv[] = {"vexil", moviePath.c_str()};
-    if (app->CreateMainWindow(2, argv, nullptr)) {
-      // Run the messages that are ready: the first frame and its paint.
-      WindowMessage message;
-      for (int i = 0; i < 200 && app->events().WaitMessage(&message, 20) > 0; ++i) app->WindowProc(message);
-      app->window()->ReadBack(&pixels, width, height);
+  if (RunToEnd({VXM_RUN_PROGRAM, "--frames", "1", "--png", pngPath, moviePath}, {}) != 0) return pixels;
+  std::ifstream in(pngPath, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BitmapSurface image;
+  PngDecoder decoder(file.data(), uint32_t(file.size()), &image);
+  if (decoder.ReadHeader() && decoder.Decode()) {
+    image.Lock();
+    *width = image.width;
+    *height = image.height;
+    for (int32_t y = 0; y < image.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image.Row(y));
+      for (int32_t x = 0; x < image.width; ++x) pixels.push_back(row[x] & 0x00FFFFFFu);
     }
+    image.Unlock();
   }
-  delete app;
-  platform.Shutdown();
+  image.Free();
   return pixels;
 }
 
@@ -231,7 +234,7 @@ TEST_F(XvfbScreenshotTest, WindowShowsTheFrameOfTheMovie) {
   std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
   int width = 0, height = 0;
-  const std::vector<uint32_t> expected = HeadlessFrame(movie, &width, &height);
+  const std::vector<uint32_t> expected = HeadlessFrame(movie, folder_ + "/frame.png", &width, &height);
   ASSERT_EQ(width, kStageWidth);
   ASSERT_EQ(height, kStageHeight);
   ASSERT_EQ(expected.size(), size_t(width) * size_t(height));
