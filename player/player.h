@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "core/script_value.h"
+#include "player/loopback_ports.h"
 #include "player/player_core.h"
 #include "player/player_globals.h"
+#include "player/text_bindings.h"
 
 namespace vxm {
 
@@ -16,6 +18,8 @@ class GarbageCollector;
 class GcRoot;
 class NameMap;
 class ActionQueue;
+class DisplayObject;
+struct SecurityContext;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
@@ -42,6 +46,18 @@ class PlayerHost {
 // Appends "_level" and the number, or "_global" for 15999.
 class StringBuffer;
 void LevelName(StringBuffer* out, int32_t levelNumber);
+// Whether the value (looked through a named cell) is the special true or false.
+bool ValueIsBoolean(ScriptValue value);
+
+// A keyboard-navigation focus record: the object and its stage bounds.
+struct FocusRecord {
+  DisplayObject* object = nullptr;
+  SRect bounds;
+  // Copies the record when there is one.
+  void Assign(const FocusRecord* from) {
+    if (from != nullptr) *this = *from;
+  }
+};
 
 // Owns the collector so that it outlives every part of the player built on it.
 class PlayerHeap {
@@ -223,6 +239,29 @@ class Player : private PlayerHeap, public PlayerCore {
   // Puts "$version" on level 0's script object; false when it cannot.
   bool PutVersionString();
 
+  // The security context of the running script, and the effective (current
+  // domain) one.
+  SecurityContext* RunningContext() const override { return runningSecurity_; }
+  void SetCurrentSecurityContext(SecurityContext* context);
+  void SetCurrentDomainRecord(SecurityContext* context);
+  SecurityContext* currentDomainRecord() const { return domainRecord_; }
+  // The embedding page's security context (via the host's page URL), or
+  // null; *none is the host's answer.
+  SecurityContext* GetHostSecurityDomain(int* none, bool forDomain);
+
+  // Level 0 goes to the frame and stops; unless a script runs, the queued
+  // actions run and the dirty regions are painted.
+  void GotoRootFrame(int32_t frame);
+  // Levels above 0 destroyed, level 0 unloaded.
+  void DestroyLevels();
+  // The sprite of a level number, or null.
+  Sprite* FindLevel(int32_t levelNumber) const { return level(levelNumber); }
+
+  TextBindings textBindings;
+  LoopbackPorts loopbackPorts;
+  LoopbackConnection* FindLoopbackPort(int32_t id) const { return loopbackPorts.Find(id); }
+  bool CloseLoopbackPort(int32_t id) { return loopbackPorts.Close(id); }
+
   // Base URL of the movie (MemAlloc'd, null when none).
   void SetBaseUrl(const char* url);
   const char* baseUrl() const { return baseUrl_; }
@@ -287,6 +326,8 @@ class Player : private PlayerHeap, public PlayerCore {
   bool valid_ = false;
   bool dueAtOnce_ = false;
   PixelSurface* offscreen_ = nullptr;
+  SecurityContext* runningSecurity_ = nullptr;
+  SecurityContext* domainRecord_ = nullptr;
   char* baseUrl_ = nullptr;
   GcRoot* namesRoot_ = nullptr;
   struct DeferredString {

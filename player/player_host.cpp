@@ -97,18 +97,12 @@ void Player::Reset() {
   bool wasResetting = resetting;
   resetting = true;
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
-  for (int i = kMaxLevels - 1; i > 0; --i) {
-    Sprite* s = level(i);
-    if (s == nullptr) continue;
-    SetLevel(i, nullptr);
-    delete s;
-  }
-  Sprite* level0 = levelZero();
-  if (level0 != nullptr) level0->Unload();
+  DestroyLevels();
   playing = false;
   dueAtOnce_ = false;
   RecalcView(2);
   PutVersionString();
+  textBindings.Clear();
   resetting = wasResetting;
 }
 

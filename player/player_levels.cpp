@@ -1,0 +1,54 @@
+// Levels of the player: going to a frame of level 0, destroying levels, and
+// the switches of the running security context.
+#include "player/player.h"
+#include "player/sprite.h"
+
+namespace vxm {
+
+bool ValueIsBoolean(ScriptValue value) {
+  uintptr_t word = value.LookThrough().word;
+  return word == kTrueWord || word == kFalseWord;
+}
+
+void Player::GotoRootFrame(int32_t frame) {
+  Sprite* level0 = levelZero();
+  if (level0 == nullptr) return;
+  level0->GotoAndStop(frame);
+  if (scriptNesting > 0) return;
+  RunActionQueues();
+  PaintDirtyNow();
+}
+
+void Player::DestroyLevels() {
+  for (int i = kMaxLevels - 1; i > 0; --i) {
+    Sprite* s = level(i);
+    if (s == nullptr) continue;
+    SetLevel(i, nullptr);
+    delete s;
+  }
+  Sprite* level0 = levelZero();
+  if (level0 != nullptr) level0->Unload();
+}
+
+void Player::SetCurrentSecurityContext(SecurityContext* context) {
+  if (context != runningSecurity_) runningSecurity_ = context;
+}
+
+void Player::SetCurrentDomainRecord(SecurityContext* context) {
+  if (context != domainRecord_) domainRecord_ = context;
+}
+
+// The security registry that maps a page URL to its context comes with
+// loading and security; until then no page has a context.
+SecurityContext* Player::GetHostSecurityDomain(int* none, bool forDomain) {
+  const char* url = nullptr;
+  *none = 1;
+  if (forDomain) {
+    GetPageUrlForDomain(none, &url);
+  } else {
+    GetPageUrl(none, &url);
+  }
+  return nullptr;
+}
+
+}  // namespace vxm

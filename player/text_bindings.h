@@ -1,0 +1,35 @@
+// TextBindings: the text fields bound to each variable name. The table maps
+// the name (copied) to the first field; the fields of one name chain through
+// their next-binding link.
+#pragma once
+
+#include "core/hash_table.h"
+
+namespace vxm {
+
+// The part of a text field that the bindings table links.
+struct BoundTextField {
+  BoundTextField* nextBinding = nullptr;
+};
+
+class TextBindings {
+ public:
+  TextBindings();
+  TextBindings(const TextBindings&) = delete;
+  TextBindings& operator=(const TextBindings&) = delete;
+
+  // The field becomes the head of the name's chain; false without memory.
+  bool Add(const char* name, BoundTextField* field);
+  // Unlinks the field; the name goes when no field is left.
+  void Remove(const char* name, BoundTextField* field);
+  // The first field bound to the name, or null.
+  BoundTextField* First(const char* name) const;
+  void Clear() { table_.Clear(); }
+  uint32_t Count() const { return table_.Count(); }
+
+ private:
+  bool SetHead(const char* name, BoundTextField* field);
+  StringHashTable table_;
+};
+
+}  // namespace vxm
