@@ -2,6 +2,8 @@
 #include <cfenv>
 
 #include "host/win/key_event.h"
+#include "host/win/palette_pool.h"
+#include "host/win/projector_app.h"
 #include "host/win/projector_player.h"
 #include "host/win/screen_surface.h"
 #include "platform/virtual_keys.h"
@@ -87,10 +89,19 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
     case WM_MOUSEWHEEL:
       return 0;
     case WM_QUERYNEWPALETTE:
-      // A true-colour window realises no palette.
-      return 0;
+      // The halftone palette always exists here; realising a palette is
+      // nothing on a true-colour window, the pool keeps the standard one.
+      GetHalftonePalette();
+      if (owner == nullptr) return 0;
+      owner->CheckSystemPalette();
+      owner->GetStandardPalette();
+      return 1;
     case WM_PALETTECHANGED:
-      return message.wParam == uintptr_t(1) ? Forward(message) : 0;
+      // wParam: the window that changed the palette.
+      if (message.wParam == reinterpret_cast<uintptr_t>(window_) || owner == nullptr) return Forward(message);
+      owner->CheckSystemPalette();
+      owner->GetStandardPalette();
+      return 0;
     default:
       return Forward(message);
   }

@@ -47,6 +47,7 @@ int WinMain(int argc, const char* const* argv) {
   }
 
   if (application != nullptr) {
+    application->ReleasePalette();
     application->~ProjectorApp();
     MemFree(application);
     application = nullptr;

@@ -46,9 +46,35 @@ ProjectorApp::ProjectorApp(PlatformGlobals* platform) : ProjectorPlayer(platform
 }
 
 ProjectorApp::~ProjectorApp() {
+  ReleasePalette();
   AttachWindow(nullptr, nullptr, nullptr, nullptr);
   events_.SetPump(nullptr);
   if (frameWindow_ != nullptr) frameWindow_->Destroy();
+}
+
+PooledPalette* ProjectorApp::GetStandardPalette() {
+  if (!paletteReady_) {
+    paletteReady_ = true;
+    PalettePool* pool = platform()->GetPalettePool();
+    PaletteColors system;
+    GetSystemPaletteEntries(&system);
+    if (pool != nullptr) standardPalette_ = pool->Acquire(system, false);
+  }
+  return standardPalette_;
+}
+
+void ProjectorApp::CheckSystemPalette() {
+  if (standardPalette_ == nullptr) return;
+  PaletteColors system;
+  GetSystemPaletteEntries(&system);
+  if (ColourTablesEqual(system, standardPalette_->colors)) return;
+  ReleasePalette();
+}
+
+void ProjectorApp::ReleasePalette() {
+  PalettePool* pool = platform()->GetPalettePool();
+  if (pool != nullptr) ReleaseStandardPalette(pool, &standardPalette_);
+  paletteReady_ = false;
 }
 
 bool ProjectorApp::RegisterWindowClass() {

@@ -38,6 +38,14 @@ class ProjectorApp : public ProjectorPlayer {
   void SetTrapAllKeys(bool on) override { trapAllKeys_ = on; }
   const bool* trapAllKeysFlag() const { return &trapAllKeys_; }
 
+  // The standard palette of the screen, made from the system palette on
+  // first use (null when memory runs out).
+  PooledPalette* GetStandardPalette();
+  // Drops the standard palette when the system palette no longer matches it.
+  void CheckSystemPalette();
+  // Returns the standard palette to the pool (shutdown).
+  void ReleasePalette();
+
   bool embedded() const { return embedded_; }
   EventQueue& events() { return events_; }
   bool windowOpen() const { return frameWindow_ != nullptr && frameWindow_->IsOpen(); }
@@ -60,6 +68,8 @@ class ProjectorApp : public ProjectorPlayer {
   bool trapAllKeys_ = false;
   bool menuShown_ = true;
   bool destroyed_ = false;
+  bool paletteReady_ = false;
+  PooledPalette* standardPalette_ = nullptr;
 };
 
 }  // namespace vxm

@@ -480,3 +480,30 @@ TEST_F(ProjectorAppTest, StringResources) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST_F(WindowProcTest, PaletteMessagesKeepOneStandardPalette) {
+  Start(8);
+  PalettePool* pool = platform_.GetPalettePool();
+  ASSERT_NE(pool, nullptr);
+  const int before = pool->count();
+  EXPECT_EQ(Send(WM_QUERYNEWPALETTE), 1);
+  PooledPalette* standard = app_->GetStandardPalette();
+  ASSERT_NE(standard, nullptr);
+  PaletteColors system;
+  GetSystemPaletteEntries(&system);
+  EXPECT_TRUE(ColourTablesEqual(standard->colors, system));
+  EXPECT_EQ(pool->count(), before + 1);
+  // Another window's palette change: the same palette is kept.
+  EXPECT_EQ(Send(WM_PALETTECHANGED, 0x1234), 0);
+  EXPECT_EQ(Send(WM_QUERYNEWPALETTE), 1);
+  EXPECT_EQ(app_->GetStandardPalette(), standard);
+  EXPECT_EQ(pool->count(), before + 1);
+  app_->ReleasePalette();
+  EXPECT_EQ(pool->count(), before);
+}
+
+}  // namespace
+}  // namespace vxm
