@@ -87,7 +87,12 @@ bool Player::Init() {
     if (!rooted_.names[i].IsName()) return false;
   }
   rooted_.propertyNames = NameMap::Make(collector(), 16);
-  if (rooted_.propertyNames == nullptr) return false;
+  rooted_.changedVariables = NameMap::Make(collector(), 16);
+  rooted_.deadEntry = NewScriptObject(*this, 4);
+  if (rooted_.propertyNames == nullptr || rooted_.changedVariables == nullptr || rooted_.deadEntry == nullptr) {
+    return false;
+  }
+  rooted_.deadEntry->AddRef();  // the player's own count: never reaped as unused
   for (int i = 0; i < kPropertyNameCount; ++i) {
     ScriptValue name = InternNarrow(kPropertyNames[i], 8);
     ScriptValue value;
@@ -105,6 +110,16 @@ bool Player::PutVersionString() {
   version.SetStringCopy(*this, kVersionString, 8);
   return version.IsStringOrName() &&
          level0->scriptObject->PutProperty(*this, rooted_.names[kNameVersion], version, 0) != nullptr;
+}
+
+ExternalInterfaceState* Player::GetExternalInterfaceState() {
+  if (rooted_.externalInterface == nullptr) {
+    auto* state = new (collector()) ExternalInterfaceState();
+    if (state == nullptr) return nullptr;
+    state->player = this;
+    rooted_.externalInterface = state;
+  }
+  return rooted_.externalInterface;
 }
 
 int Player::PropertyIndexOf(ScriptValue name) const {

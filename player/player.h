@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/gc_object.h"
 #include "core/script_value.h"
 #include "player/loopback_ports.h"
 #include "player/player_core.h"
@@ -18,6 +19,7 @@ class GarbageCollector;
 class GcRoot;
 class NameMap;
 class ActionQueue;
+class Player;
 class DisplayObject;
 struct SecurityContext;
 class PixelSurface;
@@ -48,6 +50,13 @@ class StringBuffer;
 void LevelName(StringBuffer* out, int32_t levelNumber);
 // Whether the value (looked through a named cell) is the special true or false.
 bool ValueIsBoolean(ScriptValue value);
+
+// The state of the host-call natives of a player: a collected record.
+struct ExternalInterfaceState : GcObject {
+  uint32_t initialised = 0;
+  uint32_t reserved = 0;
+  Player* player = nullptr;
+};
 
 // A keyboard-navigation focus record: the object and its stage bounds.
 struct FocusRecord {
@@ -105,6 +114,16 @@ class Player : private PlayerHeap, public PlayerCore {
   // Index (0 to 21) of a standard clip property name under the case rule, else -1.
   static constexpr int kPropertyNameCount = 22;
   int PropertyIndexOf(ScriptValue name) const;
+  // Names of variables whose bound text fields are to be updated.
+  NameMap* changedVariables() const { return rooted_.changedVariables; }
+  // Stands in a scope chain for a scope object that no longer exists.
+  ScriptObject* deadEntryPlaceholder() const { return rooted_.deadEntry; }
+  // The record of the host-call natives, made on first use (null without memory).
+  ExternalInterfaceState* GetExternalInterfaceState();
+  // A URL in a browser window through the host.
+  int OpenUrlInWindow(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method) {
+    return OpenUrlInBrowser(url, target, postData, postLength, method, 0);
+  }
 
   bool IsMovieCorrupt() const { return corruptMovie(); }
 
@@ -339,6 +358,9 @@ class Player : private PlayerHeap, public PlayerCore {
   struct Rooted {
     ScriptValue names[kWellKnownNameCount];
     NameMap* propertyNames = nullptr;
+    NameMap* changedVariables = nullptr;
+    ScriptObject* deadEntry = nullptr;
+    ExternalInterfaceState* externalInterface = nullptr;
   } rooted_;
 };
 

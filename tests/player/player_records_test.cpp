@@ -2,8 +2,11 @@
 // values, focus records, the running security context and level 0 control.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/garbage_collector.h"
+#include "core/script_object.h"
 #include "core/script_value.h"
 #include "player/player.h"
 #include "player/security_context.h"
@@ -169,6 +172,44 @@ TEST_F(PlayerLevelsTest, RunningSecurityContextAndThePageDomain) {
   none = 0;
   EXPECT_EQ(player_->GetHostSecurityDomain(&none, true), nullptr);
   EXPECT_EQ(none, 1);
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST(PlayerRecordsTest, PlaceholderNamesMapAndHostCallStateSurviveCollections) {
+  PlayerGlobals globals;
+  struct BrowserPlayer : Player {
+    using Player::Player;
+    int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method,
+                         int reserved) override {
+      opened = std::string(url) + "|" + target + "|" + std::to_string(postLength) + "|" + std::to_string(method) +
+               "|" + std::to_string(reserved);
+      (void)postData;
+      return 1;
+    }
+    std::string opened;
+  };
+  BrowserPlayer p(&globals);
+  ASSERT_TRUE(p.Init());
+  ScriptObject* dead = p.deadEntryPlaceholder();
+  NameMap* changed = p.changedVariables();
+  ASSERT_NE(dead, nullptr);
+  ASSERT_NE(changed, nullptr);
+  ExternalInterfaceState* state = p.GetExternalInterfaceState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->player, &p);
+  EXPECT_EQ(state->initialised, 0u);
+  EXPECT_EQ(p.GetExternalInterfaceState(), state);  // made once
+  EXPECT_EQ(dead->refCount(), 1);  // held by the player: the zero count table never reaps it
+  p.collector()->ReapZeroCountTable();
+  EXPECT_EQ(p.deadEntryPlaceholder(), dead);
+  EXPECT_EQ(dead->refCount(), 1);
+  EXPECT_EQ(p.OpenUrlInWindow("http://h.test/", "_blank", nullptr, 0, 1), 1);
+  EXPECT_EQ(p.opened, "http://h.test/|_blank|0|1|0");
 }
 
 }  // namespace
