@@ -18,6 +18,7 @@
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/png_writer.h"
+#include "tools/lib/sample_movies.h"
 
 namespace vxm::tools {
 namespace {
@@ -195,6 +196,26 @@ TEST(HeadlessRunTest, PngShowsTheStageAtItsSize) {
   }
   picture.Unlock();
   picture.Free();
+}
+
+// Every sample movie, whole and cut short at a few places, plays to the end
+// or stops with one of the runner's answers; never anything else.
+TEST(HeadlessRunTest, SampleMoviesAndTheirTruncationsEndCleanly) {
+  for (const SampleMovie& m : SampleMovies()) {
+    for (size_t cut : {size_t(0), m.file.size() / 3, m.file.size() / 2, m.file.size() - 1}) {
+      Bytes bytes = m.file;
+      if (cut > 0) bytes.resize(cut);
+      std::string path = WriteMovie("sample.vxm", bytes);
+      RunResult r = RunTool({"--frames", "24", "--png", TempPath("sample.png"), path});
+      ASSERT_TRUE(r.code == 0 || r.code == 1) << m.name << " cut " << cut;
+      if (r.code == 0) {
+        EXPECT_EQ(r.err, "") << m.name << " cut " << cut;
+      } else {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << m.name << " cut " << cut << ": " << r.err;
+      }
+      EXPECT_TRUE(r.out.empty() || r.out == "host: quit\n") << m.name << " cut " << cut << ": " << r.out;
+    }
+  }
 }
 
 TEST(PngWriterTest, RefusesEmptyPictures) {
