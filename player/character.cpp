@@ -2,6 +2,8 @@
 
 #include "core/hash_table.h"
 #include "core/mem_alloc.h"
+#include "media/sound/sound_mixer.h"
+#include "player/sound_service.h"
 #include "render/pixels/bitmap_surface.h"
 
 namespace vxm {
@@ -18,6 +20,10 @@ void* Character::operator new(size_t size) noexcept { return MemAlloc(size); }
 void Character::operator delete(void* pointer) { MemFree(pointer); }
 
 void Character::FreeData() {
+  if (kind == kCharSound) {
+    // No channel may go on reading the sound's data.
+    if (SoundMixer* mixer = ProcessMixer()) mixer->StopSound(&sound);
+  }
   if (bitmap != nullptr) {
     bitmap->Free();
     delete bitmap;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/geometry.h"
+#include "media/sound/sound_format.h"
 
 namespace vxm {
 
@@ -84,6 +85,7 @@ struct Character {
   uint32_t sampleCount = 0;
   uint16_t seekSamples = 0;
   int32_t soundLength = 0;
+  SoundFormat sound;  // what channels play; its address is the sound's identity
   // Sprites: frame count, stream length, bit 0 = its init actions have run.
   uint16_t frameCount = 0;
   int32_t streamLength = 0;

@@ -211,7 +211,15 @@ void TimelineThread::OnDefineSound() {
   if (codec == 2) c->seekSamples = reader.ReadU16Checked();
   c->definition = reader.Current();
   c->soundLength = reader.tagEnd() - reader.position();
-  if (codec >= 7 || reader.error()) movie->FreeCharacter(id);
+  if (codec >= 7 || reader.error() || c->soundLength < 0) {
+    movie->FreeCharacter(id);
+    return;
+  }
+  c->sound.format = c->soundFormat;
+  c->sound.sampleCount = c->sampleCount;
+  c->sound.data = c->definition;
+  c->sound.dataLength = uint32_t(c->soundLength);
+  c->sound.skipCount = codec == 2 ? c->seekSamples : 0;
 }
 
 void TimelineThread::OnDefineSprite() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/script_runtime.h"
+#include "media/sound/sound_channel.h"
+#include "media/sound/sound_transform.h"
 #include "player/display_list.h"
 
 namespace vxm {
@@ -58,16 +60,23 @@ class PlayerCore : public ScriptRuntime {
   // the same deciding domain is allowed, at once.
   virtual void CheckImportAccess(Sprite* importer, Sprite* source);
 
-  // A SoundStart tag of a timeline for a sound character (the mixer plays it).
-  virtual void StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info) {
-    (void)timeline; (void)sound; (void)info; ++soundStarts;
-  }
+  // A SoundStart tag of a timeline for a sound character: a channel in the
+  // process mixer (player/event_sound.cpp).
+  virtual void StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info);
+  // Whether the frame clock runs (stream sounds start only then).
+  virtual bool FrameClockRunning() const { return true; }
+  // Seconds a root movie's stream sound buffers before it starts.
+  virtual int32_t StreamSoundBufferSeconds() const { return 5; }
 
   // Frees a movie buffer once the running script is over.
   void DeferFree(MovieStream* stream);
   void FreeDeferred();
 
   int soundStarts = 0;
+  // The transform of every sound of the player, and the Sound objects whose
+  // sounds ended by themselves (the mixer appends, the next frame reports).
+  SoundTransform globalSoundTransform;
+  SoundCompletionList soundCompletions;
   int scriptNesting = 0;      // above 0 while the interpreter runs
   uint16_t maxRecursion = 256;
   uint32_t scriptTimeLimitMs = 15000;

@@ -181,6 +181,7 @@ int32_t Sprite::AddDataRef() {
 }
 
 void Sprite::Unload() {
+  StopStreamSound();  // its feeder reads the buffer freed below
   ReleaseMovieData();
   if (IsRootMovie() && stream != nullptr) {
     if (player != nullptr && player->scriptNesting > 0) {

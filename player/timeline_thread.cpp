@@ -24,6 +24,7 @@ TimelineThread::TimelineThread(PlayerCore* owner) : player(owner) {
 
 TimelineThread::~TimelineThread() {
   StopStreamSound();
+  ReleaseSound();
   if (displayList != nullptr) displayList->CancelActionsFor(this);
   if (heldActions != nullptr) {
     for (int i = 0; i < kQueueCount; ++i) delete heldActions[i];
@@ -186,7 +187,10 @@ int TimelineThread::DoTag() {
     case kTagTextRenderSettings: OnTextSettings(); break;
     case kTagTextDef: case kTagTextDef2: OnDefineText(code); break;
     case kTagTextFieldDef: OnDefineEditText(); break;
-    case kTagSoundDef: OnDefineSound(); break;
+    case kTagSoundDef:
+      RunTagsOfStreamFeeder();
+      OnDefineSound();
+      break;
     case kTagSpriteDef: OnDefineSprite(); break;
     case kTagScaleGridDef: OnDefineScalingGrid(); break;
     case kTagVideoStreamDef: OnDefineVideoStream(); break;
@@ -215,7 +219,11 @@ int TimelineThread::DoTag() {
         if (displayList != nullptr) displayList->SetBackgroundColor(reader.ReadColor(false), 1);
         break;
       case kTagFrameActions: if (!seeking) OnFrameActions(); break;
-      case kTagSoundStart: if (!seeking) StartSound(); break;
+      case kTagSoundStart:
+        if (!seeking && !RunTagsOfStreamFeeder()) StartSound();
+        break;
+      case kTagStreamSoundHead: case kTagStreamSoundHead2: OnSoundStreamHead(); break;
+      case kTagStreamSoundBlock: if (!seeking) OnSoundStreamBlock(); break;
       case kTagInitActions: OnDoInitAction(); break;
       case kTagTabIndex: OnSetTabIndex(); break;
       case kTagFrameName: label = reader.ReadStringChecked(); break;

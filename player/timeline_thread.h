@@ -17,6 +17,9 @@ class DisplayList;
 class PlayerCore;
 class ScriptObject;
 class Sprite;
+class SoundChannel;
+class TimelineSound;
+struct TimelineSoundState;
 
 enum TimelineFlags : uint16_t {
   kTlLoop = 0x0001,
@@ -59,7 +62,31 @@ class TimelineThread : public GcObject {
   int32_t FindLabel(const char* name, int32_t fromFrame);
   Character* FindExport(const char* name) const;
   Character* FindFontByName(const char* name, int style) const;
-  void StopStreamSound() {}
+  // Stream sound (timeline_sound.cpp). The state is made on first use.
+  TimelineSoundState* GetSoundState();
+  TimelineSound* GetSound();
+  void OnSoundStreamHead();
+  void OnSoundStreamBlock();
+  static int FeedStreamSoundThunk(SoundChannel* channel);
+  int FeedStreamSound(SoundChannel* channel);
+  void SyncStreamSound(SoundChannel* channel);
+  void StopStreamSound();
+  // Runs the SoundDef/SoundStart tags the feeder met ahead (window thread).
+  void RunStreamAheadTags();
+  // Updates what the feeder reads from this timeline (window thread).
+  void RefreshStreamFeed();
+  // The channel when it can lead the frames: started, not finished, not
+  // held, and the movie is not a streaming-sound load; else null.
+  SoundChannel* LeadingStreamChannel() const;
+  // Whether the timeline is ahead of its own leading stream sound and must
+  // skip a frame.
+  bool AheadOfItsStreamSound() const;
+  // Frames the leading stream sound is ahead of the timeline (0 without one).
+  int32_t StreamFramesAhead() const;
+  // With a stream channel: runs the tags its feeder met ahead, true.
+  bool RunTagsOfStreamFeeder();
+  // Hands channels it owns to the root and frees the sound state.
+  void ReleaseSound();
   // A queued record that runs this clip's load or unload handler.
   bool IsLoadOrUnloadAction(const ActionRecord* record) const;
   // Queues the clip-event actions of its placement for the event; true when any.
@@ -118,6 +145,7 @@ class TimelineThread : public GcObject {
   uint32_t clipActionsIdBase = 0;  // action id of the first clip-action byte
   ScriptObject* initObject = nullptr;
   ScriptObject* scriptObject = nullptr;
+  TimelineSound* sound = nullptr;  // untraced (MemAlloc)
   ActionQueue** heldActions = nullptr;
   PlayerCore* player;
 

@@ -67,15 +67,22 @@ class SoundTransformOwner {
 // transform without a display object), then the global transform.
 SoundTransform OwnerSoundTransform(const SoundTransformOwner& owner);
 
-// Stream-sound state of a timeline.
+// Stream-sound state of a timeline: the head's formats, the channel, and
+// where the feeder stands in the timeline's tag stream.
 struct TimelineSoundState {
-  uint32_t kept = 0;
-  uint32_t streamEnd = 0;
+  uint32_t kept = 0;       // release field: non-zero while the channel is held
+  uint32_t streamEnd = 0;  // the feeder reached the End tag
+  uint32_t buffering = 0;  // wait for data before feeding
   uint32_t playbackFormat = 11;
-  SoundFormat streamFormat;
+  SoundFormat streamFormat;  // format byte and samples per block
+  uint16_t mp3Latency = 0;
   SoundChannel* streamChannel = nullptr;
-  int32_t streamStartFrame = 0;
-  int32_t blockTagPosition = 0;
+  int32_t streamStartFrame = 0;   // frame of the next block
+  int32_t blockTagPosition = 0;   // the feeder's read position
+  int32_t blockLength = 0;        // bytes of the current block's data
+  int32_t blockSamples = 0;       // frames of the current block
+  int32_t blockSeek = 0;          // MP3 seek samples of the current block
+  uint32_t dryTime = 0;           // clock when the feeder last ran dry
   SoundTransform transform;
 };
 

@@ -155,12 +155,15 @@ void SoundMixer::Reap() {
   }
 }
 
-void SoundMixer::ReparentChannels(SoundTransformOwner* timeline) {
+void SoundMixer::ReparentChannels(SoundTransformOwner* timeline, const void* ownerTag,
+                                  const void* newOwnerTag) {
   if (timeline == nullptr) return;
   ProcessLockGuard lock;
   SoundTransformOwner* root = timeline->RootOwner();
-  for (SoundChannel* c = channels_; c != nullptr; c = c->next)
+  for (SoundChannel* c = channels_; c != nullptr; c = c->next) {
     if (c->transformOwner == timeline) c->transformOwner = root == timeline ? nullptr : root;
+    if (ownerTag != nullptr && c->ownerTag == ownerTag) c->ownerTag = newOwnerTag;
+  }
 }
 
 void SoundMixer::OnBufferDone(uint32_t index) {

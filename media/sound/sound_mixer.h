@@ -42,7 +42,10 @@ class SoundMixer {
   void StopSound(const SoundFormat* format);
   bool IsSoundPlaying(const SoundFormat* format);
   void Reap();
-  void ReparentChannels(SoundTransformOwner* timeline);
+  // A dying timeline's channels: transforms from its root, and the channels
+  // owned by ownerTag pass to newOwnerTag.
+  void ReparentChannels(SoundTransformOwner* timeline, const void* ownerTag = nullptr,
+                        const void* newOwnerTag = nullptr);
   void FillBuffers();
   void OnBufferDone(uint32_t index);
   void Shutdown();
