@@ -291,6 +291,12 @@ void TimelineThread::StopStreamSound() {
   state.buffering = movie != nullptr && static_cast<TimelineThread*>(movie) == this ? 1 : 0;
 }
 
+void TimelineThread::ResetSoundFormat() {
+  if (sound == nullptr) return;
+  ProcessLockGuard lock;
+  sound->state.playbackFormat = 11;
+}
+
 bool TimelineThread::RunTagsOfStreamFeeder() {
   if (sound == nullptr || sound->state.streamChannel == nullptr) return false;
   RunStreamAheadTags();

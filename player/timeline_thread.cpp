@@ -39,6 +39,7 @@ TimelineThread::~TimelineThread() {
 
 void TimelineThread::Reset() {
   StopStreamSound();
+  ResetSoundFormat();
   flags &= ~(kTlEndReached | kTlSkipAdvance | kTlSeeking);
   flags |= kTlLoop | kTlPlaying | kTlPlayingCommanded;
   currentFrame = -1;

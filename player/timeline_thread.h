@@ -85,6 +85,8 @@ class TimelineThread : public GcObject {
   int32_t StreamFramesAhead() const;
   // With a stream channel: runs the tags its feeder met ahead, true.
   bool RunTagsOfStreamFeeder();
+  // The playback format back to its default (a reset of the timeline).
+  void ResetSoundFormat();
   // Hands channels it owns to the root and frees the sound state.
   void ReleaseSound();
   // A queued record that runs this clip's load or unload handler.

@@ -343,3 +343,58 @@ TEST_F(TimelineSoundTest, Mp3StreamSoundPlaysItsToneAt440Hz) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+class Mp3SyncTest : public TimelineSoundTest {
+ protected:
+  // Records the MP3 stream whose blocks all carry `seek`, started at frame 0
+  // or, after a stop at frame 10 and a play command, at frame 11.
+  std::vector<int16_t> Record(const Mp3Blocks& cut, int16_t seek, bool jump) {
+    TearDown();
+    SetUp();
+    constexpr uint8_t kMp3At22k = 0x2A;
+    MovieBuilder b;
+    b.FrameRate(uint16_t(22050 * 256 / 1152));
+    b.tags().Tag(EncodeStreamSoundHead(18, kMp3At22k, kMp3At22k, 1152));
+    for (const Bytes& block : cut.blocks)
+      b.tags().Tag(tools::EncodeMp3StreamSoundBlock(1152, seek, block)).FrameEnd();
+    Sprite* s = Start(b.Build());
+    if (jump) {
+      s->GotoAndStop(10);
+      EXPECT_EQ(s->LeadingStreamChannel(), nullptr);
+      s->Play(false);
+      s->AdvanceFrame();
+      EXPECT_EQ(s->currentFrame, 11);
+      EXPECT_NE(s->LeadingStreamChannel(), nullptr);
+    }
+    Play(1200);
+    return Left();
+  }
+};
+
+TEST_F(Mp3SyncTest, FirstBlockAfterAStartOrJumpSkipsItsSeekSamplesOnce) {
+  Bytes mp3 = EncodeTone(22050 * 2, 22050);
+  ASSERT_GT(mp3.size(), 1000u) << "lame did not make an MP3";
+  Mp3Blocks cut = CutMp3(mp3);
+  ASSERT_GT(cut.blocks.size(), 40u);
+  for (bool jump : {false, true}) {
+    SCOPED_TRACE(jump ? "after a jump" : "at the start");
+    std::vector<int16_t> reference = Record(cut, 0, jump);
+    std::vector<int16_t> skipped = Record(cut, 300, jump);
+    // 300 samples at 22050 Hz are 600 frames of output; the recordings
+    // agree from the second buffer on over most of a second.
+    ASSERT_GT(reference.size(), 44100u);
+    ASSERT_GT(skipped.size(), 44100u);
+    int mismatches = 0;
+    for (size_t i = kBufferFrames; i < 40000; ++i) mismatches += std::abs(skipped[i] - reference[i + 600]) > 2;
+    EXPECT_EQ(mismatches, 0);
+    int shiftedOnce = 0;  // the skip is not made again for later blocks
+    for (size_t i = kBufferFrames; i < 40000; ++i) shiftedOnce += skipped[i] != 0;
+    EXPECT_GT(shiftedOnce, 30000);
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
