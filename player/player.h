@@ -292,6 +292,8 @@ class Player : private PlayerHeap, public PlayerCore {
   bool autoQuality = false;
   int32_t framesSinceQualityChange = 1000;
   int32_t soundBufferTime = 5;
+  bool FrameClockRunning() const override { return playing; }
+  int32_t StreamSoundBufferSeconds() const override { return soundBufferTime; }
   bool showMenu = true;
   bool modalQuestion = false;
   bool printing = false;

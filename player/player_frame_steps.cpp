@@ -5,7 +5,9 @@
 #include "core/script_object.h"
 #include "player/display_list.h"
 #include "player/player.h"
+#include "player/sound_service.h"
 #include "player/sprite.h"
+#include "player/timeline_sound.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -80,16 +82,27 @@ void Player::ProcessUrlRequests() {
 // re-tracked over the changed stage. Come with mouse input.
 void Player::UpdateDragAndMouse() { dragStarted = false; }
 
-// Stream sound: no timeline has a stream-sound channel yet.
+// Stream sound (player/timeline_sound.h): first the tags the feeders met
+// ahead run here on the window thread and the feeders see the newest data;
+// then the first stream-sound timeline whose channel can lead the frames.
 bool Player::FindStreamSoundMaster(TimelineThread** master, StreamSoundLead* lead) {
-  (void)lead;
   *master = nullptr;
+  if (ProcessMixer() == nullptr) return false;
+  DisplayList& list = displayList();
+  ServiceTimelineSounds(list);
+  PtrVector& timelines = list.streamSoundTimelines;
+  for (int32_t i = 0; i < timelines.Count(); ++i) {
+    auto* t = static_cast<TimelineThread*>(timelines.At(i));
+    SoundChannel* c = t->LeadingStreamChannel();
+    if (c == nullptr) continue;
+    *master = t;
+    lead->streamFrame = t->currentFrame + t->StreamFramesAhead();
+    lead->soundFrameMs = StreamSoundFrameMs(c);
+    return true;
+  }
   return false;
 }
 
-bool Player::TimelineAheadOfItsSound(TimelineThread* timeline) {
-  (void)timeline;
-  return false;
-}
+bool Player::TimelineAheadOfItsSound(TimelineThread* timeline) { return timeline->AheadOfItsStreamSound(); }
 
 }  // namespace vxm

@@ -7,6 +7,7 @@
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/sound_mixer.h"
 #include "platform/process_lock.h"
+#include "player/sound_service.h"
 #include "player/stream_registry.h"
 #include "render/raster/raster_tables.h"
 
@@ -56,8 +57,7 @@ void PlayerGlobals::Release() {
 void PlayerGlobals::Initialise() {
   ++initCount_;
   streams = new StreamRegistry();
-  mixer = new SoundMixer();
-  mixer->Init();
+  mixer = CreateProcessMixer();  // also the rasterizer's refill service
   schemes = new SchemeList();
   buttonHeld = 0;
   rasterTables = SharedRasterTables();
@@ -77,12 +77,8 @@ void PlayerGlobals::TearDown() {
   if (streams != nullptr) streams->CancelAll();
   delete liveOutputs;
   liveOutputs = nullptr;
-  if (mixer != nullptr) {
-    ProcessLockGuard lock;
-    mixer->Shutdown();
-    delete mixer;
-    mixer = nullptr;
-  }
+  DestroyProcessMixer(mixer);  // unhooked and shut down under the process lock
+  mixer = nullptr;
   delete streams;
   streams = nullptr;
   delete schemes;

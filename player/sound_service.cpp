@@ -56,11 +56,19 @@ void DestroyProcessMixer(SoundMixer* mixer) {
 }
 
 void BeginSoundRecording() {
+  ProcessLockGuard lock;
   SetWaveBackend(WaveBackend::kNull);
   NullWaveOut::SetVirtualTime(true);
   NullWaveOut::ClearRecording();
   g_recording.store(true);
+  SoundMixer* mixer = ProcessMixer();
+  if (mixer != nullptr && !mixer->DeviceOpen()) {
+    mixer->SetClock(&SoundRecordingClock);
+    mixer->SetTimerEnabled(false);
+  }
 }
+
+void EndSoundRecording() { g_recording.store(false); }
 
 bool SoundRecordingActive() { return g_recording.load(); }
 

@@ -20,10 +20,12 @@ void DestroyProcessMixer(SoundMixer* mixer);
 SoundMixer* ProcessMixer();
 void SetProcessMixer(SoundMixer* mixer);
 
-// Headless recording: call before the mixer is made. Every later mixer
-// plays into the null device in virtual time, refilled only by
-// AdvanceSoundTime, and the device keeps what it played.
+// Headless recording: every mixer made from now on (and the process mixer
+// when its device is closed) plays into the null device in virtual time,
+// refilled only by AdvanceSoundTime, and the device keeps what it played.
 void BeginSoundRecording();
+// Later mixers play to the device chosen before (the recording stays).
+void EndSoundRecording();
 // Refills the process mixer and lets the device play ms of audio, in steps
 // of at most 10 ms.
 void AdvanceSoundTime(uint32_t ms);

@@ -124,7 +124,7 @@ void TimelineThread::OnSoundStreamHead() {
 }
 
 void TimelineThread::OnSoundStreamBlock() {
-  if (player == nullptr || !player->FrameClockRunning()) return;
+  if (player == nullptr || !player->FrameClockRunning() || (flags & kTlPlaying) == 0) return;
   TimelineSound* s = GetSound();
   if (s == nullptr) return;
   TimelineSoundState& state = s->state;

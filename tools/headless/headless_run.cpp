@@ -8,12 +8,13 @@
 #include "player/sprite.h"
 #include "render/pixels/pixel_surface.h"
 #include "tools/headless/headless_player.h"
+#include "player/sound_service.h"
 #include "tools/lib/png_writer.h"
 
 namespace vxm::tools {
 namespace {
 
-constexpr const char kUsage[] = "usage: vxm-run [--frames N] [--trace] [--png FILE] MOVIE\n";
+constexpr const char kUsage[] = "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -63,6 +64,8 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->trace = true;
     } else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) {
       options->pngPath = argv[++i];
+    } else if (std::strcmp(a, "--wav") == 0 && i + 1 < argc) {
+      options->wavPath = argv[++i];
     } else if (a[0] == '-' && a[1] != '\0') {
       std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
       return false;
@@ -86,6 +89,8 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     std::fprintf(err, "vxm-run: %s: cannot open: %s\n", options.moviePath, std::strerror(errno));
     return 1;
   }
+  // Sound plays into the null device in step with the virtual clock.
+  if (options.wavPath != nullptr) BeginSoundRecording();
   PlayerGlobals* globals = ProcessPlayerGlobals();
   auto* player = new HeadlessPlayer(globals, out);
   int result = 0;
@@ -105,6 +110,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   // A corrupt movie gets the tick after it was found, which quits.
   for (uint32_t i = 0; !player->quitRequested() && (i < options.frames || player->IsMovieCorrupt()); ++i) {
     player->AdvanceClock(player->FrameInterval());
+    if (options.wavPath != nullptr) AdvanceSoundTime(player->FrameInterval());
     player->DoFrame(true);
   }
   if (player->IsMovieCorrupt()) {
@@ -116,6 +122,13 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
       std::fprintf(err, "vxm-run: %s: cannot write the picture\n", options.pngPath);
       result = 1;
     }
+  }
+  if (options.wavPath != nullptr) {
+    if (!WriteSoundRecording(options.wavPath)) {
+      std::fprintf(err, "vxm-run: %s: cannot write the sound\n", options.wavPath);
+      result = 1;
+    }
+    EndSoundRecording();
   }
   std::fflush(out);
   delete player;

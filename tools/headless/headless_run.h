@@ -12,9 +12,11 @@ struct HeadlessRunOptions {
   uint32_t frames = 1;
   bool trace = false;
   const char* pngPath = nullptr;
+  // What the mixer played (null device, virtual time), as a WAV file.
+  const char* wavPath = nullptr;
 };
 
-// Parses "[--frames N] [--trace] [--png FILE] MOVIE"; false (with a message
+// Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] MOVIE"; false (with a message
 // on err) when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 
