@@ -23,17 +23,19 @@
 #include <vector>
 
 #include "render/image/png_decoder.h"
+#include "tests/host/child_process.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 
-extern char** environ;
-
 namespace vxm {
 namespace {
 
 using tools::Bytes;
+using hosttest::RunToEnd;
+using hosttest::Spawn;
+using hosttest::Stop;
 constexpr int kStageWidth = 200;
 constexpr int kStageHeight = 120;
 
@@ -59,55 +61,6 @@ Bytes ScreenshotMovie() {
   place.matrix = tools::MatrixRecord::Translate(800, 600);
   movie.tags().Tag(tools::EncodePlacement(place)).FrameEnd();
   return movie.Build();
-}
-
-// Starts a program with extra environment entries; its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    bool replaced = false;
-    for (const std::string& extra : extraEnv) {
-      if (entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0) replaced = true;
-    }
-    if (!replaced) envText.push_back(entry);
-  }
-  for (const std::string& extra : extraEnv) envText.push_back(extra);
-  std::vector<char*> envp;
-  for (std::string& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
-
-// Ends a process that this test started: TERM, then KILL after a while.
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-// Runs a program to its end; its exit status, or -1.
-int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const pid_t pid = Spawn(args, extraEnv, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  if (pid < 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An X window dump: 0x00RRGGBB pixels of a 24/32-bit true-colour image.
