@@ -118,7 +118,10 @@ class XvfbScreenshotTest : public ::testing::Test {
   void TearDown() override {
     Stop(player_);
     Stop(server_);
-    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display", "/frame.png"}) unlink((folder_ + name).c_str());
+    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display", "/frame.png", "/config/vexil/keys.ini"})
+      unlink((folder_ + name).c_str());
+    rmdir((folder_ + "/config/vexil").c_str());
+    rmdir((folder_ + "/config").c_str());
     rmdir(folder_.c_str());
   }
 
@@ -198,7 +201,8 @@ TEST_F(XvfbScreenshotTest, WindowShowsTheFrameOfTheMovie) {
   // sanitised build checks the player's own leaks in process (the other
   // tests), not in this child.
   player_ = Spawn({VXM_PLAYER_PROGRAM, movie}, {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "VXM_HEADLESS=0",
-                                                "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=detect_leaks=0"});
+                                                "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=detect_leaks=0",
+                                                "XDG_CONFIG_HOME=" + folder_ + "/config"});
   ASSERT_GT(player_, 0);
   // The window shows up and is painted within a few seconds.
   WindowDump dump;

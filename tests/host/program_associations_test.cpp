@@ -1,0 +1,73 @@
+// The player program writes the file associations into its own key store
+// (never the desktop's) when it starts with a movie of its command line,
+// and not when it plays the movie appended to it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/host/child_process.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm {
+namespace {
+
+class ProgramAssociationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vxm_assoc_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    tools::MovieBuilder movie(8);
+    movie.tags().Tag(tools::EncodeBackgroundColor({1, 2, 3, 255})).FrameEnd();
+    const tools::Bytes bytes = movie.Build();
+    std::ofstream(MoviePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  void TearDown() override {
+    unlink(StorePath().c_str());
+    rmdir((folder_ + "/config/vexil").c_str());
+    rmdir((folder_ + "/config").c_str());
+    unlink(MoviePath().c_str());
+    rmdir(folder_.c_str());
+  }
+  std::string MoviePath() const { return folder_ + "/movie.vxm"; }
+  std::string StorePath() const { return folder_ + "/config/vexil/keys.ini"; }
+
+  // Runs the program for a moment with its configuration in the test folder.
+  void RunBriefly(const std::vector<std::string>& args) {
+    const pid_t player = hosttest::Spawn(args, {"VXM_HEADLESS=1", "SDL_AUDIODRIVER=dummy", "VXM_AUDIO=null",
+                                                "XDG_CONFIG_HOME=" + folder_ + "/config"});
+    ASSERT_GT(player, 0);
+    // Still running after a second: it did not fail at start-up.
+    EXPECT_EQ(hosttest::WaitForExit(player, 1000), -1);
+    hosttest::Stop(player);
+  }
+  std::string Store() const {
+    std::ifstream in(StorePath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string folder_;
+};
+
+TEST_F(ProgramAssociationsTest, CommandLineMovieWritesThemIntoTheOwnStore) {
+  RunBriefly({VXM_PLAYER_PROGRAM, MoviePath()});
+  const std::string store = Store();
+  EXPECT_NE(store.find("TremlorVexil.TremlorVexil"), std::string::npos) << store;
+  EXPECT_NE(store.find(".vxs"), std::string::npos) << store;
+  EXPECT_NE(store.find(VXM_PLAYER_PROGRAM), std::string::npos) << store;
+}
+
+TEST_F(ProgramAssociationsTest, AppendedMovieWritesNone) {
+  RunBriefly({VXM_PLAYER_PROGRAM});
+  EXPECT_EQ(Store(), "");
+}
+
+}  // namespace
+}  // namespace vxm
