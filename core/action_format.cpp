@@ -5,8 +5,8 @@
 namespace vxm {
 
 bool DecodeActionRecord(const uint8_t* block, uint32_t blockLength, uint32_t offset,
-                        ActionRecord* out) {
-  *out = ActionRecord{};
+                        DecodedAction* out) {
+  *out = DecodedAction{};
   if (block == nullptr || offset >= blockLength) return false;
   out->offset = offset;
   out->code = block[offset];
@@ -139,7 +139,7 @@ bool DecodePushEntry(OperandReader& reader, PushEntry* out) {
   return !reader.overrun();
 }
 
-bool DecodeFunctionDefinition(const ActionRecord& record, bool extended, FunctionDefinition* out) {
+bool DecodeFunctionDefinition(const DecodedAction& record, bool extended, FunctionDefinition* out) {
   *out = FunctionDefinition{};
   OperandReader reader(record.operands, record.operandLength);
   out->name = reader.String();
@@ -158,7 +158,7 @@ bool DecodeFunctionDefinition(const ActionRecord& record, bool extended, Functio
   return out->complete;
 }
 
-ParameterWalker::ParameterWalker(const ActionRecord& record, const FunctionDefinition& def,
+ParameterWalker::ParameterWalker(const DecodedAction& record, const FunctionDefinition& def,
                                  bool extended)
     : reader_(nullptr, 0), left_(def.paramCount), extended_(extended) {
   const uint8_t* end = record.operands + record.operandLength;
@@ -181,7 +181,7 @@ bool ParameterWalker::Next(uint8_t* registerNumber, const char** name) {
   return true;
 }
 
-bool DecodeTry(const ActionRecord& record, TryDefinition* out) {
+bool DecodeTry(const DecodedAction& record, TryDefinition* out) {
   *out = TryDefinition{};
   OperandReader reader(record.operands, record.operandLength);
   out->flags = reader.U8();
@@ -197,7 +197,7 @@ bool DecodeTry(const ActionRecord& record, TryDefinition* out) {
   return out->complete;
 }
 
-GotoFromStack DecodeGotoFromStack(const ActionRecord& record) {
+GotoFromStack DecodeGotoFromStack(const DecodedAction& record) {
   GotoFromStack result;
   OperandReader reader(record.operands, record.operandLength);
   uint8_t flags = reader.U8();

@@ -9,7 +9,7 @@ namespace vxm {
 
 // One decoded record. Operands never extend past the block: a length field
 // that claims more is cut at the block end and `truncated` is set.
-struct ActionRecord {
+struct DecodedAction {
   uint8_t code = 0;
   const uint8_t* operands = nullptr;  // null for codes below 0x80
   uint32_t operandLength = 0;         // bytes available to the operands
@@ -21,7 +21,7 @@ struct ActionRecord {
 // Decodes the record at offset within block [0, blockLength). Returns false
 // when offset is at or past the end (no record there).
 bool DecodeActionRecord(const uint8_t* block, uint32_t blockLength, uint32_t offset,
-                        ActionRecord* out);
+                        DecodedAction* out);
 
 // Bounded little-endian reader over operand bytes: reads past the end give
 // zeros and set `overrun`, which callers check once per unit.
@@ -98,13 +98,13 @@ enum FunctionFlag : uint16_t {
   kPreloadGlobal = 0x0100,
 };
 
-bool DecodeFunctionDefinition(const ActionRecord& record, bool extended, FunctionDefinition* out);
+bool DecodeFunctionDefinition(const DecodedAction& record, bool extended, FunctionDefinition* out);
 
 // Walks the parameters of a decoded definition: register number (0 for the
 // plain form) and name. False once past the last parameter or the operands.
 class ParameterWalker {
  public:
-  ParameterWalker(const ActionRecord& record, const FunctionDefinition& def, bool extended);
+  ParameterWalker(const DecodedAction& record, const FunctionDefinition& def, bool extended);
   bool Next(uint8_t* registerNumber, const char** name);
 
  private:
@@ -131,7 +131,7 @@ struct TryDefinition {
   bool HasFinally() const { return (flags & kTryHasFinally) != 0 && finallySize != 0; }
 };
 
-bool DecodeTry(const ActionRecord& record, TryDefinition* out);
+bool DecodeTry(const DecodedAction& record, TryDefinition* out);
 
 // Flag byte of OpOpenUrlFromStack.
 enum UrlFlag : uint8_t {
@@ -147,6 +147,6 @@ struct GotoFromStack {
   uint16_t bias = 0;
 };
 
-GotoFromStack DecodeGotoFromStack(const ActionRecord& record);
+GotoFromStack DecodeGotoFromStack(const DecodedAction& record);
 
 }  // namespace vxm

@@ -1,6 +1,7 @@
 #include "player/action_queue.h"
 
 #include "core/garbage_collector.h"
+#include "core/scope_link.h"
 #include "core/script_object.h"
 #include "player/player_core.h"
 #include "player/security_context.h"

@@ -11,6 +11,7 @@
 namespace vxm {
 
 class PlayerCore;
+class ScopeLink;
 class ScriptObject;
 struct SecurityContext;
 class TimelineThread;
@@ -96,7 +97,7 @@ class ScriptContext : public GcObject {
   const void* constantPool = nullptr;
   ScriptObject* calledFunction = nullptr;
   PlayerCore* player;
-  ScriptObject* scopeChain = nullptr;  // counted
+  ScopeLink* scopeChain = nullptr;  // counted
   void* tryRecords = nullptr;
   ScriptValue* arguments = nullptr;
   uint32_t argumentCount = 0;

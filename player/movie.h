@@ -15,6 +15,7 @@ namespace vxm {
 
 class HashTable;
 class JpegDecoder;
+class NameMap;
 class MovieStream;
 struct BitmapSurface;
 class StringHashTable;
@@ -116,6 +117,9 @@ class Movie : public ShapeBitmapLookup {
   bool waitingForAccess = false;
 
   char* url = nullptr;  // the movie's URL (MemAlloc)
+  // Constant pools read from this movie's data, by offset (collected; the
+  // sprite that carries the movie keeps it reachable).
+  NameMap* constantPoolCache = nullptr;
 
   // The security context of the movie's scripts.
   SecurityContext security;

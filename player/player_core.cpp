@@ -1,5 +1,7 @@
 #include "player/player_core.h"
 
+#include "core/interpreter/interpreter_state.h"
+
 #include <cstring>
 
 #include "core/gc_root.h"
@@ -19,6 +21,8 @@ PlayerCore::~PlayerCore() {
     levels_[i] = nullptr;
     delete s;
   }
+  DeleteInterpreterState(interpreter);
+  interpreter = nullptr;
   delete displayList_;
   displayList_ = nullptr;
   FreeDeferred();

@@ -18,6 +18,7 @@ struct SoundInfo;
 class MovieStream;
 class Player;
 class UrlRequestQueue;
+struct InterpreterState;
 class Sprite;
 class TimelineThread;
 
@@ -78,6 +79,8 @@ class PlayerCore : public ScriptRuntime {
   SoundTransform globalSoundTransform;
   SoundCompletionList soundCompletions;
   int scriptNesting = 0;      // above 0 while the interpreter runs
+  // Stacks and counters of the interpreter (core/interpreter/interpreter_state.h).
+  InterpreterState* interpreter = nullptr;
   uint16_t maxRecursion = 256;
   uint32_t scriptTimeLimitMs = 15000;
   int constructedClips = 0;

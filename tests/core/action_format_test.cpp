@@ -16,7 +16,7 @@ using tools::ActionAssembler;
 using tools::Bytes;
 using tools::PushItem;
 
-std::vector<PushEntry> DecodePushes(const ActionRecord& record) {
+std::vector<PushEntry> DecodePushes(const DecodedAction& record) {
   std::vector<PushEntry> out;
   OperandReader reader(record.operands, record.operandLength);
   PushEntry entry;
@@ -26,15 +26,15 @@ std::vector<PushEntry> DecodePushes(const ActionRecord& record) {
   return out;
 }
 
-ActionRecord First(const Bytes& block) {
-  ActionRecord record;
+DecodedAction First(const Bytes& block) {
+  DecodedAction record;
   EXPECT_TRUE(DecodeActionRecord(block.data(), static_cast<uint32_t>(block.size()), 0, &record));
   return record;
 }
 
 TEST(ActionFormatTest, PushOfIntegerThenUndefined) {
   Bytes block = {0x96, 0x06, 0x00, 0x07, 0x2A, 0x00, 0x00, 0x00, 0x03};
-  ActionRecord record = First(block);
+  DecodedAction record = First(block);
   EXPECT_EQ(record.code, 0x96);
   EXPECT_EQ(record.next, 9u);
   auto entries = DecodePushes(record);
@@ -56,7 +56,7 @@ TEST(ActionFormatTest, DoubleEntryStoresItsHighWordFirst) {
 
 TEST(ActionFormatTest, UnassignedLongCodeIsSkippedByItsLength) {
   Bytes block = {0xA5, 0x05, 0x00, 1, 2, 3, 4, 5, 0x06};
-  ActionRecord record = First(block);
+  DecodedAction record = First(block);
   EXPECT_EQ(record.next, 8u);
   EXPECT_EQ(ActionHandlerIndex(0xA5), 0);
   EXPECT_EQ(ActionCodeName(0xA5), nullptr);
@@ -117,7 +117,7 @@ TEST(ActionFormatTest, RecordsNeverReachPastTheirBlock) {
     SCOPED_TRACE(c.what);
     // Copy to a block of exactly that size so ASan sees any overread.
     std::vector<uint8_t> exact(c.bytes);
-    ActionRecord record;
+    DecodedAction record;
     ASSERT_TRUE(DecodeActionRecord(exact.data(), static_cast<uint32_t>(exact.size()), 0, &record));
     EXPECT_EQ(record.operandLength, c.operandLength);
     EXPECT_EQ(record.truncated, c.truncated);
@@ -136,7 +136,7 @@ TEST(ActionFormatTest, PayloadsCutByTheExtentPushNothing) {
   };
   for (const Bytes& p : payloads) {
     Bytes block = ActionAssembler().Record(0x96, p).Finish();
-    ActionRecord record = First(block);
+    DecodedAction record = First(block);
     OperandReader reader(record.operands, record.operandLength);
     PushEntry entry;
     EXPECT_FALSE(DecodePushEntry(reader, &entry));
@@ -183,7 +183,7 @@ TEST(ActionFormatTest, FunctionDefinitionsOfBothForms) {
       .EndFunction();
   Bytes block = a.End().Finish();
 
-  ActionRecord record = First(block);
+  DecodedAction record = First(block);
   ASSERT_EQ(record.code, kOpDefineFunction);
   FunctionDefinition def;
   ASSERT_TRUE(DecodeFunctionDefinition(record, false, &def));
@@ -200,11 +200,11 @@ TEST(ActionFormatTest, FunctionDefinitionsOfBothForms) {
   EXPECT_STREQ(name, "y");
   EXPECT_FALSE(walk.Next(&reg, &name));
 
-  ActionRecord body;
+  DecodedAction body;
   ASSERT_TRUE(DecodeActionRecord(block.data(), uint32_t(block.size()), record.next, &body));
   EXPECT_EQ(body.code, kOpPlay);
 
-  ActionRecord ex;
+  DecodedAction ex;
   ASSERT_TRUE(DecodeActionRecord(block.data(), uint32_t(block.size()),
                                  record.next + def.bodySize, &ex));
   ASSERT_EQ(ex.code, kOpDefineFunctionEx);
@@ -227,7 +227,7 @@ TEST(ActionFormatTest, CutFunctionDefinitionIsIncomplete) {
   Bytes full = ActionAssembler().BeginFunctionEx("g", 3, 0, {{"p", 1}}).EndFunction().Finish();
   for (size_t cut = 3; cut < full.size(); ++cut) {
     std::vector<uint8_t> exact(full.begin(), full.begin() + cut);
-    ActionRecord record;
+    DecodedAction record;
     ASSERT_TRUE(DecodeActionRecord(exact.data(), uint32_t(cut), 0, &record));
     FunctionDefinition def;
     EXPECT_FALSE(DecodeFunctionDefinition(record, true, &def)) << cut;
@@ -269,7 +269,7 @@ TEST(ActionFormatTest, LabelsGiveOffsetsFromTheNextRecord) {
   a.Place(back).Op("OpPlay").JumpIf(ahead).Op("OpStop").Jump(back).Place(ahead).End();
   Bytes block = a.Finish();
   // OpPlay(0) JumpIf(1..5) OpStop(6) Jump(7..11) End(12)
-  ActionRecord r;
+  DecodedAction r;
   ASSERT_TRUE(DecodeActionRecord(block.data(), uint32_t(block.size()), 1, &r));
   OperandReader jr(r.operands, r.operandLength);
   EXPECT_EQ(int(r.next) + jr.S16(), 12);
@@ -286,7 +286,7 @@ TEST(ActionFormatTest, WithBodyAndFlagRecords) {
                     .OpenUrlFromStack(kUrlLoadVariables | kUrlTargetIsClip | 2)
                     .IfFrameLoaded(5, 3)
                     .Finish();
-  ActionRecord r = First(block);
+  DecodedAction r = First(block);
   OperandReader w(r.operands, r.operandLength);
   EXPECT_EQ(w.U16(), 2);
   ASSERT_TRUE(DecodeActionRecord(block.data(), uint32_t(block.size()), r.next + 2, &r));

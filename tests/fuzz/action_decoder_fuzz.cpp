@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t length = static_cast<uint32_t>(size);
   vxm::ScriptRuntime& rt = *Runtime();
   vxm::ValueStack stack(rt.collector());
-  vxm::ActionRecord record;
+  vxm::DecodedAction record;
   uint32_t offset = 0;
   while (vxm::DecodeActionRecord(base, length, offset, &record)) {
     Check(record.next > offset && record.next <= length);

@@ -1,0 +1,34 @@
+#include "core/interpreter/interpreter_state.h"
+
+#include <new>
+
+#include "core/mem_alloc.h"
+#include "core/value_stack.h"
+#include "player/player_core.h"
+
+namespace vxm {
+
+InterpreterState* GetInterpreterState(PlayerCore& player) {
+  if (player.interpreter != nullptr) return player.interpreter;
+  void* memory = MemAlloc(sizeof(InterpreterState));
+  if (memory == nullptr) return nullptr;
+  auto* state = new (memory) InterpreterState();
+  state->stack = new ValueStack(player.collector());
+  state->unwindStack = new ValueStack(player.collector());
+  if (state->stack == nullptr || state->unwindStack == nullptr) {
+    DeleteInterpreterState(state);
+    return nullptr;
+  }
+  player.interpreter = state;
+  return state;
+}
+
+void DeleteInterpreterState(InterpreterState* state) {
+  if (state == nullptr) return;
+  delete state->stack;
+  delete state->unwindStack;
+  state->~InterpreterState();
+  MemFree(state);
+}
+
+}  // namespace vxm
