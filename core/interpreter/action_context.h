@@ -27,7 +27,7 @@ enum class ActionExit : uint8_t {
 
 struct ActionContext {
   Player& player;
-  InterpreterState& state;  // unwind state, action counter
+  InterpreterState& state;  // unwind state (state.throwing), action counter
   ValueStack& stack;        // operand stack
   ValueStack& unwindStack;
   ScriptContext* context;   // kind, this object, scope chain, pool, try records

@@ -1,6 +1,5 @@
 // The table the interpreter loop dispatches through: one handler per opcode
-// (null: an unassigned code, skipped and counted as one action), and the hook
-// that keeps try records and unwinding up to date before each instruction.
+// (null: an unassigned code, skipped and counted as one action).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +10,6 @@ namespace vxm {
 
 struct ActionDispatch {
   ActionHandler handlers[256] = {};
-  // Called before each instruction when the context has try records or
-  // unwinding is pending: removes finished try records, and for pending
-  // unwinding jumps to a catch or finally body (setting cx.next) or returns
-  // false to leave the block. Null: pending unwinding leaves the block.
-  bool (*beforeInstruction)(ActionContext& cx, uint32_t position) = nullptr;
 };
 
 const ActionDispatch& GetActionDispatch();

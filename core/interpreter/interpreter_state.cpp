@@ -13,9 +13,9 @@ InterpreterState* GetInterpreterState(PlayerCore& player) {
   void* memory = MemAlloc(sizeof(InterpreterState));
   if (memory == nullptr) return nullptr;
   auto* state = new (memory) InterpreterState();
-  state->stack = new ValueStack(player.collector());
-  state->unwindStack = new ValueStack(player.collector());
-  if (state->stack == nullptr || state->unwindStack == nullptr) {
+  state->throwing.operands = new ValueStack(player.collector());
+  state->throwing.thrown = new ValueStack(player.collector());
+  if (state->throwing.operands == nullptr || state->throwing.thrown == nullptr) {
     DeleteInterpreterState(state);
     return nullptr;
   }
@@ -25,8 +25,8 @@ InterpreterState* GetInterpreterState(PlayerCore& player) {
 
 void DeleteInterpreterState(InterpreterState* state) {
   if (state == nullptr) return;
-  delete state->stack;
-  delete state->unwindStack;
+  delete state->throwing.operands;
+  delete state->throwing.thrown;
   state->~InterpreterState();
   MemFree(state);
 }

@@ -1,28 +1,29 @@
 // InterpreterState: the per-player state of the bytecode interpreter — the
-// operand and unwind stacks, the unwind state, the action counter and the
-// clock of the outermost run. The player holds one (PlayerCore::interpreter).
+// operand and unwind stacks with the unwind state, the action counter, the
+// clock of the outermost run and the current movie. The player holds one
+// (PlayerCore::interpreter).
 #pragma once
 
 #include <cstdint>
 
+#include "core/interpreter/try_records.h"
+
 namespace vxm {
 
 class PlayerCore;
+class Sprite;
 class ValueStack;
 
-enum UnwindState : uint8_t {
-  kUnwindNone = 0,
-  kUnwindThrow = 1,   // a thrown value waits on the unwind stack
-  kUnwindReturn = 2,  // a return runs through finally bodies
-};
-
 struct InterpreterState {
-  ValueStack* stack = nullptr;        // operand stack
-  ValueStack* unwindStack = nullptr;  // thrown values on their way to a catch
-  uint8_t unwind = kUnwindNone;
-  uint16_t actionCounter = 0;         // wraps every 65536 actions
-  uint32_t entryClock = 0;            // 31-bit ms of the outermost entry
+  // The operand stack, the unwind stack and the unwind state.
+  ThrowState throwing;
+  uint16_t actionCounter = 0;     // wraps every 65536 actions
+  uint32_t entryClock = 0;        // 31-bit ms of the outermost entry
   bool scriptsEnabled = true;
+  Sprite* currentMovie = nullptr;  // whose version rules script operations apply
+
+  ValueStack* stack() const { return throwing.operands; }
+  ValueStack* unwindStack() const { return throwing.thrown; }
 };
 
 // The player's interpreter state, made on first use; null when it cannot be

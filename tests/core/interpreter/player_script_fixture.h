@@ -26,7 +26,7 @@ class PlayerScriptTest : public ::testing::Test {
   void TearDown() override { delete player_; }
 
   Player& player() { return *player_; }
-  ValueStack& stack() { return *state_->stack; }
+  ValueStack& stack() { return *state_->stack(); }
   std::string Text(ScriptValue v) {
     char* text = ValueToCString(*player_, v);
     std::string s = text != nullptr ? text : "<null>";

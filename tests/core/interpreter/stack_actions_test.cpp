@@ -28,7 +28,7 @@ class StackActionsTest : public PlayerScriptTest {
   }
   // Runs the instruction at offset of block; returns where it continues.
   uint32_t RunAt(const Bytes& block, uint32_t offset, RegisterFile registers = {}) {
-    ActionContext cx{player(), *state_, stack(), *state_->unwindStack, context_, nullptr, registers,
+    ActionContext cx{player(), *state_, stack(), *state_->unwindStack(), context_, nullptr, registers,
                      block.data(), static_cast<uint32_t>(block.size()), {}, 0, nullptr, 8, false};
     EXPECT_TRUE(DecodeActionRecord(block.data(), cx.blockLength, offset, &cx.action));
     cx.next = cx.action.next;
