@@ -4,6 +4,7 @@
 
 #include "core/garbage_collector.h"
 #include "core/gc_root.h"
+#include "core/page_heap.h"
 #include "core/script_object.h"
 #include "player/character.h"
 #include "player/display_object.h"
@@ -40,6 +41,8 @@ void PlaceRecord::InitTail() {
 DisplayList::DisplayList(PlayerCore* owner, GarbageCollector* collector) : player(owner), gc(collector) {
   stageColorTransform.SetIdentity();
   stage = new DisplaySurface(SharedRasterTables(), this, player);
+  edgeAllocator = new FixedAllocator(ProcessPageHeap(), sizeof(RasterEdge));
+  edgeOwner.edgeAllocator = edgeAllocator;
   timelines.Init();
   streamSoundTimelines.Init();
   loadInitMovies.Init();
@@ -79,6 +82,7 @@ DisplayList::~DisplayList() {
   loadInitMovies.Free();
   delete rootRange_;
   delete stage;
+  delete edgeAllocator;
 }
 
 void DisplayList::PushScriptContext(ScriptContext* context) {

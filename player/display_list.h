@@ -12,6 +12,7 @@
 #include "player/action_queue.h"
 #include "player/ptr_vector.h"
 #include "render/display/dirty_rects.h"
+#include "render/display/edge_builder.h"
 #include "render/raster/color_transform.h"
 
 namespace vxm {
@@ -152,6 +153,12 @@ class DisplayList {
   int32_t backgroundPriority = 0;
   DisplaySurface* stage = nullptr;
   ScreenRects screen;
+  // Edges of every object's render data come from this allocator.
+  EdgeOwner edgeOwner;
+  FixedAllocator* edgeAllocator = nullptr;
+  // Render data built and freed so far (statistics).
+  uint64_t renderDataBuilt = 0;
+  uint64_t renderDataFreed = 0;
 
  private:
   void LinkInFront(DisplayObject* parent, DisplayObject* object, int32_t depth);

@@ -20,6 +20,8 @@ const DisplayExtras* SharedDefaultExtras() {
 DisplayObject::DisplayObject() : extras_(const_cast<DisplayExtras*>(SharedDefaultExtras())) {}
 
 DisplayObject::~DisplayObject() {
+  FreeRenderData();
+  delete GetDrawingCommands();
   if (character != nullptr) {
     Character* c = character;
     character = nullptr;
@@ -162,18 +164,5 @@ void DisplayObject::SetCharacter(Character* c) {
   if (old != nullptr) old->DropUser();
 }
 
-void DisplayObject::DeriveScaleAndRotation() {
-  double a, b, c, d;
-  if (matrix.mode == kMatrixFloat) {
-    a = matrix.Af(); b = matrix.Bf(); c = matrix.Cf(); d = matrix.Df();
-  } else {
-    a = matrix.a / 65536.0; b = matrix.b / 65536.0; c = matrix.c / 65536.0; d = matrix.d / 65536.0;
-  }
-  xScale = std::sqrt(a * a + b * b) * 100.0;
-  yScale = std::sqrt(c * c + d * d) * 100.0;
-  rotation = (a == 0.0 && b == 0.0) ? 0.0 : std::atan2(b, a) * 180.0 / M_PI;
-  xAxisAngle = static_cast<int32_t>(std::lround(std::atan2(b, a) * 180.0 / M_PI * 65536.0));
-  yAxisAngle = static_cast<int32_t>(std::lround(std::atan2(-c, d) * 180.0 / M_PI * 65536.0));
-}
 
 }  // namespace vxm

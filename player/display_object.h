@@ -9,6 +9,7 @@
 #include "core/geometry.h"
 #include "core/matrix.h"
 #include "core/script_value.h"
+#include "player/drawing_commands.h"
 #include "render/raster/color_transform.h"
 
 namespace vxm {
@@ -16,9 +17,31 @@ namespace vxm {
 struct BitmapSurface;
 class CachedBitmap;
 struct Character;
+struct FillRecord;
+struct RasterEdge;
+struct RenderState;
 class DisplayList;
 class DisplayObject;
+class DisplaySurface;
+class RasterContext;
+class Scale9Mapper;
 class TimelineThread;
+
+// Flags handed down the tree update.
+enum UpdateFlags : uint32_t {
+  kUpdateAncestorChanged = 0x1,
+  kUpdateAncestorInvisible = 0x20000,
+  kUpdateAncestorPlacement = 0x40000,
+};
+
+// Geometry property indices (the clip property numbering).
+enum GeometryProperty : int {
+  kPropXScale = 2,
+  kPropYScale = 3,
+  kPropWidth = 8,
+  kPropHeight = 9,
+  kPropRotation = 10,
+};
 
 // Flag word bits.
 enum DisplayFlags : uint32_t {
@@ -68,7 +91,13 @@ DisplayObject* NewDisplayObject(GarbageCollector* gc);
 // The process-wide record of defaults, never written.
 const DisplayExtras* SharedDefaultExtras();
 
-class DisplayObject : public GcObject {
+// Grows edge bounds mapped by `matrix` by the stroke margin (full bounds
+// minus edge bounds) scaled by the matrix; flags bit 0 scaling strokes, bit 1
+// strokes of fixed width (`factor` raster units per pixel), 255 unknown.
+void TransformBoundsWithStroke(const SRect& edgeBounds, const SRect& fullBounds, const SMatrix& matrix,
+                               uint32_t flags, int factor, SRect* out);
+
+class DisplayObject : public GcObject, public DrawingOwner {
  public:
   DisplayObject();
   ~DisplayObject() override;
@@ -117,6 +146,59 @@ class DisplayObject : public GcObject {
   // Scale and rotation derived from the matrix.
   void DeriveScaleAndRotation();
 
+  // --- geometry and display properties ---
+  // Scales, rotation and axis angles from the matrix (the float form under
+  // the version-8 rules).
+  void DecomposeMatrix();
+  void SetGeometryProperty(int index, double value);
+  // Name of modes 1..14, else null.
+  const char* GetBlendModeName() const;
+  // Mode from a script value: undefined/null 1, a number truncated, a name of
+  // the table (from "opaque" = 0); false (nothing changed) for anything else.
+  bool SetBlendModeFromValue(ScriptValue value);
+  void GetConcatenatedMatrix(SMatrix* out);
+  void GetConcatenatedColorTransform(SColorTransform* out) const;
+  void GetPixelBounds(SRect* out);
+  bool Version8Rules() const;
+
+  // --- bounds ---
+  // Own content in own coordinates (edge bounds without strokes).
+  SRect GetOwnBounds(bool withStrokes);
+  void GetTransformedContentBounds(const SMatrix& m, SRect* out);
+  void GetContentBoundsUnder(const SMatrix& m, SRect* out);
+  void GetBoundsRecursive(const SMatrix& parentMatrix, SRect* out, bool useIdentity, bool edgeBounds);
+  void GetBounds(SRect* out, bool toStage, bool edgeBounds);
+  void GetStageBounds(SRect* out, bool local);
+
+  // --- tree update ---
+  // Resolves the dirty flags of this subtree once per repaint (iterative).
+  void UpdateTree(const RenderState& state, uint32_t inherited);
+  // The surface the object draws into: its parent's, the stage's for the root.
+  DisplaySurface* GetDrawSurface() const;
+  RasterContext* GetRasterContext() const;
+
+  // --- render data ---
+  void BuildRenderData(const RenderState& state, const Scale9Mapper* mapper, bool noStrokes);
+  void FreeRenderData();
+  void FreeRenderDataTree();
+  bool HasRenderData() const { return edgeList != nullptr || renderRecords != nullptr; }
+  // The drawing-command list, made on first use (null when out of memory).
+  DrawingCommands* GetDrawingCommands() const { return static_cast<DrawingCommands*>(extras().drawingCommands); }
+  DrawingCommands* EnsureDrawingCommands();
+  int32_t DrawingMovieVersion() override;
+  void DrawingChanged() override;
+
+  // --- traversal ---
+  void Render(RasterContext* raster, const RenderState& parentState, FillRecord* clip, bool allowDeviceText,
+              const Scale9Mapper* parentMapper);
+  void InsertEdgesTree(RasterContext* raster);
+  void UnionEdgeBoundsTree(SRect* rect) const;
+  void GetGlobalMatrix(RenderState* out, bool skipCaches) const;
+  bool GetConcatenatedState(RenderState* out, SPoint* point) const;
+  // The mapper to draw with (built in `buffer`), or null.
+  const Scale9Mapper* GetScale9Mapper(const RenderState& parentState, Scale9Mapper* buffer,
+                                      const Scale9Mapper* parentMapper);
+
   DisplayList* displayList = nullptr;  // the list of the tree it belongs to
   DisplayObject* parent = nullptr;
   DisplayObject* next = nullptr;
@@ -125,10 +207,10 @@ class DisplayObject : public GcObject {
   Character* character = nullptr;
   int32_t depth = 0;
   TimelineThread* timeline = nullptr;
-  void* surface = nullptr;
+  DisplaySurface* surface = nullptr;
   SMatrix matrix;
-  void* edgeList = nullptr;
-  void* renderRecords = nullptr;
+  RasterEdge* edgeList = nullptr;
+  FillRecord* renderRecords = nullptr;
   uint32_t flags = 0;
   double rotation = 0.0;
   int32_t xAxisAngle = 0;
