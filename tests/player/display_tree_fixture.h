@@ -94,10 +94,12 @@ class DisplayTreeTest : public TimelineTest {
   static tools::EncodedTag RectShape(uint16_t id, const FillStyle& fill, int32_t x0, int32_t y0, int32_t x1,
                                      int32_t y1, uint16_t lineWidth = 0, Rgba lineColor = {}) {
     ShapeDef def;
-    def.code = 32;
+    def.code = lineWidth > 0 ? 83 : 32;  // 83 keeps the edge bounds apart
     def.id = id;
     const int32_t m = lineWidth / 2;
     def.bounds = {x0 - m, x1 + m, y0 - m, y1 + m, -1};
+    def.edgeBounds = {x0, x1, y0, y1, -1};
+    def.flags = 1;  // scaling strokes
     def.styles.fills.push_back(fill);
     if (lineWidth > 0) {
       LineStyle line;
@@ -105,7 +107,7 @@ class DisplayTreeTest : public TimelineTest {
       line.color = lineColor;
       def.styles.lines.push_back(line);
     }
-    ShapeRecords r(ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
+    ShapeRecords r(ShapeFormat::ForCode(def.code), def.styles.FillBits(), def.styles.LineBits());
     ShapeRecords::Change start{{{x0, y0}}, 1u, {}, {}, nullptr, -1};
     if (lineWidth > 0) start.line = 1u;
     r.StyleChange(start);
