@@ -14,6 +14,7 @@
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/render_state.h"
+#include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 #include "render/raster/blend_modes.h"
 #include "render/raster/raster_context.h"
@@ -150,6 +151,27 @@ bool DisplayObject::SetBlendModeFromValue(ScriptValue value) {
     Invalidate();
   }
   return true;
+}
+
+bool DisplayObject::GetCacheAsBitmap() const {
+  const CachedBitmap* cache = extras().cacheSurface;
+  return cache != nullptr && (cache->requestedFlags & (kCacheAsBitmap | kCacheFilters)) != 0;
+}
+
+void DisplayObject::SetCacheAsBitmap(bool value) {
+  CachedBitmap* cache = EnsureCache();
+  if (cache == nullptr) return;
+  const uint32_t before = cache->requestedFlags;
+  if (value) {
+    cache->requestedFlags |= kCacheAsBitmap;
+    if (displayList != nullptr) displayList->cachedSurfacesExist = true;
+  } else {
+    cache->requestedFlags &= ~kCacheAsBitmap;
+  }
+  if (cache->requestedFlags != before) {
+    Invalidate();
+    cache->stateFlags |= kCacheRedraw;
+  }
 }
 
 void DisplayObject::GetConcatenatedMatrix(SMatrix* out) {

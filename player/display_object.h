@@ -156,6 +156,10 @@ class DisplayObject : public GcObject, public DrawingOwner {
   // Mode from a script value: undefined/null 1, a number truncated, a name of
   // the table (from "opaque" = 0); false (nothing changed) for anything else.
   bool SetBlendModeFromValue(ScriptValue value);
+  // cacheAsBitmap: the cache's requested cache-as-bitmap bit (a filter list
+  // also reads true).
+  bool GetCacheAsBitmap() const;
+  void SetCacheAsBitmap(bool value);
   void GetConcatenatedMatrix(SMatrix* out);
   void GetConcatenatedColorTransform(SColorTransform* out) const;
   void GetPixelBounds(SRect* out);

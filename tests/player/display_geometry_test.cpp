@@ -7,6 +7,7 @@
 #include "core/script_string.h"
 #include "display_tree_fixture.h"
 #include "player/scale9_mapper.h"
+#include "render/display/cached_bitmap.h"
 #include "render/raster/blend_modes.h"
 
 namespace vxm::test {
@@ -170,6 +171,26 @@ TEST_F(GeometryTest, BlendModesByNameAndNumber) {
       EXPECT_STREQ(name, c.name);
     }
   }
+}
+
+TEST_F(GeometryTest, CacheAsBitmapReadsTheRequestAndTrueWithFilters) {
+  DisplayObject* o = PlacedSquare(8);
+  EXPECT_FALSE(o->GetCacheAsBitmap());
+  o->SetCacheAsBitmap(false);
+  EXPECT_FALSE(o->GetCacheAsBitmap());
+  o->flags &= ~kObjDirty;
+  o->SetCacheAsBitmap(true);
+  EXPECT_TRUE(o->GetCacheAsBitmap());
+  EXPECT_TRUE(list().cachedSurfacesExist);
+  EXPECT_NE(o->flags & kObjDirty, 0u);
+  o->SetCacheAsBitmap(false);
+  EXPECT_FALSE(o->GetCacheAsBitmap());
+  o->extras().cacheSurface->requestedFlags |= kCacheFilters;  // a filter list asks for the cache too
+  EXPECT_TRUE(o->GetCacheAsBitmap());
+  // A cached clip draws as it would uncached.
+  o->SetCacheAsBitmap(true);
+  Draw();
+  EXPECT_EQ(Pixel(10, 7), kRed);
 }
 
 TEST_F(GeometryTest, BoundsWithAndWithoutStrokesThroughNestedTransforms) {
