@@ -18,8 +18,27 @@ struct RampEntry {
   uint32_t ramp[kGradientRampEntries];
 };
 
-RampEntry* gRampEntries = nullptr;
+// Entries are chained in buckets by the key's hash.
+constexpr uint32_t kRampBuckets = 256;
+RampEntry* gRampBuckets[kRampBuckets] = {};
 SpinLockWord gRampLock{0};
+
+uint32_t ColorWord(const GradientColor& c) {
+  return uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16 | uint32_t(c.alpha) << 24;
+}
+
+// The last stop colour XOR the first, its top 6 bits replaced by (flags x 16
+// + stop count) mod 64.
+uint32_t KeyHash(const GradientStops& stops, uint8_t interpolation) {
+  const int n = stops.count < kGradientMaxStops ? stops.count : kGradientMaxStops;
+  const uint32_t colours = n > 0 ? ColorWord(stops.colors[n - 1]) ^ ColorWord(stops.colors[0]) : 0;
+  return (colours & 0x03FFFFFF) | ((uint32_t(interpolation) * 16 + stops.count) % 64) << 26;
+}
+
+RampEntry** BucketOf(const GradientStops& stops, uint8_t interpolation) {
+  const uint32_t h = KeyHash(stops, interpolation);
+  return &gRampBuckets[(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 26)) % kRampBuckets];
+}
 
 bool SameStops(const GradientStops& a, const GradientStops& b) {
   if (a.count != b.count) return false;
@@ -39,7 +58,8 @@ RampEntry* EntryOf(const uint32_t* ramp) {
 const uint32_t* GradientRampCache::Acquire(const GradientRecord& record) {
   const uint8_t interpolation = record.flags & kGradientInterpolationMask;
   SpinLockGuard guard(&gRampLock);
-  for (RampEntry* e = gRampEntries; e; e = e->next) {
+  RampEntry** bucket = BucketOf(record.stops, interpolation);
+  for (RampEntry* e = *bucket; e; e = e->next) {
     if (e->interpolation == interpolation && SameStops(e->stops, record.stops)) {
       ++e->refCount;
       return e->ramp;
@@ -51,8 +71,8 @@ const uint32_t* GradientRampCache::Acquire(const GradientRecord& record) {
   e->interpolation = interpolation;
   e->stops = record.stops;
   BuildGradientRamp(e->ramp, record.stops, interpolation);
-  e->next = gRampEntries;
-  gRampEntries = e;
+  e->next = *bucket;
+  *bucket = e;
   return e->ramp;
 }
 
@@ -61,7 +81,7 @@ void GradientRampCache::Release(const uint32_t* ramp) {
   RampEntry* dying = EntryOf(ramp);
   SpinLockGuard guard(&gRampLock);
   if (--dying->refCount > 0) return;
-  for (RampEntry** link = &gRampEntries; *link; link = &(*link)->next) {
+  for (RampEntry** link = BucketOf(dying->stops, dying->interpolation); *link; link = &(*link)->next) {
     if (*link == dying) {
       *link = dying->next;
       break;
@@ -73,7 +93,8 @@ void GradientRampCache::Release(const uint32_t* ramp) {
 int GradientRampCache::EntryCount() {
   SpinLockGuard guard(&gRampLock);
   int n = 0;
-  for (RampEntry* e = gRampEntries; e; e = e->next) ++n;
+  for (RampEntry* head : gRampBuckets)
+    for (RampEntry* e = head; e; e = e->next) ++n;
   return n;
 }
 

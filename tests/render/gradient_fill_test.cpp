@@ -111,6 +111,38 @@ TEST(GradientRampCache, SharesRampsByContentAndFreesTheLast) {
   EXPECT_EQ(GradientRampCache::EntryCount(), before);
 }
 
+TEST(GradientRampCache, SpreadBitsShareAndEqualEndsStillTellKeysApart) {
+  const int before = GradientRampCache::EntryCount();
+  GradientRecord pad, reflect;
+  pad.stops = reflect.stops = Stops({{0, {9, 9, 9, 255}}, {255, {1, 1, 1, 255}}});
+  reflect.flags = kGradientSpreadReflect;  // above the interpolation bits
+  const uint32_t* rp = GradientRampCache::Acquire(pad);
+  EXPECT_EQ(GradientRampCache::Acquire(reflect), rp);
+  // Keys with the same first and last colour and count hash alike; their
+  // middle stops still make them different ramps.
+  std::vector<GradientRecord> middles(40);
+  std::vector<const uint32_t*> ramps;
+  for (size_t i = 0; i < middles.size(); ++i) {
+    middles[i].stops = Stops({{0, {9, 9, 9, 255}}, {128, {uint8_t(i), 0, 0, 255}}, {255, {1, 1, 1, 255}}});
+    ramps.push_back(GradientRampCache::Acquire(middles[i]));
+    ASSERT_NE(ramps.back(), nullptr);
+    EXPECT_NE(ramps.back(), rp);
+    if (i > 0) {
+      EXPECT_NE(ramps[i], ramps[i - 1]);
+    }
+  }
+  EXPECT_EQ(GradientRampCache::EntryCount(), before + 41);
+  for (size_t i = 0; i < ramps.size(); ++i) EXPECT_EQ(GradientRampCache::Acquire(middles[i]), ramps[i]) << i;
+  for (size_t i = 0; i < ramps.size(); ++i) {
+    GradientRampCache::Release(ramps[i]);
+    GradientRampCache::Release(ramps[i]);
+  }
+  GradientRampCache::Release(rp);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before + 1);
+  GradientRampCache::Release(rp);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before);
+}
+
 // An index ramp: entry i has blue i & 255 and green i >> 8.
 struct IndexRamp {
   uint32_t entries[257];
