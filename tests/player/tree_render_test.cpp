@@ -180,5 +180,54 @@ TEST_F(DisplayTreeTest, BlendedClipAppliesItsColourTransformOnceToTheComposedLay
   EXPECT_EQ(Pixel(35, 20), kWhite);
 }
 
+TEST_F(DisplayTreeTest, MorphIsDrawnAtItsPlacementRatio) {
+  // A red 10-pixel square at the origin turning into a blue 20-pixel one at
+  // (20, 20) pixels.
+  tools::MorphDef m;
+  m.code = 46;
+  m.startBounds = {0, 200, 0, 200, -1};
+  m.endBounds = {400, 800, 400, 800, -1};
+  tools::MorphFillStyle fill;
+  fill.startColor = {255, 0, 0, 255};
+  fill.endColor = {0, 0, 255, 255};
+  m.fills.push_back(fill);
+  ShapeRecords start(ShapeFormat::ForCode(46), 1, 0);
+  start.StyleChange({{{0, 0}}, 1u, {}, {}, nullptr, -1}).Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
+  start.EndShape();
+  ShapeRecords end(ShapeFormat::ForCode(46), 0, 0);
+  end.MoveTo(400, 400).Line(400, 0).Line(0, 400).Line(-400, 0).Line(0, -400).EndShape();
+  m.startEdges = start.Finish(true);
+  m.endEdges = end.Finish(true);
+  struct Case {
+    uint16_t ratio;
+    int x0, x1;  // pixels covered on the diagonal
+    uint32_t colour;
+  } cases[] = {{0, 0, 10, kRed}, {32768, 10, 25, 0xFF800080}, {65535, 20, 40, kBlue}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    TearDown();
+    SetUp();
+    MovieBuilder b(8);
+    tools::Placement p = PlaceAt(1, 1);
+    p.ratio = c.ratio;
+    b.tags().Tag(tools::EncodeMorph(m)).Tag(EncodePlacement(p)).FrameEnd();
+    Sprite* s = Start(b.Build());
+    Draw();
+    EXPECT_FALSE(player_->corruptMovie());
+    for (int i = 0; i < kSize; ++i) {
+      const bool inside = i >= c.x0 && i < c.x1 - 1;
+      if (inside) {
+        EXPECT_LE(Distance(Pixel(i, i), c.colour), 2) << i;
+      } else if (i < c.x0 - 1 || i > c.x1) {
+        EXPECT_EQ(Pixel(i, i), kWhite) << i;
+      }
+    }
+    // Bounds: the character's rectangles interpolated at the ratio.
+    const SRect& r = At(s->displayObject, 1)->bounds;
+    EXPECT_NEAR(r.xmin, c.x0 * kFactor, 1);
+    EXPECT_NEAR(r.xmax, c.x1 * kFactor, 1);
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
