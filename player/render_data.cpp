@@ -9,7 +9,6 @@
 #include "player/display_walk.h"
 #include "player/player_core.h"
 #include "player/render_state.h"
-#include "player/shape_bitmap_lookup.h"
 #include "player/shape_parser.h"
 #include "player/shape_render_build.h"
 #include "player/sprite.h"
@@ -19,20 +18,6 @@
 
 namespace vxm {
 namespace {
-
-// Bitmap fills of a shape find their pixels in the dictionary of the movie
-// that defined the shape.
-class MovieBitmaps : public ShapeBitmapLookup {
- public:
-  explicit MovieBitmaps(Movie* movie) : movie_(movie) {}
-  BitmapSurface* FindBitmap(uint16_t id) override {
-    Character* c = movie_ != nullptr ? movie_->FindCharacter(id) : nullptr;
-    return c != nullptr && c->kind == kCharBitmap ? c->bitmap : nullptr;
-  }
-
- private:
-  Movie* movie_;
-};
 
 bool DrawsCommands(int kind) {
   return kind == kCharShape || kind == kCharSprite || kind == kCharLoadedMovie || kind == kCharRootDisplay;
@@ -121,13 +106,12 @@ void DisplayObject::BuildRenderData(const RenderState& state, const Scale9Mapper
     Sprite* movie = character->movie;
     const int32_t position = static_cast<int32_t>(character->definition - movie->buffer);
     if (movie->buffer == nullptr || position < 0 || position > movie->bytesLoaded) return;
-    MovieBitmaps bitmaps(movie);
     ShapeParserSettings settings;
     settings.movieVersion = movie->CachedVersion();
     settings.version8Rules = Version8Rules();
     settings.playerVersion = player != nullptr ? player->GetCurrentVersion() : 8;
     settings.factor = owner.rasterFactor;
-    settings.bitmaps = &bitmaps;
+    settings.bitmaps = movie;  // bitmap fills decode their pixels on first use
     ShapeParser parser(settings, movie->buffer, movie->bytesLoaded, position, state.matrix);
     parser.SetFormatForTag(character->tagCode);
     parser.raster = raster;
