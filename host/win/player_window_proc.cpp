@@ -1,6 +1,7 @@
 // The message table of the player window.
 #include <cfenv>
 
+#include "host/win/clipboard.h"
 #include "host/win/key_event.h"
 #include "host/win/palette_pool.h"
 #include "host/win/projector_app.h"
@@ -11,6 +12,8 @@
 
 namespace vxm {
 namespace {
+
+constexpr uint32_t kKoreanCodePage = 949;
 
 // The player's floating-point mode (round to nearest) for the whole of a
 // message; the caller's mode comes back on return.
@@ -66,6 +69,10 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       if (keys_.OnKeyUp(uint32_t(message.wParam), GetCurrentVersion()))
         OnKeyUp(KeyEvent::FromWindowsKey(uint32_t(message.wParam), true));
       return Forward(message);
+    case WM_IME_STARTCOMPOSITION:
+      // A Korean layout composes in the field itself: no composition window.
+      if (GetKeyboardAnsiCodePage() == kKoreanCodePage) return 1;
+      return Forward(message);
     case WM_TIMER:
     case kMsgFrameTick:
       if (IsFrameTick(message)) {
@@ -73,6 +80,8 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
         return 0;
       }
       return Forward(message);
+    // The player takes no pointer input yet (no mouse entries): the window
+    // keeps the capture while the button is held and the right-click point.
     case WM_MOUSEMOVE:
       return 0;
     case WM_LBUTTONDOWN:

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/code_pages.h"
 #include "core/mem_alloc.h"
 #include "host/win/appended_movie.h"
 #include "host/win/key_event.h"
@@ -503,6 +504,25 @@ TEST_F(WindowProcTest, PaletteMessagesKeepOneStandardPalette) {
   EXPECT_EQ(pool->count(), before + 1);
   app_->ReleasePalette();
   EXPECT_EQ(pool->count(), before);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST_F(WindowProcTest, KoreanLayoutsComposeWithoutACompositionWindow) {
+  Start(8);
+  struct Case {
+    uint32_t codePage;
+    intptr_t result;
+  } cases[] = {{949, 1}, {1252, 0}, {932, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetKeyboardCodePage(c.codePage));
+    EXPECT_EQ(Send(WM_IME_STARTCOMPOSITION), c.result) << c.codePage;
+  }
+  SetKeyboardCodePage(0);
 }
 
 }  // namespace
