@@ -13,17 +13,16 @@
 namespace vxm {
 namespace {
 
+// The application object while WinMain runs.
 ProjectorApp* application = nullptr;
 
+// The subclass procedure: the player sees every message first.
 intptr_t DispatchToApplication(const WindowMessage& message, void* context) {
   (void)context;
-  // The subclass procedure: the player sees every message first.
   return application != nullptr ? application->WindowProc(message) : 0;
 }
 
 }  // namespace
-
-ProjectorApp* TheApplication() { return application; }
 
 int WinMain(int argc, const char* const* argv) {
   PlatformGlobals platform;

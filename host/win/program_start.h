@@ -5,14 +5,9 @@
 
 namespace vxm {
 
-class ProjectorApp;
-
 // argv[0] is the program; the rest, joined, names one movie. Returns the
 // process exit code: the quit message's code, or 0 when the window could
 // not be made.
 int WinMain(int argc, const char* const* argv);
-
-// The application object while WinMain runs, else null.
-ProjectorApp* TheApplication();
 
 }  // namespace vxm

@@ -65,10 +65,6 @@ void ProjectorPlayer::AttachWindow(WindowBackend* window, EventQueue* queue, Win
   StartFrameClock();
 }
 
-intptr_t ProjectorPlayer::SubclassProc(const WindowMessage& message, void* context) {
-  return static_cast<ProjectorPlayer*>(context)->WindowProc(message);
-}
-
 intptr_t ProjectorPlayer::Forward(const WindowMessage& message) {
   return previous_ != nullptr ? previous_(message, previousContext_) : 0;
 }

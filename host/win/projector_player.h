@@ -32,8 +32,6 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   void AttachWindow(WindowBackend* window, EventQueue* queue, WindowProcedure previous, void* previousContext);
   // The message table of the player window; the message's result.
   intptr_t WindowProc(const WindowMessage& message);
-  // The subclass procedure: context is the player.
-  static intptr_t SubclassProc(const WindowMessage& message, void* context);
 
   // "VXCommand:" URLs: 1 when handled, 0 otherwise.
   int RunHostCommand(const char* url, const char* argument);
