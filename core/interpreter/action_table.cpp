@@ -3,8 +3,13 @@
 #include "core/action_codes.h"
 #include "core/interpreter/arithmetic_actions.h"
 #include "core/interpreter/comparison_actions.h"
+#include "core/interpreter/exception_actions.h"
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/member_actions.h"
+#include "core/interpreter/movie_control_actions.h"
+#include "core/interpreter/object_model_actions.h"
 #include "core/interpreter/text_actions.h"
+#include "core/interpreter/url_actions.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -45,6 +50,41 @@ ActionDispatch BuildDispatch() {
                        kOpCharCodeOf, kOpByteToText, kOpCharFromCode, kOpToText}) {
     h[code] = TextHandler;
   }
+  // Exceptions, returns and with-scopes (TryUpkeepAndUnwind runs before
+  // each instruction of a context with try records or pending unwinding).
+  h[kOpTry] = OpTryHandler;
+  h[kOpThrow] = OpThrowHandler;
+  h[kOpReturn] = OpReturnHandler;
+  h[kOpWith] = OpWithHandler;
+  // Frames, playback and player switches.
+  h[kOpGotoFrame] = OpGotoFrameHandler;
+  h[kOpNextFrame] = OpNextFrameHandler;
+  h[kOpPrevFrame] = OpPrevFrameHandler;
+  h[kOpGotoNamedFrame] = OpGotoNamedFrameHandler;
+  h[kOpPlay] = OpPlayHandler;
+  h[kOpStop] = OpStopHandler;
+  h[kOpIfFrameLoaded] = OpIfFrameLoadedHandler;
+  h[kOpSwitchQuality] = OpSwitchQualityHandler;
+  h[kOpTrace] = OpTraceHandler;
+  h[kOpStopAllSounds] = OpStopAllSoundsHandler;
+  // Members, enumeration, clip paths and numbered clip properties.
+  h[kOpReadMember] = OpReadMemberHandler;
+  h[kOpWriteMember] = OpWriteMemberHandler;
+  h[kOpDeleteMember] = OpDeleteMemberHandler;
+  h[kOpEnumerateObject] = OpEnumerateObjectHandler;
+  h[kOpClipPath] = OpClipPathHandler;
+  h[kOpReadClipProperty] = OpReadClipPropertyHandler;
+  h[kOpWriteClipProperty] = OpWriteClipPropertyHandler;
+  // URL requests, queued for the next frame.
+  h[kOpOpenUrl] = OpOpenUrlHandler;
+  h[kOpOpenUrlFromStack] = OpOpenUrlFromStackHandler;
+  // Class wiring, casts, type names, random numbers and the clock.
+  h[kOpInherit] = OpInheritHandler;
+  h[kOpDeclareInterfaces] = OpDeclareInterfacesHandler;
+  h[kOpCastTo] = OpCastToHandler;
+  h[kOpTypeName] = OpTypeNameHandler;
+  h[kOpRandom] = OpRandomHandler;
+  h[kOpElapsedTime] = OpElapsedTimeHandler;
   // The comparisons are evaluated by the loop itself (fused with branches).
   return d;
 }

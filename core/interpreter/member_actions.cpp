@@ -1,0 +1,131 @@
+#include "core/interpreter/member_actions.h"
+
+#include <cmath>
+
+#include "core/conversions.h"
+#include "core/interpreter/action_context.h"
+#include "core/interpreter/clip_properties.h"
+#include "core/interpreter/name_enumeration.h"
+#include "core/interpreter/popped_value.h"
+#include "core/mem_alloc.h"
+#include "core/member_lookup.h"
+#include "core/name_paths.h"
+#include "core/script_object.h"
+#include "core/string_buffer.h"
+#include "core/value_stack.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+
+namespace {
+
+// A property index operand: numbers truncate toward zero, other values go
+// through ToNumber; -1 for NaN and values out of every range.
+int PropertyIndexOperand(Player& player, ScriptValue v) {
+  double d = v.IsNumber() ? v.NumberValue() : ToNumber(player, v);
+  if (std::isnan(d) || d <= -1 || d >= kClipPropertyCount) return -1;
+  return static_cast<int>(d);
+}
+
+// The clip a path names from the target. Target paths resolve with the
+// scope chain (not built yet): until then only the empty path, the target.
+TimelineThread* ResolvePathClip(TimelineThread* target, const char* path) {
+  return path[0] == 0 ? target : nullptr;
+}
+
+// The clip a property opcode names: the target for an empty path.
+TimelineThread* PropertyClip(ActionContext& cx, ScriptValue pathValue) {
+  char* path = ValueToCString(cx.player, pathValue);
+  TimelineThread* clip = ResolvePathClip(cx.target, path != nullptr ? path : "");
+  MemFree(path);
+  return clip;
+}
+
+TimelineThread* ClipOfObject(ScriptObject* object) {
+  return object != nullptr ? static_cast<TimelineThread*>(object->GetDisplayObject()) : nullptr;
+}
+
+}  // namespace
+
+void OpReadMemberHandler(ActionContext& cx) {
+  PoppedValue nameValue(cx.stack);
+  PoppedValue objectValue(cx.stack);
+  ScriptObject* object = ToObject(cx.player, *objectValue);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  ScriptValue result = ScriptValue::Undefined();
+  if (object != nullptr) {
+    if (cx.version >= 7) {
+      GetMemberCaseSensitive(cx.player, object, name, &result, kLookupResolve, nullptr);
+    } else {
+      GetMember(cx.player, object, name, &result, kLookupResolve, nullptr);
+    }
+  }
+  PushResult(cx.player, cx.stack, result);
+}
+
+void OpWriteMemberHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  PoppedValue nameValue(cx.stack);
+  PoppedValue objectValue(cx.stack);
+  ScriptObject* object = ToObject(cx.player, *objectValue);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  if (object == nullptr || name.word == cx.player.emptyName().word) return;
+  if (TimelineThread* clip = ClipOfObject(object)) {
+    int index = GetUnderscorePropertyIndex(name);
+    if (index >= 0) return SetClipPropertyFromValue(cx.player, clip, index, *value);
+  }
+  object->PutProperty(cx.player, name, *value, 0);
+}
+
+void OpDeleteMemberHandler(ActionContext& cx) {
+  PoppedValue nameValue(cx.stack);
+  PoppedValue objectValue(cx.stack);
+  ScriptObject* object = ToObject(cx.player, *objectValue);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  // Below version 7 a null object deletes the variable of that name along
+  // the target's scope; that comes with the scope chain.
+  bool deleted = object != nullptr && object->DeleteProperty(cx.player, name);
+  PushResult(cx.player, cx.stack, ScriptValue::Bool(deleted));
+}
+
+void OpEnumerateObjectHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  PushResult(cx.player, cx.stack, ScriptValue::Undefined());
+  EnumerateValue(cx.player, *value, cx.stack);
+}
+
+void OpClipPathHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  ScriptValue v = *value;
+  ScriptObject* object = v.TypeCode() == kTypeClipRef ? cx.player.ClipRefObject(v) : nullptr;
+  TimelineThread* clip = ClipOfObject(object);
+  if (clip == nullptr) return PushResult(cx.player, cx.stack, ScriptValue::Undefined());
+  StringBuffer path;
+  GetTargetPath(cx.player, &path, clip, '.', false);
+  ScriptValue text;
+  text.SetStringCopy(cx.player, path.Data() != nullptr ? path.Data() : "", clip->GetVersion());
+  PushResult(cx.player, cx.stack, text);
+}
+
+void OpReadClipPropertyHandler(ActionContext& cx) {
+  PoppedValue indexValue(cx.stack);
+  PoppedValue pathValue(cx.stack);
+  int index = PropertyIndexOperand(cx.player, *indexValue);
+  TimelineThread* clip = PropertyClip(cx, *pathValue);
+  ScriptValue result = ScriptValue::Undefined();
+  if (clip != nullptr) GetClipProperty(cx.player, clip, index, &result);
+  PushResult(cx.player, cx.stack, result);
+}
+
+void OpWriteClipPropertyHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  PoppedValue indexValue(cx.stack);
+  PoppedValue pathValue(cx.stack);
+  int index = PropertyIndexOperand(cx.player, *indexValue);
+  TimelineThread* clip = PropertyClip(cx, *pathValue);
+  if (clip != nullptr) SetClipPropertyFromValue(cx.player, clip, index, *value);
+}
+
+}  // namespace vxm
