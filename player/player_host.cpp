@@ -75,8 +75,8 @@ char* Player::ResolveUrlIfBase(const char* url) {
 bool Player::PlayRootMovieBytes(const uint8_t* bytes, size_t n) {
   Sprite* level0 = levelZero();
   if (level0 == nullptr || !level0->PushMovieBytes(bytes, n) || !level0->headerRead) return false;
+  StartFrameClock();  // playing: the first frame's stream sound starts with it
   level0->GotoFrame(0, false);
-  StartFrameClock();
   RestartFrameTimer();
   return true;
 }

@@ -244,3 +244,79 @@ TEST_F(FrameDriverTest, QueuedInitializeActionsStartBeforeConstructActions) {
 
 }  // namespace
 }  // namespace vxm::test
+
+#include "platform/wave_out.h"
+#include "player/sound_service.h"
+#include "player/timeline_sound.h"
+#include "tools/lib/media_tags.h"
+
+namespace vxm::test {
+namespace {
+
+// A 10 fps movie of constant-level stream blocks played through the mixer
+// on the null device in virtual time; the player ticks only when the test
+// says so, so the sound can run ahead of the timeline.
+class StreamLeadTest : public ::testing::Test {
+ protected:
+  static constexpr int kBlock = 4410;
+  void SetUp() override { BeginSoundRecording(); }
+  void TearDown() override {
+    delete player_;
+    EndSoundRecording();
+  }
+  Sprite* Start(int version) {
+    tools::MovieBuilder b(version);
+    b.FrameRate(0x0A00);
+    b.tags().Tag(tools::EncodeStreamSoundHead(18, 0x3E, 0x3E, kBlock));
+    tools::Bytes block(kBlock * 2, 0x10);
+    for (int k = 0; k < 80; ++k) b.tags().Tag(tools::EncodeStreamSoundBlock(block)).FrameEnd();
+    bytes_ = b.Build();
+    player_ = new RecordingHostPlayer(&globals_);
+    EXPECT_TRUE(player_->Init());
+    player_->now = 1000;
+    EXPECT_TRUE(player_->PlayRootMovieBytes(bytes_.data(), bytes_.size()));
+    Sprite* s = player_->levelZero();
+    EXPECT_NE(s->LeadingStreamChannel(), nullptr);
+    return s;
+  }
+  // The sound plays on for ms while the player is not ticked.
+  void SoundOnly(uint32_t ms) {
+    for (uint32_t done = 0; done < ms; done += 10) {
+      AdvanceSoundTime(10);
+      player_->now += 10;
+    }
+  }
+  PlayerGlobals globals_;
+  RecordingHostPlayer* player_ = nullptr;
+  tools::Bytes bytes_;
+};
+
+TEST_F(StreamLeadTest, ATickAdvancesAsManyFramesAsTheSoundIsAhead) {
+  Sprite* s = Start(5);
+  player_->DoFrame(true);
+  int32_t before = s->currentFrame;
+  SoundOnly(400);
+  int32_t ahead = s->StreamFramesAhead();
+  ASSERT_GE(ahead, 2);
+  player_->DoFrame(true);
+  EXPECT_EQ(s->currentFrame - before, ahead);
+  EXPECT_EQ(player_->nextFrameTime, int32_t(player_->now + 100));  // from the tick's start
+  // The sound has not moved on: the next tick advances nothing.
+  player_->DoFrame(true);
+  EXPECT_EQ(s->currentFrame - before, ahead);
+}
+
+TEST_F(StreamLeadTest, CatchUpIsCappedPerTick) {
+  Sprite* s = Start(5);
+  player_->DoFrame(true);
+  int32_t before = s->currentFrame;
+  SoundOnly(3000);
+  ASSERT_GT(s->StreamFramesAhead(), Player::kMaxCatchUpFrames);
+  player_->DoFrame(true);
+  EXPECT_EQ(s->currentFrame - before, Player::kMaxCatchUpFrames);
+  player_->DoFrame(true);  // the rest on the following ticks
+  EXPECT_GT(s->currentFrame - before, Player::kMaxCatchUpFrames);
+}
+
+}  // namespace
+}  // namespace vxm::test
