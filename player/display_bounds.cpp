@@ -3,11 +3,14 @@
 // the focus rectangle ask for.
 #include <algorithm>
 
+#include "core/garbage_collector.h"
 #include "core/lerp.h"
+#include "player/button_records.h"
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/display_walk.h"
+#include "player/sprite.h"
 #include "player/timeline_thread.h"
 #include "render/display/display_surface.h"
 
@@ -169,7 +172,44 @@ void DisplayObject::GetStageBounds(SRect* out, bool local) {
     } else {
       GetBounds(out, true, false);
     }
+    return;
   }
+  if (k != kCharButton || displayList == nullptr) return;
+  // G: the object's and its ancestors' matrices, then the stage's.
+  SMatrix g;
+  SMatrix::SetIdentity(&g, Version8Rules());
+  for (const DisplayObject* a = this; a != nullptr && a->parent != nullptr; a = a->parent) {
+    SMatrix acc = g, own = a->matrix;
+    SMatrix::Concat(&acc, &own, &g);
+  }
+  {
+    SMatrix acc = g, stage = displayList->stageMatrix;
+    SMatrix::Concat(&acc, &stage, &g);
+  }
+  Sprite* movie = character->movie;
+  ForEachButtonRecord(character, [&](const ButtonRecordEntry& record) {
+    if ((record.states & kButtonStateHit) == 0) return true;
+    Character* shown = movie->FindCharacter(record.characterId);
+    if (shown == nullptr) return true;
+    DisplayObject* temp = NewDisplayObject(displayList->gc);
+    if (temp == nullptr) return false;
+    temp->displayList = displayList;
+    temp->timeline = timeline;
+    temp->depth = depth + record.depth;
+    temp->matrix = record.matrix;
+    temp->SetCharacter(shown);
+    SRect r;
+    if (local) {
+      if (shown->kind != kCharStaticText && shown->kind != kCharTextField) r = temp->GetOwnBounds(true);
+    } else {
+      SMatrix m, own = record.matrix, acc = g;
+      SMatrix::Concat(&own, &acc, &m);
+      temp->GetTransformedContentBounds(m, &r);
+    }
+    SRect::Union(*out, r, out);
+    delete temp;
+    return true;
+  });
 }
 
 }  // namespace vxm

@@ -36,10 +36,15 @@ const Scale9Mapper* DisplayObject::GetScale9Mapper(const RenderState& parentStat
     copy->ChainInner(matrix);
     return copy;
   }
-  SRect content = GridContent(this);
-  for (DisplayObject* child = firstChild; child != nullptr; child = child->next) {
-    const SRect r = GridContent(child);
-    SRect::Union(content, r, &content);
+  SRect content;
+  if (k == kCharButton) {
+    GetStageBounds(&content, true);
+  } else {
+    content = GridContent(this);
+    for (DisplayObject* child = firstChild; child != nullptr; child = child->next) {
+      const SRect r = GridContent(child);
+      SRect::Union(content, r, &content);
+    }
   }
   Scale9Mapper* own = new (buffer) Scale9Mapper(Version8Rules(), parentState.matrix);
   if (own->Setup(grid, content, matrix)) return own;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/script_string.h"
+#include "tools/lib/button_tags.h"
 #include "display_tree_fixture.h"
+#include "player/button_records.h"
 #include "player/scale9_mapper.h"
 #include "render/display/cached_bitmap.h"
 #include "render/raster/blend_modes.h"
@@ -223,6 +225,42 @@ TEST_F(GeometryTest, BoundsWithAndWithoutStrokesThroughNestedTransforms) {
   SRect shapeStage;
   o->firstChild->GetStageBounds(&shapeStage, false);
   EXPECT_TRUE(shapeStage.IsEmpty());  // shapes have no stage bounds
+}
+
+TEST_F(GeometryTest, ButtonStageBoundsCoverOnlyItsHitStateRecords) {
+  for (bool secondForm : {false, true}) {
+    SCOPED_TRACE(secondForm);
+    TearDown();
+    SetUp();
+    MovieBuilder b(8);
+    b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 100));   // up state
+    b.tags().Tag(Solid(2, {0, 0, 255, 255}, 0, 0, 100, 400));   // hit area
+    tools::ButtonDef button;
+    button.id = 3;
+    button.secondForm = secondForm;
+    tools::ButtonRecord up, hit;
+    up.states = kButtonStateUp;
+    up.characterId = 1;
+    hit.states = kButtonStateHit;
+    hit.characterId = 2;
+    hit.depth = 2;
+    hit.matrix = tools::MatrixRecord::Translate(40, 60);
+    button.records = {up, hit};
+    b.tags().Tag(tools::EncodeButton(button)).Tag(EncodePlacement(PlaceAt(3, 1, 1000, 0))).FrameEnd();
+    DisplayObject* o = At(Start(b.Build())->displayObject, 1);
+    ASSERT_NE(o, nullptr);
+    SRect r;
+    o->GetStageBounds(&r, false);
+    // Stage raster units: (1000 + 40 .. 1000 + 140) x (60 .. 460) twips at 1/5.
+    EXPECT_EQ(r.xmin, 1040 / 5);
+    EXPECT_EQ(r.xmax, 1140 / 5);
+    EXPECT_EQ(r.ymin, 60 / 5);
+    EXPECT_EQ(r.ymax, 460 / 5);
+    o->GetStageBounds(&r, true);  // the hit record's own, untransformed
+    EXPECT_EQ(r.xmin, 0);
+    EXPECT_EQ(r.xmax, 100);
+    EXPECT_EQ(r.ymax, 400);
+  }
 }
 
 TEST_F(GeometryTest, RotatedContentBoundsGrowByTheScaledStrokeWidth) {

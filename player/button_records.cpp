@@ -1,0 +1,48 @@
+#include "player/button_records.h"
+
+#include "player/character.h"
+#include "player/movie_reader.h"
+#include "player/sprite.h"
+#include "player/tag_codes.h"
+#include "render/filters/filter_list.h"
+
+namespace vxm {
+
+int32_t FirstButtonRecord(const Character* button) {
+  if (button == nullptr || button->kind != kCharButton || button->movie == nullptr || button->definition == nullptr)
+    return -1;
+  const Sprite* movie = button->movie;
+  if (movie->buffer == nullptr) return -1;
+  const int64_t offset = button->definition - movie->buffer;
+  if (offset < 0 || offset > movie->bytesLoaded) return -1;
+  // The second form keeps a 16-bit action offset before its records.
+  return static_cast<int32_t>(button->tagCode == kTagButtonDef2 ? offset + 2 : offset);
+}
+
+bool ReadButtonRecord(const Character* button, int32_t* position, ButtonRecordEntry* out) {
+  const Sprite* movie = button->movie;
+  const int version = movie->CachedVersion();
+  MovieReader r;
+  r.SetBuffer(movie->buffer, movie->bytesLoaded, *position, version, MovieReader::kNoEndLimit);
+  const uint8_t flags = r.ReadU8();
+  if (flags == 0 || r.error()) return false;
+  out->states = flags & 0x0F;
+  out->characterId = r.ReadU16();
+  out->depth = r.ReadU16();
+  r.ReadMatrix(&out->matrix);
+  out->colorTransform.SetIdentity();
+  if (button->tagCode == kTagButtonDef2) r.ReadColorTransform(&out->colorTransform, true);
+  if (version >= 8) {
+    if (flags & 0x10) {
+      FilterList skipped;
+      skipped.ReadFromTag(r);
+      skipped.Clear();
+    }
+    if (flags & 0x20) r.ReadU8();
+  }
+  if (r.error()) return false;
+  *position = r.position();
+  return true;
+}
+
+}  // namespace vxm
