@@ -1,26 +1,40 @@
+#include "core/geometry.h"
 #include "core/interpreter/clip_geometry.h"
-
 #include "core/interpreter/clip_properties.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
 
 namespace vxm {
 
-// The bounds and matrix rebuild of the display tree are not on main yet:
-// these properties read undefined and ignore writes until they are.
+namespace {
+
+constexpr double kTwipsPerPixel = 20.0;
+
+}  // namespace
+
+// _width and _height measure the object's bounds with its children in its
+// parent's coordinates. The pointer position behind _xmouse and _ymouse
+// comes with mouse input; until then they read undefined.
 bool GetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index, ScriptValue* out) {
-  (void)player;
-  (void)object;
-  (void)index;
-  *out = ScriptValue::Undefined();
-  return false;
+  if (index != kClipWidth && index != kClipHeight) {
+    *out = ScriptValue::Undefined();
+    return false;
+  }
+  SRect bounds;
+  object->GetBounds(&bounds, false, false);
+  double extent = 0;
+  if (!bounds.IsEmpty()) {
+    extent = static_cast<double>(index == kClipWidth ? bounds.Width() : bounds.Height()) / kTwipsPerPixel;
+  }
+  out->SetNumber(player, extent);
+  return true;
 }
 
 void SetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index, double value) {
   (void)player;
-  (void)object;
-  (void)index;
-  (void)value;
+  object->SetGeometryProperty(index, value);
+  object->flags |= kObjMovedByScript;
+  object->Invalidate();
 }
 
 }  // namespace vxm

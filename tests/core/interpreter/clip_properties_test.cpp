@@ -13,6 +13,7 @@
 #include "player/sprite.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
+#include "tools/lib/shape_tags.h"
 
 namespace vxm::test {
 namespace {
@@ -44,13 +45,18 @@ class ClipPropertyTest : public ::testing::Test {
     return tools::EncodePlacement(p);
   }
   // Level movie: clip "a" (sprite 2, at x = 100 twips) holding clip "b"
-  // (sprite 3) and an unnamed clip (sprite 3 at depth 2).
+  // (sprite 3), an unnamed clip (sprite 3 at depth 2) and a 10 x 5 pixel
+  // shape at depth 3.
   static tools::Bytes NestedMovie(int version) {
     MovieBuilder b(version);
     tools::TagStream innerMost;
     innerMost.FrameEnd().FrameEnd().FrameEnd();
     tools::TagStream inner;
-    inner.Tag(Place(3, 1, 0, "b")).Tag(Place(3, 2, 0, nullptr)).FrameEnd();
+    inner.Tag(Place(3, 1, 0, "b")).Tag(Place(3, 2, 0, nullptr)).Tag(Place(4, 3, 0, nullptr)).FrameEnd();
+    tools::ShapeDef shape;  // 10 x 5 pixels
+    shape.id = 4;
+    shape.bounds = {0, 200, 0, 100, -1};
+    b.tags().Tag(tools::EncodeShape(shape));
     b.tags().Tag(tools::EncodeSprite(3, innerMost)).Tag(tools::EncodeSprite(2, inner));
     b.tags().Tag(Place(2, 1, 100, "a")).FrameEnd().FrameEnd();
     return b.Build();
@@ -148,7 +154,7 @@ TEST_F(ClipPropertyTest, ReadsEveryPropertyByIndex) {
   ASSERT_NE(a, nullptr);
   const char* expected[kClipPropertyCount] = {
       "number:5",     "number:0",        "number:100",  "number:100",   "number:1",
-      "number:1",     "number:100",      "boolean:true", "!undefined:", "!undefined:",
+      "number:1",     "number:100",      "boolean:true", "number:10",   "number:5",
       "number:0",     "string:/a",       "number:1",    "string:a",     "string:",
       "string:",      "number:1",        "null:",       "number:5",     "string:HIGH",
       "!undefined:",  "!undefined:",
@@ -210,6 +216,37 @@ TEST_F(ClipPropertyTest, WritesConvertAndRefuse) {
   EXPECT_EQ(Read(a, kClipUrl), "string:");
   Write(a, kClipSoundBufTime, ScriptValue::InlineInt(12));
   EXPECT_EQ(Read(a, kClipSoundBufTime), "number:12");
+}
+
+TEST_F(ClipPropertyTest, ScaleRotationAndSizeRebuildTheMatrix) {
+  Sprite* level0 = LoadLevel(0, 8);
+  TimelineThread* a = ClipA(level0);
+  ASSERT_NE(a, nullptr);
+  struct Case {
+    int index;
+    int32_t value;
+    const char* width;
+    const char* height;
+  } cases[] = {
+      {kClipXScale, 200, "number:20", "number:5"},
+      {kClipYScale, 50, "number:20", "number:2.5"},
+      {kClipWidth, 30, "number:30", "number:2.5"},
+      {kClipHeight, 10, "number:30", "number:10"},
+      {kClipXScale, 100, "number:10", "number:10"},
+  };
+  for (const Case& c : cases) {
+    Write(a, c.index, ScriptValue::InlineInt(c.value));
+    EXPECT_EQ(Read(a, kClipWidth), c.width) << ClipPropertyName(c.index) << " = " << c.value;
+    EXPECT_EQ(Read(a, kClipHeight), c.height) << ClipPropertyName(c.index) << " = " << c.value;
+  }
+  EXPECT_EQ(Read(a, kClipXScale), "number:100");
+  EXPECT_EQ(Read(a, kClipYScale), "number:200");
+  Write(a, kClipRotation, ScriptValue::InlineInt(90));
+  EXPECT_EQ(Read(a, kClipRotation), "number:90");
+  EXPECT_EQ(Read(a, kClipWidth), "number:10") << "the tall clip lies on its side";
+  EXPECT_EQ(Read(a, kClipHeight), "number:10");
+  Write(a, kClipWidth, Str("abc"));
+  EXPECT_EQ(Read(a, kClipWidth), "number:10") << "NaN changes nothing";
 }
 
 TEST_F(ClipPropertyTest, RenameChangesThePathAndUndefinedKeepsTheName) {
