@@ -229,5 +229,37 @@ TEST_F(DisplayTreeTest, MorphIsDrawnAtItsPlacementRatio) {
   }
 }
 
+TEST_F(DisplayTreeTest, CorruptMorphRaisesTheCorruptFlagAndACorruptShapeOnlyStopsItsOwnBuild) {
+  {
+    MovieBuilder b(8);
+    tools::MorphDef m;
+    m.startBounds = m.endBounds = {0, 200, 0, 200, -1};
+    m.fills.push_back(tools::MorphFillStyle{});
+    ShapeRecords start(ShapeFormat::ForCode(46), 1, 0);
+    start.StyleChange({{{0, 0}}, 1u, {}, {}, nullptr, -1}).Line(200, 0).Line(0, 200).EndShape();
+    m.startEdges = start.Finish(true);
+    m.endEdges = start.Finish(true);
+    m.forcedEndOffset = 0x7FFFFF00;  // far past the movie data
+    b.tags().Tag(tools::EncodeMorph(m)).Tag(EncodePlacement(PlaceAt(1, 1))).FrameEnd();
+    Start(b.Build());
+    EXPECT_FALSE(player_->corruptMovie());  // placing it is fine; building it is not
+    Draw();
+    EXPECT_TRUE(player_->corruptMovie());
+  }
+  TearDown();
+  SetUp();
+  {
+    MovieBuilder b(8);
+    tools::EncodedTag broken = Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200);
+    broken.body.resize(broken.body.size() - 3);  // records cut short
+    b.tags().Tag(broken).Tag(Solid(2, {0, 0, 255, 255}, 400, 0, 600, 200));
+    b.tags().Tag(EncodePlacement(PlaceAt(1, 1))).Tag(EncodePlacement(PlaceAt(2, 2))).FrameEnd();
+    Start(b.Build());
+    Draw();
+    EXPECT_FALSE(player_->corruptMovie());
+    EXPECT_EQ(Pixel(25, 5), kBlue);  // the sound shape still draws
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
