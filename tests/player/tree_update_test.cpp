@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "display_tree_fixture.h"
+#include "render/raster/blend_modes.h"
+#include "render/raster/fill_record.h"
+#include "render/raster/layer_stack.h"
 
 namespace vxm::test {
 namespace {
@@ -183,6 +186,32 @@ TEST_F(TreeUpdateTest, DeepScriptBuiltTreesAreWalkedWithoutExhaustingTheStack) {
   EXPECT_EQ(r.xmax, 400);
   s->displayObject->FreeRenderDataTree();
   EXPECT_FALSE(shape->HasRenderData());
+}
+
+TEST_F(TreeUpdateTest, TwentyFourNestedBlendedClipsEachGetALayerAndTheTwentyFifthNone) {
+  MovieBuilder b(8);
+  b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200)).FrameEnd();
+  Sprite* s = Start(b.Build());
+  DisplayObject* leaf = NestChain(list(), s->displayObject, 25);
+  int level = 0;
+  for (DisplayObject* o = s->displayObject->firstChild; o != nullptr; o = o->firstChild, ++level) {
+    o->matrix.tx = 0;
+    o->SetBlendMode(uint8_t(kBlendMultiply + level % 10));  // modes 3..12 in turn
+  }
+  DisplayObject* shape = NewDisplayObject(list().gc);
+  shape->displayList = &list();
+  shape->flags = kObjVisible | kObjDirty;
+  shape->SetCharacter(s->FindCharacter(1));
+  shape->timeline = s;
+  GcStore(shape, &shape->parent, leaf);
+  GcStore(leaf, &leaf->firstChild, shape);
+  shape->PropagateDirty();
+  Draw();
+  ASSERT_NE(shape->renderRecords, nullptr);
+  const LayerStack* layers = shape->renderRecords->layers;
+  ASSERT_NE(layers, nullptr);
+  ASSERT_EQ(layers->count, LayerStack::kMaxLevels);
+  for (int i = 0; i < LayerStack::kMaxLevels; ++i) EXPECT_EQ(layers->modes[i], kBlendMultiply + i % 10) << i;
 }
 
 }  // namespace
