@@ -41,6 +41,8 @@ void PlaceRecord::InitTail() {
 DisplayList::DisplayList(PlayerCore* owner, GarbageCollector* collector) : player(owner), gc(collector) {
   stageColorTransform.SetIdentity();
   stage = new DisplaySurface(SharedRasterTables(), this, player);
+  view = StageView(stage);
+  raster = &stage->raster;
   edgeAllocator = new FixedAllocator(ProcessPageHeap(), sizeof(RasterEdge));
   edgeOwner.edgeAllocator = edgeAllocator;
   timelines.Init();
@@ -77,12 +79,34 @@ DisplayList::~DisplayList() {
     delete q;
     q = nullptr;
   }
+  TearDown();
   timelines.Free();
   streamSoundTimelines.Free();
   loadInitMovies.Free();
   delete rootRange_;
-  delete stage;
   delete edgeAllocator;
+}
+
+void DisplayList::RegisterSprite(Sprite* sprite) { registeredSprites.PushFront(sprite); }
+
+void DisplayList::UnregisterSprite(Sprite* sprite) { registeredSprites.Remove(sprite); }
+
+void DisplayList::TearDown() {
+  // Timelines that outlive the list (collected later) must not reach it.
+  PtrListIterator it(registeredSprites);
+  while (void* item = it.Next()) {
+    static_cast<Sprite*>(item)->displayList = nullptr;
+    static_cast<Sprite*>(item)->player = nullptr;
+  }
+  registeredSprites.Clear();
+  for (int32_t i = 0; i < timelines.Count(); ++i) {
+    auto* t = static_cast<TimelineThread*>(timelines.At(i));
+    t->displayList = nullptr;
+    t->player = nullptr;
+  }
+  delete stage;
+  stage = nullptr;
+  raster = nullptr;
 }
 
 void DisplayList::PushScriptContext(ScriptContext* context) {
@@ -160,6 +184,11 @@ void DisplayList::DestroyObject(DisplayObject* object) {
   TimelineThread* own = object->timeline != nullptr && object->timeline->displayObject == object ? object->timeline
                                                                                                    : nullptr;
   if (trackedObject == object) trackedObject = nullptr;
+  ClearFocusIf(object);
+  // What it drew is repainted without it.
+  if ((object->flags & kObjInRasterContext) != 0 && object->surface != nullptr) {
+    object->surface->InvalidateRect(object->bounds, true);
+  }
   if (own != nullptr) {
     own->displayObject = nullptr;
     // A root movie belongs to its level or its load, not to the object.

@@ -10,8 +10,10 @@
 #include "core/matrix.h"
 #include "core/script_value.h"
 #include "player/action_queue.h"
+#include "player/ptr_list.h"
 #include "player/ptr_vector.h"
 #include "render/display/dirty_rects.h"
+#include "render/display/stage_view.h"
 #include "render/display/edge_builder.h"
 #include "render/raster/color_transform.h"
 
@@ -25,6 +27,10 @@ class PlayerCore;
 class DisplaySurface;
 struct FilterList;
 class PixelSurface;
+class RasterContext;
+class Sprite;
+struct FillRecord;
+struct RasterEdge;
 class ScriptObject;
 class TimelineThread;
 
@@ -120,6 +126,32 @@ class DisplayList {
   // The stage's dirty rectangles in device pixels, normalised (at most 4);
   // the surface's dirty list is left as it is.
   int CollectScreenRects(SRect out[DirtyRects::kMax]);
+  // Runs the tree update when a structural change or invalidation is pending.
+  void FlushPendingUpdates();
+  // Repaints every dirty rectangle of the stage into the bound pixels (each
+  // also becomes a screen rectangle) and empties the dirty list.
+  void RenderDirtyRegions();
+  // One pass over a rectangle in device pixels: background, tree, focus bars.
+  void RenderRect(const SRect& deviceRect);
+  // The view from stage twips to the stage's raster units (scale mode and
+  // alignment in `flags`); a changed view repaints everything.
+  void SetStageView(const SRect& frameRect, const SRect& windowRect, int quality, uint32_t flags);
+  void GetDeviceMatrix(SMatrix* out) const { view.GetDeviceMatrix(out); }
+
+  // Keyboard focus rectangle (stage raster units).
+  // Adds the four bars when the focus object draws into `surface`; the chain or null.
+  RasterEdge* AddFocusRect(FillRecord* fill, DisplaySurface* surface);
+  void FreeFocusEdges(FillRecord* fill, RasterEdge* edges);
+  void InvalidateFocusRect(DisplayObject* object);
+  void ClearFocusIf(const DisplayObject* object);
+  void FreeAllRenderData();
+  // The topmost visible object whose drawn shapes hold the point (device pixels).
+  DisplayObject* ObjectAtPoint(SPoint devicePoint);
+
+  // Sprites bound to this list; TearDown clears their back-references.
+  void RegisterSprite(Sprite* sprite);
+  void UnregisterSprite(Sprite* sprite);
+  void TearDown();
   DisplayObject* ChildAtDepth(DisplayObject* parent, int32_t depth) const;
   // Destroys an object's children (no unload rules).
   void DestroyChildren(DisplayObject* object);
@@ -132,6 +164,7 @@ class DisplayList {
   DisplayObject* rebuildParent = nullptr;
   DisplayObject* savedChildren = nullptr;
   DisplayObject* trackedObject = nullptr;
+  DisplayObject* focusObject = nullptr;
   void* rootRangeEnd = nullptr;
 
   SMatrix stageMatrix;
@@ -153,6 +186,11 @@ class DisplayList {
   int32_t backgroundPriority = 0;
   DisplaySurface* stage = nullptr;
   ScreenRects screen;
+  StageView view{nullptr};
+  RasterContext* raster = nullptr;  // the current one: the stage's unless a cache draws
+  SRect focusRect;                  // empty: none
+  bool focusShown = false;
+  PtrList registeredSprites;
   // Edges of every object's render data come from this allocator.
   EdgeOwner edgeOwner;
   FixedAllocator* edgeAllocator = nullptr;

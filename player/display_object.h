@@ -192,6 +192,12 @@ class DisplayObject : public GcObject, public DrawingOwner {
   int32_t DrawingMovieVersion() override;
   void DrawingChanged() override;
 
+  // --- point queries ---
+  // The point (raster units) lies inside the object's own drawn content.
+  bool PointInOwnContent(const RenderState& state, const SPoint& point);
+  // The topmost visible object of the subtree whose own content holds the point.
+  DisplayObject* ShapeHitTest(const RenderState& state, const SPoint& point);
+
   // --- traversal ---
   void Render(RasterContext* raster, const RenderState& parentState, FillRecord* clip, bool allowDeviceText,
               const Scale9Mapper* parentMapper);

@@ -15,9 +15,11 @@ Sprite::Sprite(PlayerCore* owner) : TimelineThread(owner) {
   movie = this;
   Unload();
   AttachScriptObject();
+  if (displayList != nullptr) displayList->RegisterSprite(this);
 }
 
 Sprite::~Sprite() {
+  if (displayList != nullptr) displayList->UnregisterSprite(this);
   Unload();
   if (dataShareCount != nullptr && --*dataShareCount <= 0) MemFree(dataShareCount);
   dataShareCount = nullptr;

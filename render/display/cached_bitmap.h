@@ -42,6 +42,7 @@ class CachedBitmap : public DisplaySurface {
   uint32_t builtFlags = 0;
   uint32_t stateFlags = 0;
   uint32_t opaqueColor = 0xFFFFFFFF;  // never set
+  SPoint origin{0, 0};  // content's top-left in the parent surface (raster units)
   FilterList filters;
 };
 

@@ -2,15 +2,18 @@
 // Whole movies played through a player core: every tag handler runs, the
 // root timeline and its clips advance, seek backwards and forwards and
 // search labels; unloaded clips are removed as the frame driver would;
-// the bitmaps are decoded.
+// the stage is rendered and queried; the bitmaps are decoded.
 #include <cstddef>
 #include <cstdint>
 
 #include "core/garbage_collector.h"
 #include "player/character.h"
+#include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
+#include "render/display/display_surface.h"
+#include "render/pixels/pixel_surface.h"
 
 namespace vxm {
 namespace {
@@ -33,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vxm;
   static GarbageCollector* gc = new GarbageCollector();
   auto* player = new PlayerCore(gc);
-  if (player->InitCore()) {
+  PixelSurface pixels(64, 48, kFormat32);
+  const bool ready = player->InitCore();
+  if (ready) {
+    DisplayList& list = player->displayList();
+    list.SetSurface(&pixels);
     auto* movie = new (gc) Sprite(player);
     player->SetLevel(0, movie);
     // In two pieces, so that the streaming paths run too.
@@ -41,7 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     movie->PushMovieBytes(data, first);
     movie->GotoFrame(0, false);
     movie->PushMovieBytes(data + first, size - first);
-    for (int tick = 0; tick < 8; ++tick) AdvanceAll(player);
+    list.SetStageView(movie->frameRect, SRect{0, 64, 0, 48}, 1 + static_cast<int>(size % 3), 0);
+    for (int tick = 0; tick < 8; ++tick) {
+      AdvanceAll(player);
+      // The stage pass and the point query over whatever the movie drew.
+      list.RenderDirtyRegions();
+      list.ClearScreenRects();
+      list.ObjectAtPoint(SPoint{tick * 8, tick * 6});
+    }
     movie->GotoFrame(1, true);
     movie->GotoFrame(0, true);
     movie->FindLabel("a", 0);
@@ -51,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (Character* c = head; c != nullptr; c = c->next) movie->DecodeBitmap(c);
     }
   }
+  if (ready) player->displayList().SetSurface(nullptr);
   delete player;
   gc->Collect();
   return 0;
