@@ -2,9 +2,10 @@
 // and copying the dirty rectangles to the window.
 #include "player/display_list.h"
 #include "player/player.h"
+#include "player/sprite.h"
 #include "render/display/display_surface.h"
+#include "render/display/stage_view.h"
 #include "render/pixels/pixel_surface.h"
-#include "render/pixels/surface_blit.h"
 
 namespace vxm {
 
@@ -12,16 +13,9 @@ namespace {
 
 // The call into the stage render pass: brings the display tree up to date
 // and renders the stage's merged dirty regions into the bound surface.
-// Until the display tree renders, the dirty regions show the background.
 void RenderDirtyStage(DisplayList& list) {
-  DisplaySurface* stage = list.stage;
-  if (stage == nullptr || stage->pixels == nullptr || BytesPerPixel(*stage->pixels) != 4) return;
-  uint32_t c = list.backgroundColor;
-  uint32_t pixel = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-  for (int32_t i = 0; i < stage->dirtyCount; ++i) {
-    FillRect(stage->pixels, ScreenRects::ToDevice(stage->dirtyRects[i], stage->raster.factor), pixel);
-  }
-  stage->ClearDirty();
+  list.FlushPendingUpdates();
+  list.RenderDirtyRegions();
 }
 
 }  // namespace
@@ -95,6 +89,18 @@ void Player::ResetSurfaces() {
 // The view computation proper comes with the player commands; here only
 // the painting that its modes ask for.
 void Player::RecalcView(int mode) {
+  // The view from level 0's frame to the window, by scale mode and alignment.
+  Sprite* root = levelZero();
+  SRect window;
+  GetViewRect(&window);
+  if (root != nullptr && root->headerRead && window.xmax > window.xmin && window.ymax > window.ymin) {
+    const int32_t q = quality < 0 ? 0 : quality > 2 ? 2 : quality;
+    const uint32_t flags = (static_cast<uint32_t>(scaleMode) & kScaleModeMask) |
+                           (viewFlags & (kAlignLeft | kAlignRight | kAlignTop | kAlignBottom));
+    displayList().SetStageView(root->frameRect,
+                               SRect{0, static_cast<int32_t>(window.Width()), 0, static_cast<int32_t>(window.Height())},
+                               q, flags);
+  }
   if (mode == 1) {
     UpdateScreen();
   } else if (mode == 2) {

@@ -16,6 +16,7 @@
 #include "tools/headless/headless_player.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/control_tags.h"
+#include "tools/lib/shape_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/png_writer.h"
 #include "tools/lib/sample_movies.h"
@@ -216,6 +217,66 @@ TEST(HeadlessRunTest, SampleMoviesAndTheirTruncationsEndCleanly) {
       EXPECT_TRUE(r.out.empty() || r.out == "host: quit\n") << m.name << " cut " << cut << ": " << r.out;
     }
   }
+}
+
+TEST(HeadlessRunTest, PngShowsShapesThroughTheStagePass) {
+  // A 10 x 10 pixel red square on a 40 x 30 stage, moved by the second frame.
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, 40 * 20, 0, 30 * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{0x20, 0x80, 0xC0, 255}));
+  ShapeDef shape;
+  shape.code = 32;
+  shape.id = 1;
+  shape.bounds = {0, 200, 0, 200, -1};
+  shape.styles.fills.push_back(FillStyle::Solid({255, 0, 0, 255}));
+  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
+  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  records.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
+  records.EndShape();
+  shape.records = records.Finish();
+  b.tags().Tag(EncodeShape(shape));
+  Placement place;
+  place.characterId = 1;
+  place.depth = 1;
+  place.matrix = MatrixRecord::Translate(2 * 20, 2 * 20);
+  b.tags().Tag(EncodePlacement(place));
+  b.tags().FrameEnd();
+  Placement move;
+  move.move = true;
+  move.depth = 1;
+  move.matrix = MatrixRecord::Translate(25 * 20, 15 * 20);
+  b.tags().Tag(EncodePlacement(move));
+  b.tags().FrameEnd();
+  std::string movie = WriteMovie("square.vxm", b.Build());
+  std::string png = TempPath("square.png");
+  std::remove(png.c_str());
+  RunResult r = RunTool({"--frames", "3", "--png", png, movie});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(png, std::ios::binary);
+  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BitmapSurface picture;
+  PngDecoder decoder(file.data(), uint32_t(file.size()), &picture);
+  ASSERT_TRUE(decoder.ReadHeader());
+  ASSERT_TRUE(decoder.Decode());
+  ASSERT_EQ(picture.width, 40);
+  ASSERT_EQ(picture.height, 30);
+  picture.Lock();
+  struct Probe {
+    int x, y;
+    uint32_t rgb;
+  };
+  const Probe probes[] = {
+      {26, 16, 0xFF0000}, {34, 24, 0xFF0000},  // the square where frame 2 put it
+      {5, 5, 0x2080C0},   {24, 15, 0x2080C0},  // where it was, and just left of it
+      {36, 26, 0x2080C0},
+  };
+  for (const Probe& p : probes) {
+    uint32_t pixel;
+    std::memcpy(&pixel, picture.Row(p.y) + 4 * p.x, 4);
+    EXPECT_EQ(pixel & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
+  }
+  picture.Unlock();
+  picture.Free();
 }
 
 TEST(PngWriterTest, RefusesEmptyPictures) {
