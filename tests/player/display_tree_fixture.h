@@ -59,6 +59,7 @@ class DisplayTreeTest : public TimelineTest {
     raster().backgroundFromTarget = 1;
     list().root->Render(&raster(), StageState(), nullptr, true, nullptr);
     raster().PaintBands();
+    raster().ResetBuckets();  // no fill of this pass stays listed past a tree change
   }
   void Fill(uint32_t argb) {
     for (int y = 0; y < kSize; ++y)
