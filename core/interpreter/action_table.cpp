@@ -5,6 +5,7 @@
 #include "core/interpreter/comparison_actions.h"
 #include "core/interpreter/exception_actions.h"
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/literal_actions.h"
 #include "core/interpreter/member_actions.h"
 #include "core/interpreter/movie_control_actions.h"
 #include "core/interpreter/object_model_actions.h"
@@ -78,6 +79,9 @@ ActionDispatch BuildDispatch() {
   // URL requests, queued for the next frame.
   h[kOpOpenUrl] = OpOpenUrlHandler;
   h[kOpOpenUrlFromStack] = OpOpenUrlFromStackHandler;
+  // Array and object literals.
+  h[kOpMakeArray] = OpMakeArrayHandler;
+  h[kOpMakeObject] = OpMakeObjectHandler;
   // Class wiring, casts, type names, random numbers and the clock.
   h[kOpInherit] = OpInheritHandler;
   h[kOpDeclareInterfaces] = OpDeclareInterfacesHandler;

@@ -149,3 +149,82 @@ TEST_F(ObjectModelTest, RandomUsesTheSharedGenerator) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+class LiteralActionsTest : public ObjectModelTest {
+ protected:
+  ScriptValue Str(const char* text) {
+    ScriptValue v;
+    v.SetStringCopy(player(), text, 8);
+    return v;
+  }
+  std::string Element(ScriptObject* array, int32_t i) {
+    ScriptValue v = ScriptValue::Undefined();
+    array->GetElement(player(), i, &v);
+    return Text(v);
+  }
+};
+
+TEST_F(LiteralActionsTest, ArrayTakesTheTopValueAsElementZero) {
+  // bottom to top: 3, 2, 1, 3  ->  [1, 2, 3]
+  RunOp({ScriptValue::InlineInt(3), ScriptValue::InlineInt(2), ScriptValue::InlineInt(1), ScriptValue::InlineInt(3)},
+        kOpMakeArray);
+  ASSERT_EQ(stack().count(), 1u);
+  ScriptObject* array = stack().Peek().Object();
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->classCode(), kClassArray);
+  EXPECT_EQ(array->GetLength(player()), 3);
+  EXPECT_EQ(Element(array, 0), "1");
+  EXPECT_EQ(Element(array, 1), "2");
+  EXPECT_EQ(Element(array, 2), "3");
+}
+
+TEST_F(LiteralActionsTest, CountsAreBoundedByTheStack) {
+  struct Case {
+    ScriptValue count;
+    const char* stackAfter;
+    int32_t length;
+  } cases[] = {
+      {ScriptValue::InlineInt(-1), "9,undefined", -1},          // negative: undefined, nothing more popped
+      {ScriptValue::InlineInt(0x7FFFFFFF), "", 1},               // takes the one value there is
+      {ScriptValue::InlineInt(0), "9,", 0},
+  };
+  for (const Case& c : cases) {
+    stack().Truncate(0);
+    RunOp({ScriptValue::InlineInt(9), c.count}, kOpMakeArray);
+    if (c.length < 0) {
+      EXPECT_EQ(StackText(), c.stackAfter);
+      continue;
+    }
+    ASSERT_GE(stack().count(), 1u);
+    ASSERT_TRUE(stack().Peek().IsObject());
+    EXPECT_EQ(stack().Peek().Object()->GetLength(player()), c.length);
+    EXPECT_EQ(stack().count(), c.length == 0 ? 2u : 1u);
+  }
+}
+
+TEST_F(LiteralActionsTest, ObjectLiteralPairsAndBounds) {
+  // { a: 1, b: "x" }: pairs are name then value from the bottom
+  RunOp({Str("a"), ScriptValue::InlineInt(1), Str("b"), Str("x"), ScriptValue::InlineInt(2)}, kOpMakeObject);
+  ASSERT_EQ(stack().count(), 1u);
+  ScriptObject* o = stack().Peek().Object();
+  ASSERT_NE(o, nullptr);
+  PropEntry* a = o->FindSlotForVersion(player(), player().InternNarrow("a", 8));
+  PropEntry* b = o->FindSlotForVersion(player(), player().InternNarrow("b", 8));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Text(a->value), "1");
+  EXPECT_EQ(Text(b->value), "x");
+  stack().Truncate(0);
+  RunOp({Str("a"), ScriptValue::InlineInt(1), ScriptValue::InlineInt(1000000)}, kOpMakeObject);
+  ASSERT_EQ(stack().count(), 1u) << "a huge count takes the pairs there are";
+  EXPECT_NE(stack().Peek().Object()->FindSlotForVersion(player(), player().InternNarrow("a", 8)), nullptr);
+  stack().Truncate(0);
+  RunOp({ScriptValue::InlineInt(-3)}, kOpMakeObject);
+  EXPECT_EQ(StackText(), "undefined");
+}
+
+}  // namespace
+}  // namespace vxm::test
