@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/interpreter/script_time_limit.h"
 #include "core/interpreter/try_records.h"
 
 namespace vxm {
@@ -19,6 +20,7 @@ struct InterpreterState {
   ThrowState throwing;
   uint16_t actionCounter = 0;     // wraps every 65536 actions
   uint32_t entryClock = 0;        // 31-bit ms of the outermost entry
+  ScriptTimeLimit timeLimit;      // checked every 65536 actions
   bool scriptsEnabled = true;
   Sprite* currentMovie = nullptr;  // whose version rules script operations apply
 

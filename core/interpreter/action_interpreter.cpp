@@ -1,0 +1,360 @@
+#include "core/interpreter/action_interpreter.h"
+
+#include <cfenv>
+
+#include "core/action_codes.h"
+#include "core/interpreter/action_table.h"
+#include "core/interpreter/comparison_actions.h"
+#include "core/interpreter/exception_actions.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/script_context_setup.h"
+#include "core/interpreter/popped_value.h"
+#include "core/prop_entry.h"
+#include "core/scope_link.h"
+#include "core/script_object.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+
+namespace {
+
+// The floating-point environment of script: round to nearest, exceptions
+// masked; the caller's environment comes back at the end.
+class FpuState {
+ public:
+  FpuState() {
+    std::feholdexcept(&saved_);
+    std::fesetround(FE_TONEAREST);
+  }
+  ~FpuState() { std::fesetenv(&saved_); }
+
+ private:
+  std::fenv_t saved_;
+};
+
+// Asks the host whether to stop a script that runs past its time limit.
+class HostStopQuestion : public ScriptStopQuestion {
+ public:
+  explicit HostStopQuestion(Player& player) : player_(player) {}
+  bool AskStopScript() override { return player_.AskYesNo(); }
+
+ private:
+  Player& player_;
+};
+
+void CheckTimeLimit(Player& player, InterpreterState& state) {
+  HostStopQuestion host(player);
+  uint32_t admin = player.globals() != nullptr ? static_cast<uint32_t>(player.globals()->settings.scriptStuckTimeoutMs) : 0;
+  state.timeLimit.Check(player.ClockNow(), player.scriptTimeLimitMs, admin, host, &player.abortFlag);
+}
+
+enum class BlockEnd {
+  kFinished,  // ran to its end (or a malformed record ended it)
+  kCall,      // a context was pushed; the record resumes behind the call
+  kReturned,  // OpReturn
+  kAborted,
+  kCancelled,  // a native cancelled the record
+};
+
+bool QueuesEmpty(DisplayList& list) {
+  return list.queues[kQueueFrame]->empty() && list.queues[kQueueInitialize]->empty() &&
+         list.queues[kQueueConstruct]->empty();
+}
+
+// The branch of an OpJumpIf at offset; false when the record is not there.
+bool ReadJumpIf(const uint8_t* block, uint32_t length, uint32_t offset, DecodedAction* out) {
+  return offset < length && block[offset] == kOpJumpIf && DecodeActionRecord(block, length, offset, out) &&
+         !out->truncated && out->operandLength >= 2;
+}
+
+// A comparison and the OpLogicalNot / OpJumpIf records that follow it: the
+// result feeds the branch without being pushed.
+void RunComparison(ActionContext& cx) {
+  int result = EvaluateComparison(cx.player, cx.stack, cx.action.code);
+  if (result == kComparisonUndefined) {
+    PushComparisonResult(cx.player, cx.stack, result);
+    return;
+  }
+  uint32_t at = cx.action.next;
+  if (at < cx.blockLength && cx.block[at] == kOpLogicalNot) {
+    ++at;
+    if (at < cx.blockLength && cx.block[at] == kOpLogicalNot) {
+      ++at;
+    } else {
+      result = result ? 0 : 1;
+    }
+  }
+  DecodedAction jump;
+  if (ReadJumpIf(cx.block, cx.blockLength, at, &jump)) {
+    cx.next = jump.next;
+    if (result == 1) {
+      auto offset = static_cast<int16_t>(jump.operands[0] | (jump.operands[1] << 8));
+      cx.action.next = jump.next;
+      cx.JumpBy(offset);
+    }
+    return;
+  }
+  cx.next = at;
+  PushComparisonResult(cx.player, cx.stack, result);
+}
+
+// Puts a reference to the record's target clip on the this object as "this".
+void StoreThisClip(Player& player, ScriptContext* context, TimelineThread* target) {
+  context->thisClip = target;
+  if (context->thisObject == nullptr || target == nullptr || target->scriptObject == nullptr) return;
+  ScriptValue clip;
+  clip.SetObject(player, target->scriptObject);
+  ScriptValue name = player.InternCString("this");
+  context->thisObject->PutProperty(player, name, clip, kAttrDontEnum);
+}
+
+BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
+                  ScriptValue* frameRegisters, bool* resume) {
+  // The record's security context runs for the whole block.
+  struct Security {
+    Player& p;
+    SecurityContext* current;
+    SecurityContext* effective;
+    ~Security() {
+      p.currentContext = current;
+      p.effectiveContext = effective;
+    }
+  } security{player, player.currentContext, player.effectiveContext};
+  if (record->security != nullptr) {
+    player.currentContext = record->security;
+    player.effectiveContext = record->security;
+  }
+  TimelineThread* recordTarget = record->target;
+  if (context->thisObject == nullptr && context->mayCreateThisObject) {
+    EnsureThisObject(player, context);
+    if (recordTarget != nullptr) StoreThisClip(player, context, recordTarget);
+  }
+  if (context->kind == 0 && context->scopeChain == nullptr) BuildFrameScopeChain(player, context, recordTarget);
+
+  // Offsets count from the start of the record's action list, so a record
+  // resumed behind a call keeps its jumps, try ranges and with ranges.
+  uint32_t resumedAt = record->position - record->start;
+  const uint8_t* block = record->actions - resumedAt;
+  uint64_t end = record->limit >= 0 && record->limit != kUnboundedActions
+                     ? uint64_t{resumedAt} + static_cast<uint32_t>(record->limit)
+                     : uint64_t{resumedAt};
+  auto blockLength = static_cast<uint32_t>(end > 0xFFFFFFFFu ? 0xFFFFFFFFu : end);
+  if (!*resume) {
+    context->setTarget = nullptr;
+    context->setTargetFlag = 0;
+  }
+  *resume = false;
+
+  RegisterFile registers = context->registers != nullptr
+                               ? RegisterFile{context->registers, context->registerCount, player.collector()}
+                               : RegisterFile{frameRegisters, kFrameRegisterCount, nullptr};
+  ActionContext cx{player, state, *state.stack(), *state.unwindStack(), context, record, registers,
+                   block, blockLength, {}, resumedAt, recordTarget, context->version, context->oldRules != 0};
+  const ActionDispatch& dispatch = GetActionDispatch();
+  DisplayList& list = player.displayList();
+  ScriptContext* self = list.contextTop;
+
+  for (;;) {
+    uint32_t pc = cx.next;
+    if (context->tryRecords != nullptr || state.throwing.unwind != kUnwindNone) {
+      cx.next = pc;
+      if (!TryUpkeepAndUnwind(cx, pc)) {
+        return cx.exit == ActionExit::kReturn ? BlockEnd::kReturned : BlockEnd::kFinished;
+      }
+      pc = cx.next;
+    }
+    if (context->scopeChain != nullptr) {
+      ScopeLink* kept = ScopeLink::PopToPosition(context->scopeChain, pc);
+      if (kept != context->scopeChain) SetScopeChain(context, kept);
+    }
+    if (player.abortFlag) return BlockEnd::kAborted;
+    if (pc >= blockLength || block[pc] == kActionEnd) return BlockEnd::kFinished;
+    if (!DecodeActionRecord(block, blockLength, pc, &cx.action) || cx.action.truncated) {
+      return BlockEnd::kFinished;  // operands reach past the block
+    }
+    if (context->kind == 0 && record->target != context->thisClip) StoreThisClip(player, context, record->target);
+    cx.next = cx.action.next;
+    if (cx.skipCount > 0) {
+      --cx.skipCount;
+      continue;
+    }
+    cx.target = context->setTargetFlag ? context->setTarget : record->target;
+    uint8_t code = cx.action.code;
+    if (IsComparisonAction(code)) {
+      RunComparison(cx);
+    } else if (ActionHandler handler = dispatch.handlers[code]) {
+      handler(cx);
+    }
+    if (++state.actionCounter == 0) CheckTimeLimit(player, state);
+    if (list.contextTop != self) {
+      // A call or OpRunFrame pushed a context: resume behind this instruction.
+      ActionCursor::Skip(record, cx.action.next - resumedAt);
+      return BlockEnd::kCall;
+    }
+    if (player.abortFlag) return BlockEnd::kAborted;
+    if (cx.exit == ActionExit::kReturn) return BlockEnd::kReturned;
+    if (cx.exit == ActionExit::kEndBlock) return BlockEnd::kFinished;
+    if (record->actions == nullptr) return BlockEnd::kCancelled;
+  }
+}
+
+// The end of the outermost run: abort clean-up and the run's duties.
+void FinishOutermostRun(Player& player, InterpreterState& state, ScriptContext* entry, bool allowNested) {
+  DisplayList& list = player.displayList();
+  if (player.abortFlag) {
+    while (list.contextTop != nullptr && list.contextTop != entry) list.PopScriptContext();
+    for (int q : {kQueueFrame, kQueueLoading, kQueueInitialize, kQueueConstruct}) {
+      list.queues[q]->Clear();
+      list.queues[q]->SetClosed(true);
+    }
+    state.stack()->Truncate(0);
+  }
+  if (!allowNested) {
+    state.stack()->Truncate(0);
+    state.unwindStack()->Truncate(0);
+  }
+  list.RemoveUnloadedClips();
+  player.FreeDeferredStrings();
+}
+
+}  // namespace
+
+void ActionCursor::Skip(ActionRecord* record, uint32_t n) {
+  if (record == nullptr || record->actions == nullptr) return;
+  record->actions += n;
+  record->position += n;
+  if (record->limit != kUnboundedActions) record->limit -= static_cast<int32_t>(n);
+}
+
+void TargetGuard::Enter(Player& player, Sprite* movie) {
+  if (active_) return;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr) return;
+  player_ = &player;
+  saved_ = state->currentMovie;
+  savedTargetVersion_ = player.targetVersion();
+  savedCurrentVersion_ = player.currentVersion();
+  state->currentMovie = movie;
+  if (movie != nullptr) {
+    player.setTargetVersion(movie->CachedVersion());
+    player.setCurrentVersion(movie->CachedVersion());
+  }
+  active_ = true;
+}
+
+void TargetGuard::Leave() {
+  if (!active_) return;
+  active_ = false;
+  InterpreterState* state = GetInterpreterState(*player_);
+  if (state != nullptr) state->currentMovie = saved_;
+  player_->setTargetVersion(savedTargetVersion_);
+  player_->setCurrentVersion(savedCurrentVersion_);
+}
+
+void ActionInterpreter::DoActions(Player& player, bool allowNested) {
+  DisplayList& list = player.displayList();
+  if (list.contextTop == nullptr && QueuesEmpty(list)) return;
+  FpuState fpu;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr || !state->scriptsEnabled || player.abortFlag) return;
+  if (player.scriptNesting > 0 && !allowNested) return;
+  if (player.scriptNesting == 0) {
+    state->entryClock = player.ClockNow() & Player::kClockMask;
+    state->timeLimit.Start(state->entryClock);
+  }
+  if (++player.scriptNesting >= kMaxScriptNesting) player.abortFlag = true;
+  if (list.contextTop == nullptr) {
+    auto* base = new (player.collector()) ScriptContext(&player);
+    if (base == nullptr) {
+      --player.scriptNesting;
+      return;
+    }
+    base->queue = list.queues[kQueueFrame];
+    base->ownsQueueAndBlocks = 0;
+    list.PushScriptContext(base);
+  }
+  ScriptContext* entry = list.contextTop->previous;
+  player.PushPendingQueueContexts();
+  // The frame registers live on this frame: the collector scans the stack.
+  ScriptValue frameRegisters[kFrameRegisterCount] = {ScriptValue::Undefined(), ScriptValue::Undefined(),
+                                                     ScriptValue::Undefined(), ScriptValue::Undefined()};
+  bool resume = false;
+  int savedRunning = player.runningVersion;
+  bool savedOldMode = player.oldMovieMode;
+
+  while (list.contextTop != nullptr && list.contextTop != entry && !player.abortFlag) {
+    player.PushPendingQueueContexts();
+    ScriptContext* context = list.contextTop;
+    ActionQueue* queue = context->queue;
+    bool pushed = false;
+    bool returned = false;
+    while (queue != nullptr && !queue->empty()) {
+      if (player.abortFlag) break;
+      if (player.PushPendingQueueContexts()) {
+        pushed = true;
+        break;
+      }
+      ActionRecord* record = queue->head();
+      TimelineThread* target = record->target;
+      int version = target != nullptr ? target->GetVersion() : player.GetCurrentVersion();
+      TargetGuard guard;
+      guard.Enter(player, target != nullptr ? target->movie : player.levelZero());
+      context->version = static_cast<uint8_t>(version);
+      context->oldRules = version < 5 && context->kind == 0;
+      player.runningVersion = version;
+      player.oldMovieMode = context->oldRules != 0;
+
+      BlockEnd how = BlockEnd::kFinished;
+      if (record->handler != -1 && target != nullptr) {
+        RunHandlerRecord(player, record);
+      } else if (record->actions == nullptr) {
+        if (queue == list.queues[kQueueConstruct] && target != nullptr) player.ConstructClip(target);
+      } else {
+        how = RunBlock(player, *state, context, record, frameRegisters, &resume);
+        if (how == BlockEnd::kReturned && context->kind == 0) state->stack()->Drop();
+      }
+      if (how == BlockEnd::kCall || list.contextTop != context) {
+        pushed = true;
+        break;
+      }
+      if (how == BlockEnd::kAborted || how == BlockEnd::kCancelled || player.abortFlag) break;
+      if (how == BlockEnd::kReturned && context->kind != 0) {
+        returned = true;
+        break;
+      }
+      SetScopeChain(context, nullptr);
+      queue->PopHead();
+      if (context->kind == 0) {
+        if (state->throwing.unwind == kUnwindThrow) {
+          state->throwing.unwind = kUnwindNone;
+          state->unwindStack()->Truncate(0);
+        }
+        context->ResetTarget();
+      }
+    }
+    if (player.abortFlag) break;
+    if (pushed || list.contextTop != context) continue;
+    // The context is done: its queue is empty or its function returned.
+    resume = true;
+    if (state->throwing.unwind == kUnwindNone) {
+      if (context->kind == 1 && !returned) PushResult(player, *state->stack(), ScriptValue::Undefined());
+      if (context->kind == 2 && returned) state->stack()->Drop();
+    }
+    if (context->previous == nullptr && state->throwing.unwind != kUnwindNone && player.scriptNesting == 1) {
+      state->throwing.unwind = kUnwindNone;
+      state->unwindStack()->Truncate(0);
+    }
+    list.PopScriptContext();
+  }
+
+  player.runningVersion = savedRunning;
+  player.oldMovieMode = savedOldMode;
+  if (player.scriptNesting == 1) FinishOutermostRun(player, *state, entry, allowNested);
+  --player.scriptNesting;
+}
+
+}  // namespace vxm

@@ -1,0 +1,359 @@
+#include "core/interpreter/function_call.h"
+
+#include "core/action_format.h"
+#include "core/garbage_collector.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/native_call.h"
+#include "core/interpreter/popped_value.h"
+#include "core/interpreter/scope_chain.h"
+#include "core/interpreter/script_context_setup.h"
+#include "core/member_lookup.h"
+#include "core/rare_fields.h"
+#include "core/register_file.h"
+#include "core/scope_link.h"
+#include "core/script_function.h"
+#include "core/script_object.h"
+#include "core/script_string.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+
+namespace {
+
+constexpr uint32_t kPutHidden = kAttrDontEnum | kAttrDontDelete;  // flags 3
+
+// A collected array of n undefined values, or null.
+ScriptValue* NewValues(Player& player, uint32_t n) {
+  auto* values = static_cast<ScriptValue*>(
+      player.collector()->AllocArray(n, sizeof(ScriptValue), kGcZero | kGcTraced));
+  if (values != nullptr) {
+    for (uint32_t i = 0; i < n; ++i) values[i].SetUndefined();
+  }
+  return values;
+}
+
+// Pops argc values and pushes undefined: the failure result of a call.
+int FailCall(Player& player, ValueStack& stack, int argc) {
+  for (int i = 0; i < argc; ++i) stack.Drop();
+  PushResult(player, stack, ScriptValue::Undefined());
+  return 0;
+}
+
+bool UsableName(ScriptValue name) {
+  return name.IsName() && name.String() != nullptr && name.String()->length() > 0;
+}
+
+// The end of an object's super-link chain (the real object behind super).
+ScriptObject* BehindSuperLinks(ScriptObject* object) {
+  for (int i = 0; object != nullptr && object->superLink().IsObject() && i < 256; ++i) {
+    object = object->superLink().Object();
+  }
+  return object;
+}
+
+// The operands of a function's code record: parameters, register count,
+// flags, and where the body starts.
+struct FunctionCode {
+  uint16_t paramCount = 0;
+  uint8_t registerCount = 0;
+  uint16_t flags = 0;
+  const uint8_t* params = nullptr;
+  uint32_t paramBytes = 0;
+  const uint8_t* body = nullptr;
+  uint32_t bodySize = 0;
+  bool valid = false;
+};
+
+FunctionCode ReadFunctionCode(const ScriptFunction* f) {
+  FunctionCode out;
+  bool extended = f->format() == 1;
+  OperandReader reader(f->code(), f->codeLength());
+  reader.String();  // name
+  out.paramCount = reader.U16();
+  if (extended) {
+    out.registerCount = reader.U8();
+    out.flags = reader.U16();
+  }
+  out.params = reader.current();
+  uint32_t paramStart = reader.position();
+  for (uint32_t i = 0; i < out.paramCount && !reader.overrun(); ++i) {
+    if (extended) reader.U8();
+    reader.String();
+  }
+  out.paramBytes = reader.position() - paramStart;
+  uint16_t size = reader.U16();
+  if (reader.overrun()) return out;
+  out.body = reader.current();
+  // The body never reaches past the function's code.
+  out.bodySize = size < reader.remaining() ? size : reader.remaining();
+  out.valid = true;
+  return out;
+}
+
+// The first clip of a captured scope chain that the running context may reach.
+TimelineThread* FirstClipOfChain(Player& player, ScopeLink* chain) {
+  for (int i = 0; chain != nullptr && i < kMaxScopeLinks; chain = chain->next(), ++i) {
+    ScriptObject* object = chain->GetObject(player);
+    if (object == nullptr) continue;
+    auto* clip = static_cast<TimelineThread*>(object->GetDisplayObject());
+    if (clip != nullptr) return clip;
+  }
+  return nullptr;
+}
+
+int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* function, ScriptValue thisValue,
+                          TimelineThread* target, int argc, bool isConstruct) {
+  FunctionCode code = ReadFunctionCode(function);
+  if (!code.valid) return FailCall(player, stack, argc);
+  DisplayList& list = player.displayList();
+  auto* queue = new (player.collector()) ActionQueue();
+  ScriptValue* args = argc > 0 ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
+  auto* context = queue != nullptr ? new (player.collector()) ScriptContext(&player) : nullptr;
+  if (context == nullptr || (argc > 0 && args == nullptr)) {
+    delete queue;
+    if (args != nullptr) player.collector()->Free(args);
+    return FailCall(player, stack, argc);
+  }
+  GcStore(context, &context->queue, queue);
+  int version = player.GetCurrentVersion();
+  TimelineThread* clip = nullptr;
+  if (version >= 6) {
+    clip = FirstClipOfChain(player, function->scope());
+    if (clip == nullptr) clip = target;
+  } else {
+    clip = target;
+    if (clip == nullptr && thisValue.IsObject()) clip = static_cast<TimelineThread*>(thisValue.Object()->GetDisplayObject());
+    if (clip == nullptr) clip = FirstClipOfChain(player, function->scope());
+  }
+  list.PushScriptContext(context);
+  EnsureThisObject(player, context);
+  ScriptObject* activation = context->thisObject;
+  if (activation == nullptr) {
+    list.PopScriptContext();
+    return FailCall(player, stack, argc);
+  }
+
+  // Scope chain: the activation in front of the captured chain (version 6
+  // on), else in front of the target clip's object and the global object.
+  ScopeLink* chain = nullptr;
+  if (version >= 6) {
+    chain = function->scope();
+  } else if (clip != nullptr && clip->scriptObject != nullptr) {
+    chain = PushScope(clip->scriptObject, nullptr, 0, 0);
+  }
+  SetScopeChain(context, PushScope(activation, chain, 0, 0));
+
+  if (code.registerCount > 0) {
+    context->registers = NewValues(player, code.registerCount);
+    if (context->registers != nullptr) {
+      GcBarrier(player.collector(), context, uintptr_t(context->registers));
+      context->registerCount = code.registerCount;
+    }
+  }
+  RegisterFile registers{context->registers, context->registerCount, player.collector()};
+
+  if ((code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
+    activation->PutProperty(player, player.InternCString("this"), thisValue, kPutHidden);
+  }
+  GcStore(context, &context->calledFunction, static_cast<ScriptObject*>(function));
+  if ((code.flags & kSuppressArguments) == 0) {
+    if ((code.flags & kPreloadArguments) == 0) player.DefineArgumentsProperty(activation);
+    GcStore(context, &context->arguments, args);
+    context->argumentCount = static_cast<uint32_t>(argc);
+  }
+
+  // Arguments in order; the first parameter-count of them bind parameters.
+  bool extended = function->format() == 1;
+  OperandReader params(code.params, code.paramBytes);
+  for (int i = 0; i < argc; ++i) {
+    ScriptValue value = stack.Pop();
+    if (args != nullptr) args[i].AssignField(player.collector(), args, value);
+    if (i < code.paramCount) {
+      uint8_t reg = extended ? params.U8() : 0;
+      const char* name = params.String();
+      if (reg != 0) {
+        registers.Write(reg, value);
+      } else if (name != nullptr) {
+        activation->PutProperty(player, player.InternCString(name), value, 0);
+      }
+    }
+    value.Release();
+  }
+  for (int i = argc; i < code.paramCount && !params.overrun(); ++i) {
+    uint8_t reg = extended ? params.U8() : 0;
+    const char* name = params.String();
+    if (reg == 0 && name != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
+  }
+
+  // Register preloads, in order, each into the next register number.
+  if (context->registers != nullptr) {
+    uint32_t next = 1;
+    auto preload = [&](ScriptValue v) {
+      if (next < context->registerCount) registers.Write(next, v);
+      ++next;
+    };
+    if (code.flags & kPreloadThis) preload(thisValue);
+    if (code.flags & kPreloadArguments) {
+      ScriptValue array = ScriptValue::Undefined();
+      if (array.SetNewArray(player)) {
+        for (int i = 0; i < argc; ++i) array.Object()->AppendElement(player, args[i], 0);
+      }
+      preload(array);
+      array.Release();
+    }
+    if (code.flags & kPreloadSuper) preload(ScriptValue::Undefined());
+    if (code.flags & kPreloadRoot) {
+      ScriptValue root = ScriptValue::Undefined();
+      Sprite* movie = clip != nullptr ? clip->movie : player.levelZero();
+      if (movie != nullptr && movie->scriptObject != nullptr) root.SetObject(player, movie->scriptObject);
+      preload(root);
+    }
+    if (code.flags & kPreloadParent) preload(ScriptValue::Undefined());
+    if (code.flags & kPreloadGlobal) preload(ScriptValue::Undefined());
+  }
+
+  // The body: one record of the function's own extent.
+  auto bodyOffset = static_cast<uint32_t>(code.body - function->code());
+  if (!queue->Add(&player, code.body, static_cast<uint32_t>(function->position()) + bodyOffset, clip, -1,
+                  function->securityContext(), static_cast<int32_t>(code.bodySize))) {
+    // No record (no security context to run under, no memory): the call fails.
+    list.PopScriptContext();
+    PushResult(player, stack, ScriptValue::Undefined());
+    return 0;
+  }
+  context->kind = isConstruct ? 2 : 1;
+  if (isConstruct) PushResult(player, stack, thisValue);
+  return 1;
+}
+
+}  // namespace
+
+int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name, int argc,
+                 bool isConstruct, ScriptObject* function, int lookupFlags, bool runConstructEvent) {
+  (void)runConstructEvent;
+  if (player.abortFlag) return 0;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr) return 0;
+  ValueStack& stack = *state->stack();
+  // The count comes from script: never more than the stack holds.
+  if (argc < 0) argc = 0;
+  if (static_cast<uint32_t>(argc) > stack.count()) argc = static_cast<int>(stack.count());
+
+  ScriptValue fn = ScriptValue::Undefined();
+  ScriptValue thisValue = ScriptValue::Undefined();
+  if (function != nullptr) {
+    fn.SetObject(player, function);
+    if (thisObject != nullptr) thisValue.SetObject(player, thisObject);
+  } else if (!UsableName(name)) {
+    if (thisObject != nullptr) fn.SetObject(player, thisObject);
+  } else if (thisObject == nullptr) {
+    ScriptObject* foundOn = nullptr;
+    if (LookupScopeVariable(player, name, &fn, &foundOn) == 1 && foundOn != nullptr) thisValue.SetObject(player, foundOn);
+  } else {
+    GetMemberForTarget(player, thisObject, name, &fn, lookupFlags, nullptr);
+    thisValue.SetObject(player, thisObject);
+  }
+
+  DisplayList& list = player.displayList();
+  if (list.contextDepth >= player.maxRecursion || player.scriptNesting >= player.maxRecursion) {
+    player.abortFlag = true;
+    return FailCall(player, stack, argc);
+  }
+  if (!fn.IsObject()) return FailCall(player, stack, argc);
+  ScriptObject* callee = fn.Object();
+  SecurityContext* savedCurrent = player.currentContext;
+  SecurityContext* savedEffective = player.effectiveContext;
+  if (callee->securityContext() != nullptr) {
+    player.currentContext = callee->securityContext();
+    player.effectiveContext = callee->securityContext();
+  }
+  struct Restore {
+    Player& p;
+    SecurityContext* c;
+    SecurityContext* e;
+    ~Restore() {
+      p.currentContext = c;
+      p.effectiveContext = e;
+    }
+  } restore{player, savedCurrent, savedEffective};
+
+  // Super constructor calls reach the constructor behind the super link.
+  ScriptObject* effectiveThis = thisObject;
+  if (callee->superLink().IsObject()) {
+    ScriptObject* behind = callee->superLink().Object();
+    ScriptObject* holder = behind->superLink().IsObject() ? behind : behind->GetPrototype(player);
+    ScriptValue ctor;
+    if (holder != nullptr &&
+        GetMemberByCName(player, holder, "__constructor__", &ctor, 0, nullptr) == 1 && ctor.IsObject()) {
+      callee = ctor.Object();
+      effectiveThis = callee == nullptr ? thisObject : fn.Object();
+      thisValue.SetObject(player, fn.Object());
+      isConstruct = true;
+    }
+  }
+
+  if (isConstruct && function == nullptr) {
+    ScriptObject* object = NewScriptObject(player, 4);
+    if (object == nullptr) return FailCall(player, stack, argc);
+    thisValue.SetObject(player, object);
+    ScriptValue prototype;
+    if (GetMemberByCName(player, callee, "prototype", &prototype, 0, nullptr) == 1) {
+      object->PutProperty(player, player.protoName(), prototype, 0);
+    }
+    ScriptValue calleeValue;
+    calleeValue.SetObject(player, callee);
+    if (!player.caseSensitive()) object->PutProperty(player, player.InternCString("constructor"), calleeValue, 0x101);
+    object->PutProperty(player, player.InternCString("__constructor__"), calleeValue, 0x81);
+    effectiveThis = object;
+  }
+
+  if (callee->rare().dispatcher != nullptr) {
+    ScriptValue* args = argc > 0 ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
+    if (argc > 0 && args == nullptr) return FailCall(player, stack, argc);
+    for (int i = 0; i < argc; ++i) {
+      ScriptValue value = stack.Pop();
+      args[i].AssignField(player.collector(), args, value);
+      value.Release();
+    }
+    NativeCall call{&player, target, argc, args, isConstruct, ScriptValue::Undefined(), thisValue,
+                    static_cast<int32_t>(callee->rare().nativeData)};
+    if (effectiveThis != nullptr && effectiveThis->superLink().IsObject()) {
+      call.thisValue.SetObject(player, BehindSuperLinks(effectiveThis));
+    }
+    ++player.scriptNesting;
+    callee->rare().dispatcher(&call);
+    --player.scriptNesting;
+    PushResult(player, stack, isConstruct ? call.thisValue : call.result);
+    call.result.Release();
+    if (args != nullptr) player.collector()->Free(args);
+    return 0;
+  }
+  if (!callee->IsFunction()) return FailCall(player, stack, argc);
+  auto* script = static_cast<ScriptFunction*>(callee);
+  if (effectiveThis != nullptr && effectiveThis->superLink().IsObject()) {
+    thisValue.SetObject(player, BehindSuperLinks(effectiveThis));
+  }
+  return PrepareScriptFunction(player, stack, script, thisValue, target, argc, isConstruct);
+}
+
+bool CallFunctionAndRun(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name,
+                        int argc, ScriptObject* function) {
+  if (player.abortFlag) return false;
+  if (CallFunction(player, thisObject, target, name, argc, false, function, 0, false) == 1) {
+    ActionInterpreter::DoActions(player, true);
+  }
+  return !player.abortFlag;
+}
+
+int CallMethodByName(Player& player, ScriptObject* thisObject, TimelineThread* target, const char* name,
+                     int argc, bool isConstruct, ScriptObject* function, int lookupFlags, bool runConstructEvent) {
+  return CallFunction(player, thisObject, target, player.InternCString(name), argc, isConstruct, function,
+                      lookupFlags, runConstructEvent);
+}
+
+}  // namespace vxm

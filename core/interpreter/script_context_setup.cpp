@@ -1,0 +1,54 @@
+#include "core/interpreter/script_context_setup.h"
+
+#include "core/garbage_collector.h"
+#include "core/interpreter/event_names.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/scope_link.h"
+#include "core/script_object.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/player.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+
+void EnsureThisObject(Player& player, ScriptContext* context) {
+  if (context->thisObject != nullptr) return;
+  ScriptObject* object = NewScriptObject(player, 4);
+  if (object == nullptr) return;
+  object->AddRef();
+  GcStore(context, &context->thisObject, object);
+}
+
+void SetScopeChain(ScriptContext* context, ScopeLink* chain) {
+  if (chain == context->scopeChain) return;
+  if (chain != nullptr) chain->AddRef();
+  ScopeLink* old = context->scopeChain;
+  GcStore(context, &context->scopeChain, chain);
+  if (old != nullptr) old->Release();
+}
+
+void BuildFrameScopeChain(Player& player, ScriptContext* context, TimelineThread* target) {
+  (void)player;
+  ScopeLink* chain = nullptr;
+  if (target != nullptr && target->scriptObject != nullptr) chain = PushScope(target->scriptObject, chain, 0, 0);
+  if (context->thisObject != nullptr) chain = PushScope(context->thisObject, chain, 0, 0);
+  SetScopeChain(context, chain);
+}
+
+void RunHandlerRecord(Player& player, ActionRecord* record) {
+  TimelineThread* target = record->target;
+  ScriptObject* object = target->scriptObject;
+  if (object == nullptr) return;
+  ScriptValue name = GetEventName(player, record->handler);
+  if (!name.IsStringOrName()) return;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr) return;
+  uint32_t depth = state->stack()->count();
+  CallFunctionAndRun(player, object, target, name, 0, nullptr);
+  // Whatever the call left is dropped.
+  state->stack()->Truncate(depth);
+}
+
+}  // namespace vxm

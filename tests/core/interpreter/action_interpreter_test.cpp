@@ -1,0 +1,330 @@
+// The interpreter loop on real queued records: registers across a run,
+// comparisons fused with branches, returns and throws in frame code, the
+// nesting limit, the time-limit check, malformed blocks, and script function
+// calls that the loop runs without recursing.
+#include <vector>
+
+#include "core/action_codes.h"
+#include "core/action_format.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/function_call.h"
+#include "core/member_lookup.h"
+#include "core/script_function.h"
+#include "core/script_object.h"
+#include "player/action_queue.h"
+#include "player/sprite.h"
+#include "player_script_fixture.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::ActionAssembler;
+using tools::Bytes;
+using tools::PushItem;
+
+// A player whose stop question is answered by the test, on a clock it sets.
+class CountingPlayer : public Player {
+ public:
+  explicit CountingPlayer(PlayerGlobals* g) : Player(g) {}
+  bool AskYesNo() override {
+    ++asked;
+    return stop;
+  }
+  uint32_t ClockNow() override {
+    now += advancePerRead;
+    return now;
+  }
+  uint32_t advancePerRead = 0;
+  int asked = 0;
+  bool stop = false;
+  uint32_t now = 1000;
+};
+
+class InterpreterLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = new CountingPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    state_ = GetInterpreterState(*player_);
+    ASSERT_NE(state_, nullptr);
+  }
+  void TearDown() override { delete player_; }
+
+  // Queues blocks as frame actions of level 0 and runs them; the operand
+  // stack is kept (as for a nested run) so the test can read it.
+  void Run(const std::vector<Bytes>& blocks, bool keepStack = true) {
+    blocks_ = blocks;
+    Sprite* root = player_->levelZero();
+    for (const Bytes& b : blocks_) {
+      ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, b.data(), 0, root, -1, &root->security,
+                                                                  static_cast<int32_t>(b.size())));
+    }
+    ActionInterpreter::DoActions(*player_, keepStack);
+  }
+  std::string Text(ScriptValue v) {
+    char* text = ValueToCString(*player_, v);
+    std::string s = text != nullptr ? text : "<null>";
+    MemFree(text);
+    return s;
+  }
+  std::string StackText() {
+    std::string out;
+    ValueStack& s = *state_->stack();
+    for (uint32_t i = s.count(); i > 0; --i) {
+      if (!out.empty()) out += ",";
+      out += Text(s.At(i - 1));
+    }
+    return out;
+  }
+
+  PlayerGlobals globals_;
+  CountingPlayer* player_ = nullptr;
+  InterpreterState* state_ = nullptr;
+  std::vector<Bytes> blocks_;
+};
+
+// sum = 0; for (i = 0; i < 10; i++) sum += i; in frame registers 0 and 1.
+Bytes SumLoop(int limit) {
+  ActionAssembler a;
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.Push({PushItem::Integer(0)}).CopyToRegister(0).Op(kOpDrop).Push({PushItem::Integer(0)}).CopyToRegister(1)
+      .Op(kOpDrop);
+  a.Place(top).Push({PushItem::Register(0), PushItem::Integer(limit)}).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+  a.Push({PushItem::Register(1), PushItem::Register(0)}).Op(kOpAdd).CopyToRegister(1).Op(kOpDrop);
+  a.Push({PushItem::Register(0)}).Op(kOpIncrement).CopyToRegister(0).Op(kOpDrop).Jump(top);
+  a.Place(done).Push({PushItem::Register(1)});
+  return a.End().Finish();
+}
+
+TEST_F(InterpreterLoopTest, ALoopOnFrameRegistersRunsToItsResult) {
+  Run({SumLoop(10)});
+  EXPECT_EQ(StackText(), "45");
+  EXPECT_EQ(player_->displayList().contextTop, nullptr);  // the base context was popped
+}
+
+TEST_F(InterpreterLoopTest, FrameRegistersAreSharedByTheRecordsOfOneRun) {
+  Bytes store = ActionAssembler().Push({PushItem::Integer(7)}).CopyToRegister(2).Op(kOpDrop).End().Finish();
+  Bytes read = ActionAssembler().Push({PushItem::Register(2)}).End().Finish();
+  Run({store, read});
+  EXPECT_EQ(StackText(), "7");
+}
+
+TEST_F(InterpreterLoopTest, ComparisonsFeedLogicalNotsAndBranchesWithoutPushing) {
+  struct Case {
+    int a, b;             // a < b is the comparison
+    int nots;             // OpLogicalNot records after it
+    bool branch;          // then an OpJumpIf
+    const char* result;   // what the stack holds at the end
+  } cases[] = {
+      {1, 2, 0, false, "true"},  {2, 1, 0, false, "false"}, {1, 2, 1, false, "false"},
+      {1, 2, 2, false, "true"},  {1, 2, 0, true, "taken"},  {2, 1, 0, true, "fell"},
+      {1, 2, 1, true, "fell"},   {2, 1, 1, true, "taken"},  {1, 2, 2, true, "taken"},
+      {2, 1, 2, true, "fell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << "<" << c.b << " nots " << c.nots << " branch " << c.branch);
+    state_->stack()->Truncate(0);
+    ActionAssembler a;
+    auto taken = a.NewLabel();
+    auto end = a.NewLabel();
+    a.Push({PushItem::Integer(c.a), PushItem::Integer(c.b)}).Op(kOpLess);
+    for (int i = 0; i < c.nots; ++i) a.Op(kOpLogicalNot);
+    if (c.branch) {
+      a.JumpIf(taken).Push({PushItem::String("fell")}).Jump(end).Place(taken).Push({PushItem::String("taken")});
+    }
+    a.Place(end);
+    Run({a.End().Finish()});
+    EXPECT_EQ(StackText(), c.result);
+  }
+}
+
+TEST_F(InterpreterLoopTest, AnUndefinedComparisonIsPushedAndNotFused) {
+  Run({ActionAssembler().Push({PushItem::Undefined(), PushItem::Integer(1)}).Op(kOpLess).End().Finish()});
+  EXPECT_EQ(StackText(), "undefined");
+}
+
+TEST_F(InterpreterLoopTest, ReturnInFrameCodeEndsTheBlockAndDiscardsItsValue) {
+  Bytes first = ActionAssembler().Push({PushItem::Integer(1)}).Push({PushItem::Integer(2)}).Op(kOpReturn)
+                    .Push({PushItem::Integer(3)}).End().Finish();
+  Bytes second = ActionAssembler().Push({PushItem::Integer(4)}).End().Finish();
+  Run({first, second});
+  EXPECT_EQ(StackText(), "1,4");
+}
+
+TEST_F(InterpreterLoopTest, AnUncaughtThrowEndsItsRecordAndTheNextRecordRuns) {
+  Bytes thrower = ActionAssembler().Push({PushItem::Integer(5)}).Op(kOpThrow).Push({PushItem::Integer(6)})
+                      .End().Finish();
+  Bytes next = ActionAssembler().Push({PushItem::Integer(7)}).End().Finish();
+  Run({thrower, next});
+  EXPECT_EQ(StackText(), "7");
+  EXPECT_EQ(state_->throwing.unwind, kUnwindNone);
+  EXPECT_EQ(state_->unwindStack()->count(), 0u);
+}
+
+TEST_F(InterpreterLoopTest, AnOutermostFrameRunEmptiesTheOperandStack) {
+  Run({ActionAssembler().Push({PushItem::Integer(1), PushItem::Integer(2)}).End().Finish()}, false);
+  EXPECT_EQ(state_->stack()->count(), 0u);
+}
+
+TEST_F(InterpreterLoopTest, OneMoreNestedRunAtDepth255AbortsAndRunsNothing) {
+  player_->scriptNesting = kMaxScriptNesting - 1;
+  Run({ActionAssembler().Push({PushItem::Integer(1)}).End().Finish()});
+  player_->scriptNesting = 0;
+  EXPECT_TRUE(player_->abortFlag);
+  EXPECT_EQ(state_->stack()->count(), 0u);
+}
+
+TEST_F(InterpreterLoopTest, TheTimeLimitIsCheckedEvery65536ActionsAndAStopAbortsAndClosesTheQueues) {
+  player_->stop = true;
+  player_->scriptTimeLimitMs = 1;
+  player_->now = 1000;
+  // An endless loop; the clock stands past the limit once the run started.
+  ActionAssembler a;
+  auto top = a.NewLabel();
+  a.Place(top).Push({PushItem::Integer(1)}).Op(kOpDrop).Jump(top);
+  Bytes block = a.End().Finish();
+  Sprite* root = player_->levelZero();
+  ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, block.data(), 0, root, -1, &root->security,
+                                                              static_cast<int32_t>(block.size())));
+  player_->advancePerRead = 1;  // every clock read is 1 ms later
+  ActionInterpreter::DoActions(*player_, false);
+  EXPECT_EQ(player_->asked, 1);
+  EXPECT_TRUE(player_->abortFlag);
+  for (int q = 0; q < kQueueCount; ++q) {
+    EXPECT_TRUE(player_->displayList().queues[q]->closed());
+    EXPECT_TRUE(player_->displayList().queues[q]->empty());
+  }
+  EXPECT_EQ(player_->displayList().contextTop, nullptr);
+}
+
+TEST_F(InterpreterLoopTest, MalformedBlocksEndWithoutReadingPastTheirExtent) {
+  const std::vector<Bytes> blocks = {
+      {0x96, 0x09, 0x00, 0x07, 0x01},                   // operands past the extent
+      {0x96, 0x03, 0x00, 0x00, 'a', 'b'},               // an unterminated string
+      {0x99, 0x02, 0x00, 0x00, 0x80},                   // a jump before the block
+      {0x99, 0x02, 0x00, 0xFF, 0x7F},                   // a jump past the block
+      {0x96, 0x05, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00},  // no terminator
+      {0x88, 0xFF, 0xFF, 0xFF, 0xFF},                   // a huge pool count
+  };
+  for (const Bytes& b : blocks) {
+    // Copies of exactly the block's size so ASan sees any over-read.
+    auto* exact = static_cast<uint8_t*>(MemAlloc(b.size()));
+    std::copy(b.begin(), b.end(), exact);
+    Sprite* root = player_->levelZero();
+    ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, exact, 0, root, -1, &root->security,
+                                                                static_cast<int32_t>(b.size())));
+    ActionInterpreter::DoActions(*player_, false);
+    MemFree(exact);
+    EXPECT_FALSE(player_->abortFlag);
+  }
+  EXPECT_EQ(player_->displayList().contextTop, nullptr);
+}
+
+// A function record's operands and body, as OpDefineFunctionEx writes them.
+Bytes FunctionCodeEx(uint8_t registers, uint16_t flags, const std::vector<std::pair<uint8_t, std::string>>& params,
+                     const Bytes& body) {
+  Bytes code = {'f', 0, uint8_t(params.size()), 0, registers, uint8_t(flags), uint8_t(flags >> 8)};
+  for (const auto& [reg, name] : params) {
+    code.push_back(reg);
+    code.insert(code.end(), name.begin(), name.end());
+    code.push_back(0);
+  }
+  code.push_back(uint8_t(body.size()));
+  code.push_back(uint8_t(body.size() >> 8));
+  code.insert(code.end(), body.begin(), body.end());
+  return code;
+}
+
+class FunctionCallTest : public InterpreterLoopTest {
+ protected:
+  ScriptFunction* MakeFunction(const Bytes& code) {
+    code_ = code;
+    ScriptFunction* f = NewScriptFunction(*player_);
+    EXPECT_NE(f, nullptr);
+    f->SetCode(*player_, 0, code_.data(), 0, static_cast<uint32_t>(code_.size()), nullptr, nullptr, nullptr, 1);
+    return f;
+  }
+  // Pushes args (last first, so the first argument ends on top) and calls.
+  void Call(ScriptFunction* f, const std::vector<int>& args, bool construct = false) {
+    for (size_t i = args.size(); i > 0; --i) state_->stack()->Push(ScriptValue::InlineInt(args[i - 1]));
+    int prepared = CallFunction(*player_, nullptr, player_->levelZero(), ScriptValue::Undefined(),
+                                static_cast<int>(args.size()), construct, f, 0, false);
+    EXPECT_EQ(prepared, 1);
+    ActionInterpreter::DoActions(*player_, true);
+  }
+  Bytes code_;
+};
+
+TEST_F(FunctionCallTest, ParametersInRegistersAndTheReturnValueReachTheCaller) {
+  // function f(r1 a, r2 b) { return a - b; }
+  Bytes body = ActionAssembler().Push({PushItem::Register(1), PushItem::Register(2)}).Op(kOpNumSubtract)
+                   .Op(kOpReturn).Finish();
+  ScriptFunction* f = MakeFunction(FunctionCodeEx(3, kSuppressThis | kSuppressArguments | kSuppressSuper,
+                                                  {{1, "a"}, {2, "b"}}, body));
+  Call(f, {10, 4});
+  EXPECT_EQ(StackText(), "6");
+  EXPECT_EQ(player_->displayList().contextTop, nullptr);
+}
+
+TEST_F(FunctionCallTest, ABodyWithoutReturnGivesUndefinedAndMissingArgumentsAreUndefined) {
+  Bytes body = ActionAssembler().Push({PushItem::Register(2)}).Op(kOpDrop).Finish();
+  ScriptFunction* f = MakeFunction(FunctionCodeEx(3, kSuppressThis, {{1, "a"}, {2, "b"}}, body));
+  Call(f, {1});
+  EXPECT_EQ(StackText(), "undefined");
+}
+
+TEST_F(FunctionCallTest, AConstructionKeepsTheNewObjectAsItsResult) {
+  Bytes body = ActionAssembler().Push({PushItem::Integer(99)}).Op(kOpReturn).Finish();
+  ScriptFunction* f = MakeFunction(FunctionCodeEx(1, 0, {}, body));
+  ScriptObject* holder = NewScriptObject(*player_, 4);
+  ScriptValue fv;
+  fv.SetObject(*player_, f);
+  ScriptValue name = player_->InternCString("Maker");
+  holder->PutProperty(*player_, name, fv, 0);
+  ASSERT_EQ(CallFunction(*player_, holder, player_->levelZero(), name, 0, true, nullptr, 0, false), 1);
+  ActionInterpreter::DoActions(*player_, true);
+  ASSERT_EQ(state_->stack()->count(), 1u);  // the 99 was dropped
+  ScriptValue made = state_->stack()->Peek();
+  ASSERT_TRUE(made.IsObject());
+  ScriptValue ctor;
+  ASSERT_EQ(GetMemberByCName(*player_, made.Object(), "__constructor__", &ctor, 0, nullptr), 1);
+  EXPECT_EQ(ctor.Object(), f);
+}
+
+TEST_F(FunctionCallTest, AScriptFunctionWithNoSecurityContextOrTargetFailsTheCall) {
+  ScriptFunction* f = MakeFunction(FunctionCodeEx(1, 0, {}, {0}));
+  EXPECT_EQ(CallFunction(*player_, nullptr, nullptr, ScriptValue::Undefined(), 0, false, f, 0, false), 0);
+  EXPECT_EQ(StackText(), "undefined");
+  EXPECT_EQ(player_->displayList().contextTop, nullptr);
+}
+
+TEST_F(FunctionCallTest, ACallThatWouldExceedTheRecursionLimitAborts) {
+  ScriptFunction* f = MakeFunction(FunctionCodeEx(1, 0, {}, {0}));
+  player_->maxRecursion = 0;
+  state_->stack()->Push(ScriptValue::InlineInt(3));
+  EXPECT_EQ(CallFunction(*player_, nullptr, nullptr, ScriptValue::Undefined(), 1, false, f, 0, false), 0);
+  EXPECT_TRUE(player_->abortFlag);
+  EXPECT_EQ(StackText(), "undefined");  // the argument was consumed, undefined pushed
+}
+
+TEST_F(FunctionCallTest, AnArgumentCountAboveTheStackDepthIsClamped) {
+  Bytes body = ActionAssembler().Push({PushItem::Register(1)}).Op(kOpReturn).Finish();
+  ScriptFunction* f = MakeFunction(FunctionCodeEx(2, kSuppressThis, {{1, "a"}}, body));
+  state_->stack()->Push(ScriptValue::InlineInt(8));
+  ASSERT_EQ(CallFunction(*player_, nullptr, player_->levelZero(), ScriptValue::Undefined(), 1000000, false, f, 0,
+                         false),
+            1);
+  ActionInterpreter::DoActions(*player_, true);
+  EXPECT_EQ(StackText(), "8");
+}
+
+TEST_F(FunctionCallTest, CallingANonFunctionConsumesTheArgumentsAndPushesUndefined) {
+  ScriptObject* plain = NewScriptObject(*player_, 4);
+  for (int i = 0; i < 3; ++i) state_->stack()->Push(ScriptValue::InlineInt(i));
+  EXPECT_EQ(CallFunction(*player_, plain, nullptr, ScriptValue::Undefined(), 2, false, nullptr, 0, false), 0);
+  EXPECT_EQ(StackText(), "0,undefined");
+}
+
+}  // namespace
+}  // namespace vxm::test
