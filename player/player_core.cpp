@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "core/gc_root.h"
+#include "core/script_object.h"
 #include "core/interpreter/url_requests.h"
 #include "player/movie_stream.h"
 #include "player/sprite.h"
+#include "player/timeline_thread.h"
 
 namespace vxm {
 
@@ -23,6 +25,21 @@ PlayerCore::~PlayerCore() {
   }
   DeleteInterpreterState(interpreter);
   interpreter = nullptr;
+  if (displayList_ != nullptr) {
+    // Timelines the collector still holds are finalised after the list and
+    // this core are gone, in no particular order with the objects they
+    // count: they must reach none of them. Their counts go now.
+    PtrVector& timelines = displayList_->timelines;
+    for (int32_t i = 0; i < timelines.Count(); ++i) {
+      auto* t = static_cast<TimelineThread*>(timelines.At(i));
+      t->displayList = nullptr;
+      t->player = nullptr;
+      if (t->scriptObject != nullptr) t->scriptObject->Release();
+      if (t->initObject != nullptr) t->initObject->Release();
+      t->scriptObject = nullptr;
+      t->initObject = nullptr;
+    }
+  }
   delete displayList_;
   displayList_ = nullptr;
   FreeDeferred();

@@ -214,3 +214,32 @@ TEST(PlayerRecordsTest, PlaceholderNamesMapAndHostCallStateSurviveCollections) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+// Clips the collector still holds when the player goes (removed from the
+// stage, not yet collected) are finalised after the display list and the
+// player core are gone; they must not reach either.
+TEST(PlayerTeardownTest, ClipsLeftToTheCollectorOutliveTheDisplayListSafely) {
+  PlayerGlobals globals;
+  auto* p = new Player(&globals);
+  ASSERT_TRUE(p->Init());
+  tools::MovieBuilder b(8);
+  for (int i = 0; i < 3; ++i) b.tags().FrameEnd();
+  tools::Bytes bytes = b.Build();
+  for (int i = 0; i < 3; ++i) {
+    auto* loose = new (p->collector()) Sprite(p);
+    ASSERT_TRUE(loose->PushMovieBytes(bytes.data(), bytes.size()));
+    loose->GotoFrame(1, false);
+  }
+  auto* level4 = new (p->collector()) Sprite(p);
+  p->SetLevel(4, level4);
+  p->SetLevel(4, nullptr);  // dropped from its level: only the collector has it now
+  EXPECT_GE(p->displayList().timelines.Count(), 5);
+  delete p;  // ASan: no use of the freed display list or player
+  EXPECT_FALSE(globals.initialised());
+}
+
+}  // namespace
+}  // namespace vxm::test
