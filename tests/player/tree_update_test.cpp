@@ -188,6 +188,37 @@ TEST_F(TreeUpdateTest, DeepScriptBuiltTreesAreWalkedWithoutExhaustingTheStack) {
   EXPECT_FALSE(shape->HasRenderData());
 }
 
+TEST_F(TreeUpdateTest, Version7BoundsTransformTheCharacterBoundsAndVersion8TheEdgesPlusStroke) {
+  struct Case {
+    int version;
+    int32_t halfWidth;  // of the bounds in raster units
+  } cases[] = {
+      // 45 degrees: the 400-twip square with a 40-twip stroke, 440 twips
+      // across with it. v7 turns the stroked box: 440 * sqrt 2 / 2 / 5; v8
+      // turns the edge box (400 * sqrt 2 / 2 / 5) and adds the 20-twip half
+      // width / 5.
+      {7, 62}, {8, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TearDown();
+    SetUp();
+    MovieBuilder b(c.version);
+    tools::Placement p = PlaceAt(1, 1, 400, 400);
+    p.matrix->hasRotate = true;
+    p.matrix->hasScale = true;
+    p.matrix->scaleX = p.matrix->scaleY = 46341;  // cos 45 in 16.16
+    p.matrix->rotateSkew0 = 46341;
+    p.matrix->rotateSkew1 = -46341;
+    b.tags().Tag(RectShape(1, FillStyle::Solid({255, 0, 0, 255}), -200, -200, 200, 200, 40));
+    b.tags().Tag(EncodePlacement(p)).FrameEnd();
+    Sprite* s = Start(b.Build());
+    Update();
+    const SRect& r = At(s->displayObject, 1)->bounds;
+    EXPECT_NEAR((r.xmax - r.xmin) / 2, c.halfWidth, 1);
+    EXPECT_NEAR((r.xmax + r.xmin) / 2, 80, 1);  // centred on the placement
+  }
+}
+
 TEST_F(TreeUpdateTest, TwentyFourNestedBlendedClipsEachGetALayerAndTheTwentyFifthNone) {
   MovieBuilder b(8);
   b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200)).FrameEnd();
