@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@
 namespace vxm::tools {
 namespace {
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "vxm_run_" + name; }
+// Names of this process only: other test processes share the folder.
+std::string TempPath(const std::string& name) {
+  static const std::string prefix = ::testing::TempDir() + "vxm_run_" + std::to_string(std::random_device{}()) + "_";
+  return prefix + name;
+}
 
 std::string WriteMovie(const std::string& name, const Bytes& bytes) {
   std::string path = TempPath(name);

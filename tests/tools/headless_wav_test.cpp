@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@
 namespace vxm::tools {
 namespace {
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "vxm_wav_" + name; }
+// Names of this process only: other test processes share the folder.
+std::string TempPath(const std::string& name) {
+  static const std::string prefix = ::testing::TempDir() + "vxm_wav_" + std::to_string(std::random_device{}()) + "_";
+  return prefix + name;
+}
 
 Bytes Sine16(int frames, double hz, double rate, double amplitude) {
   Bytes b(size_t(frames) * 2);
