@@ -194,8 +194,9 @@ TEST_F(XvfbScreenshotTest, WindowShowsTheFrameOfTheMovie) {
   ASSERT_EQ(width, kStageWidth);
   ASSERT_EQ(height, kStageHeight);
   ASSERT_EQ(expected.size(), size_t(width) * size_t(height));
-  // Away from the rectangle the stage colour shows.
+  // The stage colour, and the rectangle (40 to 100 by 30 to 70 pixels).
   EXPECT_EQ(expected[0], 0x2090D0u);
+  EXPECT_EQ(expected[size_t(50) * width + 70], 0xE03020u);
 
   // The X libraries that SDL loads and unloads keep memory to the end; the
   // sanitised build checks the player's own leaks in process (the other
