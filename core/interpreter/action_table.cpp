@@ -4,6 +4,7 @@
 #include "core/interpreter/arithmetic_actions.h"
 #include "core/interpreter/comparison_actions.h"
 #include "core/interpreter/exception_actions.h"
+#include "core/interpreter/function_actions.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/literal_actions.h"
 #include "core/interpreter/member_actions.h"
@@ -76,6 +77,13 @@ ActionDispatch BuildDispatch() {
   h[kOpClipPath] = OpClipPathHandler;
   h[kOpReadClipProperty] = OpReadClipPropertyHandler;
   h[kOpWriteClipProperty] = OpWriteClipPropertyHandler;
+  // Function definitions and calls.
+  h[kOpDefineFunction] = OpDefineFunctionHandler;
+  h[kOpDefineFunctionEx] = OpDefineFunctionHandler;
+  h[kOpCallNamed] = OpCallNamedHandler;
+  h[kOpConstructNamed] = OpConstructNamedHandler;
+  h[kOpCallMember] = OpCallMemberHandler;
+  h[kOpConstructMember] = OpConstructMemberHandler;
   // URL requests, queued for the next frame.
   h[kOpOpenUrl] = OpOpenUrlHandler;
   h[kOpOpenUrlFromStack] = OpOpenUrlFromStackHandler;
