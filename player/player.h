@@ -294,6 +294,8 @@ class Player : private PlayerHeap, public PlayerCore {
   int32_t soundBufferTime = 5;
   bool FrameClockRunning() const override { return playing; }
   int32_t StreamSoundBufferSeconds() const override { return soundBufferTime; }
+  LiveAudioRegistry* LiveAudioOutputs() override { return globals_ != nullptr ? globals_->liveOutputs : nullptr; }
+  bool Convert8kAnd16kAudio() const override { return globals_ != nullptr && globals_->settings.convert8kAnd16kAudio != 0; }
   bool showMenu = true;
   bool modalQuestion = false;
   bool printing = false;

@@ -15,6 +15,7 @@ namespace vxm {
 
 struct Character;
 struct SoundInfo;
+class LiveAudioRegistry;
 class MovieStream;
 class Player;
 class UrlRequestQueue;
@@ -68,6 +69,10 @@ class PlayerCore : public ScriptRuntime {
   virtual bool FrameClockRunning() const { return true; }
   // Seconds a root movie's stream sound buffers before it starts.
   virtual int32_t StreamSoundBufferSeconds() const { return 5; }
+  // The process's list of live sound outputs (attachAudio players), and the
+  // administrator's Convert8kAnd16kAudio.
+  virtual LiveAudioRegistry* LiveAudioOutputs() { return nullptr; }
+  virtual bool Convert8kAnd16kAudio() const { return false; }
 
   // Frees a movie buffer once the running script is over.
   void DeferFree(MovieStream* stream);

@@ -6,6 +6,8 @@
 
 #include "core/mem_alloc.h"
 #include "media/sound/sound_mixer.h"
+#include "media/sound/stream_sound_player.h"
+#include "server/stream_message.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
@@ -352,8 +354,29 @@ bool TimelineThread::AheadOfItsStreamSound() const {
   return LeadingStreamChannel() != nullptr && StreamFramesAhead() < 0;
 }
 
+uint32_t TimelineThread::AttachAudio(StreamMessage* message, void* source) {
+  TimelineSound* s = GetSound();
+  if (s != nullptr && s->livePlayer != nullptr && s->livePlayer->owner() != source) {
+    delete s->livePlayer;
+    s->livePlayer = nullptr;
+  }
+  if (s != nullptr && s->livePlayer == nullptr && player != nullptr)
+    s->livePlayer = new StreamSoundPlayer(player->LiveAudioOutputs(), source, player->Convert8kAnd16kAudio());
+  if (s == nullptr || s->livePlayer == nullptr) {
+    StreamMessage::Dispose(message);
+    return 0;
+  }
+  RefreshStreamFeed();
+  return s->livePlayer->PlayMessage(message, s);
+}
+
 void TimelineThread::ReleaseSound() {
   if (sound == nullptr) return;
+  if (sound->livePlayer != nullptr) {
+    delete sound->livePlayer;
+    sound->livePlayer = nullptr;
+    ProcessLockGuard lock;  // the output's callbacks are over
+  }
   if (SoundMixer* mixer = ProcessMixer()) {
     Sprite* root = player != nullptr && !player->destroying ? player->levelZero() : nullptr;
     const void* heir = root != nullptr && static_cast<TimelineThread*>(root) != this ? root : nullptr;

@@ -12,6 +12,7 @@
 namespace vxm {
 
 class DisplayList;
+class StreamSoundPlayer;
 class TimelineThread;
 
 class TimelineSound : public SoundTransformOwner {
@@ -54,6 +55,7 @@ class TimelineSound : public SoundTransformOwner {
   int aheadCount = 0;
   bool feedCorrupt = false;  // the feeder met an overrun
   uint16_t syncFlags = 0;    // the timeline's MP3 alignment bits, kept by the feeder
+  StreamSoundPlayer* livePlayer = nullptr;  // of attachAudio
 };
 
 // The duration in ms of one block of a stream channel's sound (samples per

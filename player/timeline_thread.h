@@ -18,6 +18,7 @@ class PlayerCore;
 class ScriptObject;
 class Sprite;
 class SoundChannel;
+struct StreamMessage;
 class TimelineSound;
 struct TimelineSoundState;
 
@@ -85,6 +86,10 @@ class TimelineThread : public GcObject {
   int32_t StreamFramesAhead() const;
   // With a stream channel: runs the tags its feeder met ahead, true.
   bool RunTagsOfStreamFeeder();
+  // attachAudio: plays a live source's audio message (taken and freed) on
+  // the timeline's stream-sound player, made for that source; the player's
+  // answer, 0 when none could be made.
+  uint32_t AttachAudio(StreamMessage* message, void* source);
   // The playback format back to its default (a reset of the timeline).
   void ResetSoundFormat();
   // Hands channels it owns to the root and frees the sound state.

@@ -399,3 +399,74 @@ TEST_F(Mp3SyncTest, FirstBlockAfterAStartOrJumpSkipsItsSeekSamplesOnce) {
 
 }  // namespace
 }  // namespace vxm::test
+
+#include "media/sound/live_audio_registry.h"
+#include "media/sound/stream_sound_player.h"
+#include "server/stream_message.h"
+
+namespace vxm::test {
+namespace {
+
+class AttachAudioCore : public PlayerCore {
+ public:
+  using PlayerCore::PlayerCore;
+  LiveAudioRegistry* LiveAudioOutputs() override { return &registry; }
+  LiveAudioRegistry registry;
+};
+
+StreamMessage* AudioMessage(const Bytes& pcm, uint32_t time) {
+  StreamMessage* m = StreamMessage::New();
+  EXPECT_NE(m, nullptr);
+  EXPECT_TRUE(m->Resize(uint32_t(pcm.size() + 1)));
+  m->SetType(kMsgAudio);
+  m->SetTimestamp(time);
+  m->data[0] = 0x06;  // 11025 Hz 16-bit mono PCM
+  std::memcpy(m->data + 1, pcm.data(), pcm.size());
+  return m;
+}
+
+TEST_F(TimelineSoundTest, AttachAudioKeepsOnePlayerPerSourceAndDropsItWithTheTimeline) {
+  delete player_;
+  auto* core = new AttachAudioCore(gc_);
+  player_ = core;
+  ASSERT_TRUE(player_->InitCore());
+  MovieBuilder b;
+  b.tags().FrameEnd();
+  Sprite* s = Start(b.Build());
+  int sourceA = 0, sourceB = 0;
+  EXPECT_GT(s->AttachAudio(AudioMessage(Constant16(441, 1000), 0), &sourceA), 0u);
+  EXPECT_EQ(core->registry.Count(), 1);
+  StreamSoundPlayer* first = s->GetSound()->livePlayer;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->owner(), &sourceA);
+  s->AttachAudio(AudioMessage(Constant16(441, 1000), 40), &sourceA);
+  EXPECT_EQ(s->GetSound()->livePlayer, first);
+  s->AttachAudio(AudioMessage(Constant16(441, 1000), 80), &sourceB);  // another source: a new player
+  ASSERT_NE(s->GetSound()->livePlayer, nullptr);
+  EXPECT_EQ(s->GetSound()->livePlayer->owner(), &sourceB);
+  EXPECT_EQ(core->registry.Count(), 1);
+  s->ReleaseSound();
+  EXPECT_EQ(core->registry.Count(), 0);
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(TimelineSoundTest, StreamingSoundLoadBuffersByTimeAndNeverLeadsTheFrames) {
+  Sprite* s = Load(StreamMovie(200).Build());
+  s->loadFlags |= 0x800;
+  ASSERT_EQ(s->GotoFrame(0, false), 0);
+  ASSERT_NE(s->GetSoundState()->streamChannel, nullptr);
+  EXPECT_EQ(s->LeadingStreamChannel(), nullptr);
+  // 5 s of buffer time on the mixer clock, which starts at 1 s.
+  Play(3800);
+  for (int16_t v : Left()) ASSERT_EQ(v, 0);
+  Play(600);
+  EXPECT_NE(FirstAt(Left(), 1000), -1);
+}
+
+}  // namespace
+}  // namespace vxm::test
