@@ -1,6 +1,7 @@
 // Steps of the frame driver that the subsystems they belong to fill in as
 // they are built. Each is called at its place in Player::DoFrame; those whose
 // subsystem is not there yet do the least the driver needs.
+#include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/url_requests.h"
 #include "core/script_object.h"
 #include "player/display_list.h"
@@ -28,13 +29,8 @@ void Player::FireDueIntervals() {}
 // services of the player.
 void Player::DispatchSoundComplete() {}
 
-// The interpreter runs the action queues. Until it is there, queued actions
-// cannot run and are dropped so that the queues do not grow every frame.
-void Player::RunActionQueues() {
-  DisplayList& list = displayList();
-  if (list.contextTop != nullptr) return;
-  for (ActionQueue* queue : list.queues) queue->Clear();
-}
+// The interpreter runs the action queues.
+void Player::RunActionQueues() { ActionInterpreter::DoActions(*this, false); }
 
 void Player::RecomputeHandlerMasks() {
   PtrVector& timelines = displayList().timelines;

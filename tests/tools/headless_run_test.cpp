@@ -16,6 +16,7 @@
 #include "render/pixels/bitmap_surface.h"
 #include "tools/headless/headless_player.h"
 #include "tools/headless/headless_run.h"
+#include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/shape_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -171,6 +172,27 @@ TEST(HeadlessRunTest, CorruptMovieSendsQuitAndExitsOne) {
     EXPECT_EQ(r.out, c.reached ? "host: quit\n" : "") << c.goodFrames << " " << c.frames;
     EXPECT_EQ(r.err.find("corrupt movie") != std::string::npos, c.reached) << r.err;
   }
+}
+
+TEST(HeadlessRunTest, TraceLinesOnlyWithTraceAndQuitFromBytecode) {
+  MovieBuilder b(8);
+  b.tags().Tag(EncodeFrameActions(ActionAssembler().Push(PushItem::String("first")).Op("OpTrace").End().Finish()));
+  b.tags().FrameEnd();
+  b.tags().Tag(EncodeFrameActions(ActionAssembler()
+                                      .Push(PushItem::String("second"))
+                                      .Op("OpTrace")
+                                      .OpenUrl("VXCommand:quit", "")
+                                      .End()
+                                      .Finish()));
+  b.tags().FrameEnd();
+  b.tags().FrameEnd();
+  std::string movie = WriteMovie("trace.vxm", b.Build());
+  RunResult traced = RunTool({"--trace", "--frames", "5", movie});
+  EXPECT_EQ(traced.code, 0) << traced.err;
+  EXPECT_EQ(traced.out, "trace: first\ntrace: second\nhost: quit\n");
+  RunResult quiet = RunTool({"--frames", "5", movie});
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.out, "host: quit\n");
 }
 
 TEST(HeadlessRunTest, PngShowsTheStageAtItsSize) {
