@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev
   libcairo2-dev
+  duktape-dev
   lame sox
   fonts-dejavu-core xvfb x11-apps
 )

@@ -23,9 +23,11 @@ void PushEntryValue(ActionContext& cx, const PushEntry& entry) {
     case kPushString:
       v.SetStringCopy(cx.player, entry.text, cx.version);
       break;
+    case kPushInteger:
+      v.SetInt(cx.player, static_cast<int32_t>(entry.number));  // exact: it came from 32 bits
+      break;
     case kPushFloat:
     case kPushDouble:
-    case kPushInteger:
       v.SetNumber(cx.player, entry.number);
       break;
     case kPushNull:

@@ -1,0 +1,134 @@
+// The interpreter loop against an embedded JavaScript engine on the same
+// programs: arithmetic on registers, member access by name, string building,
+// and (engine only until the call opcodes are in the table) fib(25).
+// bench-links: vxm_interpreter vxm_player vxm_tools duktape
+#include <benchmark/benchmark.h>
+#include <duktape.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/action_codes.h"
+#include "core/interpreter/action_interpreter.h"
+#include "player/action_queue.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "tools/lib/action_assembler.h"
+
+namespace vxm {
+namespace {
+
+using tools::ActionAssembler;
+using tools::Bytes;
+using tools::PushItem;
+
+constexpr int kLoopCount = 10000;
+constexpr int kConcatCount = 1000;
+
+// for (r0 = 0; r0 < count; r0++) { body }, with the loop test fused.
+void CountedLoop(ActionAssembler& a, int count, void (*body)(ActionAssembler&)) {
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.Push(PushItem::Integer(0)).CopyToRegister(0).Op(kOpDrop);
+  a.Place(top).Push({PushItem::Register(0), PushItem::Integer(count)}).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+  body(a);
+  a.Push(PushItem::Register(0)).Op(kOpIncrement).CopyToRegister(0).Op(kOpDrop).Jump(top);
+  a.Place(done);
+}
+
+Bytes RegisterArithmetic() {
+  ActionAssembler a;
+  a.Push(PushItem::Integer(0)).CopyToRegister(1).Op(kOpDrop);
+  CountedLoop(a, kLoopCount, [](ActionAssembler& b) {
+    b.Push({PushItem::Register(1), PushItem::Register(0), PushItem::Integer(3)}).Op(kOpNumMultiply).Op(kOpAdd);
+    b.Push(PushItem::Integer(1000)).Op(kOpModulo).CopyToRegister(1).Op(kOpDrop);
+  });
+  return a.End().Finish();
+}
+
+Bytes MemberAccess() {
+  ActionAssembler a;
+  a.ConstantPool({"x", "y"});
+  a.Push({PushItem::Constant(0), PushItem::Integer(0), PushItem::Constant(1), PushItem::Integer(1),
+          PushItem::Integer(2)})
+      .Op(kOpMakeObject).CopyToRegister(2).Op(kOpDrop);
+  CountedLoop(a, kLoopCount, [](ActionAssembler& b) {
+    b.Push({PushItem::Register(2), PushItem::Constant(0), PushItem::Register(2), PushItem::Constant(0)})
+        .Op(kOpReadMember);
+    b.Push({PushItem::Register(2), PushItem::Constant(1)}).Op(kOpReadMember).Op(kOpAdd).Op(kOpWriteMember);
+  });
+  return a.End().Finish();
+}
+
+Bytes StringBuilding() {
+  ActionAssembler a;
+  a.Push(PushItem::String("")).CopyToRegister(1).Op(kOpDrop);
+  CountedLoop(a, kConcatCount, [](ActionAssembler& b) {
+    b.Push({PushItem::Register(1), PushItem::String("ab")}).Op(kOpAdd).CopyToRegister(1).Op(kOpDrop);
+  });
+  return a.End().Finish();
+}
+
+class BenchPlayer : public Player {
+ public:
+  BenchPlayer() : Player(nullptr) {}
+};
+
+void RunBytecode(benchmark::State& state, const Bytes& block) {
+  BenchPlayer player;
+  if (!player.Init()) {
+    state.SkipWithError("player");
+    return;
+  }
+  Sprite* root = player.levelZero();
+  for (auto _ : state) {
+    player.displayList().queues[kQueueFrame]->Add(&player, block.data(), 0, root, -1, &root->security,
+                                                  static_cast<int32_t>(block.size()));
+    ActionInterpreter::DoActions(player, false);
+  }
+  if (player.abortFlag) state.SkipWithError("aborted");
+}
+
+void RunScript(benchmark::State& state, const char* source) {
+  duk_context* ctx = duk_create_heap_default();
+  duk_push_string(ctx, source);
+  duk_push_string(ctx, "bench");
+  if (duk_pcompile(ctx, DUK_COMPILE_FUNCTION) != 0) {
+    state.SkipWithError(duk_safe_to_string(ctx, -1));
+    duk_destroy_heap(ctx);
+    return;
+  }
+  for (auto _ : state) {
+    duk_dup(ctx, -1);
+    duk_pcall(ctx, 0);
+    duk_pop(ctx);
+  }
+  duk_destroy_heap(ctx);
+}
+
+void BM_RegisterArithmetic(benchmark::State& s) { RunBytecode(s, RegisterArithmetic()); }
+void BM_RegisterArithmeticEngine(benchmark::State& s) {
+  RunScript(s, "function(){var s=0; for (var i=0;i<10000;i++) s=(s+i*3)%1000; return s;}");
+}
+void BM_MemberAccess(benchmark::State& s) { RunBytecode(s, MemberAccess()); }
+void BM_MemberAccessEngine(benchmark::State& s) {
+  RunScript(s, "function(){var o={x:0,y:1}; for (var i=0;i<10000;i++) o.x=o.x+o.y; return o.x;}");
+}
+void BM_StringBuilding(benchmark::State& s) { RunBytecode(s, StringBuilding()); }
+void BM_StringBuildingEngine(benchmark::State& s) {
+  RunScript(s, "function(){var s=''; for (var i=0;i<1000;i++) s=s+'ab'; return s.length;}");
+}
+void BM_Fib25Engine(benchmark::State& s) {
+  RunScript(s, "function(){function fib(n){return n<2?n:fib(n-1)+fib(n-2);} return fib(25);}");
+}
+
+BENCHMARK(BM_RegisterArithmetic);
+BENCHMARK(BM_RegisterArithmeticEngine);
+BENCHMARK(BM_MemberAccess);
+BENCHMARK(BM_MemberAccessEngine);
+BENCHMARK(BM_StringBuilding);
+BENCHMARK(BM_StringBuildingEngine);
+BENCHMARK(BM_Fib25Engine);
+
+}  // namespace
+}  // namespace vxm
