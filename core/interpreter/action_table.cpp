@@ -12,6 +12,7 @@
 #include "core/interpreter/object_model_actions.h"
 #include "core/interpreter/text_actions.h"
 #include "core/interpreter/url_actions.h"
+#include "core/interpreter/variable_actions.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -69,6 +70,13 @@ ActionDispatch BuildDispatch() {
   h[kOpSwitchQuality] = OpSwitchQualityHandler;
   h[kOpTrace] = OpTraceHandler;
   h[kOpStopAllSounds] = OpStopAllSoundsHandler;
+  // Variables along the scope chain.
+  h[kOpReadVariable] = OpReadVariableHandler;
+  h[kOpWriteVariable] = OpWriteVariableHandler;
+  h[kOpDeclareLocal] = OpDeclareLocalHandler;
+  h[kOpDeclareLocalValue] = OpDeclareLocalValueHandler;
+  h[kOpDeleteVariable] = OpDeleteVariableHandler;
+  h[kOpEnumerateVariable] = OpEnumerateVariableHandler;
   // Members, enumeration, clip paths and numbered clip properties.
   h[kOpReadMember] = OpReadMemberHandler;
   h[kOpWriteMember] = OpWriteMemberHandler;

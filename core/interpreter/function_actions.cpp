@@ -79,7 +79,7 @@ void StoreDefinition(ActionContext& cx, ScriptValue name, ScriptValue function) 
   ScopeLink* chain = PushScope(home, nullptr, 0, 0);
   if (chain == nullptr) return;
   chain->AddRef();
-  AssignAlongChain(cx.player, chain, name, function, cx.oldRules);
+  AssignAlongChain(cx.player, chain, name, function, cx.oldRules, nullptr);
   chain->Release();
 }
 

@@ -37,7 +37,7 @@ bool InheritsSetter(PlayerCore& player, ScriptObject* object, ScriptValue name) 
 }  // namespace
 
 ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue name, ScriptValue value,
-                               bool oldRules) {
+                               bool oldRules, const ScriptObject* global) {
   name = name.LookThrough();
   if (!name.IsStringOrName()) return nullptr;
   ScriptObject* beforeLast = nullptr;
@@ -61,7 +61,7 @@ ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue
     beforeLast = last;
     last = object;
   }
-  ScriptObject* home = beforeLast != nullptr ? beforeLast : last;
+  ScriptObject* home = (last == global && beforeLast != nullptr) ? beforeLast : last;
   if (home != nullptr) home->PutProperty(player, name, value, 0);
   return home;
 }

@@ -1,8 +1,8 @@
 // Assigning a variable along a resolved scope chain, as the interpreter's
 // variable writes do from a clip: clip properties by name, the first scope
-// object that has the variable (or inherits a setter for it), else the
-// object before the chain's last entry — the global object at the end never
-// receives a new variable.
+// object that has the variable (or inherits a setter for it), else the last
+// entry — or the one before it when the last is the global object, which
+// never receives a new variable.
 #pragma once
 
 #include "core/script_value.h"
@@ -18,6 +18,6 @@ class ScriptObject;
 // the clip's object. oldRules (movies below version 5) turns the clip
 // property rule off.
 ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue name, ScriptValue value,
-                               bool oldRules);
+                               bool oldRules, const ScriptObject* global);
 
 }  // namespace vxm

@@ -51,7 +51,7 @@ class ScopedAssignmentTest : public ::testing::Test {
 };
 
 TEST_F(ScopedAssignmentTest, NewVariablesGoBeforeTheGlobalObject) {
-  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("x"), ScriptValue::InlineInt(1), false), timeline_);
+  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("x"), ScriptValue::InlineInt(1), false, global_), timeline_);
   EXPECT_TRUE(Has(timeline_, "x"));
   EXPECT_FALSE(Has(global_, "x")) << "the global object never receives a new variable";
   EXPECT_FALSE(Has(local_, "x"));
@@ -61,8 +61,8 @@ TEST_F(ScopedAssignmentTest, TheFirstOwnerOfTheNameReceivesIt) {
   global_->PutProperty(player(), Name("g"), ScriptValue::InlineInt(0), 0);
   local_->PutProperty(player(), Name("l"), ScriptValue::InlineInt(0), 0);
   timeline_->PutProperty(player(), Name("l"), ScriptValue::InlineInt(0), 0);
-  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("g"), ScriptValue::InlineInt(5), false), global_);
-  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("l"), ScriptValue::InlineInt(6), false), local_);
+  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("g"), ScriptValue::InlineInt(5), false, global_), global_);
+  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("l"), ScriptValue::InlineInt(6), false, global_), local_);
   PropEntry* g = global_->FindSlotForVersion(player(), Name("g"));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->value.LookThrough().IntValue(), 5);
@@ -79,12 +79,17 @@ TEST_F(ScopedAssignmentTest, AnInheritedSetterClaimsTheName) {
   ScriptValue protoValue;
   protoValue.SetObject(player(), proto);
   local_->SetProto(player(), protoValue, 0);
-  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("w"), ScriptValue::InlineInt(1), false), local_);
+  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("w"), ScriptValue::InlineInt(1), false, global_), local_);
   EXPECT_FALSE(Has(timeline_, "w"));
 }
 
+TEST_F(ScopedAssignmentTest, WithoutAGlobalObjectAtTheEndTheLastEntryReceivesIt) {
+  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("n"), ScriptValue::InlineInt(1), false, nullptr), global_);
+  EXPECT_TRUE(Has(global_, "n"));
+}
+
 TEST_F(ScopedAssignmentTest, UnderscoreNamesOfPlainObjectsAreVariables) {
-  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("_x"), ScriptValue::InlineInt(3), false), timeline_);
+  EXPECT_EQ(AssignAlongChain(player(), chain_, Name("_x"), ScriptValue::InlineInt(3), false, global_), timeline_);
   EXPECT_TRUE(Has(timeline_, "_x"));
 }
 

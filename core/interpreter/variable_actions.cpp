@@ -1,0 +1,147 @@
+#include "core/interpreter/variable_actions.h"
+
+#include "core/conversions.h"
+#include "core/mem_alloc.h"
+#include "core/interpreter/action_context.h"
+#include "core/interpreter/clip_properties.h"
+#include "core/interpreter/name_enumeration.h"
+#include "core/interpreter/popped_value.h"
+#include "core/interpreter/scope_chain.h"
+#include "core/interpreter/scoped_assignment.h"
+#include "core/name_paths.h"
+#include "core/prop_entry.h"
+#include "core/scope_link.h"
+#include "core/script_object.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "player/timeline_thread.h"
+
+// Names are resolved on the running context's scope chain. Target paths
+// ("/a:b", "a.b") resolve with the target-path walk, which is not built yet:
+// until then a name with a path separator reads undefined and writes go to
+// the plain name's scope.
+
+namespace vxm {
+
+namespace {
+
+// A context with a scope object of its own that owns its queue: a function's.
+bool IsLocalContext(const ScriptContext* context) {
+  return context != nullptr && context->HasScopeObject() && context->ownsQueueAndBlocks != 0;
+}
+
+// Whether the running context may reach the target's object.
+bool MayReachTarget(ActionContext& cx) {
+  if (cx.target == nullptr || cx.target->scriptObject == nullptr) return true;
+  return cx.player.CanReach(cx.target->scriptObject, 1);
+}
+
+bool HasPath(Player& player, ScriptValue name) {
+  char* text = ValueToCString(player, name);
+  bool path = text != nullptr && FindVariableSeparator(player, text) != nullptr;
+  MemFree(text);
+  return path;
+}
+
+// The global object ends the chains of frame code once the player has one
+// for the running domain; a chain without it ends at the target's object.
+void Assign(ActionContext& cx, ScriptValue name, ScriptValue value) {
+  AssignAlongChain(cx.player, GetScopeChain(cx.player), name, value, cx.oldRules, nullptr);
+}
+
+ScriptObject* ParentObject(TimelineThread* target) {
+  if (target == nullptr || target->displayObject == nullptr) return nullptr;
+  for (DisplayObject* o = target->displayObject->parent; o != nullptr; o = o->parent) {
+    if (o->timeline != nullptr && o->timeline->displayObject == o) return o->timeline->scriptObject;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void OpReadVariableHandler(ActionContext& cx) {
+  PoppedValue nameValue(cx.stack);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  if (!IsLocalContext(cx.context) && !MayReachTarget(cx) && name.word == cx.player.wellKnownName(Player::kNameParent).word) {
+    ScriptValue parent;
+    parent.SetObject(cx.player, ParentObject(cx.target));
+    return PushResult(cx.player, cx.stack, parent);
+  }
+  ScriptValue result = ScriptValue::Undefined();
+  if (!HasPath(cx.player, name)) LookupScopeVariable(cx.player, name, &result, nullptr);
+  PushResult(cx.player, cx.stack, result);
+}
+
+void OpWriteVariableHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  PoppedValue nameValue(cx.stack);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  if (!name.IsName()) return;
+  if (!IsLocalContext(cx.context) && !MayReachTarget(cx)) {
+    // Frame code of another domain may still set the clip properties of
+    // the target (a known exception kept as it is).
+    int index = GetUnderscorePropertyIndex(name);
+    if (index >= 0) SetClipPropertyFromValue(cx.player, cx.target, index, *value);
+    return;
+  }
+  if (HasPath(cx.player, name)) return;
+  Assign(cx, name, *value);
+}
+
+void OpDeclareLocalValueHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  PoppedValue nameValue(cx.stack);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  if (IsLocalContext(cx.context)) {
+    if (cx.context->thisObject != nullptr) {
+      cx.context->thisObject->PutProperty(cx.player, name, *value, kAttrDontDelete);
+    }
+    return;
+  }
+  if (MayReachTarget(cx)) Assign(cx, name, *value);
+}
+
+void OpDeclareLocalHandler(ActionContext& cx) {
+  PoppedValue nameValue(cx.stack);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  if (IsLocalContext(cx.context)) {
+    ScriptObject* activation = cx.context->thisObject;
+    if (activation != nullptr && activation->FindSlotForVersion(cx.player, name) == nullptr) {
+      activation->PutProperty(cx.player, name, ScriptValue::Undefined(), kAttrDontDelete);
+    }
+    return;
+  }
+  ScriptValue existing;
+  if (MayReachTarget(cx) && LookupScopeVariable(cx.player, name, &existing, nullptr) == 0) {
+    Assign(cx, name, ScriptValue::Undefined());
+  }
+}
+
+void OpDeleteVariableHandler(ActionContext& cx) {
+  PoppedValue nameValue(cx.stack);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  bool deleted = false;
+  ScriptValue found;
+  ScriptObject* holder = nullptr;
+  if (LookupScopeVariable(cx.player, name, &found, &holder) == 1 && holder != nullptr) {
+    deleted = holder->DeleteProperty(cx.player, name);
+  }
+  PushResult(cx.player, cx.stack, ScriptValue::Bool(deleted));
+}
+
+void OpEnumerateVariableHandler(ActionContext& cx) {
+  PoppedValue nameValue(cx.stack);
+  ScriptValue name = ValueToName(cx.player, *nameValue);
+  PushResult(cx.player, cx.stack, ScriptValue::Undefined());
+  ScriptValue value = ScriptValue::Undefined();
+  if (HasPath(cx.player, name) || LookupScopeVariable(cx.player, name, &value, nullptr) == 0) return;
+  // The borrowed value is held while the walk may run script getters.
+  ScriptValue held;
+  held.InitCopy(value);
+  EnumerateValue(cx.player, held, cx.stack);
+  held.Release();
+}
+
+}  // namespace vxm
