@@ -1,6 +1,6 @@
 // The interpreter loop against an embedded JavaScript engine on the same
 // programs: arithmetic on registers, member access by name, string building,
-// and (engine only until the call opcodes are in the table) fib(25).
+// recursive calls (fib 25). Variables by name wait for the variable opcodes.
 // bench-links: vxm_interpreter vxm_player vxm_tools duktape
 #include <benchmark/benchmark.h>
 #include <duktape.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/action_codes.h"
+#include "core/action_format.h"
 #include "core/interpreter/action_interpreter.h"
 #include "player/action_queue.h"
 #include "player/player.h"
@@ -69,9 +70,29 @@ Bytes StringBuilding() {
   return a.End().Finish();
 }
 
+// function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }  fib(25)
+Bytes Fib25() {
+  ActionAssembler a;
+  a.ConstantPool({"fib"});
+  auto recurse = a.NewLabel();
+  a.BeginFunctionEx("fib", 2, kSuppressThis | kSuppressArguments | kSuppressSuper, {tools::FunctionParam{"n", 1}});
+  a.Push({PushItem::Register(1), PushItem::Integer(2)}).Op(kOpLess).Op(kOpLogicalNot).JumpIf(recurse);
+  a.Push(PushItem::Register(1)).Op(kOpReturn);
+  a.Place(recurse);
+  a.Push({PushItem::Register(1), PushItem::Integer(1)}).Op(kOpNumSubtract);
+  a.Push({PushItem::Integer(1), PushItem::Constant(0)}).Op(kOpCallNamed);
+  a.Push({PushItem::Register(1), PushItem::Integer(2)}).Op(kOpNumSubtract);
+  a.Push({PushItem::Integer(1), PushItem::Constant(0)}).Op(kOpCallNamed);
+  a.Op(kOpAdd).Op(kOpReturn).EndFunction();
+  a.Push({PushItem::Integer(25), PushItem::Integer(1), PushItem::Constant(0)}).Op(kOpCallNamed).Op(kOpTrace);
+  return a.End().Finish();
+}
+
 class BenchPlayer : public Player {
  public:
   BenchPlayer() : Player(nullptr) {}
+  void TraceOutput(const char* text) override { lastTrace = text; }
+  std::string lastTrace;
 };
 
 void RunBytecode(benchmark::State& state, const Bytes& block) {
@@ -87,6 +108,7 @@ void RunBytecode(benchmark::State& state, const Bytes& block) {
     ActionInterpreter::DoActions(player, false);
   }
   if (player.abortFlag) state.SkipWithError("aborted");
+  if (!player.lastTrace.empty()) state.SetLabel(player.lastTrace);
 }
 
 void RunScript(benchmark::State& state, const char* source) {
@@ -118,6 +140,7 @@ void BM_StringBuilding(benchmark::State& s) { RunBytecode(s, StringBuilding()); 
 void BM_StringBuildingEngine(benchmark::State& s) {
   RunScript(s, "function(){var s=''; for (var i=0;i<1000;i++) s=s+'ab'; return s.length;}");
 }
+void BM_Fib25(benchmark::State& s) { RunBytecode(s, Fib25()); }
 void BM_Fib25Engine(benchmark::State& s) {
   RunScript(s, "function(){function fib(n){return n<2?n:fib(n-1)+fib(n-2);} return fib(25);}");
 }
@@ -128,6 +151,7 @@ BENCHMARK(BM_MemberAccess);
 BENCHMARK(BM_MemberAccessEngine);
 BENCHMARK(BM_StringBuilding);
 BENCHMARK(BM_StringBuildingEngine);
+BENCHMARK(BM_Fib25);
 BENCHMARK(BM_Fib25Engine);
 
 }  // namespace

@@ -120,6 +120,8 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     return FailCall(player, stack, argc);
   }
   GcStore(context, &context->queue, queue);
+  // The body starts with the constant pool current where it was defined.
+  GcStore(context, &context->constantPool, static_cast<const void*>(function->constantPool()));
   int version = player.GetCurrentVersion();
   TimelineThread* clip = nullptr;
   if (version >= 6) {

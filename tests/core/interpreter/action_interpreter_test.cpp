@@ -328,3 +328,40 @@ TEST_F(FunctionCallTest, CallingANonFunctionConsumesTheArgumentsAndPushesUndefin
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(InterpreterLoopTest, RecursiveScriptCallsRunWithoutMachineRecursion) {
+  // function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }  fib(n)
+  struct Case {
+    int n;
+    bool pool;  // the name from the constant pool of the definition
+    const char* result;
+  } cases[] = {{0, false, "0"}, {1, false, "1"}, {2, false, "1"}, {10, false, "55"}, {15, false, "610"},
+               {10, true, "55"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << (c.pool ? " pool" : ""));
+    state_->stack()->Truncate(0);
+    ActionAssembler a;
+    PushItem fib = c.pool ? PushItem::Constant(0) : PushItem::String("fib");
+    if (c.pool) a.ConstantPool({"fib"});
+    auto recurse = a.NewLabel();
+    a.BeginFunctionEx("fib", 2, kSuppressThis | kSuppressArguments | kSuppressSuper, {tools::FunctionParam{"n", 1}});
+    a.Push({PushItem::Register(1), PushItem::Integer(2)}).Op(kOpLess).Op(kOpLogicalNot).JumpIf(recurse);
+    a.Push(PushItem::Register(1)).Op(kOpReturn);
+    a.Place(recurse);
+    a.Push({PushItem::Register(1), PushItem::Integer(1)}).Op(kOpNumSubtract);
+    a.Push({PushItem::Integer(1), fib}).Op(kOpCallNamed);
+    a.Push({PushItem::Register(1), PushItem::Integer(2)}).Op(kOpNumSubtract);
+    a.Push({PushItem::Integer(1), fib}).Op(kOpCallNamed);
+    a.Op(kOpAdd).Op(kOpReturn).EndFunction();
+    a.Push({PushItem::Integer(c.n), PushItem::Integer(1), fib}).Op(kOpCallNamed);
+    Run({a.End().Finish()});
+    EXPECT_EQ(StackText(), c.result);
+    EXPECT_FALSE(player_->abortFlag);
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
