@@ -4,6 +4,7 @@
 
 #include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
+#include "core/name_map.h"
 #include "player/player.h"
 #include "player/sprite.h"
 
@@ -102,6 +103,7 @@ void Player::Reset() {
   dueAtOnce_ = false;
   RecalcView(2);
   PutVersionString();
+  if (changedVariables() != nullptr) changedVariables()->Clear();
   textBindings.Clear();
   resetting = wasResetting;
 }

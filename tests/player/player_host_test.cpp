@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/mem_alloc.h"
+#include "core/name_map.h"
 #include "core/script_object.h"
 #include "player/display_list.h"
 #include "player/player.h"
@@ -283,7 +284,14 @@ TEST_F(PlayerCorruptTest, CorruptFlagQuitsThroughTheHostAndResets) {
 TEST_F(PlayerCorruptTest, ResetDropsHigherLevels) {
   auto* level3 = new (player_->collector()) Sprite(player_);
   player_->SetLevel(3, level3);
+  ScriptValue name = player_->InternNarrow("score", 8);
+  ASSERT_TRUE(player_->changedVariables()->Insert(name.String(), ScriptValue::Bool(true), true));
+  BoundTextField field;
+  ASSERT_TRUE(player_->textBindings.Add("score", &field));
   player_->Reset();
+  ScriptValue found;
+  EXPECT_FALSE(player_->changedVariables()->Find(name.String(), &found, true));
+  EXPECT_EQ(player_->textBindings.First("score"), nullptr);
   EXPECT_EQ(player_->level(3), nullptr);
   EXPECT_NE(player_->levelZero(), nullptr);
   EXPECT_FALSE(player_->playing);
