@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/conversions.h"
 #include "core/mem_alloc.h"
 #include "core/name_paths.h"
+#include "core/script_object.h"
 #include "core/string_buffer.h"
 #include "player/display_object.h"
 #include "player/player.h"
@@ -168,6 +170,29 @@ TEST_F(ClipPropertyTest, ReadsEveryPropertyByIndex) {
   EXPECT_EQ(Read(a, -1), "!undefined:");
   EXPECT_EQ(Read(a, kClipPropertyCount), "!undefined:");
   EXPECT_EQ(Read(nullptr, kClipX), "!undefined:");
+}
+
+TEST_F(ClipPropertyTest, DropTargetUrlAndTextFieldFrames) {
+  Sprite* level0 = LoadLevel(0, 8);
+  TimelineThread* a = ClipA(level0);
+  ASSERT_NE(a, nullptr);
+  char* drop = static_cast<char*>(MemAlloc(8));
+  std::memcpy(drop, "/a/b", 5);
+  a->displayObject->SetDropTargetPath(drop);
+  EXPECT_EQ(Read(a, kClipDropTarget), "string:/a/b");
+  level0->url = static_cast<char*>(MemAlloc(32));
+  std::memcpy(level0->url, "http://host/movie.vxm", 22);
+  EXPECT_EQ(Read(a, kClipUrl), "string:http://host/movie.vxm") << "the URL of the clip's movie";
+  // A clip whose script object is a text field has no frames to report.
+  ASSERT_TRUE(a->AttachScriptObject());
+  a->scriptObject->setClassCode(kClassTextField);
+  for (int index : {kClipCurrentFrame, kClipTotalFrames, kClipFramesLoaded, kClipDropTarget}) {
+    EXPECT_EQ(Read(a, index), "undefined:") << ClipPropertyName(index);
+  }
+  EXPECT_EQ(Read(a, kClipX), "number:5") << "geometry still reads";
+  a->scriptObject->setClassCode(kClassObject);
+  a->displayObject->SetDropTargetPath(nullptr);
+  MemFree(drop);
 }
 
 TEST_F(ClipPropertyTest, FocusRectByVersion) {
