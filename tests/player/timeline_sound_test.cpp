@@ -470,3 +470,66 @@ TEST_F(TimelineSoundTest, StreamingSoundLoadBuffersByTimeAndNeverLeadsTheFrames)
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(TimelineSoundTest, ShortFormBlockTagsFeedFromTheirOwnHeader) {
+  // 20-frame blocks (40 bytes) are written with the 2-byte tag header.
+  constexpr int kTiny = 20;
+  MovieBuilder b;
+  b.FrameRate(0x0A00);
+  b.tags().Tag(EncodeStreamSoundHead(18, kPcm44Mono16, kPcm44Mono16, kTiny));
+  for (int k = 0; k < 300; ++k)
+    b.tags().Tag(EncodeStreamSoundBlock(Constant16(kTiny, int16_t((k % 20 + 1) * 1000)))).FrameEnd();
+  Start(b.Build());
+  Play(300);
+  auto left = Left();
+  ASSERT_GT(left.size(), size_t(300 * kTiny));
+  for (int k = 110; k < 300; ++k) {
+    ASSERT_EQ(left[size_t(k * kTiny)], (k % 20 + 1) * 1000) << k;
+    ASSERT_EQ(left[size_t(k * kTiny + kTiny - 1)], (k % 20 + 1) * 1000) << k;
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+#include "platform/clock.h"
+#include "platform/periodic_timer.h"
+
+namespace vxm::test {
+namespace {
+
+// The mixer's own timer thread feeds the stream in real time while this
+// thread runs the timeline, its ahead tags and its feed refreshes.
+TEST_F(TimelineSoundTest, RealTimeMixerThreadFeedsWhileTheTimelineRuns) {
+  mixer_.Shutdown();
+  NullWaveOut::SetVirtualTime(false);
+  NullWaveOut::ClearRecording();
+  mixer_.SetClock(&timeGetTime);
+  mixer_.SetTimerEnabled(true);
+  mixer_.Init();
+  SoundDef def{7, kPcm44Mono16, 2000, 0, Constant16(2000, 500)};
+  std::vector<std::vector<tools::EncodedTag>> extra(8);
+  extra[2] = {EncodeSound(def)};
+  extra[3] = {EncodeSoundStart(7, {})};
+  Sprite* s = Start(StreamMovie(8, kPcm44Mono16, extra).Build());
+  ASSERT_NE(s->LeadingStreamChannel(), nullptr);
+  uint32_t start = timeGetTime();
+  // 0.8 s of sound; a loaded machine gets up to 5 s.
+  while (mixer_.LiveChannels() > 0 && timeGetTime() - start < 5000) {
+    ServiceTimelineSounds(list());
+    int32_t ahead = s->StreamFramesAhead();
+    for (int32_t i = 0; i < ahead && s->currentFrame < 7; ++i) s->AdvanceFrame();
+    SleepMs(5);
+  }
+  EXPECT_EQ(mixer_.LiveChannels(), 0);
+  auto left = Left();
+  EXPECT_NE(FirstAt(left, 3000), -1);
+  EXPECT_NE(FirstAt(left, 4500), -1);  // the event sound over frame 3's block
+  EXPECT_GE(s->currentFrame, 6);
+}
+
+}  // namespace
+}  // namespace vxm::test
