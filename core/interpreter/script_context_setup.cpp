@@ -1,6 +1,7 @@
 #include "core/interpreter/script_context_setup.h"
 
 #include "core/garbage_collector.h"
+#include "core/interpreter/broadcast.h"
 #include "core/interpreter/event_names.h"
 #include "core/interpreter/function_call.h"
 #include "core/interpreter/interpreter_state.h"
@@ -46,7 +47,15 @@ void RunHandlerRecord(Player& player, ActionRecord* record) {
   InterpreterState* state = GetInterpreterState(player);
   if (state == nullptr) return;
   uint32_t depth = state->stack()->count();
-  CallFunctionAndRun(player, object, target, name, 0, nullptr);
+  if (name.word == player.wellKnownName(Player::kNameOnChanged).word ||
+      name.word == player.wellKnownName(Player::kNameOnScroller).word) {
+    // Text-field events go to the field's listeners, the field as the argument.
+    ScriptValue self;
+    self.SetObject(player, object);
+    BroadcastMessage(player, object, name, &self, 1, false);
+  } else {
+    CallFunctionAndRun(player, object, target, name, 0, nullptr);
+  }
   // Whatever the call left is dropped.
   state->stack()->Truncate(depth);
 }

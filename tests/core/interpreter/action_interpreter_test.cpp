@@ -365,3 +365,31 @@ TEST_F(InterpreterLoopTest, RecursiveScriptCallsRunWithoutMachineRecursion) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(FunctionCallTest, AHandlerRecordCallsTheClipsMethodAndLeavesTheStackAsItWas) {
+  // onEnterFrame = function () { this.seen = 1; return 1 } on the level's object.
+  Sprite* root = player_->levelZero();
+  ASSERT_NE(root->scriptObject, nullptr);
+  Bytes code = FunctionCodeEx(2, kPreloadThis | kSuppressArguments | kSuppressSuper, {},
+                              ActionAssembler().Push({PushItem::Register(1), PushItem::String("seen"),
+                                                      PushItem::Integer(1)})
+                                  .Op(kOpWriteMember).Push(PushItem::Integer(1)).Op(kOpReturn).Finish());
+  ScriptFunction* f = MakeFunction(code);
+  ScriptValue fv;
+  fv.SetObject(*player_, f);
+  root->scriptObject->PutProperty(*player_, player_->wellKnownName(Player::kNameOnEnterFrame), fv, 0);
+  state_->stack()->Push(ScriptValue::InlineInt(42));
+  int enterFrame = Player::kNameOnEnterFrame - Player::kNameOnLoad;
+  ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, nullptr, 0, root, enterFrame, &root->security));
+  ActionInterpreter::DoActions(*player_, true);
+  EXPECT_EQ(StackText(), "42");
+  ScriptValue seen;
+  ASSERT_EQ(GetMemberByCName(*player_, root->scriptObject, "seen", &seen, 0, nullptr), 1);
+  EXPECT_EQ(Text(seen), "1");
+}
+
+}  // namespace
+}  // namespace vxm::test
