@@ -1,6 +1,6 @@
 // The interpreter loop against an embedded JavaScript engine on the same
-// programs: arithmetic on registers, member access by name, string building,
-// recursive calls (fib 25). Variables by name wait for the variable opcodes.
+// programs: arithmetic on registers, variables and members by name, string
+// building and recursive calls (fib 25).
 // bench-links: vxm_interpreter vxm_player vxm_tools duktape
 #include <benchmark/benchmark.h>
 #include <duktape.h>
@@ -47,17 +47,23 @@ Bytes RegisterArithmetic() {
   return a.End().Finish();
 }
 
-Bytes MemberAccess() {
+// o = {x: 0, y: 1}; for (i = 0; i < count; i++) o.x = o.x + o.y;  all by name
+Bytes VariableAndMemberAccess() {
   ActionAssembler a;
-  a.ConstantPool({"x", "y"});
-  a.Push({PushItem::Constant(0), PushItem::Integer(0), PushItem::Constant(1), PushItem::Integer(1),
-          PushItem::Integer(2)})
-      .Op(kOpMakeObject).CopyToRegister(2).Op(kOpDrop);
-  CountedLoop(a, kLoopCount, [](ActionAssembler& b) {
-    b.Push({PushItem::Register(2), PushItem::Constant(0), PushItem::Register(2), PushItem::Constant(0)})
-        .Op(kOpReadMember);
-    b.Push({PushItem::Register(2), PushItem::Constant(1)}).Op(kOpReadMember).Op(kOpAdd).Op(kOpWriteMember);
-  });
+  a.ConstantPool({"i", "o", "x", "y"});
+  const PushItem i = PushItem::Constant(0), o = PushItem::Constant(1), x = PushItem::Constant(2),
+                 y = PushItem::Constant(3);
+  a.Push({o, x, PushItem::Integer(0), y, PushItem::Integer(1), PushItem::Integer(2)}).Op(kOpMakeObject)
+      .Op(kOpWriteVariable);
+  a.Push({i, PushItem::Integer(0)}).Op(kOpWriteVariable);
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.Place(top).Push(i).Op(kOpReadVariable).Push(PushItem::Integer(kLoopCount)).Op(kOpLess).Op(kOpLogicalNot)
+      .JumpIf(done);
+  a.Push(o).Op(kOpReadVariable).Push(x).Push(o).Op(kOpReadVariable).Push(x).Op(kOpReadMember);
+  a.Push(o).Op(kOpReadVariable).Push(y).Op(kOpReadMember).Op(kOpAdd).Op(kOpWriteMember);
+  a.Push({i, i}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable).Jump(top);
+  a.Place(done).Push(o).Op(kOpReadVariable).Push(x).Op(kOpReadMember).Op(kOpTrace);
   return a.End().Finish();
 }
 
@@ -132,9 +138,10 @@ void BM_RegisterArithmetic(benchmark::State& s) { RunBytecode(s, RegisterArithme
 void BM_RegisterArithmeticEngine(benchmark::State& s) {
   RunScript(s, "function(){var s=0; for (var i=0;i<10000;i++) s=(s+i*3)%1000; return s;}");
 }
-void BM_MemberAccess(benchmark::State& s) { RunBytecode(s, MemberAccess()); }
-void BM_MemberAccessEngine(benchmark::State& s) {
-  RunScript(s, "function(){var o={x:0,y:1}; for (var i=0;i<10000;i++) o.x=o.x+o.y; return o.x;}");
+void BM_VariableAndMemberAccess(benchmark::State& s) { RunBytecode(s, VariableAndMemberAccess()); }
+void BM_VariableAndMemberAccessEngine(benchmark::State& s) {
+  // Undeclared names: global variables looked up by name, as timeline variables are.
+  RunScript(s, "function(){o={x:0,y:1}; for (i=0;i<10000;i++) o.x=o.x+o.y; return o.x;}");
 }
 void BM_StringBuilding(benchmark::State& s) { RunBytecode(s, StringBuilding()); }
 void BM_StringBuildingEngine(benchmark::State& s) {
@@ -147,8 +154,8 @@ void BM_Fib25Engine(benchmark::State& s) {
 
 BENCHMARK(BM_RegisterArithmetic);
 BENCHMARK(BM_RegisterArithmeticEngine);
-BENCHMARK(BM_MemberAccess);
-BENCHMARK(BM_MemberAccessEngine);
+BENCHMARK(BM_VariableAndMemberAccess);
+BENCHMARK(BM_VariableAndMemberAccessEngine);
 BENCHMARK(BM_StringBuilding);
 BENCHMARK(BM_StringBuildingEngine);
 BENCHMARK(BM_Fib25);
