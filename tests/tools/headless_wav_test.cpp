@@ -107,6 +107,29 @@ TEST(HeadlessWavTest, EventSoundOfTheMovieIsRecordedAt440HzForItsLength) {
   std::remove(wavPath.c_str());
 }
 
+// Without --wav the run still plays into the null device in virtual time:
+// a headless run never opens a real audio device.
+TEST(HeadlessWavTest, RunsWithoutWavPlayIntoTheNullDevice) {
+  MovieBuilder b;
+  b.tags().Tag(EncodeSound(SoundDef{3, 0x3A, 22050, 0, Sine16(2205, 440, 22050, 12000)}));
+  b.tags().Tag(EncodeSoundStart(3, {})).FrameEnd();
+  for (int i = 0; i < 4; ++i) b.tags().FrameEnd();
+  Bytes file = b.Build();
+  std::string movie = TempPath("quiet.vxm");
+  std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  EndSoundRecording();
+  SetWaveBackend(WaveBackend::kSdl);
+  ASSERT_EQ(RunVxm({"--frames", "4", movie}), 0);
+  EXPECT_EQ(GetWaveBackend(), WaveBackend::kNull);
+  EXPECT_GE(NullWaveOut::OpenCount(), 1);
+  std::vector<uint8_t> played(NullWaveOut::RecordedBytes());
+  NullWaveOut::CopyRecording(played.data(), 0, played.size());
+  size_t loud = 0;
+  for (size_t i = 0; i + 1 < played.size(); i += 2) loud += played[i] != 0 || played[i + 1] != 0;
+  EXPECT_GT(loud, 1000u);
+  std::remove(movie.c_str());
+}
+
 TEST(HeadlessWavTest, UnwritableWavPathIsAnError) {
   MovieBuilder b;
   b.tags().FrameEnd();

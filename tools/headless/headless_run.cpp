@@ -89,8 +89,9 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     std::fprintf(err, "vxm-run: %s: cannot open: %s\n", options.moviePath, std::strerror(errno));
     return 1;
   }
-  // Sound plays into the null device in step with the virtual clock.
-  if (options.wavPath != nullptr) BeginSoundRecording();
+  // Sound always plays into the null device in step with the virtual clock:
+  // a headless run never opens a real audio device.
+  BeginSoundRecording();
   PlayerGlobals* globals = ProcessPlayerGlobals();
   auto* player = new HeadlessPlayer(globals, out);
   int result = 0;
@@ -110,7 +111,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   // A corrupt movie gets the tick after it was found, which quits.
   for (uint32_t i = 0; !player->quitRequested() && (i < options.frames || player->IsMovieCorrupt()); ++i) {
     player->AdvanceClock(player->FrameInterval());
-    if (options.wavPath != nullptr) AdvanceSoundTime(player->FrameInterval());
+    AdvanceSoundTime(player->FrameInterval());
     player->DoFrame(true);
   }
   if (player->IsMovieCorrupt()) {
