@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/action_format.h"
+#include "core/gc_root.h"
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/action_table.h"
 #include "core/interpreter/exception_actions.h"
@@ -17,6 +18,31 @@
 #include "tools/lib/movie_bytes.h"
 
 namespace vxm::test {
+
+// Collected objects a test keeps between runs: a root range the collector
+// scans (fixture members live on the heap, where nothing is scanned).
+class TestPins {
+ public:
+  explicit TestPins(GarbageCollector* gc) : root_(new GcRoot(gc, words_, sizeof(words_))) {}
+  ~TestPins() { delete root_; }
+  TestPins(const TestPins&) = delete;
+  TestPins& operator=(const TestPins&) = delete;
+  template <class T>
+  T* Keep(T* pointer) {
+    words_[next_++ % kCount] = reinterpret_cast<uintptr_t>(pointer);
+    return pointer;
+  }
+  ScriptValue Keep(ScriptValue value) {
+    words_[next_++ % kCount] = value.word;
+    return value;
+  }
+
+ private:
+  static constexpr int kCount = 1024;
+  uintptr_t words_[kCount] = {};
+  int next_ = 0;
+  GcRoot* root_;
+};
 
 struct BlockRun {
   ActionExit exit = ActionExit::kContinue;

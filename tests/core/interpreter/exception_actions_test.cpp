@@ -16,8 +16,10 @@ class ExceptionActionsTest : public PlayerScriptTest {
  protected:
   void SetUp() override {
     PlayerScriptTest::SetUp();
-    context_ = new (player().collector()) ScriptContext(&player());
-    global_ = NewScriptObject(player(), 4);
+    pins_ = new TestPins(player().collector());
+    registerRoot_ = new GcRoot(player().collector(), registers_, sizeof(registers_));
+    context_ = pins_->Keep(new (player().collector()) ScriptContext(&player()));
+    global_ = pins_->Keep(NewScriptObject(player(), 4));
     ScopeLink* chain = PushScope(global_, nullptr, 0, 0);
     chain->AddRef();
     context_->scopeChain = chain;
@@ -27,6 +29,8 @@ class ExceptionActionsTest : public PlayerScriptTest {
     for (ScriptValue& r : registers_) r.Clear();
     ClearTryRecords(context_);
     delete context_;
+    delete registerRoot_;
+    delete pins_;
     PlayerScriptTest::TearDown();
   }
   BlockRun Run(const Bytes& block) {
@@ -39,6 +43,8 @@ class ExceptionActionsTest : public PlayerScriptTest {
     return a.Push(PushItem::String(text)).CopyToRegister(r).Op(kOpDrop);
   }
 
+  TestPins* pins_ = nullptr;
+  GcRoot* registerRoot_ = nullptr;
   ScriptContext* context_ = nullptr;
   ScriptObject* global_ = nullptr;
   ScriptValue registers_[kFrameRegisterCount];
@@ -124,7 +130,7 @@ TEST_F(ExceptionActionsTest, UncaughtThrowEndsTheBlockAtTheThrow) {
 
 TEST_F(ExceptionActionsTest, WithScopeCoversItsBodyAndTheNextInstruction) {
   // with (obj) { } over a body of size 0, then two instructions.
-  ScriptObject* object = NewScriptObject(player(), 4);
+  ScriptObject* object = pins_->Keep(NewScriptObject(player(), 4));
   ScriptValue v;
   v.SetObject(player(), object);
   ASSERT_TRUE(stack().Push(v));

@@ -20,14 +20,16 @@ class MemberActionsTest : public PlayerScriptTest {
  protected:
   void SetUp() override {
     PlayerScriptTest::SetUp();
-    context_ = new (player().collector()) ScriptContext(&player());
-    object_ = NewScriptObject(player(), 4);
+    pins_ = new TestPins(player().collector());
+    context_ = pins_->Keep(new (player().collector()) ScriptContext(&player()));
+    object_ = pins_->Keep(NewScriptObject(player(), 4));
     held_.SetObject(player(), object_);
     held_.AddRef();
   }
   void TearDown() override {
     held_.Release();
     delete context_;
+    delete pins_;
     PlayerScriptTest::TearDown();
   }
   void Run(const Bytes& block, TimelineThread* target = nullptr) {
@@ -47,6 +49,7 @@ class MemberActionsTest : public PlayerScriptTest {
     return v;
   }
 
+  TestPins* pins_ = nullptr;
   ScriptContext* context_ = nullptr;
   ScriptObject* object_ = nullptr;
   ScriptValue held_;
@@ -98,7 +101,7 @@ TEST_F(MemberActionsTest, ReadMemberCaseRuleFollowsTheVersion) {
 }
 
 TEST_F(MemberActionsTest, EnumerationPushesTheMarkerThenEachNameOnce) {
-  ScriptObject* proto = NewScriptObject(player(), 4);
+  ScriptObject* proto = pins_->Keep(NewScriptObject(player(), 4));
   ScriptValue protoValue;
   protoValue.SetObject(player(), proto);
   proto->PutProperty(player(), Name("a"), ScriptValue::InlineInt(1), 0);
@@ -115,7 +118,6 @@ TEST_F(MemberActionsTest, EnumerationPushesTheMarkerThenEachNameOnce) {
 
 TEST_F(MemberActionsTest, AnOverlongPrototypeChainAbortsTheEnumeration) {
   ScriptObject* o = object_;
-  std::vector<ScriptValue> keep;
   for (int i = 0; i < 300; ++i) {
     ScriptObject* next = NewScriptObject(player(), 4);
     ScriptValue v;

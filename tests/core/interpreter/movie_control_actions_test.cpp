@@ -44,12 +44,16 @@ class MovieControlTest : public ::testing::Test {
     movie_ = player_->levelZero();
     ASSERT_TRUE(movie_->PushMovieBytes(file.data(), file.size()));
     ASSERT_EQ(movie_->GotoFrame(0, false), 0);
-    context_ = new (player_->collector()) ScriptContext(player_);
+    pins_ = new TestPins(player_->collector());
+    registerRoot_ = new GcRoot(player_->collector(), registers_, sizeof(registers_));
+    context_ = pins_->Keep(new (player_->collector()) ScriptContext(player_));
     for (ScriptValue& r : registers_) r.SetUndefined();
   }
   void TearDown() override {
     for (ScriptValue& r : registers_) r.Clear();
     delete context_;
+    delete registerRoot_;
+    delete pins_;
     delete player_;
   }
   BlockRun Run(const Bytes& block, TimelineThread* target) {
@@ -67,6 +71,8 @@ class MovieControlTest : public ::testing::Test {
   TracePlayer* player_ = nullptr;
   InterpreterState* state_ = nullptr;
   Sprite* movie_ = nullptr;
+  TestPins* pins_ = nullptr;
+  GcRoot* registerRoot_ = nullptr;
   ScriptContext* context_ = nullptr;
   ScriptValue registers_[kFrameRegisterCount];
 };

@@ -17,10 +17,14 @@ class ObjectModelTest : public PlayerScriptTest {
  protected:
   void SetUp() override {
     PlayerScriptTest::SetUp();
-    context_ = new (player().collector()) ScriptContext(&player());
+    pins_ = new TestPins(player().collector());
+    registerRoot_ = new GcRoot(player().collector(), registers_, sizeof(registers_));
+    context_ = pins_->Keep(new (player().collector()) ScriptContext(&player()));
   }
   void TearDown() override {
     delete context_;
+    delete registerRoot_;
+    delete pins_;
     PlayerScriptTest::TearDown();
   }
   void Run(const Bytes& block) {
@@ -33,7 +37,7 @@ class ObjectModelTest : public PlayerScriptTest {
     Run(ActionAssembler().Op(code).End().Finish());
   }
   ScriptObject* Object() {
-    ScriptObject* o = NewScriptObject(player(), 4);
+    ScriptObject* o = pins_->Keep(NewScriptObject(player(), 4));
     objects_.push_back(ObjectRef(o));
     return o;
   }
@@ -52,6 +56,8 @@ class ObjectModelTest : public PlayerScriptTest {
     return o->FindSlotForVersion(player(), player().wellKnownName(name));
   }
 
+  TestPins* pins_ = nullptr;
+  GcRoot* registerRoot_ = nullptr;
   ScriptContext* context_ = nullptr;
   ScriptValue registers_[kFrameRegisterCount] = {ScriptValue::Undefined(), ScriptValue::Undefined(),
                                                  ScriptValue::Undefined(), ScriptValue::Undefined()};

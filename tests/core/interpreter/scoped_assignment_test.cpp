@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "block_runner.h"
 #include "core/scope_link.h"
 #include "core/script_object.h"
 #include "player/player.h"
@@ -16,6 +17,7 @@ class ScopedAssignmentTest : public ::testing::Test {
   void SetUp() override {
     player_ = new Player(&globals_);
     ASSERT_TRUE(player_->Init());
+    pins_ = new TestPins(player_->collector());
     global_ = Object();
     timeline_ = Object();
     local_ = Object();
@@ -23,15 +25,17 @@ class ScopedAssignmentTest : public ::testing::Test {
     chain_ = PushScope(timeline_, chain_, 0, 0);
     chain_ = PushScope(local_, chain_, 0, 0);
     chain_->AddRef();
+    pins_->Keep(chain_);
   }
   void TearDown() override {
     chain_->Release();
     for (ScriptValue& v : kept_) v.Clear();
+    delete pins_;
     delete player_;
   }
   Player& player() { return *player_; }
   ScriptObject* Object() {
-    ScriptObject* o = NewScriptObject(player(), 4);
+    ScriptObject* o = pins_->Keep(NewScriptObject(player(), 4));
     ScriptValue v;
     v.SetObject(player(), o);
     kept_.push_back(ScriptValue::Undefined());
@@ -43,6 +47,7 @@ class ScopedAssignmentTest : public ::testing::Test {
 
   PlayerGlobals globals_;
   Player* player_ = nullptr;
+  TestPins* pins_ = nullptr;
   ScriptObject* global_ = nullptr;
   ScriptObject* timeline_ = nullptr;
   ScriptObject* local_ = nullptr;

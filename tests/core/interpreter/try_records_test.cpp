@@ -23,11 +23,18 @@ class TryMachineTest : public OpcodeTest {
     for (ScriptValue& r : frameRegisters_) r.SetUndefined();
     registers_.values = frameRegisters_;
     registers_.count = kFrameRegisterCount;
+    // Fixture members live on the heap: the collector sees them through roots.
+    chainRoot_ = new GcRoot(gc(), &chain_, sizeof(chain_));
+    registerRoot_ = new GcRoot(gc(), frameRegisters_, sizeof(frameRegisters_));
+    contextRoot_ = new GcRoot(gc(), &context_, sizeof(context_));
   }
   void TearDown() override {
     if (chain_ != nullptr) chain_->Release();
     for (ScriptValue& r : frameRegisters_) r.Clear();
     ClearTryRecords(context_);
+    delete chainRoot_;
+    delete registerRoot_;
+    delete contextRoot_;
     delete thrown_;
     OpcodeTest::TearDown();
   }
@@ -91,6 +98,9 @@ class TryMachineTest : public OpcodeTest {
   ScriptValue frameRegisters_[kFrameRegisterCount];
   RegisterFile registers_;
   ScopeLink* chain_ = nullptr;
+  GcRoot* chainRoot_ = nullptr;
+  GcRoot* registerRoot_ = nullptr;
+  GcRoot* contextRoot_ = nullptr;
 };
 
 TEST_F(TryMachineTest, CatchThenFinallyRunOnceAndLeaveNothingPending) {

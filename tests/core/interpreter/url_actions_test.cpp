@@ -42,7 +42,8 @@ class UrlActionsTest : public ::testing::Test {
     ASSERT_TRUE(player_->Init());
     state_ = GetInterpreterState(*player_);
     ASSERT_NE(state_, nullptr);
-    context_ = new (player_->collector()) ScriptContext(player_);
+    pins_ = new TestPins(player_->collector());
+    context_ = pins_->Keep(new (player_->collector()) ScriptContext(player_));
     target_ = player_->levelZero();
     ASSERT_TRUE(target_->AttachScriptObject());
     target_->scriptObject->PutStringByName(*player_, "a", "1");
@@ -50,6 +51,7 @@ class UrlActionsTest : public ::testing::Test {
   }
   void TearDown() override {
     delete context_;
+    delete pins_;
     delete player_;
   }
   void Run(const Bytes& block) {
@@ -83,6 +85,7 @@ class UrlActionsTest : public ::testing::Test {
   PlayerGlobals globals_;
   HostPlayer* player_ = nullptr;
   InterpreterState* state_ = nullptr;
+  TestPins* pins_ = nullptr;
   ScriptContext* context_ = nullptr;
   Sprite* target_ = nullptr;
 };
