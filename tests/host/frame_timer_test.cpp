@@ -26,6 +26,9 @@ TEST(FrameTimer, NeverMoreThanOneTickWaits) {
   // A frame that takes far longer than the ticks.
   for (int frame = 0; frame < 5; ++frame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // On a loaded machine the timer thread may not have run yet.
+    for (int wait = 0; wait < 200 && queue.CountPending(kMsgFrameTick) == 0; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(queue.CountPending(kMsgFrameTick), 1u);
     WindowMessage message;
     ASSERT_TRUE(queue.PeekMessage(&message, true));
