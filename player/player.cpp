@@ -2,6 +2,7 @@
 
 #include "core/garbage_collector.h"
 #include "core/gc_root.h"
+#include "core/gc_stats_report.h"
 #include "core/mem_alloc.h"
 #include "core/name_map.h"
 #include "core/string_buffer.h"
@@ -57,6 +58,7 @@ Player::~Player() {
   FreeDeferredStrings();
   delete namesRoot_;
   namesRoot_ = nullptr;
+  if (globals_->settings.dumpGcStats != 0 && collector() != nullptr) DumpGcStats(*collector());
   // The levels and the display list go with the core; the process context
   // is released once nothing of this player uses it.
   globals_->Release();
