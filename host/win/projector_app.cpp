@@ -206,8 +206,10 @@ void ProjectorApp::StartLevelZero() {
   if (level0 == nullptr || !level0->headerRead) return;
   const SRect& frame = level0->frameRect;
   ResizeWindowToMovie(int((frame.xmax - frame.xmin) / 20), int((frame.ymax - frame.ymin) / 20));
-  // The bytes are all in: frame 1 shows and the frame clock starts.
-  PlayRootMovieBytes(nullptr, 0);
+  // The bytes are all in: level 0 plays, and the first tick shows frame 1
+  // (each frame then stays up for its interval, the first one too).
+  StartFrameClock();
+  RestartFrameTimer();
 }
 
 }  // namespace vxm
