@@ -71,6 +71,22 @@ ScriptValue ReadThroughGetter(ScriptRuntime& rt, ScriptObject* holderObject, Pro
   return result;
 }
 
+// A clip variable that is read while text fields are bound becomes a named
+// cell carrying its absolute variable path, so that a later `scroll` lookup
+// finds the field. Making the path may allocate: the entry is found again.
+PropEntry* TagClipVariable(ScriptRuntime& rt, ScriptObject* object, PropEntry* entry,
+                           ScriptValue name, bool caseSensitive) {
+  if (rt.boundVariableCount == 0 || entry->value.IsCell() || object->GetDisplayObject() == nullptr) {
+    return entry;
+  }
+  ScriptValue path = rt.ValueVariablePath(object, name);
+  if (!path.IsName()) return entry;
+  entry = caseSensitive ? object->FindSlotCached(name) : object->FindSlot(rt, name, false);
+  if (entry == nullptr) return nullptr;
+  entry->value.StoreNamed(rt, object->entries(), path);
+  return entry;
+}
+
 int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValue* out, int flags,
            ScriptObject** holder, bool caseSensitive) {
   if (object == nullptr) return 0;
@@ -111,12 +127,23 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
           *holder = previous;
         }
         if (!HiddenFor(entry->GetAttributes(), version, caseSensitive)) {
+          entry = TagClipVariable(rt, current, entry, name, caseSensitive);
+          if (entry == nullptr) return 0;
           *out = ReadThroughGetter(rt, current, entry, name, getterThis);
           return 1;
         }
       } else if (holder != nullptr) {
         previous = current;
       }
+    }
+    void* clip = current->GetDisplayObject();
+    if (clip != nullptr && !oldMode) {
+      int answer = rt.ClipMember(current, name, access, caseSensitive, out);
+      if (answer >= 0) return answer;
+    }
+    if (current->rare().variableName.IsName() && rt.boundVariableCount != 0) {
+      int answer = rt.TextVariableMember(current, name, access, out);
+      if (answer >= 0) return answer;
     }
     if (oldMode) return 0;
     if (!access) {
@@ -130,6 +157,9 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
       }
     }
     ScriptObject* next = current->GetPrototype(rt);
+    if (next == nullptr && clip != nullptr && rt.GiveClipDefaultClass(current)) {
+      next = current->GetPrototype(rt);
+    }
     if (next == nullptr) break;
     if (version >= 6 && SameName(rt, name, rt.protoName(), caseSensitive)) {
       *out = ScriptValue::Tagged(next, kTagObject);

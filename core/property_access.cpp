@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "core/accessors.h"
+#include "core/name_map.h"
+#include "core/object_ref.h"
 #include "core/prop_index.h"
 #include "core/script_object.h"
 #include "core/script_runtime.h"
@@ -177,7 +179,14 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
     // arrays; the entry is found again afterwards.
     PropEntry* ownerEntries = setterOwner->entries_;
     uintptr_t nameWord = entry->nameWord;
-    if (watcher != nullptr) CallWatcher(rt, watcher, entry, &value, created);
+    // A clip's object may be destroyed by the scripts called here: its
+    // ObjectRef tells whether it still stands.
+    ObjectRef* self = GetDisplayObject() != nullptr ? GetObjectRef(rt) : nullptr;
+    auto gone = [&] { return self != nullptr && self->Resolve(rt, false) != this; };
+    if (watcher != nullptr) {
+      CallWatcher(rt, watcher, entry, &value, created);
+      if (gone()) return nullptr;
+    }
     if (record != nullptr && record->busy == 0 && record->nesting <= kMaxAccessorNesting) {
       if (ScriptObject* setter = rt.ToObject(record->setter)) {
         if (version >= 7) {
@@ -192,6 +201,7 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
         } else {
           record->busy = 0;
         }
+        if (gone()) return nullptr;
       }
     }
     if (setterOwner->entries_ != ownerEntries || entry->nameWord != nameWord) {
@@ -237,6 +247,24 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
       SetFlag(kObjectResolveIsObject);
     }
   }
+
+  // A clip's variable that a text field may show lives in a named cell,
+  // found by the field through the map of variable paths.
+  if (rt.boundVariableCount != 0 && !entry->value.IsCell() && GetDisplayObject() != nullptr) {
+    PropEntry* before = entries_;
+    ScriptValue path = rt.ValueVariablePath(this, name);
+    if (!path.IsName()) return entry;
+    if (entries_ != before) {
+      entry = caseSensitive ? FindSlotCached(name) : FindSlot(rt, name, false);
+      if (entry == nullptr) return nullptr;
+    }
+    entry->value.StoreNamed(rt, entries_, path);
+    NameMap* cells = rt.variableCells();
+    if (entry->value.IsCell() && cells != nullptr) {
+      cells->Insert(path.String(), ScriptValue::Tagged(entry->value.Cell(), kTagCell),
+                    caseSensitive);
+    }
+  }
   return entry;
 }
 
@@ -278,16 +306,25 @@ bool ScriptObject::DeleteProperty(ScriptRuntime& rt, ScriptValue name) {
   PropEntry* entry = FindSlot(rt, name, caseSensitive);
   if (entry == nullptr || entry->HasDontDelete()) return false;
   bool resolveObject = SameName(s, rt.resolveName(), caseSensitive) && entry->value.IsObject();
+  ScriptValue cellName = entry->value.GetCellName();
+  bool clip = GetDisplayObject() != nullptr;
   // The index slot of exactly this entry goes (another case of the name may
   // be indexed too).
   if (index_ != nullptr) index_->Remove(entries_, entry->NameString(), true);
   entry->Clear(rt.collector());
+  if (clip && cellName.IsName()) {
+    if (NameMap* cells = rt.variableCells()) cells->Remove(cellName.String(), caseSensitive);
+  }
   const uint16_t* units = s->Chars();
   if (units != nullptr && units[0] == 'o' && units[1] == 'n') {
     int index = rt.GetClipEventHandlerIndex(name);
     if (index >= 0) handlerMask_ &= ~(1u << index);
   }
   if (resolveObject) ClearFlag(kObjectResolveIsObject);
+  if (clip && rt.boundVariableCount != 0) {
+    ScriptValue path = rt.ValueVariablePath(this, name);
+    if (path.IsName()) rt.ClearBoundTextFields(path);
+  }
   RemoveAccessors(rt, name);
   return true;
 }
@@ -297,6 +334,8 @@ uint32_t ScriptObject::GetHandlerMask(ScriptRuntime& rt) {
 }
 
 uint32_t ScriptObject::GetInheritedHandlerMask(ScriptRuntime& rt) {
+  void* clip = GetDisplayObject();
+  if (clip != nullptr && rt.FilterClipHandlerMask(clip, ~uint32_t{0}) == 0) return 0;
   uint32_t mask = handlerMask_;
   ScriptObject* proto = GetPrototype(rt);
   for (int steps = 0; proto != nullptr; ++steps) {
@@ -307,7 +346,7 @@ uint32_t ScriptObject::GetInheritedHandlerMask(ScriptRuntime& rt) {
     mask |= proto->handlerMask_;
     proto = proto->GetPrototype(rt);
   }
-  return mask;
+  return clip != nullptr ? rt.FilterClipHandlerMask(clip, mask) : mask;
 }
 
 void ScriptObject::UpdateHandlerMask(ScriptRuntime& rt) { handlerMask_ = GetInheritedHandlerMask(rt); }

@@ -1,29 +1,36 @@
 #include "core/scope_link.h"
 
+#include "core/object_ref.h"
 #include "core/script_object.h"
 #include "core/script_runtime.h"
 
 namespace vxm {
 
-ScopeLink::ScopeLink(ScriptObject* object, ScopeLink* next, uint32_t rangeStart,
-                     uint32_t rangeEnd)
-    : object_(object), next_(next), rangeStart_(rangeStart), rangeEnd_(rangeEnd) {
-  if (object_ != nullptr) object_->AddRef();
+ScopeLink::ScopeLink(ObjectRef* ref, ScopeLink* next, uint32_t rangeStart, uint32_t rangeEnd)
+    : ref_(ref), next_(next), rangeStart_(rangeStart), rangeEnd_(rangeEnd) {
+  GcBarrier(GcOf(this), this, reinterpret_cast<uintptr_t>(ref_));
+  GcBarrier(GcOf(this), this, reinterpret_cast<uintptr_t>(next_));
   if (next_ != nullptr) next_->AddRef();
 }
 
 ScopeLink::~ScopeLink() {
   // A sweep may have destroyed what the link points to already.
-  if (!GcOf(this)->collecting()) {
-    if (object_ != nullptr) object_->Release();
-    if (next_ != nullptr) next_->Release();
-  }
-  object_ = nullptr;
+  if (!GcOf(this)->collecting() && next_ != nullptr) next_->Release();
+  ref_ = nullptr;
   next_ = nullptr;
 }
 
 ScriptObject* ScopeLink::GetObject(ScriptRuntime& rt) const {
-  return object_ != nullptr && rt.CanReach(object_, 1) ? object_ : nullptr;
+  return ref_ != nullptr ? ref_->Resolve(rt, false) : nullptr;
+}
+
+void* ScopeLink::FindClip(ScriptRuntime& rt, const ScopeLink* chain) {
+  for (int n = 0; chain != nullptr && n <= kMaxScopeLinks; chain = chain->next_, ++n) {
+    ScriptObject* object = chain->GetObject(rt);
+    void* clip = object != nullptr ? object->GetDisplayObject() : nullptr;
+    if (clip != nullptr && !rt.IsLibraryClip(clip)) return clip;
+  }
+  return nullptr;
 }
 
 ScopeLink* ScopeLink::PopToPosition(ScopeLink* chain, uint32_t position) {
@@ -44,10 +51,12 @@ int ScopeLink::Length(const ScopeLink* chain) {
   return n;
 }
 
-ScopeLink* PushScope(ScriptObject* object, ScopeLink* chain, uint32_t rangeStart,
-                     uint32_t rangeEnd) {
+ScopeLink* PushScope(ScriptRuntime& rt, ScriptObject* object, ScopeLink* chain,
+                     uint32_t rangeStart, uint32_t rangeEnd) {
   if (object == nullptr || ScopeLink::Length(chain) >= kMaxScopeLinks) return chain;
-  return new (GcBeside, object) ScopeLink(object, chain, rangeStart, rangeEnd);
+  ObjectRef* ref = object->GetObjectRef(rt);
+  if (ref == nullptr) return nullptr;
+  return new (GcBeside, object) ScopeLink(ref, chain, rangeStart, rangeEnd);
 }
 
 }  // namespace vxm

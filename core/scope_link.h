@@ -8,6 +8,7 @@
 
 namespace vxm {
 
+class ObjectRef;
 class ScriptObject;
 class ScriptRuntime;
 
@@ -15,11 +16,13 @@ constexpr int kMaxScopeLinks = 16;
 
 class ScopeLink : public RcObject {
  public:
-  ScopeLink(ScriptObject* object, ScopeLink* next, uint32_t rangeStart, uint32_t rangeEnd);
+  ScopeLink(ObjectRef* ref, ScopeLink* next, uint32_t rangeStart, uint32_t rangeEnd);
   ~ScopeLink() override;
 
-  // The scope object when the running context may reach it, else null.
+  // The scope object when the running context may reach it, else null; a
+  // clip that went is found again by its target path.
   ScriptObject* GetObject(ScriptRuntime& rt) const;
+  ObjectRef* objectRef() const { return ref_; }
   ScopeLink* next() const { return next_; }
   // Positions are offsets within the action block; both 0 outside `with`.
   uint32_t rangeStart() const { return rangeStart_; }
@@ -29,9 +32,12 @@ class ScopeLink : public RcObject {
   // the first link that holds it or has no range.
   static ScopeLink* PopToPosition(ScopeLink* chain, uint32_t position);
   static int Length(const ScopeLink* chain);
+  // The clip of the first scope object (that the running context may reach)
+  // standing for a clip other than the class library's; null when none does.
+  static void* FindClip(ScriptRuntime& rt, const ScopeLink* chain);
 
  private:
-  ScriptObject* object_;  // counted for the link's whole life
+  ObjectRef* ref_;  // the reference holds the object counted
   ScopeLink* next_;       // counted
   uint32_t rangeStart_;
   uint32_t rangeEnd_;
@@ -39,7 +45,7 @@ class ScopeLink : public RcObject {
 
 // A new link in front of chain for object; a chain of 16 links is returned
 // unchanged (the new scope is dropped). Null when out of memory.
-ScopeLink* PushScope(ScriptObject* object, ScopeLink* chain, uint32_t rangeStart,
-                     uint32_t rangeEnd);
+ScopeLink* PushScope(ScriptRuntime& rt, ScriptObject* object, ScopeLink* chain,
+                     uint32_t rangeStart, uint32_t rangeEnd);
 
 }  // namespace vxm

@@ -4,6 +4,7 @@
 
 #include "core/accessors.h"
 #include "core/mem_alloc.h"
+#include "core/object_ref.h"
 #include "core/prop_index.h"
 #include "core/script_runtime.h"
 #include "core/script_string.h"
@@ -33,6 +34,30 @@ ScriptObject* NewScriptObject(ScriptRuntime& rt, uint32_t capacity) {
   return object;
 }
 
+ObjectRef* ScriptObject::GetObjectRef(ScriptRuntime& rt) {
+  if (rare_->objectRef != nullptr) return rare_->objectRef;
+  auto* ref = new (GcBeside, this) ObjectRef(rt, this);
+  if (ref == nullptr) return nullptr;
+  SetSelfRef(ref);
+  if (rare_->objectRef != ref) {  // no private rare fields could be made
+    delete ref;
+    return nullptr;
+  }
+  return ref;
+}
+
+DisplayRef* ScriptObject::GetDisplayRef(ScriptRuntime& rt) {
+  if (rare_->displayRef != nullptr) return rare_->displayRef;
+  auto* ref = new (GcBeside, this) DisplayRef(rt, this);
+  if (ref == nullptr) return nullptr;
+  SetDisplayRef(ref);
+  if (rare_->displayRef != ref) {
+    delete ref;
+    return nullptr;
+  }
+  return ref;
+}
+
 bool ScriptObject::InitStorage(GarbageCollector* gc, uint32_t capacity) {
   if (capacity < 4) capacity = 4;
   if (capacity > kMaxProperties) return false;
@@ -56,9 +81,17 @@ ScriptObject::~ScriptObject() {
     rare_->finalizer = nullptr;
     finalizer(this, rare_->nativeData);
   }
-  if (HasPrivateRareFields() && rare_->className != nullptr) {
-    MemFree(rare_->className);
-    rare_->className = nullptr;
+  if (HasPrivateRareFields()) {
+    // References held elsewhere stay and resolve by path from now on; in a
+    // sweep only those that outlive it are told.
+    if (rare_->objectRef != nullptr && SurvivesSweep(rare_->objectRef)) rare_->objectRef->Detach();
+    if (rare_->displayRef != nullptr && SurvivesSweep(rare_->displayRef)) rare_->displayRef->Detach();
+    rare_->objectRef = nullptr;
+    rare_->displayRef = nullptr;
+    if (rare_->className != nullptr) {
+      MemFree(rare_->className);
+      rare_->className = nullptr;
+    }
   }
   security_ = nullptr;
   effective_ = nullptr;

@@ -103,7 +103,15 @@ class ScriptObject : public RcObject {
   // the old object loses its reference, the new one is stored and counted.
   static void ReleaseRefSlot(const void* container, ScriptObject** slot, ScriptObject* object);
 
+  // The object's ObjectRef and DisplayRef, made on first use; null when
+  // memory runs out.
+  ObjectRef* GetObjectRef(ScriptRuntime& rt);
+  DisplayRef* GetDisplayRef(ScriptRuntime& rt);
+
   // Security contexts.
+  bool HasSecurityContext() const { return security_ != nullptr; }
+  // The effective context when set, else the context the object was made in.
+  SecurityContext* GetSecurityOwner() const { return effective_ != nullptr ? effective_ : security_; }
   SecurityContext* securityContext() const { return security_; }
   SecurityContext* effectiveContext() const { return effective_; }
   void SetSecurityContext(SecurityContext* context);

@@ -7,6 +7,8 @@
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "core/mem_alloc.h"
+#include "core/name_map.h"
+#include "core/object_ref.h"
 
 namespace vxm {
 namespace {
@@ -66,7 +68,8 @@ bool ScriptRuntime::Init() {
   }
   currentVersion_ = saved;
   for (int i = 0; i < kWellKnownCount; ++i) {
-    if (i != kArgumentsGetter && i != kArgumentsSetter && !wellKnown_[i].IsName()) return false;
+    if (i == kArgumentsGetter || i == kArgumentsSetter || i == kVariableCells) continue;
+    if (!wellKnown_[i].IsName()) return false;
   }
   return true;
 }
@@ -87,6 +90,27 @@ bool ScriptRuntime::DefineArgumentsProperty(ScriptObject* object) {
   }
   return object->AddGetterSetter(*this, argumentsName(), wellKnown_[kArgumentsGetter],
                                  wellKnown_[kArgumentsSetter], 0);
+}
+
+ScriptObject* ScriptRuntime::ClipRefObject(ScriptValue v) {
+  ObjectRef* ref = v.ClipRef();
+  return ref != nullptr ? ref->Resolve(*this, false) : nullptr;
+}
+
+char* ScriptRuntime::ClipRefTargetPath(ScriptValue v) {
+  ScriptObject* object = ClipRefObject(v);
+  void* clip = object != nullptr ? object->GetDisplayObject() : nullptr;
+  return clip != nullptr ? ClipTargetPath(clip) : nullptr;
+}
+
+NameMap* ScriptRuntime::variableCells() {
+  ScriptValue& slot = wellKnown_[kVariableCells];
+  if (slot.IsUndefined()) {
+    NameMap* map = NameMap::Make(gc_, 16);
+    if (map == nullptr) return nullptr;
+    slot = ScriptValue::FromWord(reinterpret_cast<uintptr_t>(map));
+  }
+  return static_cast<NameMap*>(slot.GetPointer());
 }
 
 bool ScriptRuntime::CallFunction(ScriptObject*, ScriptObject*, const ScriptValue*, int,

@@ -11,6 +11,7 @@
 
 namespace vxm {
 
+class NameMap;
 class ScriptObject;
 class ScriptString;
 struct SecurityContext;
@@ -101,12 +102,51 @@ class ScriptRuntime {
   // The prototype of a wrapper class (Number, Boolean, String by class code)
   // until the global object supplies its classes; null when none.
   virtual ScriptObject* WrapperPrototype(uint8_t /*classCode*/) { return nullptr; }
-  // A clip reference's script object and dot-form target path (MemAlloc
-  // text); null when the clip is gone or there are no clips.
-  virtual ScriptObject* ClipRefObject(ScriptValue) { return nullptr; }
-  virtual char* ClipRefTargetPath(ScriptValue) { return nullptr; }
-  // The absolute variable path of a clip's variable (text-field bindings).
-  virtual ScriptValue ValueVariablePath(ScriptObject*, ScriptValue name) { return name; }
+  // A clip reference's script object (resolved with the access check) and
+  // dot-form target path (MemAlloc text); null when the clip is gone.
+  ScriptObject* ClipRefObject(ScriptValue v);
+  char* ClipRefTargetPath(ScriptValue v);
+
+  // Clips: the player answers these; a runtime without clips has none.
+  // MemAlloc text of a clip's absolute target path in dot form, or null.
+  virtual char* ClipTargetPath(void* /*clip*/) { return nullptr; }
+  // The script object at an absolute dot-form target path, or null.
+  virtual ScriptObject* ResolveClipPath(const char* /*path*/) { return nullptr; }
+  // The handler mask of an object that stands for a clip, given the mask
+  // collected along its prototypes: the bits its kind of clip can receive,
+  // and 0 for a clip of a movie below version 6.
+  virtual uint32_t FilterClipHandlerMask(void* /*clip*/, uint32_t mask) { return mask; }
+  // The absolute variable path of a clip's variable (text-field bindings):
+  // an interned name, or undefined when none can be formed.
+  virtual ScriptValue ValueVariablePath(ScriptObject*, ScriptValue /*name*/) {
+    return ScriptValue::Undefined();
+  }
+  // Member lookup at an object that stands for a clip once its own
+  // properties gave nothing (the clip's special names, children, clip
+  // properties): 1 with *out set, 0 when the lookup ends unfound, -1 to go
+  // on. access: whether the running context may reach the object.
+  virtual int ClipMember(ScriptObject* /*object*/, ScriptValue /*name*/, bool /*access*/,
+                         bool /*caseSensitive*/, ScriptValue* /*out*/) {
+    return -1;
+  }
+  // `scroll` and `maxscroll` of a wrapper made from a text-field variable:
+  // 1 with *out set, 0 unfound, -1 when no field is bound (the walk goes on).
+  virtual int TextVariableMember(ScriptObject* /*wrapper*/, ScriptValue /*name*/, bool /*access*/,
+                                 ScriptValue* /*out*/) {
+    return -1;
+  }
+  // Gives a clip object that has no prototype the MovieClip class; true
+  // when it has one afterwards.
+  virtual bool GiveClipDefaultClass(ScriptObject* /*object*/) { return false; }
+  // Whether a clip is the holder of the built-in class library (depth 15999).
+  virtual bool IsLibraryClip(void* /*clip*/) { return false; }
+  // Empties and invalidates the text fields bound to a variable path.
+  virtual void ClearBoundTextFields(ScriptValue /*path*/) {}
+
+  // Text-field variable bindings: how many variables text fields are bound
+  // to, and the map from absolute variable paths to their named cells.
+  uint32_t boundVariableCount = 0;
+  NameMap* variableCells();  // made on first use; null when memory runs out
 
   // The access check of objects: may the running context reach the object.
   bool CanReach(const ScriptObject* object, int mode);
@@ -124,6 +164,7 @@ class ScriptRuntime {
     kArguments,
     kArgumentsGetter,
     kArgumentsSetter,
+    kVariableCells,
     kHandlerFirst,
     kWellKnownCount = kHandlerFirst + kClipEventHandlerCount,
   };

@@ -8,6 +8,7 @@
 #include "core/script_string.h"
 #include "core/float_to_int.h"
 #include "core/mem_alloc.h"
+#include "core/object_ref.h"
 
 namespace vxm {
 
@@ -59,6 +60,14 @@ void* ScriptValue::GetDisplayObject() const {
   return IsObject() ? Object()->GetDisplayObject() : nullptr;
 }
 
+void* ScriptValue::GetDisplayObject(ScriptRuntime& rt) const {
+  if (ObjectRef* ref = ClipRef()) {
+    ScriptObject* object = ref->Resolve(rt, false);
+    return object != nullptr ? object->GetDisplayObject() : nullptr;
+  }
+  return GetDisplayObject();
+}
+
 ScriptValue ScriptValue::GetCellName() const {
   return IsCell() ? Cell()->name : Undefined();
 }
@@ -107,7 +116,16 @@ void ScriptValue::SetObject(ScriptRuntime& rt, ScriptObject* object) {
     word = kUndefinedWord;
     return;
   }
+  if (object->GetDisplayObject() != nullptr) {
+    SetClipRef(rt, object);
+    return;
+  }
   *this = Tagged(object, kTagObject);
+}
+
+void ScriptValue::SetClipRef(ScriptRuntime& rt, ScriptObject* clipObject) {
+  ObjectRef* ref = clipObject != nullptr ? clipObject->GetObjectRef(rt) : nullptr;
+  *this = ref != nullptr ? Tagged(ref, kTagClipRef) : Undefined();
 }
 
 bool ScriptValue::SetNewObject(ScriptRuntime& rt) {

@@ -11,6 +11,7 @@ class RcObject;
 class ScriptObject;
 class ScriptRuntime;
 class ScriptString;
+class ObjectRef;
 
 enum ValueTag : uintptr_t {
   kTagInt = 0,
@@ -102,8 +103,16 @@ struct ScriptValue {
   // New MemAlloc narrow copies (caller frees); see ScriptString::ToNarrowCopy.
   char* GetStringCopy(ScriptRuntime& rt) const;
   char* GetUtf8Copy(ScriptRuntime& rt) const;
+  // The ObjectRef of a clip reference (tag 3), else null.
+  ObjectRef* ClipRef() const {
+    ScriptValue v = LookThrough();
+    return v.Tag() == kTagClipRef ? static_cast<ObjectRef*>(v.GetPointer()) : nullptr;
+  }
+  bool IsClipRef() const { return LookThrough().Tag() == kTagClipRef; }
   // The clip that an object value stands for, else null.
   void* GetDisplayObject() const;
+  // The same for objects and clip references (resolved with the access check).
+  void* GetDisplayObject(ScriptRuntime& rt) const;
   // The cell's name for a named cell, undefined otherwise.
   ScriptValue GetCellName() const;
 
@@ -117,7 +126,12 @@ struct ScriptValue {
   void SetString(ScriptString* s) { *this = Tagged(s, kTagString); }
   void SetStringCopy(ScriptRuntime& rt, const char* text, int version);
   void SetStringForVersion(ScriptRuntime& rt, const char* text, int version);
+  // An object the running context may not reach gives undefined; an object
+  // that stands for a clip gives a clip reference to its ObjectRef.
   void SetObject(ScriptRuntime& rt, ScriptObject* object);
+  // A clip reference to the ObjectRef of a clip's script object (undefined
+  // when none can be made).
+  void SetClipRef(ScriptRuntime& rt, ScriptObject* clipObject);
   bool SetNewObject(ScriptRuntime& rt);
   bool SetNewArray(ScriptRuntime& rt);
   void InitCopy(ScriptValue source);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/gc_root.h"
+#include "core/interpreter/global_object.h"
 #include "core/script_object.h"
 #include "core/interpreter/url_requests.h"
 #include "player/movie_stream.h"
@@ -42,6 +43,8 @@ PlayerCore::~PlayerCore() {
   }
   delete displayList_;
   displayList_ = nullptr;
+  delete scriptDomains_;
+  scriptDomains_ = nullptr;
   FreeDeferred();
   deferred_.Free();
   DeleteUrlRequestQueue(urlRequests);

@@ -20,6 +20,7 @@ class MovieStream;
 class Player;
 class UrlRequestQueue;
 struct InterpreterState;
+class ScriptDomains;
 class Sprite;
 class TimelineThread;
 
@@ -49,7 +50,9 @@ class PlayerCore : public ScriptRuntime {
 
   // Hooks that the full player overrides.
   // Prototype, class constructor and init object of a newly constructed clip.
-  virtual void ConstructClip(TimelineThread* clip) { (void)clip; ++constructedClips; }
+  // (Defined with the interpreter: gives the clip's object its class and runs
+  // a registered class constructor on it.)
+  virtual void ConstructClip(TimelineThread* clip);
   // Whether the running context may reach an object (init objects).
   virtual bool CanAccessObject(ScriptObject* object) { return object != nullptr; }
   // Whether a movie may request a URL.
@@ -73,6 +76,36 @@ class PlayerCore : public ScriptRuntime {
   // administrator's Convert8kAnd16kAudio.
   virtual LiveAudioRegistry* LiveAudioOutputs() { return nullptr; }
   virtual bool Convert8kAnd16kAudio() const { return false; }
+
+  // Script faces of clips (defined with the interpreter, core/interpreter/).
+  SecurityContext* RunningContext() const override { return currentContext; }
+  char* ClipTargetPath(void* clip) override;
+  ScriptObject* ResolveClipPath(const char* path) override;
+  uint32_t FilterClipHandlerMask(void* clip, uint32_t mask) override;
+  ScriptValue ValueVariablePath(ScriptObject* object, ScriptValue name) override;
+  bool IsLibraryClip(void* clip) override;
+  int ClipMember(ScriptObject* object, ScriptValue name, bool access, bool caseSensitive,
+                 ScriptValue* out) override;
+  bool GiveClipDefaultClass(ScriptObject* object) override;
+  ScriptObject* WrapperPrototype(uint8_t classCode) override;
+
+  // Global object and classes (core/interpreter/global_object.h).
+  // The running security domain's global object; null without a running
+  // context; made first when create is set and it is missing.
+  ScriptObject* GetGlobalObject(bool create);
+  // Builds the running domain's global object; false when it cannot be made.
+  bool SetupGlobalObject();
+  // Gives object the class named className on the global object (its
+  // `constructor` and `__proto__`, the latter hidden below version 6 when
+  // hidden is set); nothing happens when the class or its prototype is missing.
+  void SetObjectClass(ScriptObject* object, ScriptValue className, bool hidden);
+  void SetObjectClassByName(ScriptObject* object, const char* className, bool hidden);
+  // Binds an exported symbol name to a class constructor (null removes it)
+  // in the running domain's class table; 0 without a running context.
+  int RegisterClass(const char* symbol, ScriptObject* constructor);
+  // The constructor registered for a symbol in the running domain, or null.
+  ScriptObject* FindRegisteredClass(const char* symbol);
+  ScriptDomains* scriptDomains() const { return scriptDomains_; }
 
   // Frees a movie buffer once the running script is over.
   void DeferFree(MovieStream* stream);
@@ -98,10 +131,12 @@ class PlayerCore : public ScriptRuntime {
 
   // The full player; null for a bare core.
   virtual Player* AsPlayer() { return nullptr; }
+  bool lockRootOverride = false;  // _root ignores _lockroot marks
   bool destroying = false;
 
  private:
   DisplayList* displayList_ = nullptr;
+  ScriptDomains* scriptDomains_ = nullptr;
   Sprite* levels_[kMaxLevels] = {};
   GcRoot* levelRoot_ = nullptr;
   PtrVector deferred_;

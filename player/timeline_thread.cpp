@@ -1,6 +1,7 @@
 #include "player/timeline_thread.h"
 
 #include "core/garbage_collector.h"
+#include "core/interpreter/clip_object.h"
 #include "core/script_object.h"
 #include "player/character.h"
 #include "player/clip_event_scan.h"
@@ -31,9 +32,8 @@ TimelineThread::~TimelineThread() {
     GarbageCollector::Of(heldActions)->Free(heldActions);
     heldActions = nullptr;
   }
-  if (scriptObject != nullptr) scriptObject->Release();
-  if (initObject != nullptr) initObject->Release();
-  scriptObject = nullptr;
+  DestroyClipObject(this);
+  if (initObject != nullptr && !GarbageCollector::Of(this)->collecting()) initObject->Release();
   initObject = nullptr;
 }
 
@@ -64,7 +64,7 @@ void TimelineThread::SetStream(const uint8_t* data, int32_t size, int32_t firstT
 bool TimelineThread::AttachScriptObject() {
   if (player == nullptr) return false;
   if (scriptObject == nullptr) {
-    ScriptObject* object = NewScriptObject(*player, 4);
+    ScriptObject* object = NewClipObject(*player, this);
     if (object == nullptr) return false;
     object->AddRef();
     GcStore(this, &scriptObject, object);

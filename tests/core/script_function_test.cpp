@@ -17,7 +17,7 @@ class FunctionTest : public ScriptTest {
     return f;
   }
   ScopeLink* Push(ScriptObject* o, ScopeLink* chain, uint32_t start = 0, uint32_t end = 0) {
-    ScopeLink* link = PushScope(o, chain, start, end);
+    ScopeLink* link = PushScope(rt(), o, chain, start, end);
     Pin(ScriptValue::Tagged(link, kTagObject));
     return link;
   }
@@ -133,10 +133,12 @@ TEST_F(FunctionTest, TheSeventeenthWithIsDropped) {
   ScopeLink* chain = nullptr;
   for (int i = 0; i < 16; ++i) chain = Push(o, chain, 10 + i, 100);
   EXPECT_EQ(ScopeLink::Length(chain), 16);
-  EXPECT_EQ(o->refCount(), 16u);
-  EXPECT_EQ(PushScope(o, chain, 50, 60), chain);
+  // Every link shares the object's one ObjectRef, which holds the count.
+  EXPECT_EQ(o->refCount(), 1u);
+  EXPECT_EQ(chain->objectRef(), o->GetObjectRef(rt()));
+  EXPECT_EQ(PushScope(rt(), o, chain, 50, 60), chain);
   EXPECT_EQ(ScopeLink::Length(chain), 16);
-  EXPECT_EQ(o->refCount(), 16u);
+  EXPECT_EQ(o->refCount(), 1u);
 }
 
 TEST_F(FunctionTest, PopToPositionLeavesWithBlocksBehindThePosition) {

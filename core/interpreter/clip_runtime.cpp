@@ -1,0 +1,126 @@
+// The player's answers to the value model about clips: target paths of
+// clips and the clips found by them, handler masks by kind of clip, and the
+// variable paths that text fields bind to.
+#include <cstring>
+
+#include "core/cstring_utils.h"
+#include "core/interpreter/clip_object.h"
+#include "core/mem_alloc.h"
+#include "core/name_paths.h"
+#include "core/script_object.h"
+#include "core/script_string.h"
+#include "core/string_buffer.h"
+#include "player/character.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+namespace {
+
+constexpr int32_t kLibraryDepth = 15999;
+
+// Appends the absolute path of a clip: its level name, then the instance
+// name of each clip below the level, joined by sep. False when the clip is
+// not on the stage or a clip on the way has no name.
+bool AppendClipPath(PlayerCore& p, StringBuffer* out, TimelineThread* clip, char sep) {
+  const DisplayObject* root = p.displayList().root;
+  const DisplayObject* chain[256];
+  int n = 0;
+  for (const DisplayObject* o = clip->displayObject; o != nullptr && o != root; o = o->parent) {
+    if (n == 256) return false;
+    chain[n++] = o;
+  }
+  if (n == 0 || chain[n - 1]->parent != root) return false;
+  LevelName(out, chain[n - 1]->depth);
+  for (int i = n - 2; i >= 0; --i) {
+    if (!chain[i]->name.IsNameString()) return false;
+    char* name = chain[i]->name.GetStringCopy(p);
+    if (name == nullptr) return false;
+    out->AppendChar(sep);
+    out->AppendText(name);
+    MemFree(name);
+  }
+  return out->HasStorage();
+}
+
+char* TakeText(const StringBuffer& buffer) {
+  return buffer.HasStorage() ? StrDup(buffer.Data()) : nullptr;
+}
+
+}  // namespace
+
+char* PlayerCore::ClipTargetPath(void* clip) {
+  if (clip == nullptr) return nullptr;
+  StringBuffer path;
+  if (!AppendClipPath(*this, &path, static_cast<TimelineThread*>(clip), '.')) return nullptr;
+  return TakeText(path);
+}
+
+ScriptObject* PlayerCore::ResolveClipPath(const char* path) {
+  if (path == nullptr) return nullptr;
+  const char* dot = std::strchr(path, '.');
+  size_t length = dot != nullptr ? static_cast<size_t>(dot - path) : std::strlen(path);
+  char* first = StrNDup(path, length);
+  int32_t n = first != nullptr ? ParseLevelPrefix(first, false, caseSensitive()) : -1;
+  MemFree(first);
+  TimelineThread* clip = level(n);
+  while (clip != nullptr && dot != nullptr) {
+    const char* part = dot + 1;
+    dot = std::strchr(part, '.');
+    length = dot != nullptr ? static_cast<size_t>(dot - part) : std::strlen(part);
+    char* text = StrNDup(part, length);
+    if (text == nullptr) return nullptr;
+    ScriptValue name = InternNarrow(text, targetVersion());
+    MemFree(text);
+    TimelineThread* next = nullptr;
+    DisplayObject* parent = clip->displayObject;
+    for (DisplayObject* c = parent != nullptr ? parent->firstChild : nullptr; c != nullptr; c = c->next) {
+      if (c->timeline != nullptr && c->timeline->displayObject == c && c->name.IsName() &&
+          ScriptValue::IsSameObject(c->name, name, caseSensitive())) {
+        next = c->timeline;
+        break;
+      }
+    }
+    clip = next;
+  }
+  return clip != nullptr ? clip->scriptObject : nullptr;
+}
+
+uint32_t PlayerCore::FilterClipHandlerMask(void* clip, uint32_t mask) {
+  auto* t = static_cast<TimelineThread*>(clip);
+  if (t->GetVersion() < 6) return 0;
+  int kind = t->displayObject != nullptr ? t->displayObject->kind() : kCharSprite;
+  if (kind != kCharSprite && kind != kCharLoadedMovie && kind != kCharRootDisplay) {
+    mask &= ~0x4033Fu;
+    if (kind != kCharButton) mask &= ~0xC0u;
+  }
+  return mask;
+}
+
+ScriptValue PlayerCore::ValueVariablePath(ScriptObject* object, ScriptValue name) {
+  TimelineThread* clip = ClipOf(object);
+  char* variable = name.IsStringOrName() ? name.GetStringCopy(*this) : nullptr;
+  if (clip == nullptr || variable == nullptr) {
+    MemFree(variable);
+    return ScriptValue::Undefined();
+  }
+  StringBuffer path;
+  bool made = AppendClipPath(*this, &path, clip, '/');
+  if (made) {
+    path.AppendChar(':');
+    path.AppendText(variable);
+  }
+  MemFree(variable);
+  ScriptValue interned = made ? InternNarrow(path.Data(), targetVersion()) : ScriptValue::Undefined();
+  return interned.IsName() ? interned : ScriptValue::Undefined();
+}
+
+bool PlayerCore::IsLibraryClip(void* clip) {
+  return static_cast<TimelineThread*>(clip)->depth == kLibraryDepth;
+}
+
+}  // namespace vxm
