@@ -94,11 +94,13 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
   int version = rt.rulesVersion();
   ScriptObject* getterThis = object;
   // A super object walks one prototype further per super link.
-  if (object->superLink().IsObject()) {
+  if (object->GetSuperLinkObject() != nullptr) {
     int links = 0;
     ScriptObject* real = object;
-    while (real->superLink().IsObject() && links <= kMaxPrototypeSteps) {
-      real = real->GetSuperLinkObject();
+    while (links <= kMaxPrototypeSteps) {
+      ScriptObject* next = real->GetSuperLinkObject();
+      if (next == nullptr) break;
+      real = next;
       ++links;
     }
     getterThis = real;

@@ -135,6 +135,7 @@ void ScriptObject::SetSuperLink(ScriptValue objectValue) {
 }
 
 ScriptObject* ScriptObject::GetSuperLinkObject() const {
+  if (ObjectRef* ref = superLink_.ClipRef()) return ref->target();
   return superLink_.IsObject() ? superLink_.Object() : nullptr;
 }
 

@@ -144,3 +144,32 @@ TEST_F(ClipMemberTest, LockedRootsOfOlderMoviesAreIgnored) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(ClipMemberTest, ASuperObjectInFrontOfAClipStepsPastTheClipsPrototype) {
+  ScriptObject* near = NewScriptObject(p(), 4);
+  ScriptObject* far = NewScriptObject(p(), 4);
+  ScriptValue m = p().InternNarrow("m", 8);
+  near->PutProperty(p(), m, ScriptValue::InlineInt(1), 0);
+  far->PutProperty(p(), m, ScriptValue::InlineInt(2), 0);
+  ASSERT_TRUE(near->SetProto(p(), ScriptValue::Tagged(far, kTagObject), 0));
+  ASSERT_TRUE(a_->scriptObject->SetProto(p(), ScriptValue::Tagged(near, kTagObject), 0));
+  ScriptObject* super = NewScriptObject(p(), 4);
+  Pin(ScriptValue::Tagged(super, kTagObject));
+  ScriptValue toClip = ScriptValue::Undefined();
+  toClip.SetObject(p(), a_->scriptObject);
+  ASSERT_TRUE(toClip.IsClipRef());
+  super->SetSuperLink(toClip);
+  EXPECT_EQ(super->GetSuperLinkObject(), a_->scriptObject);
+  ScriptValue out = ScriptValue::Undefined();
+  ASSERT_EQ(GetMember(p(), super, m, &out, 0, nullptr), 1);
+  EXPECT_EQ(out.IntValue(), 2);
+  // Once the clip went, the super object stands for nothing.
+  ASSERT_EQ(level0_->GotoFrame(1, false), 0);
+  EXPECT_EQ(super->GetSuperLinkObject(), nullptr);
+}
+
+}  // namespace
+}  // namespace vxm::test
