@@ -63,9 +63,9 @@ void AbandonFinally(ThrowState& state, ScriptContext* context, bool newerThrow, 
 
 // The chain head is held by the context (collected): the store goes
 // through its write barrier.
-void PushCatchScope(ScriptContext* context, ScopeLink** chain, ScriptObject* scope, uint32_t start,
-                    uint32_t end) {
-  ScopeLink* pushed = PushScope(scope, *chain, start, end);
+void PushCatchScope(ScriptRuntime& rt, ScriptContext* context, ScopeLink** chain, ScriptObject* scope,
+                    uint32_t start, uint32_t end) {
+  ScopeLink* pushed = PushScope(rt, scope, *chain, start, end);
   if (pushed == nullptr || pushed == *chain) return;
   pushed->AddRef();
   if (*chain != nullptr) (*chain)->Release();
@@ -176,7 +176,7 @@ UnwindStep Unwind(ScriptRuntime& rt, ThrowState& state, ScriptContext* context, 
           } else {
             registers.Write(static_cast<uint32_t>(r->catchRegister), caught);
           }
-          PushCatchScope(context, scopeChain, scope, r->catchStart, r->catchEnd);
+          PushCatchScope(rt, context, scopeChain, scope, r->catchStart, r->catchEnd);
         }
         caught.Release();
         if (r->HasFinally()) {
