@@ -21,9 +21,9 @@ class ScopedAssignmentTest : public ::testing::Test {
     global_ = Object();
     timeline_ = Object();
     local_ = Object();
-    chain_ = PushScope(global_, nullptr, 0, 0);
-    chain_ = PushScope(timeline_, chain_, 0, 0);
-    chain_ = PushScope(local_, chain_, 0, 0);
+    chain_ = PushScope(*player_, global_, nullptr, 0, 0);
+    chain_ = PushScope(*player_, timeline_, chain_, 0, 0);
+    chain_ = PushScope(*player_, local_, chain_, 0, 0);
     chain_->AddRef();
     pins_->Keep(chain_);
   }
