@@ -260,7 +260,7 @@ class Player : private PlayerHeap, public PlayerCore {
 
   // The security context of the running script, and the effective (current
   // domain) one.
-  SecurityContext* RunningContext() const override { return runningSecurity_; }
+  // (The running context is the runtime's currentContext, see PlayerCore.)
   void SetCurrentSecurityContext(SecurityContext* context);
   void SetCurrentDomainRecord(SecurityContext* context);
   SecurityContext* currentDomainRecord() const { return domainRecord_; }
@@ -349,7 +349,6 @@ class Player : private PlayerHeap, public PlayerCore {
   bool valid_ = false;
   bool dueAtOnce_ = false;
   PixelSurface* offscreen_ = nullptr;
-  SecurityContext* runningSecurity_ = nullptr;
   SecurityContext* domainRecord_ = nullptr;
   char* baseUrl_ = nullptr;
   GcRoot* namesRoot_ = nullptr;

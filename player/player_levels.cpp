@@ -31,7 +31,7 @@ void Player::DestroyLevels() {
 }
 
 void Player::SetCurrentSecurityContext(SecurityContext* context) {
-  if (context != runningSecurity_) runningSecurity_ = context;
+  currentContext = context;
 }
 
 void Player::SetCurrentDomainRecord(SecurityContext* context) {
