@@ -45,7 +45,7 @@ void OpWithHandler(ActionContext& cx) {
     cx.next = end;
     return;
   }
-  ScopeLink* pushed = PushScope(object, chain, start, end);
+  ScopeLink* pushed = PushScope(cx.player, object, chain, start, end);
   if (pushed == nullptr || pushed == chain) return;
   pushed->AddRef();
   chain->Release();
