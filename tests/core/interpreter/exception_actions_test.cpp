@@ -20,7 +20,7 @@ class ExceptionActionsTest : public PlayerScriptTest {
     registerRoot_ = new GcRoot(player().collector(), registers_, sizeof(registers_));
     context_ = pins_->Keep(new (player().collector()) ScriptContext(&player()));
     global_ = pins_->Keep(NewScriptObject(player(), 4));
-    ScopeLink* chain = PushScope(global_, nullptr, 0, 0);
+    ScopeLink* chain = PushScope(player(), global_, nullptr, 0, 0);
     chain->AddRef();
     context_->scopeChain = chain;
     for (ScriptValue& r : registers_) r.SetUndefined();
