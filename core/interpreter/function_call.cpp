@@ -146,9 +146,9 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   if (version >= 6) {
     chain = function->scope();
   } else if (clip != nullptr && clip->scriptObject != nullptr) {
-    chain = PushScope(clip->scriptObject, nullptr, 0, 0);
+    chain = PushScope(player, clip->scriptObject, nullptr, 0, 0);
   }
-  SetScopeChain(context, PushScope(activation, chain, 0, 0));
+  SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
 
   if (code.registerCount > 0) {
     context->registers = NewValues(player, code.registerCount);

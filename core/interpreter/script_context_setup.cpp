@@ -33,8 +33,8 @@ void SetScopeChain(ScriptContext* context, ScopeLink* chain) {
 void BuildFrameScopeChain(Player& player, ScriptContext* context, TimelineThread* target) {
   (void)player;
   ScopeLink* chain = nullptr;
-  if (target != nullptr && target->scriptObject != nullptr) chain = PushScope(target->scriptObject, chain, 0, 0);
-  if (context->thisObject != nullptr) chain = PushScope(context->thisObject, chain, 0, 0);
+  if (target != nullptr && target->scriptObject != nullptr) chain = PushScope(player, target->scriptObject, chain, 0, 0);
+  if (context->thisObject != nullptr) chain = PushScope(player, context->thisObject, chain, 0, 0);
   SetScopeChain(context, chain);
 }
 
