@@ -76,7 +76,7 @@ void StoreDefinition(ActionContext& cx, ScriptValue name, ScriptValue function) 
   }
   ScriptObject* home = cx.target != nullptr ? cx.target->scriptObject : nullptr;
   if (home == nullptr) return;
-  ScopeLink* chain = PushScope(home, nullptr, 0, 0);
+  ScopeLink* chain = PushScope(cx.player, home, nullptr, 0, 0);
   if (chain == nullptr) return;
   chain->AddRef();
   AssignAlongChain(cx.player, chain, name, function, cx.oldRules, nullptr);
