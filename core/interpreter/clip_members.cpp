@@ -1,6 +1,8 @@
 // The names a clip's object answers beyond its own properties: _global,
-// _parent, _root, _levelN and the clip's children by instance name.
+// _parent, _root, _levelN, the clip's children by instance name and the
+// clip properties ("_x" and the others).
 #include "core/interpreter/clip_object.h"
+#include "core/interpreter/clip_properties.h"
 #include "core/name_paths.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
@@ -101,6 +103,10 @@ int PlayerCore::ClipMember(ScriptObject* object, ScriptValue name, bool access, 
         if (ScriptObject* child = ObjectOf(c)) return Answer(*this, child, out);
       }
     }
+  }
+  if (units[0] == '_') {
+    int index = GetUnderscorePropertyIndex(name);
+    if (index >= 0) return GetClipProperty(*this, clip, index, out) ? 1 : 0;
   }
   return -1;
 }

@@ -5,6 +5,7 @@
 
 #include "core/cstring_utils.h"
 #include "core/interpreter/clip_object.h"
+#include "core/interpreter/clip_properties.h"
 #include "core/mem_alloc.h"
 #include "core/name_paths.h"
 #include "core/script_object.h"
@@ -13,7 +14,6 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
-#include "player/player.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
@@ -22,30 +22,6 @@ namespace vxm {
 namespace {
 
 constexpr int32_t kLibraryDepth = 15999;
-
-// Appends the absolute path of a clip: its level name, then the instance
-// name of each clip below the level, joined by sep. False when the clip is
-// not on the stage or a clip on the way has no name.
-bool AppendClipPath(PlayerCore& p, StringBuffer* out, TimelineThread* clip, char sep) {
-  const DisplayObject* root = p.displayList().root;
-  const DisplayObject* chain[256];
-  int n = 0;
-  for (const DisplayObject* o = clip->displayObject; o != nullptr && o != root; o = o->parent) {
-    if (n == 256) return false;
-    chain[n++] = o;
-  }
-  if (n == 0 || chain[n - 1]->parent != root) return false;
-  LevelName(out, chain[n - 1]->depth);
-  for (int i = n - 2; i >= 0; --i) {
-    if (!chain[i]->name.IsNameString()) return false;
-    char* name = chain[i]->name.GetStringCopy(p);
-    if (name == nullptr) return false;
-    out->AppendChar(sep);
-    out->AppendText(name);
-    MemFree(name);
-  }
-  return out->HasStorage();
-}
 
 char* TakeText(const StringBuffer& buffer) {
   return buffer.HasStorage() ? StrDup(buffer.Data()) : nullptr;
@@ -56,7 +32,7 @@ char* TakeText(const StringBuffer& buffer) {
 char* PlayerCore::ClipTargetPath(void* clip) {
   if (clip == nullptr) return nullptr;
   StringBuffer path;
-  if (!AppendClipPath(*this, &path, static_cast<TimelineThread*>(clip), '.')) return nullptr;
+  if (!GetTargetPath(*this, &path, static_cast<TimelineThread*>(clip), '.', false)) return nullptr;
   return TakeText(path);
 }
 
@@ -108,9 +84,13 @@ ScriptValue PlayerCore::ValueVariablePath(ScriptObject* object, ScriptValue name
     MemFree(variable);
     return ScriptValue::Undefined();
   }
+  // The slash path, "_level0" in front of a path of level 0, a colon and the name.
+  StringBuffer target;
   StringBuffer path;
-  bool made = AppendClipPath(*this, &path, clip, '/');
+  bool made = GetTargetPath(*this, &target, clip, '/', false);
   if (made) {
+    if (target.Data()[0] == '/') path.AppendText("_level0");
+    path.AppendText(target.Data());
     path.AppendChar(':');
     path.AppendText(variable);
   }

@@ -9,6 +9,12 @@ namespace {
 
 class ClipMemberTest : public ClipTest {
  protected:
+  static std::string Narrow(ScriptValue v) {
+    char* text = v.IsStringOrName() ? v.String()->ToNarrowCopy() : nullptr;
+    std::string s = text != nullptr ? text : "(none)";
+    MemFree(text);
+    return s;
+  }
   void SetUp() override {
     ClipTest::SetUp();
     level0_ = Start(NestedClipsMovie(8), 0);
@@ -57,6 +63,20 @@ TEST_F(ClipMemberTest, SpecialNamesAndChildrenOfClips) {
   ScriptValue out = ScriptValue::Undefined();
   ASSERT_EQ(GetMemberByCName(p(), b_->scriptObject, "_parent", &out, 0, nullptr), 1);
   EXPECT_TRUE(out.IsClipRef());
+}
+
+TEST_F(ClipMemberTest, ClipPropertiesByUnderscoreName) {
+  ScriptValue out = ScriptValue::Undefined();
+  ASSERT_EQ(GetMemberByCName(p(), b_->scriptObject, "_name", &out, 0, nullptr), 1);
+  EXPECT_EQ(Narrow(out), "b");
+  ASSERT_EQ(GetMemberByCName(p(), a_->scriptObject, "_target", &out, 0, nullptr), 1);
+  EXPECT_EQ(Narrow(out), "/a");
+  ASSERT_EQ(GetMemberByCName(p(), a_->scriptObject, "_XSCALE", &out, 0, nullptr), 1);
+  EXPECT_EQ(out.NumberValue(), 100);
+  // An own property of that name comes first.
+  b_->scriptObject->PutProperty(p(), p().InternNarrow("_name", 8), ScriptValue::InlineInt(4), 0);
+  ASSERT_EQ(GetMemberByCName(p(), b_->scriptObject, "_name", &out, 0, nullptr), 1);
+  EXPECT_EQ(out.IntValue(), 4);
 }
 
 TEST_F(ClipMemberTest, AMissingLevelEndsTheLookupBeforeThePrototypes) {
