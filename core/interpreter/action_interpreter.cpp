@@ -129,6 +129,12 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
     player.effectiveContext = record->security;
   }
   TimelineThread* recordTarget = record->target;
+  // The running instruction's target, restored when the block is left.
+  struct TargetScope {
+    InterpreterState& s;
+    TimelineThread* saved;
+    ~TargetScope() { s.currentTarget = saved; }
+  } targetScope{state, state.currentTarget};
   if (context->thisObject == nullptr && context->mayCreateThisObject) {
     EnsureThisObject(player, context);
     if (recordTarget != nullptr) StoreThisClip(player, context, recordTarget);
@@ -183,6 +189,7 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
       continue;
     }
     cx.target = context->setTargetFlag ? context->setTarget : record->target;
+    state.currentTarget = cx.target;
     uint8_t code = cx.action.code;
     if (IsComparisonAction(code)) {
       RunComparison(cx);

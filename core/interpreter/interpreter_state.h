@@ -13,6 +13,7 @@ namespace vxm {
 
 class PlayerCore;
 class Sprite;
+class TimelineThread;
 class ValueStack;
 
 struct InterpreterState {
@@ -23,6 +24,7 @@ struct InterpreterState {
   ScriptTimeLimit timeLimit;      // checked every 65536 actions
   bool scriptsEnabled = true;
   Sprite* currentMovie = nullptr;  // whose version rules script operations apply
+  TimelineThread* currentTarget = nullptr;  // target of the running instruction
 
   ValueStack* stack() const { return throwing.operands; }
   ValueStack* unwindStack() const { return throwing.thrown; }

@@ -9,11 +9,20 @@ class Player;
 class ScopeLink;
 class ScriptObject;
 
+class TimelineThread;
+
 // The running context's scope chain, or null.
 ScopeLink* GetScopeChain(Player& player);
 
-// Looks a name up on each object of the running context's scope chain, front
-// first: 1 with the value in *out (borrowed) and the object that held it in
+// The objects a variable name is searched on for clip (null: level 0), front
+// first, at most kMaxScopeLinks; entries that are gone are null. Old-movie
+// mode: the clip's object only. With a running chain, its objects, with the
+// timeline entry (second to last of three or more) replaced by the clip's
+// own object; else the clip's object and then the global object.
+int GetScopeObjects(Player& player, TimelineThread* clip, ScriptObject** out);
+
+// Looks a name up along the scope objects of the running instruction's
+// target: 1 with the value in *out (borrowed) and the object that held it in
 // *foundOn, else 0.
 int LookupScopeVariable(Player& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn);
 

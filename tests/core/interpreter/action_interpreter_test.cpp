@@ -8,6 +8,8 @@
 #include "core/action_format.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/function_call.h"
+#include "core/interpreter/scope_chain.h"
+#include "core/scope_link.h"
 #include "core/member_lookup.h"
 #include "core/script_function.h"
 #include "core/script_object.h"
@@ -389,6 +391,52 @@ TEST_F(FunctionCallTest, AHandlerRecordCallsTheClipsMethodAndLeavesTheStackAsItW
   ScriptValue seen;
   ASSERT_EQ(GetMemberByCName(*player_, root->scriptObject, "seen", &seen, 0, nullptr), 1);
   EXPECT_EQ(Text(seen), "1");
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(InterpreterLoopTest, AFunctionRunningForAnotherTargetSeesThatTargetsVariablesInPlaceOfItsTimeline) {
+  auto object = [&] { return NewScriptObject(*player_, 4); };
+  ScriptObject* activation = object();
+  ScriptObject* timeline = object();
+  ScriptObject* global = object();
+  Sprite* root = player_->levelZero();
+  ScriptObject* own = root->scriptObject;
+  ASSERT_NE(own, nullptr);
+  auto put = [&](ScriptObject* o, const char* name) {
+    o->PutProperty(*player_, player_->InternCString(name), ScriptValue::InlineInt(1), 0);
+  };
+  put(activation, "local");
+  put(timeline, "definers");
+  put(global, "everyone");
+  put(own, "targets");
+  auto* context = new (player_->collector()) ScriptContext(player_);
+  ScopeLink* chain = PushScope(activation, PushScope(timeline, PushScope(global, nullptr, 0, 0), 0, 0), 0, 0);
+  chain->AddRef();
+  context->scopeChain = chain;
+  context->kind = 1;
+  player_->displayList().PushScriptContext(context);
+  state_->currentTarget = root;
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {{"local", true}, {"everyone", true}, {"targets", true}, {"definers", false}};
+  for (const Case& c : cases) {
+    ScriptValue v;
+    ScriptObject* holder = nullptr;
+    EXPECT_EQ(LookupScopeVariable(*player_, player_->InternCString(c.name), &v, &holder) == 1, c.found) << c.name;
+  }
+  player_->oldMovieMode = true;  // old movies see the target's own variables only
+  ScriptValue v;
+  EXPECT_EQ(LookupScopeVariable(*player_, player_->InternCString("local"), &v, nullptr), 0);
+  EXPECT_EQ(LookupScopeVariable(*player_, player_->InternCString("targets"), &v, nullptr), 1);
+  player_->oldMovieMode = false;
+  state_->currentTarget = nullptr;
+  player_->displayList().PopScriptContext();
 }
 
 }  // namespace
