@@ -147,6 +147,8 @@ class DisplayList {
   void FreeAllRenderData();
   // The topmost visible object whose drawn shapes hold the point (device pixels).
   DisplayObject* ObjectAtPoint(SPoint devicePoint);
+  // The topmost mouse target (button or clip with button handlers) under a device point, or null.
+  DisplayObject* MouseTargetAtPoint(SPoint devicePoint);
 
   // Sprites bound to this list; TearDown clears their back-references.
   void RegisterSprite(Sprite* sprite);

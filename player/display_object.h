@@ -194,9 +194,30 @@ class DisplayObject : public GcObject, public DrawingOwner {
 
   // --- point queries ---
   // The point (raster units) lies inside the object's own drawn content.
-  bool PointInOwnContent(const RenderState& state, const SPoint& point);
+  bool PointInOwnContent(const RenderState& state, const SPoint& point, const Scale9Mapper* mapper = nullptr);
   // The topmost visible object of the subtree whose own content holds the point.
   DisplayObject* ShapeHitTest(const RenderState& state, const SPoint& point);
+  // `state` is the object's own (matrix applied). buttonMode: only a clip
+  // with button handlers, by the winding of its whole subtree.
+  bool HitTestShape(const RenderState& state, const Scale9Mapper* mapper, const SPoint& point, bool buttonMode);
+  // `state` is the parent's. With returnSelf: this object when the winding
+  // of its subtree at the point is not 0, else null. Without: the sibling
+  // to continue with (the next one on a hit, else the first past the clip
+  // depth). A null winding starts at 0 (movies up to version 5: own shapes only).
+  DisplayObject* HitTestMask(const RenderState& state, const Scale9Mapper* mapper, const SPoint& point,
+                             bool returnSelf, int32_t* winding);
+  // Stores in *out the topmost object of the subtree whose content holds the
+  // point (`state` is the parent's).
+  void HitTestContent(DisplayObject** out, const RenderState& state, const SPoint& point, bool forceVisible,
+                      bool maskMode);
+  // Stores in *out the topmost mouse target of the subtree: a button by its
+  // hit-state records, a clip with button handlers by its content.
+  void FindMouseTarget(const SPoint& point, DisplayObject** out, const RenderState& state, bool maskMode);
+  // A sprite or script-made clip whose clip events hold a button event.
+  bool HasButtonHandlers() const;
+  // The truth of a property of the clip's script object; `fallback` when missing or undefined.
+  bool GetScriptFlag(const char* name, bool fallback) const;
+  bool GetTrackAsMenu() const;
 
   // --- traversal ---
   void Render(RasterContext* raster, const RenderState& parentState, FillRecord* clip, bool allowDeviceText,
@@ -230,6 +251,8 @@ class DisplayObject : public GcObject, public DrawingOwner {
   SRect bounds;
 
  private:
+  // A hit-state record of this button character holds the point (`local` is the button's state).
+  bool HitTestButtonRecords(const RenderState& local, const SPoint& point);
   DisplayExtras* Writable();
   DisplayExtras* extras_;
 };

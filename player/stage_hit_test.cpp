@@ -15,9 +15,9 @@
 
 namespace vxm {
 
-bool DisplayObject::PointInOwnContent(const RenderState& state, const SPoint& point) {
+bool DisplayObject::PointInOwnContent(const RenderState& state, const SPoint& point, const Scale9Mapper* mapper) {
   if (!SRect::ContainsPoint(bounds, point)) return false;
-  BuildRenderData(state, nullptr, false);
+  BuildRenderData(state, mapper, false);
   bool counted = false;
   for (RasterEdge* e = edgeList; e != nullptr; e = e->next) {
     if (point.y < e->y0 || point.y >= e->y1) continue;

@@ -120,6 +120,23 @@ class DisplayTreeTest : public TimelineTest {
   static tools::EncodedTag Solid(uint16_t id, Rgba c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return RectShape(id, FillStyle::Solid(c), x0, y0, x1, y1);
   }
+  // A square ring: the outer square with an inner square cut out, one fill.
+  static tools::EncodedTag Ring(uint16_t id, int32_t outer, int32_t inner) {
+    ShapeDef def;
+    def.code = 32;
+    def.id = id;
+    def.bounds = {0, outer, 0, outer, -1};
+    def.styles.fills.push_back(FillStyle::Solid({0, 0, 0, 255}));
+    ShapeRecords r(ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
+    r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+    r.Line(outer, 0).Line(0, outer).Line(-outer, 0).Line(0, -outer);
+    const int32_t m = (outer - inner) / 2;
+    r.StyleChange(ShapeRecords::Change{{{m, m}}, {}, {}, {}, nullptr, -1});
+    r.Line(inner, 0).Line(0, inner).Line(-inner, 0).Line(0, -inner);
+    r.EndShape();
+    def.records = r.Finish();
+    return tools::EncodeShape(def);
+  }
   static tools::Placement PlaceAt(uint16_t id, uint16_t depth, int32_t x = 0, int32_t y = 0) {
     tools::Placement p;
     p.characterId = id;

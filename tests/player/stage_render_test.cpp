@@ -270,26 +270,7 @@ TEST_F(StageRenderTest, SpritesOutlivingTheListLoseTheirBackReference) {
 namespace vxm::test {
 namespace {
 
-class ObjectAtPointTest : public DisplayTreeTest {
- protected:
-  // A square ring: the outer square with an inner square cut out, one fill.
-  static tools::EncodedTag Ring(uint16_t id, int32_t outer, int32_t inner) {
-    ShapeDef def;
-    def.code = 32;
-    def.id = id;
-    def.bounds = {0, outer, 0, outer, -1};
-    def.styles.fills.push_back(FillStyle::Solid({0, 0, 0, 255}));
-    ShapeRecords r(ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
-    r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-    r.Line(outer, 0).Line(0, outer).Line(-outer, 0).Line(0, -outer);
-    const int32_t m = (outer - inner) / 2;
-    r.StyleChange(ShapeRecords::Change{{{m, m}}, {}, {}, {}, nullptr, -1});
-    r.Line(inner, 0).Line(0, inner).Line(-inner, 0).Line(0, -inner);
-    r.EndShape();
-    def.records = r.Finish();
-    return tools::EncodeShape(def);
-  }
-};
+using ObjectAtPointTest = DisplayTreeTest;
 
 TEST_F(ObjectAtPointTest, TheTopmostDrawnShapeUnderThePointIsFound) {
   MovieBuilder b(8);
