@@ -415,7 +415,8 @@ TEST_F(InterpreterLoopTest, AFunctionRunningForAnotherTargetSeesThatTargetsVaria
   put(global, "everyone");
   put(own, "targets");
   auto* context = new (player_->collector()) ScriptContext(player_);
-  ScopeLink* chain = PushScope(activation, PushScope(timeline, PushScope(global, nullptr, 0, 0), 0, 0), 0, 0);
+  Player& p = *player_;
+  ScopeLink* chain = PushScope(p, activation, PushScope(p, timeline, PushScope(p, global, nullptr, 0, 0), 0, 0), 0, 0);
   chain->AddRef();
   context->scopeChain = chain;
   context->kind = 1;
