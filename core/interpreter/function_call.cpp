@@ -17,6 +17,7 @@
 #include "core/script_string.h"
 #include "core/value_stack.h"
 #include "player/action_queue.h"
+#include "player/display_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
@@ -145,8 +146,9 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   ScopeLink* chain = nullptr;
   if (version >= 6) {
     chain = function->scope();
-  } else if (clip != nullptr && clip->scriptObject != nullptr) {
-    chain = PushScope(player, clip->scriptObject, nullptr, 0, 0);
+  } else {
+    if (ScriptObject* global = player.GetGlobalObject(true)) chain = PushScope(player, global, nullptr, 0, 0);
+    if (clip != nullptr && clip->scriptObject != nullptr) chain = PushScope(player, clip->scriptObject, chain, 0, 0);
   }
   SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
 
@@ -215,8 +217,19 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
       if (movie != nullptr && movie->scriptObject != nullptr) root.SetObject(player, movie->scriptObject);
       preload(root);
     }
-    if (code.flags & kPreloadParent) preload(ScriptValue::Undefined());
-    if (code.flags & kPreloadGlobal) preload(ScriptValue::Undefined());
+    if (code.flags & kPreloadParent) {
+      ScriptValue parent = ScriptValue::Undefined();
+      DisplayObject* up = clip != nullptr && clip->displayObject != nullptr ? clip->displayObject->parent : nullptr;
+      if (up != nullptr && up->timeline != nullptr && up->timeline->scriptObject != nullptr) {
+        parent.SetObject(player, up->timeline->scriptObject);
+      }
+      preload(parent);
+    }
+    if (code.flags & kPreloadGlobal) {
+      ScriptValue global = ScriptValue::Undefined();
+      if (ScriptObject* g = player.GetGlobalObject(true)) global.SetObject(player, g);
+      preload(global);
+    }
   }
 
   // The body: one record of the function's own extent.

@@ -31,8 +31,8 @@ void SetScopeChain(ScriptContext* context, ScopeLink* chain) {
 }
 
 void BuildFrameScopeChain(Player& player, ScriptContext* context, TimelineThread* target) {
-  (void)player;
   ScopeLink* chain = nullptr;
+  if (ScriptObject* global = player.GetGlobalObject(true)) chain = PushScope(player, global, chain, 0, 0);
   if (target != nullptr && target->scriptObject != nullptr) chain = PushScope(player, target->scriptObject, chain, 0, 0);
   if (context->thisObject != nullptr) chain = PushScope(player, context->thisObject, chain, 0, 0);
   SetScopeChain(context, chain);

@@ -48,7 +48,7 @@ bool HasPath(Player& player, ScriptValue name) {
 // The global object ends the chains of frame code once the player has one
 // for the running domain; a chain without it ends at the target's object.
 void Assign(ActionContext& cx, ScriptValue name, ScriptValue value) {
-  AssignAlongChain(cx.player, GetScopeChain(cx.player), name, value, cx.oldRules, nullptr);
+  AssignAlongChain(cx.player, GetScopeChain(cx.player), name, value, cx.oldRules, cx.player.GetGlobalObject(false));
 }
 
 ScriptObject* ParentObject(TimelineThread* target) {

@@ -442,3 +442,21 @@ TEST_F(InterpreterLoopTest, AFunctionRunningForAnotherTargetSeesThatTargetsVaria
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(InterpreterLoopTest, FrameCodeReachesTheGlobalObjectAtTheEndOfItsScopeChain) {
+  Sprite* root = player_->levelZero();
+  SecurityContext* saved = player_->currentContext;
+  player_->currentContext = &root->security;
+  ScriptObject* global = player_->GetGlobalObject(true);
+  player_->currentContext = saved;
+  ASSERT_NE(global, nullptr);
+  global->PutProperty(*player_, player_->InternCString("shared"), ScriptValue::InlineInt(3), 0);
+  Run({ActionAssembler().Push(PushItem::String("shared")).Op(kOpReadVariable).End().Finish()});
+  EXPECT_EQ(StackText(), "3");
+}
+
+}  // namespace
+}  // namespace vxm::test
