@@ -100,6 +100,8 @@ void OpDefineFunctionHandler(ActionContext& cx) {
   functionValue.AddRef();  // counted while the links are made
   ScriptValue prototypeValue;
   prototypeValue.SetObject(cx.player, prototype);
+  cx.player.SetObjectClassByName(function, "Function", true);
+  cx.player.SetObjectClassByName(prototype, "Object", false);
   prototype->PutProperty(cx.player, cx.player.wellKnownName(Player::kNameConstructor), functionValue, kPutHidden);
   function->PutProperty(cx.player, cx.player.wellKnownName(Player::kNamePrototype), prototypeValue, kPutHidden);
   // The code: the record's operands (from the name) and the body.

@@ -4,6 +4,7 @@
 
 #include "core/conversions.h"
 #include "core/interpreter/action_context.h"
+#include "core/interpreter/global_object.h"
 #include "core/interpreter/popped_value.h"
 #include "core/script_object.h"
 #include "core/value_stack.h"
@@ -30,8 +31,10 @@ void OpMakeArrayHandler(ActionContext& cx) {
   PoppedValue count(cx.stack);
   int64_t n = LiteralCount(cx, *count, 1);
   if (n < 0) return PushResult(cx.player, cx.stack, ScriptValue::Undefined());
+  ScriptObject* made = NewArrayObject(cx.player, static_cast<uint32_t>(n));
   ScriptValue array;
-  if (!array.SetNewArray(cx.player) || !array.IsObject()) {
+  array.SetObject(cx.player, made);
+  if (made == nullptr || !array.IsObject()) {
     cx.stack.Truncate(cx.stack.count() - static_cast<uint32_t>(n));
     return PushResult(cx.player, cx.stack, ScriptValue::Undefined());
   }
@@ -54,6 +57,7 @@ void OpMakeObjectHandler(ActionContext& cx) {
     cx.stack.Truncate(cx.stack.count() - static_cast<uint32_t>(2 * n));
     return PushResult(cx.player, cx.stack, ScriptValue::Undefined());
   }
+  cx.player.SetObjectClassByName(object, "Object", false);
   ScriptValue holder;
   holder.SetObject(cx.player, object);
   holder.AddRef();

@@ -45,8 +45,8 @@ bool HasPath(Player& player, ScriptValue name) {
   return path;
 }
 
-// The global object ends the chains of frame code once the player has one
-// for the running domain; a chain without it ends at the target's object.
+// The running domain's global object ends the chains of frame code and
+// never receives a new variable.
 void Assign(ActionContext& cx, ScriptValue name, ScriptValue value) {
   AssignAlongChain(cx.player, GetScopeChain(cx.player), name, value, cx.oldRules, cx.player.GetGlobalObject(false));
 }
