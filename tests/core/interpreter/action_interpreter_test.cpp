@@ -460,3 +460,23 @@ TEST_F(InterpreterLoopTest, FrameCodeReachesTheGlobalObjectAtTheEndOfItsScopeCha
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(InterpreterLoopTest, AConcatenationLongerThan65535UnitsRunsTheTimeCheckAfterTheNextAction) {
+  player_->stop = true;
+  player_->scriptTimeLimitMs = 0;
+  player_->advancePerRead = 1;
+  state_->actionCounter = 1;  // far from a wrap of its own
+  std::string half(33000, 'a');
+  Bytes block = ActionAssembler().Push(PushItem::String(half)).Push(PushItem::String(half)).Op(kOpAdd)
+                    .Push(PushItem::Integer(1)).Push(PushItem::Integer(2)).End().Finish();
+  Run({block});
+  EXPECT_EQ(player_->asked, 1);  // without the rule no check would come for 65530 more actions
+  EXPECT_TRUE(player_->abortFlag);
+  EXPECT_EQ(state_->actionCounter, 0);  // the check came with the wrap right after the addition
+}
+
+}  // namespace
+}  // namespace vxm::test
