@@ -194,6 +194,7 @@ void DisplayList::DestroyObject(DisplayObject* object) {
     // A root movie belongs to its level or its load, not to the object.
     if (own->movie != own) delete own;
   }
+  object->Destroy();
   delete object;
 }
 

@@ -155,6 +155,9 @@ class DisplayList {
   void UnregisterSprite(Sprite* sprite);
   void TearDown();
   DisplayObject* ChildAtDepth(DisplayObject* parent, int32_t depth) const;
+  // Unloads and removes the children that can go now; true when unload
+  // actions of some clip wait (that clip and the later sibling clips stay).
+  bool UnloadChildren(DisplayObject* object);
   // Destroys an object's children (no unload rules).
   void DestroyChildren(DisplayObject* object);
   void DestroyObject(DisplayObject* object);
@@ -203,7 +206,6 @@ class DisplayList {
  private:
   void LinkInFront(DisplayObject* parent, DisplayObject* object, int32_t depth);
   bool HasPendingUnload(DisplayObject* object) const;
-  void UnloadChildren(DisplayObject* object);
   void SetUpTimeline(DisplayObject* object, PlaceRecord* record);
   // The caching and filter fields of a placement.
   void ApplyCacheFields(DisplayObject* object, const PlaceRecord* record);

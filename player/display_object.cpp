@@ -19,20 +19,7 @@ const DisplayExtras* SharedDefaultExtras() {
 
 DisplayObject::DisplayObject() : extras_(const_cast<DisplayExtras*>(SharedDefaultExtras())) {}
 
-DisplayObject::~DisplayObject() {
-  FreeRenderData();
-  delete GetDrawingCommands();
-  if (character != nullptr) {
-    Character* c = character;
-    character = nullptr;
-    c->DropUser();
-  }
-  if (HasPrivateExtras()) {
-    delete extras_->cacheSurface;
-    extras_->cacheSurface = nullptr;
-    GarbageCollector::Of(extras_)->Free(extras_);
-  }
-}
+DisplayObject::~DisplayObject() { ReleaseOwned(); }
 
 CachedBitmap* DisplayObject::EnsureCache() {
   if (extras_->cacheSurface != nullptr) return extras_->cacheSurface;

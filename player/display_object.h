@@ -22,6 +22,7 @@ struct RasterEdge;
 struct RenderState;
 class DisplayList;
 class DisplayObject;
+class PlayerCore;
 class DisplaySurface;
 class RasterContext;
 class Scale9Mapper;
@@ -133,6 +134,17 @@ class DisplayObject : public GcObject, public DrawingOwner {
   bool IsCacheRequested() const;
   // The same for the flags the cache was built with.
   bool IsCacheActive() const;
+
+  // Lets go of the mask partner and releases what the object owns (render
+  // data, drawing commands, character, name, cache, private extras). Safe to
+  // repeat; the record itself stays for the collector.
+  void Destroy();
+  void ResetTabIndex();
+  DisplayList* GetDisplayList() const;
+  // The player of the movie that defined the character (else the list's).
+  PlayerCore* GetPlayer() const;
+  // The ancestor is this object or one above it; false for null.
+  bool IsDescendantOf(const DisplayObject* ancestor) const;
 
   void Invalidate();
   void PropagateDirty();
@@ -251,6 +263,7 @@ class DisplayObject : public GcObject, public DrawingOwner {
   SRect bounds;
 
  private:
+  void ReleaseOwned();
   // A hit-state record of this button character holds the point (`local` is the button's state).
   bool HitTestButtonRecords(const RenderState& local, const SPoint& point);
   DisplayExtras* Writable();

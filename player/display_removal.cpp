@@ -29,18 +29,24 @@ bool DisplayList::HasPendingUnload(DisplayObject* object) const {
   return false;
 }
 
-void DisplayList::UnloadChildren(DisplayObject* object) {
+bool DisplayList::UnloadChildren(DisplayObject* object) {
+  // Once a clip has unload actions waiting, it and every later sibling clip
+  // stay until those actions have run; other children go at once.
+  bool pending = false;
   DisplayObject* firstRetained = nullptr;
   DisplayObject* child = object->firstChild;
   while (child != nullptr) {
     DisplayObject* following = child->next;
+    if (UnloadChildren(child)) pending = true;
     TimelineThread* t = OwnTimeline(child);
-    if (IsSprite(child) && t != nullptr && HasPendingUnload(child)) {
-      UnloadChildren(child);
-      if ((t->flags & kTlUnloaded) == 0) {
-        t->DispatchClipEvent(kClipEventUnload);
-        t->flags |= kTlUnloaded;
+    if (IsSprite(child) && t != nullptr && (t->flags & kTlUnloaded) == 0) {
+      if (t->DispatchClipEvent(kClipEventUnload)) {
+        pending = true;
+        unloadsPending = true;
       }
+      t->flags |= kTlUnloaded;
+    }
+    if (pending && IsSprite(child)) {
       if (firstRetained == nullptr) firstRetained = child;
     } else {
       Unlink(child);
@@ -49,6 +55,7 @@ void DisplayList::UnloadChildren(DisplayObject* object) {
     child = following;
   }
   object->SetRetainedChildren(firstRetained);
+  return pending;
 }
 
 bool DisplayList::RemoveObject(DisplayObject* object) {

@@ -121,7 +121,11 @@ void DisplayList::InvalidateFocusRect(DisplayObject* object) {
 }
 
 void DisplayList::ClearFocusIf(const DisplayObject* object) {
-  if (object != nullptr && focusObject == object) focusObject = nullptr;
+  if (object == nullptr || focusObject != object) return;
+  // The bars it drew are repainted away.
+  if (!focusRect.IsEmpty() && stage != nullptr) stage->InvalidateRect(focusRect, true);
+  focusRect.SetEmpty();
+  focusObject = nullptr;
 }
 
 void DisplayList::FreeAllRenderData() {

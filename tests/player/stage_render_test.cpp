@@ -187,6 +187,9 @@ TEST_F(StageRenderTest, FocusBarsAreThreePixelsWideInsideTheRectangle) {
   // The object going away forgets the focus.
   list().RemoveObject(square);
   EXPECT_EQ(list().focusObject, nullptr);
+  EXPECT_TRUE(list().focusRect.IsEmpty());
+  RepaintCounting();
+  for (int i = 5; i < 25; ++i) EXPECT_NE(Pixel(5, i), kYellow) << "the bars are repainted away, row " << i;
 }
 
 TEST_F(StageRenderTest, APassLeavesNoFillListedInTheRasterContext) {
