@@ -55,6 +55,18 @@ int64_t HighestElementIndex(const ScriptObject* array) {
   return highest;
 }
 
+// The entry of name on object or along its prototype chain; null when absent.
+PropEntry* FindAlongChain(ScriptRuntime& rt, ScriptObject* object, const char* name) {
+  ScriptValue key = rt.InternNarrow(name, rt.currentVersion());
+  int steps = 0;
+  for (ScriptObject* o = object; o != nullptr && steps < kMaxPrototypeSteps; o = o->GetPrototype(rt), ++steps) {
+    if (PropEntry* entry = o->FindSlotForVersion(rt, key)) return entry;
+  }
+  return nullptr;
+}
+
+ScriptValue ObjectWord(ScriptObject* object) { return ScriptValue::Tagged(object, kTagObject); }
+
 }  // namespace
 
 AmfSerializer::AmfSerializer(ScriptRuntime& rt, bool strictArrays)
@@ -174,7 +186,7 @@ uint8_t AmfSerializer::ChooseMarker(ScriptValue v) {
   if (serial >= 0 && serial <= kAmfMaxReferenceIndex) return kAmfReference;
   switch (object->classCode()) {
     case kClassObject:
-      return kAmfObject;
+      return RegisteredClassName(object) != nullptr ? kAmfTypedObject : kAmfObject;
     case kClassArray: {
       if (!strictArrays_) return kAmfEcmaArray;
       PropIterator it;
@@ -191,6 +203,20 @@ uint8_t AmfSerializer::ChooseMarker(ScriptValue v) {
     default:
       return kAmfUnsupported;
   }
+}
+
+// The registered class name of a plain object's "constructor" (or, when it
+// has none, "__constructor__") while the running domain still registers it.
+const char* AmfSerializer::RegisteredClassName(ScriptObject* object) {
+  if (classes_ == nullptr) return nullptr;
+  PropEntry* entry = FindAlongChain(rt_, object, "constructor");
+  if (entry == nullptr) entry = FindAlongChain(rt_, object, "__constructor__");
+  if (entry == nullptr) return nullptr;
+  ScriptValue constructor = entry->value.LookThrough();
+  if (!constructor.IsObject() || constructor.Object() == nullptr) return nullptr;
+  const char* name = constructor.Object()->rare().className;
+  if (name == nullptr || classes_->FindRegisteredClass(name) == nullptr) return nullptr;
+  return name;
 }
 
 void AmfSerializer::WriteValue(ScriptValue v, uint8_t marker) {
@@ -230,6 +256,7 @@ void AmfSerializer::WriteValue(ScriptValue v, uint8_t marker) {
       return;
     }
     case kAmfObject:
+    case kAmfTypedObject:
     case kAmfEcmaArray:
     case kAmfStrictArray:
       WriteObject(v.Object(), marker);
@@ -249,7 +276,14 @@ void AmfSerializer::WriteObject(ScriptObject* object, uint8_t marker) {
     nesting_.Leave();
     return;
   }
-  if (marker != kAmfObject) {
+  if (marker == kAmfTypedObject) {
+    char* className = const_cast<char*>(RegisteredClassName(object));
+    if (className == nullptr || !AmfTransferName(stream_, &className)) {
+      Fail();
+      nesting_.Leave();
+      return;
+    }
+  } else if (marker != kAmfObject) {
     int32_t length = object->GetLength(rt_);
     uint32_t count = length < 0 ? 0 : static_cast<uint32_t>(length);
     AmfTransferCount(stream_, count);
@@ -380,12 +414,9 @@ void AmfSerializer::ReadObject(ScriptValue* slot, uint8_t marker) {
     return;
   }
   ScriptObject* object = slot->Object();
-  if (marker == kAmfTypedObject) {
-    // No class registry yet: the object stays a plain object and the name is dropped.
-    char* className = nullptr;
-    AmfTransferName(stream_, &className);
-    MemFree(className);
-  }
+  ScriptObject* typedClass = nullptr;  // counted while the object is read
+  if (marker == kAmfTypedObject) typedClass = ReadTypedClass(object);
+  else if (marker == kAmfObject && classes_ != nullptr) classes_->SetObjectClass(object, "Object");
   uint32_t count = 0;
   if (isArray) {
     AmfTransferCount(stream_, count);
@@ -393,6 +424,7 @@ void AmfSerializer::ReadObject(ScriptValue* slot, uint8_t marker) {
   }
   if (!Record(object)) {
     Fail();
+    if (typedClass != nullptr) typedClass->Release();
     nesting_.Leave();
     return;
   }
@@ -414,7 +446,40 @@ void AmfSerializer::ReadObject(ScriptValue* slot, uint8_t marker) {
     scratch.Clear();
     name.Clear();
   }
+  if (typedClass != nullptr) {
+    // The constructor runs after the properties are in place.
+    if (!stream_.error) classes_->ConstructObject(typedClass, object);
+    typedClass->Release();
+  }
   nesting_.Leave();
+}
+
+// Reads a typed object's class name. A class registered under it gives the
+// object its `constructor` and prototype and is returned counted, to be
+// called once the properties are read; otherwise the name is dropped and the
+// object is a plain Object from version 8, a bare object below.
+ScriptObject* AmfSerializer::ReadTypedClass(ScriptObject* object) {
+  char* className = nullptr;
+  AmfTransferName(stream_, &className);
+  ScriptObject* typedClass = nullptr;
+  if (classes_ != nullptr && !stream_.error && className != nullptr && className[0] != 0) {
+    typedClass = classes_->FindRegisteredClass(className);
+  }
+  MemFree(className);
+  if (typedClass == nullptr) {
+    if (classes_ != nullptr && rt_.currentVersion() >= 8) classes_->SetObjectClass(object, "Object");
+    return nullptr;
+  }
+  typedClass->AddRef();
+  int version = rt_.currentVersion();
+  object->PutProperty(rt_, rt_.InternNarrow("constructor", version), ObjectWord(typedClass),
+                      kAttrDontEnum | kAttrDontDelete);
+  PropEntry* prototype = typedClass->FindSlotForVersion(rt_, rt_.InternNarrow("prototype", version));
+  if (prototype != nullptr) {
+    ScriptValue value = prototype->value.LookThrough();
+    if (value.IsObject() && value.Object() != nullptr) object->SetProto(rt_, value, 0);
+  }
+  return typedClass;
 }
 
 }  // namespace vxm

@@ -8,6 +8,7 @@
 
 #include "core/script_value.h"
 #include "server/amf0_types.h"
+#include "server/amf_class_services.h"
 #include "server/byte_stream.h"
 
 namespace vxm {
@@ -37,6 +38,10 @@ class AmfSerializer {
   // Every recorded object's serial back to -1; the table is released.
   void ClearReferences();
 
+  // The player's classes (the "Object" class, registered classes); null
+  // leaves objects read bare and typed objects unwritten.
+  void SetClassServices(AmfClassServices* classes) { classes_ = classes; }
+
   ByteStream& stream() { return stream_; }
   bool writing() const { return stream_.direction == ByteStream::kWriting; }
   // Set with the stream's error flag when a nesting or value bound stopped the transfer.
@@ -45,6 +50,8 @@ class AmfSerializer {
 
  private:
   uint8_t ChooseMarker(ScriptValue v);
+  const char* RegisteredClassName(ScriptObject* object);
+  ScriptObject* ReadTypedClass(ScriptObject* object);
   bool Record(ScriptObject* object);
   void Fail();
   void WriteValue(ScriptValue v, uint8_t marker);
@@ -55,6 +62,7 @@ class AmfSerializer {
 
   ByteStream stream_;
   ScriptRuntime& rt_;
+  AmfClassServices* classes_ = nullptr;
   ScriptObject** references_ = nullptr;  // counted
   int32_t referenceCount_ = 0;
   int32_t referenceCapacity_ = 0;
