@@ -277,11 +277,11 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, PlaceRecord* reco
         (kind == kCharTextField && version >= 6)) {
       char text[24];
       std::snprintf(text, sizeof text, "instance%u", ++instanceCounter);
-      object->name = player->InternNarrow(text, player->GetCurrentVersion());
+      StoreWithBarrier(object, &object->name.word, player->InternNarrow(text, player->GetCurrentVersion()).word);
       object->flags |= kObjAutomaticName;
     }
   } else {
-    object->name = record->name;
+    StoreWithBarrier(object, &object->name.word, record->name.word);
   }
   GcStore(object, &object->timeline, parent->timeline);
   object->SetClipDepth(record->flags & kPlaceHasClipDepth ? record->clipDepth : 0);
