@@ -271,10 +271,12 @@ class Player : private PlayerHeap, public PlayerCore {
   // Level 0 goes to the frame and stops; unless a script runs, the queued
   // actions run and the dirty regions are painted.
   void GotoRootFrame(int32_t frame);
-  // Levels above 0 destroyed, level 0 unloaded.
+  // Levels above 0 destroyed, level 0 unloaded, detached movies destroyed.
   void DestroyLevels();
-  // The sprite of a level number, or null.
-  Sprite* FindLevel(int32_t levelNumber) const { return level(levelNumber); }
+  using PlayerCore::FindLevel;
+  // A movie sprite that is loaded but not displayed, with its level number,
+  // on the detached-movies list; null without memory.
+  Sprite* NewDetachedMovie(int32_t levelNumber);
 
   TextBindings textBindings;
   LoopbackPorts loopbackPorts;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/garbage_collector.h"
 #include "core/gc_root.h"
 #include "core/interpreter/global_object.h"
 #include "core/script_object.h"
@@ -18,12 +19,19 @@ PlayerCore::PlayerCore(GarbageCollector* gc) : ScriptRuntime(gc) { deferred_.Ini
 
 PlayerCore::~PlayerCore() {
   destroying = true;
-  for (int i = kMaxLevels - 1; i >= 0; --i) {
-    Sprite* s = levels_[i];
-    if (s == nullptr) continue;
-    levels_[i] = nullptr;
-    delete s;
-  }
+  // Levels above 0 first, then level 0, then the detached movies.
+  auto destroyList = [this](Sprite** list) {
+    while (*list != nullptr) {
+      Sprite* s = *list;
+      UnlinkLevel(s);
+      delete s;
+    }
+  };
+  Sprite* level0 = levelZero();
+  if (level0 != nullptr) UnlinkLevel(level0);
+  destroyList(&lists_.levels);
+  delete level0;
+  destroyList(&lists_.detached);
   DeleteInterpreterState(interpreter);
   interpreter = nullptr;
   if (displayList_ != nullptr) {
@@ -54,7 +62,7 @@ PlayerCore::~PlayerCore() {
 
 bool PlayerCore::InitCore() {
   if (!Init()) return false;
-  levelRoot_ = new GcRoot(collector(), levels_, sizeof(levels_));
+  levelRoot_ = new GcRoot(collector(), &lists_, sizeof(lists_));
   displayList_ = new DisplayList(this, collector());
   return levelRoot_ != nullptr && displayList_ != nullptr && displayList_->valid();
 }
@@ -63,22 +71,71 @@ int PlayerCore::GetCurrentVersion() const {
   if (displayList_ != nullptr && displayList_->contextTop != nullptr && displayList_->contextTop->version != 0) {
     return displayList_->contextTop->version;
   }
-  return levels_[0] != nullptr ? levels_[0]->CachedVersion() : 8;
+  Sprite* level0 = levelZero();
+  return level0 != nullptr ? level0->CachedVersion() : 8;
 }
 
-void PlayerCore::SetLevel(int n, Sprite* sprite) {
-  if (n < 0 || n >= kMaxLevels) return;
-  levels_[n] = sprite;
-  if (sprite != nullptr) sprite->depth = n;
+Sprite* PlayerCore::FindLevel(Sprite* first, int32_t levelNumber) {
+  for (Sprite* s = first; s != nullptr; s = s->nextLevel) {
+    if (s->depth == levelNumber) return s;
+  }
+  return nullptr;
+}
+
+Sprite* PlayerCore::levelZero() const {
+  Sprite* head = lists_.levels;
+  return head != nullptr && head->depth == 0 ? head : nullptr;
+}
+
+void PlayerCore::SetLevel(int32_t n, Sprite* sprite) {
+  if (n < 0) return;
+  Sprite* old = level(n);
+  if (old == sprite && sprite != nullptr) return;
+  if (old != nullptr) UnlinkLevel(old);
+  if (sprite == nullptr) return;
+  UnlinkLevel(sprite);
+  sprite->depth = n;
+  Sprite* level0 = levelZero();
+  if (n == 0 || level0 == nullptr) {
+    GcStore(sprite, &sprite->nextLevel, lists_.levels);
+    lists_.levels = sprite;
+  } else {
+    GcStore(sprite, &sprite->nextLevel, level0->nextLevel);
+    GcStore(level0, &level0->nextLevel, sprite);
+  }
+}
+
+void PlayerCore::PushDetachedMovie(Sprite* sprite) {
+  UnlinkLevel(sprite);
+  GcStore(sprite, &sprite->nextLevel, lists_.detached);
+  lists_.detached = sprite;
+}
+
+bool PlayerCore::UnlinkLevel(Sprite* sprite) {
+  for (Sprite** link : {&lists_.levels, &lists_.detached}) {
+    Sprite* previous = nullptr;
+    for (Sprite* s = *link; s != nullptr; previous = s, s = s->nextLevel) {
+      if (s != sprite) continue;
+      if (previous == nullptr) {
+        *link = s->nextLevel;
+      } else {
+        GcStore(previous, &previous->nextLevel, s->nextLevel);
+      }
+      s->nextLevel = nullptr;
+      return true;
+    }
+  }
+  return false;
 }
 
 Sprite* PlayerCore::FindLoadedMovieByUrl(const char* url, int* levelNumber) {
   if (url == nullptr) return nullptr;
-  for (int i = 0; i < kMaxLevels; ++i) {
-    Sprite* s = levels_[i];
-    if (s != nullptr && s->url != nullptr && std::strcmp(s->url, url) == 0) {
-      if (levelNumber != nullptr) *levelNumber = i;
-      return s;
+  for (Sprite* first : {lists_.levels, lists_.detached}) {
+    for (Sprite* s = first; s != nullptr; s = s->nextLevel) {
+      if (s->url != nullptr && std::strcmp(s->url, url) == 0) {
+        if (levelNumber != nullptr) *levelNumber = s->depth;
+        return s;
+      }
     }
   }
   return nullptr;

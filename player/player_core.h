@@ -1,6 +1,6 @@
 // PlayerCore: the part of the player that the timelines, the display list
 // and the tag handlers need — the script runtime, the display list, the
-// level table, the script limits and the corrupt-movie flag. The full
+// level list, the script limits and the corrupt-movie flag. The full
 // player derives from it and overrides its hooks.
 #pragma once
 
@@ -26,7 +26,8 @@ class TimelineThread;
 
 class PlayerCore : public ScriptRuntime {
  public:
-  static constexpr int kMaxLevels = 16;
+  // Level numbers from this one up are refused unless a caller allows them.
+  static constexpr int32_t kFirstHighLevel = 0x7efffffe;
 
   explicit PlayerCore(GarbageCollector* gc);
   ~PlayerCore() override;
@@ -42,11 +43,23 @@ class PlayerCore : public ScriptRuntime {
   int GetCurrentVersion() const;
   bool Version8RulesApply() const { return GetCurrentVersion() >= 8; }
 
-  // Levels: root sprites by level number. A level holds one counted
-  // registration in the collector root.
-  Sprite* level(int n) const { return n >= 0 && n < kMaxLevels ? levels_[n] : nullptr; }
-  void SetLevel(int n, Sprite* sprite);
-  Sprite* levelZero() const { return levels_[0]; }
+  // Levels: root sprites linked through their nextLevel field, each with its
+  // level number in depth. Level 0, when there is one, heads the list; a new
+  // level goes right after it. Detached movies (loaded, not displayed) are a
+  // second list through the same field.
+  static Sprite* FindLevel(Sprite* first, int32_t levelNumber);
+  Sprite* FindLevel(int32_t levelNumber) const { return FindLevel(lists_.levels, levelNumber); }
+  Sprite* level(int32_t n) const { return FindLevel(lists_.levels, n); }
+  // Puts the sprite in as level n (the level that held n is unlinked, not
+  // destroyed); null unlinks level n.
+  void SetLevel(int32_t n, Sprite* sprite);
+  Sprite* levelZero() const;
+  Sprite* firstLevel() const { return lists_.levels; }
+  Sprite* firstDetachedMovie() const { return lists_.detached; }
+  // Pushes a sprite on the detached-movies list.
+  void PushDetachedMovie(Sprite* sprite);
+  // Takes the sprite out of whichever list holds it; false when none does.
+  bool UnlinkLevel(Sprite* sprite);
 
   // Hooks that the full player overrides.
   // Prototype, class constructor and init object of a newly constructed clip.
@@ -137,7 +150,11 @@ class PlayerCore : public ScriptRuntime {
  private:
   DisplayList* displayList_ = nullptr;
   ScriptDomains* scriptDomains_ = nullptr;
-  Sprite* levels_[kMaxLevels] = {};
+  // Heads of the level list and of the detached movies (a root range).
+  struct LevelLists {
+    Sprite* levels = nullptr;
+    Sprite* detached = nullptr;
+  } lists_;
   GcRoot* levelRoot_ = nullptr;
   PtrVector deferred_;
   bool corruptMovie_ = false;

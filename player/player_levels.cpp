@@ -20,14 +20,34 @@ void Player::GotoRootFrame(int32_t frame) {
 }
 
 void Player::DestroyLevels() {
-  for (int i = kMaxLevels - 1; i > 0; --i) {
-    Sprite* s = level(i);
-    if (s == nullptr) continue;
-    SetLevel(i, nullptr);
+  Sprite* level0 = levelZero();
+  for (Sprite* s = firstLevel(); s != nullptr;) {
+    Sprite* next = s->nextLevel;
+    if (s != level0) {
+      UnlinkLevel(s);
+      delete s;
+    }
+    s = next;
+  }
+  if (level0 != nullptr) level0->Unload();
+  while (firstDetachedMovie() != nullptr) {
+    Sprite* s = firstDetachedMovie();
+    UnlinkLevel(s);
     delete s;
   }
-  Sprite* level0 = levelZero();
-  if (level0 != nullptr) level0->Unload();
+}
+
+Sprite* Player::NewDetachedMovie(int32_t levelNumber) {
+  auto* s = new (collector()) Sprite(this);
+  if (s == nullptr) return nullptr;
+  if (s->scriptObject == nullptr || s->displayList == nullptr) {
+    delete s;
+    return nullptr;
+  }
+  s->notDisplayed = true;
+  s->depth = levelNumber;
+  PushDetachedMovie(s);
+  return s;
 }
 
 void Player::SetCurrentSecurityContext(SecurityContext* context) {

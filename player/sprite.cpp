@@ -28,11 +28,7 @@ Sprite::~Sprite() {
     weakHandle->Release();
     weakHandle = nullptr;
   }
-  if (player != nullptr) {
-    for (int i = 0; i < PlayerCore::kMaxLevels; ++i) {
-      if (player->level(i) == this) player->SetLevel(i, nullptr);
-    }
-  }
+  if (player != nullptr) player->UnlinkLevel(this);
 }
 
 bool Sprite::IsLevelZero() const { return player != nullptr && player->levelZero() == this; }

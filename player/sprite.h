@@ -41,6 +41,9 @@ class Sprite : public TimelineThread, public Movie {
   int32_t AddDataRef();
 
   int32_t* dataShareCount = nullptr;
+  // The next sprite of the player's level list or detached-movies list.
+  Sprite* nextLevel = nullptr;
+  bool notDisplayed = false;  // a detached movie
 
   // Imports.
   void OnImportAssets(bool isImport2);
