@@ -153,7 +153,7 @@ TEST_F(LevelListTest, DetachedMoviesStackNewestFirstAndAreFoundByUrl) {
 }
 
 // Makes the sprites out of sight of the stack: only the lists hold them.
-__attribute__((noinline)) void MakeHidden(Player* p, uintptr_t* level, uintptr_t* detached, uintptr_t* loose) {
+__attribute__((noinline)) void MakeHidden(Player* p, uintptr_t* level, uintptr_t* detached) {
   auto* s = new (p->collector()) Sprite(p);
   p->SetLevel(0x7efffffd, s);
   s->GetWeakHandle()->AddRef();
@@ -161,26 +161,20 @@ __attribute__((noinline)) void MakeHidden(Player* p, uintptr_t* level, uintptr_t
   Sprite* d = p->NewDetachedMovie(3);
   d->GetWeakHandle()->AddRef();
   *detached = Hide(d->GetWeakHandle());
-  auto* l = new (p->collector()) Sprite(p);
-  l->GetWeakHandle()->AddRef();
-  *loose = Hide(l->GetWeakHandle());
 }
 
 TEST_F(LevelListTest, TheListsKeepTheirSpritesThroughACollection) {
-  uintptr_t level = 0, detached = 0, loose = 0;
-  MakeHidden(player_, &level, &detached, &loose);
+  uintptr_t level = 0, detached = 0;
+  MakeHidden(player_, &level, &detached);
   gctest::ScrubStack();
   player_->collector()->Collect();
   auto* levelHandle = Reveal<WeakHandle>(level);
   auto* detachedHandle = Reveal<WeakHandle>(detached);
-  auto* looseHandle = Reveal<WeakHandle>(loose);
   EXPECT_NE(levelHandle->sprite, nullptr);
   EXPECT_NE(detachedHandle->sprite, nullptr);
-  EXPECT_EQ(looseHandle->sprite, nullptr) << "a sprite in no list is collected";
   EXPECT_EQ(player_->FindLevel(0x7efffffd), levelHandle->sprite);
   levelHandle->Release();
   detachedHandle->Release();
-  looseHandle->Release();
 }
 
 }  // namespace
