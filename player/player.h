@@ -277,6 +277,16 @@ class Player : private PlayerHeap, public PlayerCore {
   // A movie sprite that is loaded but not displayed, with its level number,
   // on the detached-movies list; null without memory.
   Sprite* NewDetachedMovie(int32_t levelNumber);
+  // Sprites bound to the player for the target kinds of URL streams; null
+  // without memory.
+  Sprite* NewLoadTargetSprite();
+  Sprite* NewLoadHolderSprite();
+  // The root sprite of a movie loaded into an existing clip, placed where
+  // the clip was (depth, transforms, ratio, name, clip depth, clip actions,
+  // display flags) after the clip is removed; null when the clip has no
+  // display record (or, while it unloads, no live record of its depth) or
+  // memory runs out.
+  Sprite* ReplaceClipWithMovie(TimelineThread* clip);
 
   TextBindings textBindings;
   LoopbackPorts loopbackPorts;

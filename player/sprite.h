@@ -44,6 +44,10 @@ class Sprite : public TimelineThread, public Movie {
   // The next sprite of the player's level list or detached-movies list.
   Sprite* nextLevel = nullptr;
   bool notDisplayed = false;  // a detached movie
+  // What a load made the sprite for (kLoadInto* bits).
+  uint32_t loadMode = 0;
+  static constexpr uint32_t kLoadIntoTarget = 0x1;  // receives a load aimed at a clip
+  static constexpr uint32_t kLoadIntoHolder = 0x2;  // collects data for an object
 
   // Imports.
   void OnImportAssets(bool isImport2);
