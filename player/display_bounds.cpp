@@ -186,28 +186,16 @@ void DisplayObject::GetStageBounds(SRect* out, bool local) {
     SMatrix acc = g, stage = displayList->stageMatrix;
     SMatrix::Concat(&acc, &stage, &g);
   }
-  Sprite* movie = character->movie;
-  ForEachButtonRecord(character, [&](const ButtonRecordEntry& record) {
-    if ((record.states & kButtonStateHit) == 0) return true;
-    Character* shown = movie->FindCharacter(record.characterId);
-    if (shown == nullptr) return true;
-    DisplayObject* temp = NewDisplayObject(displayList->gc);
-    if (temp == nullptr) return false;
-    temp->displayList = displayList;
-    temp->timeline = timeline;
-    temp->depth = depth + record.depth;
-    temp->matrix = record.matrix;
-    temp->SetCharacter(shown);
+  ForEachHitStateObject(false, [&](DisplayObject* temp, const Character* shown, const SMatrix& recordMatrix) {
     SRect r;
     if (local) {
       if (shown->kind != kCharStaticText && shown->kind != kCharTextField) r = temp->GetOwnBounds(true);
     } else {
-      SMatrix m, own = record.matrix, acc = g;
+      SMatrix m, own = recordMatrix, acc = g;
       SMatrix::Concat(&own, &acc, &m);
       temp->GetTransformedContentBounds(m, &r);
     }
     SRect::Union(*out, r, out);
-    delete temp;
     return true;
   });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/gc_object.h"
 #include "core/geometry.h"
@@ -266,6 +267,10 @@ class DisplayObject : public GcObject, public DrawingOwner {
   void ReleaseOwned();
   // A hit-state record of this button character holds the point (`local` is the button's state).
   bool HitTestButtonRecords(const RenderState& local, const SPoint& point);
+  // Calls visit with a temporary object showing each hit-state record of this
+  // button, in order, until visit returns false; each is freed after its call.
+  using HitStateVisit = std::function<bool(DisplayObject* temp, const Character* shown, const SMatrix& recordMatrix)>;
+  void ForEachHitStateObject(bool visible, const HitStateVisit& visit);
   DisplayExtras* Writable();
   DisplayExtras* extras_;
 };

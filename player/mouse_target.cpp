@@ -128,10 +128,9 @@ void DisplayObject::HitTestContent(DisplayObject** out, const RenderState& state
   });
 }
 
-bool DisplayObject::HitTestButtonRecords(const RenderState& local, const SPoint& point) {
-  if (character == nullptr || character->movie == nullptr || displayList == nullptr) return false;
+void DisplayObject::ForEachHitStateObject(bool visible, const HitStateVisit& visit) {
+  if (character == nullptr || character->movie == nullptr || displayList == nullptr) return;
   Sprite* movie = character->movie;
-  bool hit = false;
   ForEachButtonRecord(character, [&](const ButtonRecordEntry& record) {
     if ((record.states & kButtonStateHit) == 0) return true;
     Character* shown = movie->FindCharacter(record.characterId);
@@ -142,14 +141,22 @@ bool DisplayObject::HitTestButtonRecords(const RenderState& local, const SPoint&
     temp->timeline = timeline;
     temp->depth = depth + record.depth;
     temp->matrix = record.matrix;
-    temp->flags |= kObjVisible;
+    if (visible) temp->flags |= kObjVisible;
     temp->SetCharacter(shown);
+    bool more = visit(temp, shown, record.matrix);
+    temp->FreeRenderData();
+    delete temp;
+    return more;
+  });
+}
+
+bool DisplayObject::HitTestButtonRecords(const RenderState& local, const SPoint& point) {
+  bool hit = false;
+  ForEachHitStateObject(true, [&](DisplayObject* temp, const Character*, const SMatrix&) {
     RenderState tempState;
     LocalState(temp, local, &tempState);
     temp->GetTransformedContentBounds(tempState.matrix, &temp->bounds);
     hit = temp->HitTestShape(tempState, nullptr, point, false);
-    temp->FreeRenderData();
-    delete temp;
     return !hit;
   });
   return hit;
