@@ -134,6 +134,8 @@ class ShapeParser {
   bool ReadMorphFillStyle(FillRecord* fill);
   bool ReadFillStyleArray(bool morph);
   int32_t ReadLineStyleCount();
+  FillRecord* BeginLineStyle(int32_t i);
+  int32_t NoScaleWidth(int32_t width, uint16_t noScale, int32_t divisor) const;
   bool ReadBitmapFill(FillRecord* fill, uint8_t type, SMatrix* bitmapMatrix);
   void ReadLineFlags(LineStyle* line);
   int32_t TransformedWidth(int32_t width) const;

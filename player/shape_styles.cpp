@@ -232,18 +232,35 @@ int32_t ShapeParser::ReadLineStyleCount() {
   return count;
 }
 
+// Takes line slot i (1-based) with a fresh fill record; null without memory.
+FillRecord* ShapeParser::BeginLineStyle(int32_t i) {
+  FillRecord* fill = AddFillRecord(styleBase + fillCount + i);
+  if (!fill) return nullptr;
+  LineStyle& line = lines[i];
+  line = LineStyle{};
+  line.fill = fill;
+  lineCount = i;
+  return fill;
+}
+
+// Width of a line that does not scale in one or both directions: 2 keeps the
+// horizontal scale, 4 the vertical one, else the raw width at the factor.
+int32_t ShapeParser::NoScaleWidth(int32_t width, uint16_t noScale, int32_t divisor) const {
+  SPoint v;
+  SMatrix::DeltaTransformPoint(matrix, {width, width}, &v);
+  const int32_t w = noScale == 2 ? v.x : noScale == 4 ? v.y : width * settings.factor / divisor;
+  return w < 1 ? 1 : w;
+}
+
 bool ShapeParser::ReadStyles() {
   reader.AlignBits();
   if (!ReadFillStyleArray(false)) return false;
   const int32_t lines_ = ReadLineStyleCount();
   if (lines_ < 0) return false;
   for (int32_t i = 1; i <= lines_; ++i) {
-    FillRecord* fill = AddFillRecord(styleBase + fillCount + i);
+    FillRecord* fill = BeginLineStyle(i);
     if (!fill) return false;
     LineStyle& line = lines[i];
-    line = LineStyle{};
-    line.fill = fill;
-    lineCount = i;
     const int32_t width = reader.ReadU16();
     if (lineVersion == 0) {
       line.width = TransformedWidth(width);
@@ -252,10 +269,7 @@ bool ShapeParser::ReadStyles() {
       ReadLineFlags(&line);
       const uint16_t noScale = line.flags & kNoScaleMask;
       if (noScale) {
-        SPoint v;
-        SMatrix::DeltaTransformPoint(matrix, {width, width}, &v);
-        line.width = noScale == 2 ? v.x : noScale == 4 ? v.y : width * settings.factor / 20;
-        if (line.width < 1) line.width = 1;
+        line.width = NoScaleWidth(width, noScale, 20);
       } else {
         line.width = TransformedWidth(width);
       }
@@ -277,12 +291,9 @@ bool ShapeParser::ReadMorphStyles() {
   const int32_t lines_ = ReadLineStyleCount();
   if (lines_ < 0) return false;
   for (int32_t i = 1; i <= lines_; ++i) {
-    FillRecord* fill = AddFillRecord(styleBase + fillCount + i);
+    FillRecord* fill = BeginLineStyle(i);
     if (!fill) return false;
     LineStyle& line = lines[i];
-    line = LineStyle{};
-    line.fill = fill;
-    lineCount = i;
     const int32_t w0 = reader.ReadU16(), w1 = reader.ReadU16();
     const int32_t width = MorphLerp(w0, w1, ratio);
     if (lineVersion == 0) {
@@ -294,10 +305,8 @@ bool ShapeParser::ReadMorphStyles() {
       ReadLineFlags(&line);
       const uint16_t noScale = line.flags & kNoScaleMask;
       if (noScale) {
+        line.width = NoScaleWidth(width, noScale, 16);
         SPoint v;
-        SMatrix::DeltaTransformPoint(matrix, {width, width}, &v);
-        line.width = noScale == 2 ? v.x : noScale == 4 ? v.y : width * settings.factor / 16;
-        if (line.width < 1) line.width = 1;
         SMatrix::DeltaTransformPoint(matrix, {100, 100}, &v);
         if (v.x == 0 || v.y == 0) line.width = 0;
       } else {
