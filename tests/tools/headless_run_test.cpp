@@ -195,6 +195,14 @@ TEST(HeadlessRunTest, TraceLinesOnlyWithTraceAndQuitFromBytecode) {
   EXPECT_EQ(quiet.out, "host: quit\n");
 }
 
+// Decodes the PNG file the runner wrote; false when it is missing or broken.
+bool ReadPng(const std::string& path, BitmapSurface* picture) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PngDecoder decoder(file.data(), uint32_t(file.size()), picture);
+  return decoder.ReadHeader() && decoder.Decode();
+}
+
 TEST(HeadlessRunTest, PngShowsTheStageAtItsSize) {
   MovieBuilder b(8);
   b.FrameRect(RectRecord{0, 40 * 20, 0, 30 * 20});
@@ -206,12 +214,8 @@ TEST(HeadlessRunTest, PngShowsTheStageAtItsSize) {
   std::remove(png.c_str());
   RunResult r = RunTool({"--frames", "2", "--png", png, movie});
   ASSERT_EQ(r.code, 0) << r.err;
-  std::ifstream in(png, std::ios::binary);
-  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   BitmapSurface picture;
-  PngDecoder decoder(file.data(), uint32_t(file.size()), &picture);
-  ASSERT_TRUE(decoder.ReadHeader());
-  ASSERT_TRUE(decoder.Decode());
+  ASSERT_TRUE(ReadPng(png, &picture));
   EXPECT_EQ(picture.width, 40);
   EXPECT_EQ(picture.height, 30);
   picture.Lock();
@@ -279,12 +283,8 @@ TEST(HeadlessRunTest, PngShowsShapesThroughTheStagePass) {
   std::remove(png.c_str());
   RunResult r = RunTool({"--frames", "3", "--png", png, movie});
   ASSERT_EQ(r.code, 0) << r.err;
-  std::ifstream in(png, std::ios::binary);
-  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   BitmapSurface picture;
-  PngDecoder decoder(file.data(), uint32_t(file.size()), &picture);
-  ASSERT_TRUE(decoder.ReadHeader());
-  ASSERT_TRUE(decoder.Decode());
+  ASSERT_TRUE(ReadPng(png, &picture));
   ASSERT_EQ(picture.width, 40);
   ASSERT_EQ(picture.height, 30);
   picture.Lock();
