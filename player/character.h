@@ -37,6 +37,9 @@ constexpr uint16_t kLoadedMovieId = 65533;
 constexpr uint16_t kEmptiedClipId = 65532;
 constexpr uint16_t kAttachedBitmapId = 65535;
 
+// Device-font decision of a static text or a font.
+enum DeviceFontState : uint8_t { kDeviceUndecided = 0, kDeviceDrawn = 1, kDeviceRefused = 2 };
+
 // Flag word bits.
 constexpr uint32_t kCharOwnedByObject = 0x1;  // freed when its display object drops it
 
@@ -80,6 +83,12 @@ struct Character {
   HashTable* alignZones = nullptr;
   // Static text and text fields: the TextRenderSettings data.
   const uint8_t* textSettings = nullptr;
+  // Fonts and static text: end of the defining tag; fonts: end of the
+  // font-information tag whose data `fontInfo` holds.
+  const uint8_t* dataEnd = nullptr;
+  const uint8_t* fontInfoEnd = nullptr;
+  // Static text of tag 11 and fonts: whether device fonts draw it.
+  uint8_t deviceState = 0;  // kDeviceUndecided, kDeviceDrawn, kDeviceRefused
   // Sounds.
   uint8_t soundFormat = 0;
   uint32_t sampleCount = 0;

@@ -1,6 +1,7 @@
 // Handlers of the definition tags: each makes a dictionary record (the first
 // definition of an id wins) or completes an existing one, reading only the
 // fixed fields and keeping a pointer into the movie buffer for the rest.
+#include <algorithm>
 #include <cstring>
 
 #include "core/hash_table.h"
@@ -93,6 +94,7 @@ void TimelineThread::OnJpegTables() {
 void TimelineThread::OnDefineFont(int code) {
   Character* c = DefineFromTag(kCharFont);
   if (c == nullptr) return;
+  c->dataEnd = reader.data() + std::min(reader.tagEnd(), reader.size());
   if (code == kTagFontDef) {
     c->glyphOffsets = reader.Current();
     c->definition = reader.Current();
@@ -147,7 +149,10 @@ void TimelineThread::OnDefineFont(int code) {
 void TimelineThread::OnDefineFontInfo(int code) {
   Character* c = ReadCharacterRef();
   if (c == nullptr || c->kind != kCharFont) return;
-  if (c->fontInfo == nullptr) c->fontInfo = reader.Current();
+  if (c->fontInfo == nullptr) {
+    c->fontInfo = reader.Current();
+    c->fontInfoEnd = reader.data() + std::min(reader.tagEnd(), reader.size());
+  }
   c->fontInfoCode = static_cast<uint8_t>(code);
   int nameLength = reader.ReadU8();
   char name[256];
@@ -182,6 +187,7 @@ void TimelineThread::OnDefineText(int code) {
   (void)code;
   Character* c = DefineFromTag(kCharStaticText);
   if (c == nullptr) return;
+  c->dataEnd = reader.data() + std::min(reader.tagEnd(), reader.size());
   reader.ReadRect(&c->bounds);
   c->edgeBounds = c->bounds;
   c->definition = reader.Current();

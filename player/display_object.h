@@ -27,6 +27,7 @@ class PlayerCore;
 class DisplaySurface;
 class RasterContext;
 class Scale9Mapper;
+struct StaticTextSelection;
 class TimelineThread;
 
 // Flags handed down the tree update.
@@ -204,6 +205,21 @@ class DisplayObject : public GcObject, public DrawingOwner {
   DrawingCommands* EnsureDrawingCommands();
   int32_t DrawingMovieVersion() override;
   void DrawingChanged() override;
+
+  // --- static text ---
+  // The glyph edges of a static text object (and the highlights of its selection).
+  void BuildStaticText(const RenderState& state);
+  // The layout box {0, advance, -ascent, descent} of a glyph of a font with
+  // layout, for a static text object; false otherwise.
+  bool GetStaticGlyphMetrics(const Character* font, uint32_t index, SRect* out) const;
+  // The selection record of `count` glyphs (a zeroed one replaces a record of
+  // another count); null for objects that are no static text.
+  StaticTextSelection* EnsureTextSelection(uint32_t count);
+  // Selects (or clears) glyphs from..to when both lie below count.
+  void SetTextSelection(uint32_t count, uint32_t from, uint32_t to, bool selected);
+  // Draws a static text of tag 11 whose fonts are device fonts straight into
+  // the raster context's target; false when it must be drawn from glyphs.
+  bool DrawStaticTextWithDeviceFonts(const RenderState& state);
 
   // --- point queries ---
   // The point (raster units) lies inside the object's own drawn content.

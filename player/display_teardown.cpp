@@ -6,6 +6,7 @@
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/sprite.h"
+#include "player/static_text_selection.h"
 #include "player/timeline_thread.h"
 #include "render/display/cached_bitmap.h"
 
@@ -44,6 +45,8 @@ void DisplayObject::ReleaseOwned() {
     extras_ = const_cast<DisplayExtras*>(SharedDefaultExtras());
     delete e->cacheSurface;
     e->cacheSurface = nullptr;
+    StaticTextSelection::Free(static_cast<StaticTextSelection*>(e->staticTextSelection));
+    e->staticTextSelection = nullptr;
     GarbageCollector::Of(e)->Free(e);
   }
 }

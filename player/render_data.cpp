@@ -128,6 +128,8 @@ void DisplayObject::BuildRenderData(const RenderState& state, const Scale9Mapper
       if ((parser.error() || corrupt) && player != nullptr) player->FlagCorruptMovie();
     }
     parser.FreeStyles();
+  } else if (k == kCharStaticText) {
+    BuildStaticText(state);
   }
   if (HasRenderData()) ++displayList->renderDataBuilt;
 }

@@ -2,12 +2,19 @@
 // glyphs drawn through the rasterizer, and its closing host command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/garbage_collector.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
+#include "render/image/png_decoder.h"
+#include "render/pixels/bitmap_surface.h"
+#include "tests/host/child_process.h"
 #include "tests/player/shape_test_support.h"
 #include "tools/notice/glyph_outlines.h"
 #include "tools/notice/notice_movie.h"
@@ -145,6 +152,59 @@ TEST_F(NoticeMovieTest, GlyphOutlinesFillTheirInsideAndLeaveHolesEmpty) {
     const uint32_t pixel = fixture.Pixel(px, py) & 0x00FFFFFF;
     EXPECT_EQ(pixel == 0, c.filled) << c.character << " at " << px << "," << py << " " << std::hex << pixel;
   }
+}
+
+// The headless runner's picture of the notice: the line and the digit show
+// in the text colour where the movie puts them, centred, and nowhere else.
+TEST_F(NoticeMovieTest, HeadlessPictureShowsTheLineAndTheDigit) {
+  const std::string base = ::testing::TempDir() + "vxm_notice_" + std::to_string(std::random_device{}());
+  const std::string moviePath = base + ".vxm", pngPath = base + ".png";
+  std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie_.data()), movie_.size());
+  ASSERT_EQ(hosttest::RunToEnd({VXM_RUN_PROGRAM, "--frames", "1", "--png", pngPath, moviePath}, {}), 0);
+  std::ifstream in(pngPath, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BitmapSurface image;
+  PngDecoder decoder(file.data(), uint32_t(file.size()), &image);
+  ASSERT_TRUE(decoder.ReadHeader() && decoder.Decode());
+  ASSERT_EQ(image.width, tools::kNoticeStageWidth);
+  ASSERT_EQ(image.height, tools::kNoticeStageHeight);
+  // Light pixels (text on the dark stage) by band: the line's baseline is at
+  // 60 px with a 24 px height, the digit's at 200 px with 96 px.
+  struct Band {
+    int top, bottom;  // rows, exclusive bottom
+    int lit = 0, left = 1 << 30, right = -1;
+  };
+  Band line{60 - 24 - 2, 60 + 6 + 2}, digit{200 - 96 - 2, 200 + 24 + 2};
+  int strayLit = 0;
+  image.Lock();
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.Row(y));
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = row[x];
+      const bool lit = ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0;
+      if (!lit) continue;
+      Band* band = y >= line.top && y < line.bottom ? &line : y >= digit.top && y < digit.bottom ? &digit : nullptr;
+      if (band == nullptr) {
+        ++strayLit;
+        continue;
+      }
+      ++band->lit;
+      band->left = std::min(band->left, x);
+      band->right = std::max(band->right, x);
+    }
+  }
+  image.Unlock();
+  image.Free();
+  std::remove(moviePath.c_str());
+  std::remove(pngPath.c_str());
+  EXPECT_EQ(strayLit, 0);
+  // About 40 glyphs of a 24-pixel line and one 96-pixel digit.
+  EXPECT_GT(line.lit, 1500);
+  EXPECT_GT(digit.lit, 500);
+  for (const Band* b : {&line, &digit}) {
+    EXPECT_LE(std::abs((b->left + b->right + 1) - tools::kNoticeStageWidth), 8) << b->left << ".." << b->right;
+  }
+  EXPECT_GT(line.right - line.left, 300);
 }
 
 }  // namespace
