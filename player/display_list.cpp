@@ -33,6 +33,7 @@ void PlaceRecord::InitTail() {
   clipActionsLength = 0;
   clipActionsId = 0;
   clipActionsVersion = 0;
+  clipActionsSecurity = nullptr;
   initObject = nullptr;
   blendMode = 1;
   cacheAsBitmap = 0;
@@ -348,9 +349,14 @@ void DisplayList::SetUpTimeline(DisplayObject* object, PlaceRecord* record) {
     if (record->flags & kPlaceHasClipActions) {
       t->clipActions = record->clipActions;
       t->clipActionsLength = record->clipActionsLength;
+      t->clipActionsIdBase = record->clipActionsId;
+      t->clipEvents.Attach(record->clipActions, record->clipActionsLength, record->clipActionsVersion,
+                           record->clipActionsSecurity, record->clipActionsId);
+      t->DispatchClipEvent(kClipEventInitialize);
       bool loadNow = t->available != 0 || t->GetVersion() < 6;
       if (kind == kCharLoadedMovie && (c->flags & kCharOwnedByObject) && t->GetVersion() >= 6) loadNow = false;
       if (loadNow) {
+        t->DispatchClipEvent(kClipEventLoad);
         t->flags |= kTlLoadFired;
       } else {
         t->flags &= ~kTlLoadFired;
@@ -360,6 +366,7 @@ void DisplayList::SetUpTimeline(DisplayObject* object, PlaceRecord* record) {
       record->initObject->AddRef();
       if (t->initObject != nullptr) t->initObject->Release();
       GcStore(t, &t->initObject, record->initObject);
+      if (t->GetVersion() < 7) t->ApplyInitObject();
     }
     if (rebuildParent == nullptr) ConstructObject(object);
     if (t->flags & kTlSkipAdvance) {

@@ -32,6 +32,7 @@ class Sprite;
 struct FillRecord;
 struct RasterEdge;
 class ScriptObject;
+struct SecurityContext;
 class TimelineThread;
 
 // Placement flag bits (the tag's two flag bytes, then the list's own).
@@ -68,6 +69,7 @@ struct PlaceRecord {
   int32_t clipActionsLength = 0;
   uint32_t clipActionsId = 0;
   int clipActionsVersion = 0;
+  SecurityContext* clipActionsSecurity = nullptr;  // null: the movie's
   ScriptObject* initObject = nullptr;
   uint8_t blendMode = 1;
   uint8_t cacheAsBitmap = 0;

@@ -3,7 +3,7 @@
 // timeline's queued actions.
 #include "core/garbage_collector.h"
 #include "player/character.h"
-#include "player/clip_event_scan.h"
+#include "player/clip_events.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player_core.h"

@@ -164,6 +164,12 @@ class Player : private PlayerHeap, public PlayerCore {
   bool PlayRootMovieBytes(const uint8_t* bytes, size_t n);
   bool resetting = false;
 
+  // A clip event to every clip (player/clip_events_broadcast.cpp); with
+  // runNow, what was queued runs at once, then a due frame may advance and
+  // a pending update-after-event repaint is made.
+  void DispatchClipEventToAll(uint32_t event, bool runNow);
+  bool updateAfterEventPending = false;
+
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }
 

@@ -61,6 +61,11 @@ class PlayerCore : public ScriptRuntime {
   // Takes the sprite out of whichever list holds it; false when none does.
   bool UnlinkLevel(Sprite* sprite);
 
+  // A copy of a clip (not a level) at a depth of 0 to
+  // 0x7EFFFFFD under the clip's parent (player/clip_duplication.cpp); the
+  // new clip's timeline, or null when refused or nothing was placed.
+  TimelineThread* DuplicateClip(TimelineThread* source, ScriptValue name, int32_t depth, ScriptObject* initObject);
+
   // Hooks that the full player overrides.
   // Prototype, class constructor and init object of a newly constructed clip.
   // (Defined with the interpreter: gives the clip's object its class and runs
@@ -136,6 +141,9 @@ class PlayerCore : public ScriptRuntime {
   uint32_t scriptTimeLimitMs = 15000;
   int constructedClips = 0;
   bool bindingLibrary = false;  // the global-object set-up runs
+  // The settings panel is open: pointer and key clip events reach only
+  // clips of contexts with exact domains.
+  bool settingsPanelOpen = false;
   // Player-wide settings that clip properties read and write.
   bool bestQuality = false;       // with quality 2: "BEST"
   bool focusRectEnabled = true;   // the global "_focusrect"

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/script_value.h"
 #include "player/movie.h"
 #include "player/timeline_thread.h"
 
@@ -35,6 +36,16 @@ class Sprite : public TimelineThread, public Movie {
 
   void Unload();
   void ReleaseMovieData();
+
+  // Script commands on clips (clip_duplication.cpp). A copy of `source`
+  // under `parent` at the depth (what was there is removed first), with the
+  // source's placement, clip actions, drawing and scale-9 grid; null when
+  // nothing was placed.
+  static DisplayObject* DuplicateClip(TimelineThread* parent, TimelineThread* source, ScriptValue name,
+                                      int32_t depth, ScriptObject* initObject);
+  // keep false: removes what is at the clip's depth; keep true: puts an
+  // empty clip with the clip's placement, name and clip actions there.
+  static void ReplaceWithEmptyClip(TimelineThread* parent, TimelineThread* clip, bool keep);
   // Counts one more holder of this sprite's movie data; the first call makes
   // the count (shared by every sprite that takes the pointer over). The new
   // count, or 0 when none could be made.

@@ -4,7 +4,6 @@
 #include "core/interpreter/clip_object.h"
 #include "core/script_object.h"
 #include "player/character.h"
-#include "player/clip_event_scan.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
@@ -14,6 +13,7 @@
 namespace vxm {
 
 TimelineThread::TimelineThread(PlayerCore* owner) : player(owner) {
+  clipEvents.SetOwner(this);
   flags = kTlSoundSyncPending;
   Reset();
   flags &= ~kTlLoadFired;
@@ -76,56 +76,13 @@ bool TimelineThread::AttachScriptObject() {
   return true;
 }
 
-struct ClipEventQuery {
-  uint32_t event;
-  const ActionRecord* record;
-  TimelineThread* timeline;
-  bool found;
-};
-
-bool TimelineThread::HasClipEvent(uint32_t event) const {
-  ClipEventQuery q{event, nullptr, nullptr, false};
-  ScanClipEvents(clipActions, clipActionsLength, GetVersion(),
-                 [](const ClipEventRecordView& r, void* c) {
-                   auto* query = static_cast<ClipEventQuery*>(c);
-                   if (r.events & query->event) query->found = true;
-                   return !query->found;
-                 },
-                 &q);
-  return q.found;
-}
-
-bool TimelineThread::DispatchClipEvent(uint32_t event) {
-  if (clipActions == nullptr || displayList == nullptr) return false;
-  ClipEventQuery q{event, nullptr, this, false};
-  ScanClipEvents(clipActions, clipActionsLength, GetVersion(),
-                 [](const ClipEventRecordView& r, void* c) {
-                   auto* query = static_cast<ClipEventQuery*>(c);
-                   if ((r.events & query->event) == 0) return true;
-                   TimelineThread* t = query->timeline;
-                   int queue = query->event == kClipEventInitialize ? kQueueInitialize : kQueueFrame;
-                   uint32_t id = static_cast<uint32_t>(t->clipActionsIdBase + (r.actions - t->clipActions));
-                   if (t->displayList->queues[queue]->Add(t->player, r.actions, id, t, -1, nullptr, r.length)) {
-                     query->found = true;
-                   }
-                   return true;
-                 },
-                 &q);
-  return q.found;
+bool TimelineThread::DispatchClipEvent(uint32_t event, uint8_t keyCode, bool labelFlag, bool fromLoading,
+                                       ActionQueue* queue) {
+  return clipEvents.Dispatch(event, keyCode, labelFlag, fromLoading, queue);
 }
 
 bool TimelineThread::IsLoadOrUnloadAction(const ActionRecord* record) const {
-  if (record->handler == 0 || record->handler == 2) return true;
-  if (record->actions == nullptr || clipActions == nullptr) return false;
-  ClipEventQuery q{kClipEventLoad | kClipEventUnload, record, nullptr, false};
-  ScanClipEvents(clipActions, clipActionsLength, GetVersion(),
-                 [](const ClipEventRecordView& r, void* c) {
-                   auto* query = static_cast<ClipEventQuery*>(c);
-                   if ((r.events & query->event) && r.actions == query->record->actions) query->found = true;
-                   return !query->found;
-                 },
-                 &q);
-  return q.found;
+  return clipEvents.IsLoadOrUnloadAction(record->actions, record->handler);
 }
 
 ActionQueue** TimelineThread::GetHeldActionLists() {

@@ -7,6 +7,7 @@
 
 #include "core/gc_object.h"
 #include "player/action_queue.h"
+#include "player/clip_events.h"
 #include "player/movie_reader.h"
 
 namespace vxm {
@@ -96,9 +97,17 @@ class TimelineThread : public GcObject {
   void ReleaseSound();
   // A queued record that runs this clip's load or unload handler.
   bool IsLoadOrUnloadAction(const ActionRecord* record) const;
-  // Queues the clip-event actions of its placement for the event; true when any.
-  bool DispatchClipEvent(uint32_t event);
-  bool HasClipEvent(uint32_t event) const;
+  // One clip event to this clip (ClipActions::Dispatch); true when
+  // something was queued or done.
+  bool DispatchClipEvent(uint32_t event, uint8_t keyCode = 0, bool labelFlag = false, bool fromLoading = false,
+                         ActionQueue* queue = nullptr);
+  // Whether attached clip actions take any of the events.
+  bool HasClipEvent(uint32_t event) const { return (clipEvents.AllEventFlags() & event) != 0; }
+  // Copies the init object's properties onto the clip (clip properties by
+  // their setters) and drops the init object.
+  void ApplyInitObject();
+  // Runs the clip's construct event now, in a context of its own.
+  void RunConstructEvent();
   // A script object for the clip in its movie's security context.
   bool AttachScriptObject();
 
@@ -150,6 +159,8 @@ class TimelineThread : public GcObject {
   const uint8_t* clipActions = nullptr;  // clip-action data of its placement
   int32_t clipActionsLength = 0;
   uint32_t clipActionsIdBase = 0;  // action id of the first clip-action byte
+  ClipActions clipEvents;
+  uint32_t firedOnceMask = 0;  // fire-once events delivered since the last enterFrame
   ScriptObject* initObject = nullptr;
   ScriptObject* scriptObject = nullptr;
   TimelineSound* sound = nullptr;  // untraced (MemAlloc)

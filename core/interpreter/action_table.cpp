@@ -2,6 +2,7 @@
 
 #include "core/action_codes.h"
 #include "core/interpreter/arithmetic_actions.h"
+#include "core/interpreter/clip_actions_ops.h"
 #include "core/interpreter/comparison_actions.h"
 #include "core/interpreter/exception_actions.h"
 #include "core/interpreter/function_actions.h"
@@ -70,6 +71,9 @@ ActionDispatch BuildDispatch() {
   h[kOpSwitchQuality] = OpSwitchQualityHandler;
   h[kOpTrace] = OpTraceHandler;
   h[kOpStopAllSounds] = OpStopAllSoundsHandler;
+  // Clips made and removed by script.
+  h[kOpDuplicateClip] = OpDuplicateClipHandler;
+  h[kOpRemoveClip] = OpRemoveClipHandler;
   // Variables along the scope chain.
   h[kOpReadVariable] = OpReadVariableHandler;
   h[kOpWriteVariable] = OpWriteVariableHandler;

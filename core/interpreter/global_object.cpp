@@ -275,7 +275,11 @@ void PlayerCore::ConstructClip(TimelineThread* clip) {
     }
     if (constructor == nullptr) SetObjectClassByName(object, "MovieClip", false);
   }
-  if (constructor == nullptr) return;
+  if (constructor == nullptr) {
+    clip->RunConstructEvent();
+    clip->ApplyInitObject();
+    return;
+  }
   // The constructor runs on the clip's own object; it may remove the clip,
   // which destroys the object: its reference tells.
   ObjectRef* self = object->GetObjectRef(*this);
@@ -286,6 +290,10 @@ void PlayerCore::ConstructClip(TimelineThread* clip) {
                         kAttrDontEnum | kAttrDontDelete);
     object->SetProto(*this, prototype, 0);
   }
+  // The construct event and the init object come before the constructor body.
+  clip->RunConstructEvent();
+  if (self->target() != object) return;
+  clip->ApplyInitObject();
   ScriptValue result = ScriptValue::Undefined();
   CallFunction(constructor, object, nullptr, 0, &result);
   if (self->target() != object) return;

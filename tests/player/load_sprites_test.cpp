@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/character.h"
-#include "player/clip_event_scan.h"
+#include "player/clip_events.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player.h"

@@ -1,5 +1,5 @@
 #include "player/character.h"
-#include "player/clip_event_scan.h"
+#include "player/clip_events.h"
 #include "player/display_list.h"
 #include "player/tag_codes.h"
 #include "timeline_fixture.h"
