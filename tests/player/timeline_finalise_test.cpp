@@ -3,13 +3,31 @@
 // them, none may reach one that it already freed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "core/garbage_collector.h"
 #include "core/script_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
+#include "tests/core/gc_test_support.h"
 
 namespace vxm::test {
 namespace {
+
+// Sprites held by nothing (not even the stack): each with its script
+// object and an init object; only their weak handles are kept, hidden.
+__attribute__((noinline)) void MakeLooseSprites(Player* p, int n, std::vector<uintptr_t>* handles) {
+  for (int i = 0; i < n; ++i) {
+    auto* s = new (p->collector()) Sprite(p);
+    ScriptObject* init = NewScriptObject(*p, 4);
+    if (s == nullptr || init == nullptr || s->scriptObject == nullptr) continue;
+    init->AddRef();
+    GcStore(static_cast<TimelineThread*>(s), &s->initObject, init);
+    s->GetWeakHandle()->AddRef();
+    handles->push_back(gctest::Hide(s->GetWeakHandle()));
+  }
+}
 
 class TimelineFinaliseTest : public ::testing::Test {
  protected:
@@ -17,39 +35,34 @@ class TimelineFinaliseTest : public ::testing::Test {
     player_ = new Player(&globals_);
     ASSERT_TRUE(player_->Init());
   }
-  void TearDown() override { delete player_; }
-
-  // Sprites held by nothing but their own script objects (and theirs by
-  // the sprites), with init objects, in no level list.
-  void MakeLooseSprites(int n) {
-    for (int i = 0; i < n; ++i) {
-      auto* s = new (player_->collector()) Sprite(player_);
-      ASSERT_NE(s, nullptr);
-      ASSERT_NE(s->scriptObject, nullptr);
-      ScriptObject* init = NewScriptObject(*player_, 4);
-      ASSERT_NE(init, nullptr);
-      init->AddRef();
-      GcStore(static_cast<TimelineThread*>(s), &s->initObject, init);
-    }
+  void TearDown() override {
+    for (uintptr_t h : handles_) gctest::Reveal<WeakHandle>(h)->Release();
+    delete player_;
   }
   int LiveTimelines() { return player_->displayList().timelines.Count(); }
 
   PlayerGlobals globals_;
   Player* player_ = nullptr;
+  std::vector<uintptr_t> handles_;
 };
 
 TEST_F(TimelineFinaliseTest, LooseSpritesGoInOneSweepWithTheirObjects) {
   int before = LiveTimelines();
-  MakeLooseSprites(64);  // allocation may already sweep some
-  player_->collector()->CleanStack();
+  MakeLooseSprites(player_, 64, &handles_);
+  ASSERT_EQ(handles_.size(), 64u);
+  gctest::ScrubStack();
   player_->collector()->Collect();
   player_->collector()->Collect();
+  for (uintptr_t h : handles_) EXPECT_EQ(gctest::Reveal<WeakHandle>(h)->sprite, nullptr);
   EXPECT_EQ(LiveTimelines(), before);
 }
 
 TEST_F(TimelineFinaliseTest, LooseSpritesOutliveTheirPlayer) {
-  MakeLooseSprites(16);
+  MakeLooseSprites(player_, 16, &handles_);
+  gctest::ScrubStack();
   // The player goes first; its collector finalises the sprites last.
+  for (uintptr_t h : handles_) gctest::Reveal<WeakHandle>(h)->Release();
+  handles_.clear();
   delete player_;
   player_ = nullptr;
 }
