@@ -317,6 +317,8 @@ class Player : private PlayerHeap, public PlayerCore {
   bool showMenu = true;
   bool modalQuestion = false;
   bool printing = false;
+  // The target text of a "Print:" URL while its frames print (else null).
+  const char* printTargetText = nullptr;
   uint32_t framesAdvanced = 0;
   bool platformDialogPending = false;
   bool handlerMasksStale = false;

@@ -7,6 +7,7 @@
 #include "core/interpreter/clip_properties.h"
 #include "core/interpreter/name_enumeration.h"
 #include "core/interpreter/popped_value.h"
+#include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_paths.h"
@@ -29,16 +30,10 @@ int PropertyIndexOperand(Player& player, ScriptValue v) {
   return static_cast<int>(d);
 }
 
-// The clip a path names from the target. Target paths resolve with the
-// scope chain (not built yet): until then only the empty path, the target.
-TimelineThread* ResolvePathClip(TimelineThread* target, const char* path) {
-  return path[0] == 0 ? target : nullptr;
-}
-
 // The clip a property opcode names: the target for an empty path.
 TimelineThread* PropertyClip(ActionContext& cx, ScriptValue pathValue) {
   char* path = ValueToCString(cx.player, pathValue);
-  TimelineThread* clip = ResolvePathClip(cx.target, path != nullptr ? path : "");
+  TimelineThread* clip = path == nullptr || path[0] == 0 ? cx.target : FindTargetClip(cx.player, cx.target, path, 0);
   MemFree(path);
   return clip;
 }
@@ -85,8 +80,14 @@ void OpDeleteMemberHandler(ActionContext& cx) {
   ScriptObject* object = ToObject(cx.player, *objectValue);
   ScriptValue name = ValueToName(cx.player, *nameValue);
   // Below version 7 a null object deletes the variable of that name along
-  // the target's scope; that comes with the scope chain.
-  bool deleted = object != nullptr && object->DeleteProperty(cx.player, name);
+  // the target's scope.
+  bool deleted = false;
+  if (object != nullptr) {
+    deleted = object->DeleteProperty(cx.player, name);
+  } else {
+    TimelineThread* target = cx.target != nullptr ? cx.target : static_cast<TimelineThread*>(cx.player.levelZero());
+    if (target != nullptr && target->GetVersion() < 7) deleted = DeleteVariable(cx.player, cx.target, name);
+  }
   PushResult(cx.player, cx.stack, ScriptValue::Bool(deleted));
 }
 

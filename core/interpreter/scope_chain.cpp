@@ -1,10 +1,11 @@
 #include "core/interpreter/scope_chain.h"
 
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/target_paths.h"
 #include "core/member_lookup.h"
 #include "core/scope_link.h"
 #include "player/action_queue.h"
-#include "player/player.h"
+#include "player/player_core.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
 
@@ -15,12 +16,12 @@ namespace {
 constexpr int32_t kLibraryHolderDepth = 15999;
 }  // namespace
 
-ScopeLink* GetScopeChain(Player& player) {
+ScopeLink* GetScopeChain(PlayerCore& player) {
   ScriptContext* context = player.displayList().contextTop;
   return context != nullptr ? context->scopeChain : nullptr;
 }
 
-int GetScopeObjects(Player& player, TimelineThread* clip, ScriptObject** out) {
+int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out) {
   if (clip == nullptr) clip = player.levelZero();
   ScriptObject* own = clip != nullptr ? clip->scriptObject : nullptr;
   if (player.oldMovieMode) {
@@ -39,22 +40,19 @@ int GetScopeObjects(Player& player, TimelineThread* clip, ScriptObject** out) {
     return n;
   }
   if (own != nullptr) out[n++] = own;
+  if (ScriptObject* global = player.RunningContext() != nullptr ? player.GetGlobalObject(true) : nullptr) {
+    out[n++] = global;
+  }
   return n;
 }
 
-int LookupScopeVariable(Player& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn) {
+int LookupScopeVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn) {
   InterpreterState* state = GetInterpreterState(player);
-  ScriptObject* objects[kMaxScopeLinks];
-  int n = GetScopeObjects(player, state != nullptr ? state->currentTarget : nullptr, objects);
-  for (int i = 0; i < n; ++i) {
-    ScriptObject* object = objects[i];
-    if (object == nullptr) continue;
-    if (GetMemberForTarget(player, object, name, out, kLookupResolve, nullptr) == 1) {
-      if (foundOn != nullptr) *foundOn = object;
-      return 1;
-    }
-  }
-  return 0;
+  ScriptObject* holder = nullptr;
+  TimelineThread* target = state != nullptr ? state->currentTarget : nullptr;
+  if (FindPathVariable(player, target, name, out, &holder, kLookupResolve) != 1) return 0;
+  if (foundOn != nullptr) *foundOn = holder;
+  return 1;
 }
 
 }  // namespace vxm

@@ -1,12 +1,18 @@
 #include "core/interpreter/scoped_assignment.h"
 
 #include "core/accessors.h"
+#include "core/conversions.h"
+#include "core/cstring_utils.h"
+#include "core/interpreter/scope_chain.h"
+#include "core/interpreter/target_paths.h"
+#include "core/mem_alloc.h"
 #include "core/interpreter/clip_properties.h"
 #include "core/name_paths.h"
 #include "core/scope_link.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "player/player_core.h"
+#include "player/sprite.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -36,14 +42,14 @@ bool InheritsSetter(PlayerCore& player, ScriptObject* object, ScriptValue name) 
 
 }  // namespace
 
-ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue name, ScriptValue value,
-                               bool oldRules, const ScriptObject* global) {
+ScriptObject* AssignAlongObjects(PlayerCore& player, ScriptObject* const* objects, int count, ScriptValue name,
+                                 ScriptValue value, bool oldRules, const ScriptObject* global) {
   name = name.LookThrough();
   if (!name.IsStringOrName()) return nullptr;
   ScriptObject* beforeLast = nullptr;
   ScriptObject* last = nullptr;
-  for (ScopeLink* link = chain; link != nullptr; link = link->next()) {
-    ScriptObject* object = link->GetObject(player);
+  for (int i = 0; i < count; ++i) {
+    ScriptObject* object = objects[i];
     if (object == nullptr) continue;
     if (!oldRules && StartsWithUnderscore(name)) {
       auto* clip = static_cast<TimelineThread*>(object->GetDisplayObject());
@@ -64,6 +70,55 @@ ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue
   ScriptObject* home = (last == global && beforeLast != nullptr) ? beforeLast : last;
   if (home != nullptr) home->PutProperty(player, name, value, 0);
   return home;
+}
+
+ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue name, ScriptValue value,
+                               bool oldRules, const ScriptObject* global) {
+  ScriptObject* objects[kMaxScopeLinks];
+  int n = 0;
+  for (ScopeLink* link = chain; link != nullptr && n < kMaxScopeLinks; link = link->next()) {
+    objects[n++] = link->GetObject(player);
+  }
+  return AssignAlongObjects(player, objects, n, name, value, oldRules, global);
+}
+
+ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptValue value) {
+  TimelineThread* base = clip != nullptr ? clip : static_cast<TimelineThread*>(player.levelZero());
+  ScriptObject* objects[kMaxScopeLinks];
+  int n = GetScopeObjects(player, base, objects);
+  ScriptValue variable = name.LookThrough();
+  if (NameHasPathCharacters(variable)) {
+    char* text = ValueToCString(player, variable);
+    const char* separator = text != nullptr ? FindVariableSeparator(player, text) : nullptr;
+    if (separator != nullptr) {
+      if (separator == text) {
+        MemFree(text);
+        return nullptr;
+      }
+      char* target = StrNDup(text, static_cast<size_t>(separator - text));
+      variable = player.InternNarrow(separator + 1, player.rulesVersion());
+      for (int i = 0; i < n; ++i) {
+        if (objects[i] != nullptr) objects[i] = target != nullptr ? ResolveTargetPath(player, objects[i], target, 0) : nullptr;
+      }
+      MemFree(target);
+    }
+    MemFree(text);
+  }
+  // Objects the running context may not reach are passed over.
+  for (int i = 0; i < n; ++i) {
+    if (objects[i] != nullptr && !player.CanReach(objects[i], 1)) objects[i] = nullptr;
+  }
+  return AssignAlongObjects(player, objects, n, variable, value, player.oldMovieMode, player.GetGlobalObject(false));
+}
+
+ScriptObject* SetVariableFromText(PlayerCore& player, TimelineThread* clip, const char* name, const char* text) {
+  if (name == nullptr) return nullptr;
+  int version = clip != nullptr ? clip->GetVersion() : player.rulesVersion();
+  ScriptValue value;
+  value.SetStringCopy(player, text != nullptr ? text : "", version);
+  ScriptValue variable = player.InternNarrow(name, player.rulesVersion());
+  if (!variable.IsName()) return nullptr;
+  return SetScopedVariable(player, clip, variable, value);
 }
 
 }  // namespace vxm

@@ -8,6 +8,8 @@
 #include "core/interpreter/popped_value.h"
 #include "core/interpreter/scope_chain.h"
 #include "core/interpreter/scoped_assignment.h"
+#include "core/interpreter/target_paths.h"
+#include "core/member_lookup.h"
 #include "core/name_paths.h"
 #include "core/prop_entry.h"
 #include "core/scope_link.h"
@@ -18,10 +20,8 @@
 #include "player/player.h"
 #include "player/timeline_thread.h"
 
-// Names are resolved on the running context's scope chain. Target paths
-// ("/a:b", "a.b") resolve with the target-path walk, which is not built yet:
-// until then a name with a path separator reads undefined and writes go to
-// the plain name's scope.
+// Names and variable paths ("/a:b", "_root.a.b") resolve along the scope of
+// the instruction's target.
 
 namespace vxm {
 
@@ -39,16 +39,18 @@ bool MayReachTarget(ActionContext& cx) {
 }
 
 bool HasPath(Player& player, ScriptValue name) {
+  if (!NameHasPathCharacters(name)) return false;
   char* text = ValueToCString(player, name);
   bool path = text != nullptr && FindVariableSeparator(player, text) != nullptr;
   MemFree(text);
   return path;
 }
 
-// The running domain's global object ends the chains of frame code and
-// never receives a new variable.
-void Assign(ActionContext& cx, ScriptValue name, ScriptValue value) {
-  AssignAlongChain(cx.player, GetScopeChain(cx.player), name, value, cx.oldRules, cx.player.GetGlobalObject(false));
+void Assign(ActionContext& cx, ScriptValue name, ScriptValue value) { SetScopedVariable(cx.player, cx.target, name, value); }
+
+// A variable by name or path from the target; undefined when not found.
+bool ReadPathVariable(ActionContext& cx, ScriptValue name, ScriptValue* out) {
+  return GetPathVariable(cx.player, cx.target, name, out, nullptr, kLookupResolve) == 1;
 }
 
 ScriptObject* ParentObject(TimelineThread* target) {
@@ -70,7 +72,7 @@ void OpReadVariableHandler(ActionContext& cx) {
     return PushResult(cx.player, cx.stack, parent);
   }
   ScriptValue result = ScriptValue::Undefined();
-  if (!HasPath(cx.player, name)) LookupScopeVariable(cx.player, name, &result, nullptr);
+  ReadPathVariable(cx, name, &result);
   PushResult(cx.player, cx.stack, result);
 }
 
@@ -83,10 +85,14 @@ void OpWriteVariableHandler(ActionContext& cx) {
     // Frame code of another domain may still set the clip properties of
     // the target (a known exception kept as it is).
     int index = GetUnderscorePropertyIndex(name);
-    if (index >= 0) SetClipPropertyFromValue(cx.player, cx.target, index, *value);
+    if (index >= 0) {
+      SetClipPropertyFromValue(cx.player, cx.target, index, *value);
+    } else if (HasPath(cx.player, name)) {
+      // The path names the clip that is assigned and checked.
+      Assign(cx, name, *value);
+    }
     return;
   }
-  if (HasPath(cx.player, name)) return;
   Assign(cx, name, *value);
 }
 
@@ -114,7 +120,7 @@ void OpDeclareLocalHandler(ActionContext& cx) {
     return;
   }
   ScriptValue existing;
-  if (MayReachTarget(cx) && LookupScopeVariable(cx.player, name, &existing, nullptr) == 0) {
+  if (MayReachTarget(cx) && !ReadPathVariable(cx, name, &existing)) {
     Assign(cx, name, ScriptValue::Undefined());
   }
 }
@@ -122,12 +128,7 @@ void OpDeclareLocalHandler(ActionContext& cx) {
 void OpDeleteVariableHandler(ActionContext& cx) {
   PoppedValue nameValue(cx.stack);
   ScriptValue name = ValueToName(cx.player, *nameValue);
-  bool deleted = false;
-  ScriptValue found;
-  ScriptObject* holder = nullptr;
-  if (LookupScopeVariable(cx.player, name, &found, &holder) == 1 && holder != nullptr) {
-    deleted = holder->DeleteProperty(cx.player, name);
-  }
+  bool deleted = DeleteVariable(cx.player, cx.target, name);
   PushResult(cx.player, cx.stack, ScriptValue::Bool(deleted));
 }
 
@@ -136,7 +137,7 @@ void OpEnumerateVariableHandler(ActionContext& cx) {
   ScriptValue name = ValueToName(cx.player, *nameValue);
   PushResult(cx.player, cx.stack, ScriptValue::Undefined());
   ScriptValue value = ScriptValue::Undefined();
-  if (HasPath(cx.player, name) || LookupScopeVariable(cx.player, name, &value, nullptr) == 0) return;
+  if (!ReadPathVariable(cx, name, &value)) return;
   // The borrowed value is held while the walk may run script getters.
   ScriptValue held;
   held.InitCopy(value);
