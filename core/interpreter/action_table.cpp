@@ -68,6 +68,11 @@ ActionDispatch BuildDispatch() {
   h[kOpPlay] = OpPlayHandler;
   h[kOpStop] = OpStopHandler;
   h[kOpIfFrameLoaded] = OpIfFrameLoadedHandler;
+  h[kOpIfFrameLoadedFromStack] = OpIfFrameLoadedFromStackHandler;
+  h[kOpGotoFrameFromStack] = OpGotoFrameFromStackHandler;
+  h[kOpSetTarget] = OpSetTargetHandler;
+  h[kOpTargetFromStack] = OpTargetFromStackHandler;
+  h[kOpRunFrame] = OpRunFrameHandler;
   h[kOpSwitchQuality] = OpSwitchQualityHandler;
   h[kOpTrace] = OpTraceHandler;
   h[kOpStopAllSounds] = OpStopAllSoundsHandler;

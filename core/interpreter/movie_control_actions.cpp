@@ -5,12 +5,17 @@
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/player_settings.h"
 #include "core/interpreter/popped_value.h"
+#include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
 #include "core/script_string.h"
 #include "media/sound/sound_mixer.h"
 #include "player/player.h"
+#include "core/garbage_collector.h"
+#include "player/action_queue.h"
+#include "player/display_object.h"
 #include "player/player_globals.h"
 #include "player/sprite.h"
+#include "player/tag_codes.h"
 
 namespace vxm {
 
@@ -23,7 +28,140 @@ int32_t LastLoadedFrame(const TimelineThread* target) {
   return movie->framesLoaded < 0 ? -1 : movie->framesLoaded - 1;
 }
 
+// The record's own target (a set target never decides where a new one is
+// resolved from).
+TimelineThread* RecordTarget(const ActionContext& cx) { return cx.record != nullptr ? cx.record->target : cx.target; }
+
+void SetTargetPath(ActionContext& cx, const char* path) {
+  ScriptContext* context = cx.context;
+  if (context == nullptr) return;
+  if (path[0] == 0) {
+    context->setTarget = nullptr;
+    context->setTargetFlag = 0;
+    return;
+  }
+  TimelineThread* base = RecordTarget(cx);
+  context->setTargetFlag = 1;
+  context->setTarget = base != nullptr ? FindTargetClip(cx.player, base, path, 1) : nullptr;
+}
+
+// Whether a path from the stack climbs to _root past _lockroot marks: not
+// for code of version 8, nor when the clip the record target's chain stops
+// at (a _lockroot clip or the topmost one) or its parent is of version 8.
+bool OverridesLockRoot(const ActionContext& cx) {
+  if (cx.version >= 8) return false;
+  TimelineThread* target = RecordTarget(cx);
+  if (target == nullptr || target->displayObject == nullptr) return false;
+  const DisplayObject* stage = cx.player.displayList().root;
+  const DisplayObject* o = target->displayObject;
+  while (o->parent != nullptr && o->parent != stage && (o->flags & kObjLockRoot) == 0) o = o->parent;
+  if (o->GetMovieVersion() >= 8) return false;
+  return !(o->parent != nullptr && o->parent != stage && o->parent->GetMovieVersion() >= 8);
+}
+
+// A frame reference popped from the stack, resolved from the target.
+TimelineThread* PoppedFrameTarget(ActionContext& cx, int32_t* frame) {
+  PoppedValue value(cx.stack);
+  if (cx.target == nullptr) return nullptr;
+  char* text = ValueToCString(cx.player, *value);
+  TimelineThread* clip = text != nullptr ? ResolveFrameTarget(cx.player, text, cx.target, frame) : nullptr;
+  MemFree(text);
+  return clip;
+}
+
+// A queue of the FrameActions blocks of one frame of a timeline; false when
+// the frame is not there. A tag header past the data flags a corrupt movie.
+bool QueueFrameActions(PlayerCore& player, TimelineThread* clip, int32_t frame, ActionQueue* queue) {
+  if (clip->movie == nullptr) return false;
+  MovieReader scan = clip->reader;
+  scan.SetPosition(clip->firstFramePosition);
+  scan.SetEndLimit(MovieReader::kNoEndLimit);
+  int32_t at = 0;
+  for (;;) {
+    int code = scan.ReadTagHeader(clip->available);
+    if (code == MovieReader::kOverrun) {
+      player.FlagCorruptMovie();
+      return at == frame;
+    }
+    if (code == MovieReader::kIncomplete || code == kTagEnd) return at == frame;
+    if (code == kTagFrameEnd) {
+      if (at == frame) return true;
+      ++at;
+    } else if (code == kTagFrameActions && at == frame) {
+      const uint8_t* actions = scan.Current();
+      if (actions != nullptr) {
+        uint32_t id = static_cast<uint32_t>(clip->streamOffset + scan.position());
+        queue->Add(&player, actions, id, clip, -1, &clip->movie->security, scan.tagLength());
+      }
+    }
+    scan.SkipToTagEnd();
+  }
+}
+
 }  // namespace
+
+void OpSetTargetHandler(ActionContext& cx) {
+  OperandReader operands = cx.Operands();
+  const char* path = operands.String();
+  if (path == nullptr) return cx.EndBlock();
+  SetTargetPath(cx, path);
+}
+
+void OpTargetFromStackHandler(ActionContext& cx) {
+  PoppedValue value(cx.stack);
+  char* path = ValueToCString(cx.player, *value);
+  bool saved = cx.player.lockRootOverride;
+  cx.player.lockRootOverride = OverridesLockRoot(cx);
+  SetTargetPath(cx, path != nullptr ? path : "");
+  cx.player.lockRootOverride = saved;
+  MemFree(path);
+}
+
+void OpGotoFrameFromStackHandler(ActionContext& cx) {
+  OperandReader operands = cx.Operands();
+  uint8_t flags = operands.U8();
+  uint16_t bias = (flags & 2) != 0 ? operands.U16() : 0;
+  if (operands.overrun()) return cx.EndBlock();
+  int32_t frame = 0;
+  TimelineThread* clip = PoppedFrameTarget(cx, &frame);
+  if (clip == nullptr) return;
+  clip->GotoAndStop(static_cast<int32_t>(static_cast<uint32_t>(frame) + bias));
+  if ((flags & 1) != 0) clip->Play(true);
+}
+
+void OpIfFrameLoadedFromStackHandler(ActionContext& cx) {
+  OperandReader operands = cx.Operands();
+  uint8_t skip = operands.U8();
+  if (operands.overrun()) return cx.EndBlock();
+  int32_t frame = 0;
+  if (PoppedFrameTarget(cx, &frame) == nullptr) return;
+  if (LastLoadedFrame(cx.target) < frame) cx.skipCount = skip;
+}
+
+void OpRunFrameHandler(ActionContext& cx) {
+  DisplayList& list = cx.player.displayList();
+  if (list.contextDepth >= static_cast<int32_t>(cx.player.maxRecursion)) {
+    PoppedValue dropped(cx.stack);
+    cx.player.abortFlag = true;
+    return;
+  }
+  int32_t frame = 0;
+  TimelineThread* clip = PoppedFrameTarget(cx, &frame);
+  if (clip == nullptr) return;
+  auto* queue = new (cx.player.collector()) ActionQueue();
+  if (queue == nullptr) return;
+  if (!QueueFrameActions(cx.player, clip, frame, queue) || queue->empty()) {
+    delete queue;
+    return;
+  }
+  auto* context = new (cx.player.collector()) ScriptContext(&cx.player);
+  if (context == nullptr) {
+    delete queue;
+    return;
+  }
+  GcStore(context, &context->queue, queue);
+  list.PushScriptContext(context);
+}
 
 void OpGotoFrameHandler(ActionContext& cx) {
   OperandReader operands = cx.Operands();
