@@ -2,6 +2,7 @@
 
 #include "core/garbage_collector.h"
 #include "core/interpreter/clip_object.h"
+#include "core/interpreter/clip_properties.h"
 #include "core/script_object.h"
 #include "player/character.h"
 #include "player/display_list.h"
@@ -33,6 +34,7 @@ TimelineThread::~TimelineThread() {
     heldActions = nullptr;
   }
   DestroyClipObject(this);
+  DropCachedTargetPaths(this);
   if (initObject != nullptr && !GarbageCollector::Of(this)->collecting()) initObject->Release();
   initObject = nullptr;
 }
@@ -44,6 +46,7 @@ void TimelineThread::Reset() {
   flags |= kTlLoop | kTlPlaying | kTlPlayingCommanded;
   currentFrame = -1;
   label = nullptr;
+  DropCachedTargetPaths(this);
   reader.Init();
   available = 0;
   frameCount = 0;

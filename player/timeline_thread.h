@@ -165,6 +165,9 @@ class TimelineThread : public GcObject {
   ScriptObject* scriptObject = nullptr;
   TimelineSound* sound = nullptr;  // untraced (MemAlloc)
   ActionQueue** heldActions = nullptr;
+  // Target paths built for the clip, slash form [0] and dot form [1]
+  // (MemAlloc; dropped on rename, freed with the clip).
+  char* cachedTargetPaths[2] = {nullptr, nullptr};
   PlayerCore* player;
 
  protected:

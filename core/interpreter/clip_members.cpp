@@ -84,8 +84,10 @@ int PlayerCore::ClipMember(ScriptObject* object, ScriptValue name, bool access, 
     } else if (NameIs(units, "_root", caseSensitiveTwin)) {
       return Answer(*this, RootOf(*this, clip), out);
     } else {
+      // "_level" and "_vexil" are six units long: a digit must follow.
       int32_t n = -1;
-      if (units[1] != 0 && units[6] >= '0' && units[6] <= '9') {
+      const ScriptString* text = name.LookThrough().String();
+      if (text != nullptr && text->length() > 6 && units[6] >= '0' && units[6] <= '9') {
         n = ParseLevelPrefixWide(units, true, exact);
       }
       if (n >= 0) {

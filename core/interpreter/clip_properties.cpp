@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/conversions.h"
+#include "core/cstring_utils.h"
 #include "core/interpreter/clip_geometry.h"
 #include "core/interpreter/player_settings.h"
 #include "core/mem_alloc.h"
@@ -88,6 +89,7 @@ void Rename(PlayerCore& player, TimelineThread* clip, ScriptValue value) {
   if (value.IsUndefined() || !name.IsName()) return;
   DisplayObject* o = clip->displayObject;
   o->name.AssignField(player.collector(), o, name);
+  DropCachedTargetPaths(clip);
 }
 
 }  // namespace
@@ -220,6 +222,11 @@ bool GetTargetPath(PlayerCore& player, StringBuffer* out, TimelineThread* clip, 
     }
     return true;
   }
+  char** cached = &clip->cachedTargetPaths[slash ? 0 : 1];
+  if (!noCache && *cached != nullptr) {
+    out->SetText(*cached);
+    return out->Length() != 0;
+  }
   // Records from the clip up to its movie's own display record.
   const DisplayObject* chain[kMaxPathRecords];
   int n = 0;
@@ -247,7 +254,18 @@ bool GetTargetPath(PlayerCore& player, StringBuffer* out, TimelineThread* clip, 
     MemFree(text);
   }
   if (out->Length() == 0) out->AppendText(slash ? "/" : "_root");
+  if (!noCache && out->HasStorage()) {
+    MemFree(*cached);
+    *cached = StrDup(out->Data());
+  }
   return out->Length() != 0;
+}
+
+void DropCachedTargetPaths(TimelineThread* clip) {
+  for (char*& path : clip->cachedTargetPaths) {
+    MemFree(path);
+    path = nullptr;
+  }
 }
 
 }  // namespace vxm

@@ -48,8 +48,11 @@ void SetClipPropertyFromValue(PlayerCore& player, TimelineThread* clip, int inde
 void SetClipNumericProperty(PlayerCore& player, TimelineThread* clip, int index, double number);
 
 // The clip's path ("/a/b", "_level0.a.b", "_level2/a"); separator '/' or '.'.
-// True when the path is not empty.
+// True when the path is not empty. Without noCache the clip keeps the path
+// and gives it again until it is renamed.
 bool GetTargetPath(PlayerCore& player, StringBuffer* out, TimelineThread* clip, char separator,
                    bool noCache);
+// Forgets the clip's kept target paths.
+void DropCachedTargetPaths(TimelineThread* clip);
 
 }  // namespace vxm

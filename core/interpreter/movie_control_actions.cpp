@@ -45,20 +45,6 @@ void SetTargetPath(ActionContext& cx, const char* path) {
   context->setTarget = base != nullptr ? FindTargetClip(cx.player, base, path, 1) : nullptr;
 }
 
-// Whether a path from the stack climbs to _root past _lockroot marks: not
-// for code of version 8, nor when the clip the record target's chain stops
-// at (a _lockroot clip or the topmost one) or its parent is of version 8.
-bool OverridesLockRoot(const ActionContext& cx) {
-  if (cx.version >= 8) return false;
-  TimelineThread* target = RecordTarget(cx);
-  if (target == nullptr || target->displayObject == nullptr) return false;
-  const DisplayObject* stage = cx.player.displayList().root;
-  const DisplayObject* o = target->displayObject;
-  while (o->parent != nullptr && o->parent != stage && (o->flags & kObjLockRoot) == 0) o = o->parent;
-  if (o->GetMovieVersion() >= 8) return false;
-  return !(o->parent != nullptr && o->parent != stage && o->parent->GetMovieVersion() >= 8);
-}
-
 // A frame reference popped from the stack, resolved from the target.
 TimelineThread* PoppedFrameTarget(ActionContext& cx, int32_t* frame) {
   PoppedValue value(cx.stack);
@@ -111,7 +97,7 @@ void OpTargetFromStackHandler(ActionContext& cx) {
   PoppedValue value(cx.stack);
   char* path = ValueToCString(cx.player, *value);
   bool saved = cx.player.lockRootOverride;
-  cx.player.lockRootOverride = OverridesLockRoot(cx);
+  cx.player.lockRootOverride = PathOverridesLockRoot(cx.player, RecordTarget(cx), cx.version);
   SetTargetPath(cx, path != nullptr ? path : "");
   cx.player.lockRootOverride = saved;
   MemFree(path);

@@ -291,6 +291,15 @@ const DisplayObject* ClipRootDisplay(PlayerCore& player, const DisplayObject* o)
   return o;
 }
 
+bool PathOverridesLockRoot(PlayerCore& player, TimelineThread* recordTarget, int codeVersion) {
+  if (codeVersion >= 8 || recordTarget == nullptr || recordTarget->displayObject == nullptr) return false;
+  const DisplayObject* stage = player.displayList().root;
+  const DisplayObject* o = recordTarget->displayObject;
+  while (o->parent != nullptr && o->parent != stage && (o->flags & kObjLockRoot) == 0) o = o->parent;
+  if (o->GetMovieVersion() >= 8) return false;
+  return !(o->parent != nullptr && o->parent != stage && o->parent->GetMovieVersion() >= 8);
+}
+
 ScriptObject* ResolveTargetPath(PlayerCore& player, ScriptObject* start, const char* path, int flags) {
   if (start == nullptr) return nullptr;
   TimelineThread* clip = ClipOf(start);

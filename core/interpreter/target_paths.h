@@ -29,6 +29,12 @@ constexpr int kMaxPathPart = 127;
 // one marked _lockroot in a movie of version 7 or later.
 const DisplayObject* ClipRootDisplay(PlayerCore& player, const DisplayObject* o);
 
+// Whether a path from the stack may climb to _root past _lockroot marks
+// (the player's override while it resolves): not for code of version 8, nor
+// when the clip recordTarget's chain stops at (a _lockroot clip or the
+// topmost one below the stage) or that clip's parent is of version 8.
+bool PathOverridesLockRoot(PlayerCore& player, TimelineThread* recordTarget, int codeVersion);
+
 // The object the path names from start, or null (unknown names, missing
 // levels, refused access, empty paths).
 ScriptObject* ResolveTargetPath(PlayerCore& player, ScriptObject* start, const char* path, int flags);

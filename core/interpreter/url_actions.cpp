@@ -7,10 +7,12 @@
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/clip_properties.h"
 #include "core/interpreter/popped_value.h"
+#include "core/interpreter/target_paths.h"
 #include "core/interpreter/url_requests.h"
 #include "core/mem_alloc.h"
 #include "core/name_paths.h"
 #include "core/string_buffer.h"
+#include "player/action_queue.h"
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
@@ -22,12 +24,10 @@ namespace {
 constexpr uint8_t kLoadIntoTarget = 0x40;
 constexpr uint8_t kLoadVariables = 0x80;
 
-// The clip a window text names. Target paths resolve with the scope chain
-// (not built yet): until then only the empty text, naming the target itself.
-TimelineThread* ResolveWindowClip(Player& player, TimelineThread* target, const char* text, int mode) {
-  (void)player;
-  (void)mode;
-  return text[0] == 0 ? target : nullptr;
+// The clip a window text names from the target (the target itself for "").
+TimelineThread* ResolveWindowClip(PlayerCore& player, TimelineThread* target, const char* text, int mode) {
+  if (text[0] == 0) return target;
+  return target != nullptr ? FindTargetClip(player, target, text, mode) : nullptr;
 }
 
 bool IsPrintUrl(const char* url) { return UrlHasPrefix(url, "Print:") || UrlHasPrefix(url, "PrintAsBitmap:"); }
@@ -67,7 +67,7 @@ char* NormalizeLoadTarget(PlayerCore& core, char* text, TimelineThread* target, 
   Player* player = core.AsPlayer();
   if (player == nullptr) return text;
   bool lockRoot = LockRootInForce(target);
-  TimelineThread* clip = text[0] == 0 ? target : ResolveWindowClip(*player, target, text, 0);
+  TimelineThread* clip = ResolveWindowClip(core, target, text, 0);
   if (ParseLevelPrefix(text, false, core.caseSensitive()) >= 0) {
     *flags = static_cast<uint8_t>(*flags & ~kLoadIntoTarget);
     return text;
@@ -132,7 +132,11 @@ void OpOpenUrlFromStackHandler(ActionContext& cx) {
   }
   if (IsPrintUrl(url)) ResolvePrintWindow(cx.player, cx.target, &window);
   if ((flags & kLoadIntoTarget) != 0) {
+    bool saved = cx.player.lockRootOverride;
+    cx.player.lockRootOverride = PathOverridesLockRoot(cx.player, cx.record != nullptr ? cx.record->target : cx.target,
+                                                       cx.version);
     window = NormalizeLoadTarget(cx.player, window, cx.target, &flags);
+    cx.player.lockRootOverride = saved;
     if (window == nullptr) {
       MemFree(url);
       return;

@@ -10,10 +10,13 @@
 #include "core/action_codes.h"
 #include "core/conversions.h"
 #include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/clip_object.h"
+#include "core/interpreter/clip_properties.h"
 #include "core/interpreter/global_object.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/scoped_assignment.h"
 #include "core/interpreter/target_paths.h"
+#include "core/interpreter/url_requests.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/prop_entry.h"
@@ -469,6 +472,101 @@ TEST_F(TargetPathTest, PrintUrlsChooseTheirClipAndMode) {
     EXPECT_EQ(player_->printTarget, c.targetText) << c.url;
     EXPECT_EQ(player_->printTargetText, nullptr);
   }
+}
+
+
+// The requests queued since the last call, as "url|window".
+std::vector<std::string> TakeRequests(Player& player) {
+  std::vector<std::string> out;
+  UrlRequest* all = GetUrlRequestQueue(player)->TakeAll();
+  for (UrlRequest* r = all; r != nullptr; r = r->next) out.push_back(std::string(r->url) + "|" + r->window);
+  while (all != nullptr) {
+    UrlRequest* next = all->next;
+    FreeUrlRequest(all);
+    all = next;
+  }
+  return out;
+}
+
+TEST_F(TargetPathTest, UrlRequestsNameTheirClipsByPath) {
+  Sprite* root = Load(6);
+  struct Case {
+    Bytes code;
+    std::vector<std::string> queued;
+  };
+  std::vector<Case> cases;
+  cases.push_back({ActionAssembler().OpenUrl("Print:", "a").End().Finish(), {"Print:|/a"}});
+  cases.push_back({ActionAssembler()
+                       .Push({PushItem::String("PrintAsBitmap:#bmax"), PushItem::String("_root.a.b")})
+                       .OpenUrlFromStack(0)
+                       .End()
+                       .Finish(),
+                   {"PrintAsBitmap:#bmax|/a/b"}});
+  cases.push_back({ActionAssembler()
+                       .Push({PushItem::String("m.vxm"), PushItem::String("_root.a")})
+                       .OpenUrlFromStack(0x40)
+                       .End()
+                       .Finish(),
+                   {"m.vxm|/a"}});
+  cases.push_back({ActionAssembler()
+                       .Push({PushItem::String("m.vxm"), PushItem::String("/nope")})
+                       .OpenUrlFromStack(0x40)
+                       .End()
+                       .Finish(),
+                   {}});
+  for (const Case& c : cases) {
+    Run({c.code}, root);
+    EXPECT_EQ(TakeRequests(*player_), c.queued);
+  }
+}
+
+TEST_F(TargetPathTest, TextWrittenIntoAVariableByPath) {
+  Sprite* root = Load(6);
+  TimelineThread* a = Child(root, "a");
+  TimelineThread* b = Child(a, "b");
+  EXPECT_EQ(SetVariableFromText(*player_, a, "b:t", "hello"), b->scriptObject);
+  EXPECT_EQ(SetVariableFromText(*player_, a, "v", "plain"), a->scriptObject);
+  EXPECT_EQ(SetVariableFromText(*player_, a, "/nope:v", "lost"), nullptr);
+  EXPECT_EQ(Own(b, "t"), "hello");
+  EXPECT_EQ(Own(a, "v"), "plain");
+  ScriptValue t = ScriptValue::Undefined();
+  ASSERT_EQ(GetMemberByCName(*player_, b->scriptObject, "t", &t, 0, nullptr), 1);
+  EXPECT_TRUE(t.IsStringOrName());
+}
+
+TEST_F(TargetPathTest, TargetPathsAreKeptUntilTheClipIsRenamed) {
+  for (int version : {6, 8}) {
+    SCOPED_TRACE(version);
+    TearDown();
+    SetUp();
+    Sprite* root = Load(version);
+    TimelineThread* a = Child(root, "a");
+    TimelineThread* b = Child(a, "b");
+    auto target = [&](TimelineThread* clip) {
+      ScriptValue v;
+      EXPECT_TRUE(GetClipProperty(*player_, clip, kClipTarget, &v));
+      return Text(v);
+    };
+    EXPECT_EQ(target(b), "/a/b");
+    SetClipPropertyFromValue(*player_, b, kClipName, player_->InternCString("z"));
+    EXPECT_EQ(target(b), "/a/z");
+    SetClipPropertyFromValue(*player_, a, kClipName, player_->InternCString("c"));
+    // Below version 8 the child keeps the path it had; version 8 builds it afresh.
+    EXPECT_EQ(target(b), version >= 8 ? "/c/z" : "/a/z");
+    EXPECT_EQ(target(a), "/c");
+    EXPECT_EQ(FindClipByPath(*player_, root, "c.z"), b);
+  }
+}
+
+TEST_F(TargetPathTest, ShortUnderscoreNamesOnClips) {
+  Sprite* root = Load(6);
+  TimelineThread* a = Child(root, "a");
+  ScriptValue v;
+  for (const char* name : {"_", "_a", "_ab", "_level", "_level1x"}) {
+    EXPECT_EQ(GetMemberByCName(*player_, a->scriptObject, name, &v, 0, nullptr), 0) << name;
+  }
+  ASSERT_EQ(GetMemberByCName(*player_, a->scriptObject, "_level0", &v, 0, nullptr), 1);
+  EXPECT_EQ(ClipOf(v.Object() != nullptr ? player_->ClipRefObject(v) : nullptr), root);
 }
 
 }  // namespace
