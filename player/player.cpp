@@ -1,4 +1,5 @@
 #include "player/player.h"
+#include "player/stream_registry.h"
 
 #include "core/garbage_collector.h"
 #include "core/gc_root.h"
@@ -53,6 +54,9 @@ Player::Player(PlayerGlobals* globals)
 
 Player::~Player() {
   destroying = true;
+  // Every stream of this player reports its failure once; running fetches
+  // get up to two seconds to stop.
+  if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->AbortOwner(this);
   ResetSurfaces();
   ClearBaseUrl();
   FreeDeferredStrings();

@@ -13,6 +13,8 @@ struct SecurityContext {
   int version = 0;               // version of the movie that owns the context
   bool exactDomains = false;
   uint8_t sandboxType = 0;       // 0 remote, 1 localWithFile, 2 localWithNetwork, 3 localTrusted
+  bool system = false;           // the settings site's own context
+  bool fileUrl = false;          // the context's movie came from a file URL
 };
 
 }  // namespace vxm

@@ -1,14 +1,28 @@
-// StreamRegistry: every URL stream task of the process by id, under one lock.
-// A task is counted: the registry holds one reference and a worker thread
-// that runs for the task holds another, so a task that the registry lets go
-// (cancelled at tear-down) lives on until its worker has finished with it.
+// StreamRegistry: every URL stream task of the process by id, under one lock,
+// and the mailbox through which fetch workers hand their results to the
+// window thread. A task is counted: the registry holds one reference and a
+// worker thread that runs for the task holds another, so a task that the
+// registry lets go (cancelled at tear-down) lives on until its worker has
+// finished with it.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace vxm {
+
+// One result of a worker for the window thread: code, the task's id, an
+// owned MemAlloc block (data or text, may be null) and a value.
+struct StreamMessage {
+  uint32_t code = 0;
+  uint32_t id = 0;
+  uint8_t* bytes = nullptr;
+  int32_t value = 0;
+};
 
 class StreamTask {
  public:
@@ -24,6 +38,24 @@ class StreamTask {
   void Cancel() { cancelled_.store(true, std::memory_order_release); }
   uint32_t id() const { return id_; }
 
+  // The player the task belongs to (set before it is added).
+  const void* owner() const { return owner_; }
+  void SetOwner(const void* owner) { owner_ = owner; }
+  // Whether a worker thread runs for the task (a restarted fetch may
+  // overlap the end of the one before it, so workers are counted).
+  bool workerRunning() const { return workers_.load(std::memory_order_acquire) > 0; }
+  void WorkerStarted() { workers_.fetch_add(1, std::memory_order_acq_rel); }
+  void WorkerEnded() { workers_.fetch_sub(1, std::memory_order_acq_rel); }
+
+  // Window thread: a worker's message for this task.
+  virtual void HandleMessage(const StreamMessage& message) { (void)message; }
+  // Window thread: the owner goes away or the target clip dies; the task
+  // reports its failure.
+  virtual void Abort() {}
+  virtual void RequestStop() {}
+  // The clip the task loads into, or null.
+  virtual const void* TargetClip() const { return nullptr; }
+
  protected:
   virtual ~StreamTask() = default;
 
@@ -31,13 +63,15 @@ class StreamTask {
   friend class StreamRegistry;
   std::atomic<int> refs_{1};
   std::atomic<bool> cancelled_{false};
+  std::atomic<int> workers_{0};
   uint32_t id_ = 0;
+  const void* owner_ = nullptr;
   StreamTask* next_ = nullptr;
 };
 
 class StreamRegistry {
  public:
-  StreamRegistry() = default;
+  StreamRegistry();
   // Cancels every task and drops the registry's references.
   ~StreamRegistry();
   StreamRegistry(const StreamRegistry&) = delete;
@@ -52,11 +86,41 @@ class StreamRegistry {
   bool Remove(uint32_t id);
   void CancelAll();
   int Count();
+  // Forgets the cancelled tasks that no worker runs for.
+  void Purge();
+  // Player shutdown: the owner's running workers are asked to stop, every
+  // task of the owner not yet cancelled reports its failure (Abort) once and
+  // is cancelled; waits up to 2000 ms for the workers, then purges.
+  void AbortOwner(const void* owner);
+  // Every task loading into the clip reports its failure.
+  void CancelByTarget(const void* clip);
+
+  // Any thread: queues a message (the registry owns its bytes from now on).
+  void Post(const StreamMessage& message);
+  // A worker's post: to the registry while it exists (a worker may outlive
+  // a registry that stopped waiting for it); otherwise the bytes are freed.
+  static void PostIfAlive(StreamRegistry* registry, const StreamMessage& message);
+  // Window thread: hands the owner's queued messages, in order, to their
+  // live tasks; messages of gone or cancelled tasks are dropped. The count
+  // handed over.
+  int DispatchMessages(const void* owner);
+  // Waits until a message is queued or the time has passed; whether one is.
+  bool WaitForMessage(uint32_t timeoutMs);
 
  private:
+  struct Queued {
+    StreamMessage message;
+    const void* owner;
+  };
+  // Under the lock: the owner's tasks not yet cancelled, each with a
+  // reference; whether a worker still runs for any task of the owner.
+  bool CollectOwned(const void* owner, std::vector<StreamTask*>* out);
+
   std::mutex lock_;
+  std::condition_variable posted_;
   StreamTask* tasks_ = nullptr;
   uint32_t lastId_ = 0;
+  std::deque<Queued> messages_;
 };
 
 }  // namespace vxm
