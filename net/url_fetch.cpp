@@ -146,7 +146,10 @@ bool FetchJob::OnResponse(const HttpResponseInfo& info) {
     if (IsRedirectStatus(info.status)) {
       // Only reached when redirects are not followed (custom headers).
       if (info.location != nullptr && info.location[0] != 0) {
-        Post(kStreamMsgRedirect, int32_t(std::strlen(info.location)), info.location, std::strlen(info.location), true);
+        // A relative Location is taken against the URL that answered.
+        StringBuffer location;
+        JoinUrl(url_.c_str(), info.location, true, &location);
+        Post(kStreamMsgRedirect, int32_t(location.Length()), location.Data(), location.Length(), true);
         redirected_ = true;
       } else {
         failedAnswer_ = true;

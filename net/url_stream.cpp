@@ -6,6 +6,7 @@
 #include "core/cstring_utils.h"
 #include "core/gc_root.h"
 #include "core/mem_alloc.h"
+#include "net/access_request.h"
 #include "net/security_domains.h"
 #include "player/player.h"
 #include "player/player_globals.h"
@@ -46,6 +47,8 @@ void UrlStream::Open(const UrlStreamRequest& request) {
   }
   flags_ = request.flags;
   loadContext_ = request.loadContext;
+  requesterUrl_.SetText(request.loadContext.requesterUrl != nullptr ? request.loadContext.requesterUrl : "");
+  loadContext_.requesterUrl = requesterUrl_.Data();
   loaderRecord_ = request.loaderRecord;
 }
 
@@ -153,6 +156,9 @@ void UrlStream::ReleaseRequest(bool tellClient) {
   delete targetRoot_;
   targetRoot_ = nullptr;
   loadContext_ = LoadContext();
+  for (StreamMessage& m : held_) MemFree(m.bytes);
+  held_.clear();
+  decisionPending_ = false;
   if (loaderRecord_ != nullptr && client_ != nullptr && tellClient) {
     void* record = loaderRecord_;
     loaderRecord_ = nullptr;
@@ -181,6 +187,26 @@ bool UrlStream::SetFinalUrl(const char* url) {
   finalUrl_.text.SetText(text.c_str());
   finalUrl_.Parse();
   const SecurityContext* context = loadContext_.context;
+  if (loadContext_.kind == kLoadVariables && context != nullptr) {
+    // Data from the final URL needs the data-access decision; what the
+    // fetch delivers meanwhile waits.
+    decisionPending_ = true;
+    StreamRegistry* registry = player_ != nullptr && player_->globals() != nullptr ? player_->globals()->streams : nullptr;
+    const uint32_t streamId = id();
+    auto* request = new AccessRequest(
+        player_, context,
+        [registry, streamId](AccessRequest&, bool allowed) {
+          if (registry == nullptr) return;
+          if (StreamTask* task = registry->Acquire(streamId)) {
+            static_cast<UrlStream*>(task)->OnAccessDecision(allowed);
+            task->Release();
+          }
+        },
+        requesterUrl_.Data(), text.c_str(), context->exactDomains ? kAccessExact : kAccessExactLegacy, true, false);
+    request->redirect = true;
+    CheckDataAccess(request, client_ != nullptr ? client_->Policies() : nullptr);
+    return !done_;
+  }
   if (loadContext_.kind == kLoadMovie && finalUrl_.kind == kUrlFile && context != nullptr && !context->system &&
       !context->fileUrl && LocalSandboxOn()) {
     if (client_ != nullptr) client_->ReportSecurityError(*this, text.c_str());
@@ -198,8 +224,46 @@ bool UrlStream::OnRedirect(const char* location) {
     requestUrl_.Parse();
     return StartThread(true);
   }
-  OnError();
-  return false;
+  if (loadContext_.context == nullptr || !HasCustomHeaders()) {
+    OnError();
+    return false;
+  }
+  // Another domain: the request's own headers need that domain's consent.
+  StreamRegistry* registry = player_ != nullptr && player_->globals() != nullptr ? player_->globals()->streams : nullptr;
+  const uint32_t streamId = id();
+  const std::string target = location;
+  auto* request = new AccessRequest(
+      player_, loadContext_.context,
+      [registry, streamId, target](AccessRequest&, bool allowed) {
+        if (registry == nullptr) return;
+        StreamTask* task = registry->Acquire(streamId);
+        if (task == nullptr) return;
+        auto* stream = static_cast<UrlStream*>(task);
+        if (allowed) {
+          stream->requestUrl_.text.SetText(target.c_str());
+          stream->requestUrl_.Parse();
+          stream->StartThread(true);
+        } else {
+          stream->FailRefused();
+          stream->OnError();
+        }
+        task->Release();
+      },
+      requesterUrl_.Data(), location, kAccessExact, false, true);
+  request->redirect = true;
+  // The names of the block's header lines (after the content type).
+  const std::string block = headerBlock_.Data();
+  size_t at = block.find_first_of("\r\n");
+  while (at != std::string::npos) {
+    const size_t start = block.find_first_not_of("\r\n", at);
+    if (start == std::string::npos) break;
+    at = block.find_first_of("\r\n", start);
+    const std::string line = block.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) request->headerNames.push_back(line.substr(0, colon));
+  }
+  CheckDataAccess(request, client_ != nullptr ? client_->Policies() : nullptr);
+  return !done_;
 }
 
 bool UrlStream::LocalSandboxOn() const {
@@ -208,7 +272,35 @@ bool UrlStream::LocalSandboxOn() const {
   return setting == nullptr || setting->value != 0;
 }
 
+void UrlStream::OnAccessDecision(bool allowed) {
+  if (!decisionPending_ || done_) return;
+  decisionPending_ = false;
+  if (!allowed) {
+    FailRefused();
+    OnError();
+    return;
+  }
+  std::vector<StreamMessage> held;
+  held.swap(held_);
+  for (size_t i = 0; i < held.size(); ++i) {
+    HandleMessage(held[i]);
+    MemFree(held[i].bytes);
+  }
+}
+
 void UrlStream::HandleMessage(const StreamMessage& message) {
+  if (decisionPending_) {
+    // Kept (with a copy of its bytes) until the decision.
+    StreamMessage copy = message;
+    if (message.bytes != nullptr) {
+      const size_t n = message.code == kStreamMsgData ? size_t(message.value) : std::strlen(reinterpret_cast<const char*>(message.bytes)) + 1;
+      copy.bytes = static_cast<uint8_t*>(MemAlloc(n > 0 ? n : 1));
+      if (copy.bytes == nullptr) return;
+      std::memcpy(copy.bytes, message.bytes, n);
+    }
+    held_.push_back(copy);
+    return;
+  }
   const char* text = reinterpret_cast<const char*>(message.bytes);
   switch (message.code) {
     case kStreamMsgData: OnData(message.bytes, message.value); break;

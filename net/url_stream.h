@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/script_value.h"
 #include "core/string_buffer.h"
@@ -17,6 +18,7 @@ namespace vxm {
 
 class GcRoot;
 class Player;
+class PolicyLoader;
 class UrlStream;
 struct SecurityContext;
 
@@ -59,6 +61,7 @@ enum LoadContextKind : int32_t { kLoadNone = 0, kLoadVariables = 1, kLoadMovie =
 struct LoadContext {
   SecurityContext* context = nullptr;  // the requesting context
   int32_t kind = kLoadNone;
+  const char* requesterUrl = nullptr;  // the requesting movie's URL (copied by the stream)
 };
 
 // What a load asks for (Open copies what it keeps).
@@ -99,6 +102,9 @@ class UrlStreamClient {
   virtual void ReportSecurityError(UrlStream& stream, const char* url) { (void)stream; (void)url; }
   // The stream is done with its loader record.
   virtual void ReleaseLoaderRecord(UrlStream& stream, void* record) { (void)stream; (void)record; }
+  // The player's policy loader for data loads across domains (null: such
+  // loads are refused).
+  virtual PolicyLoader* Policies() { return nullptr; }
 };
 
 class UrlStream : public StreamTask {
@@ -170,6 +176,8 @@ class UrlStream : public StreamTask {
 
  private:
   void ReleaseRequest(bool tellClient);
+  // The data-access answer for a variables load's final URL.
+  void OnAccessDecision(bool allowed);
   bool LocalSandboxOn() const;
   void ReportHttpStatusIfAsked();
   void Notify(LoaderEvent event, const char* errorText);
@@ -196,6 +204,10 @@ class UrlStream : public StreamTask {
   StringBuffer nameOverride_;
   int64_t bytesLoaded_ = 0;
   int32_t totalLength_ = -1;
+  StringBuffer requesterUrl_;
+  // While the access decision is pending, worker messages wait here.
+  bool decisionPending_ = false;
+  std::vector<StreamMessage> held_;
 };
 
 // Opens and starts a stream for the player: refuses a file URL when the

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct Transfer {
   std::string headers;
   bool responded = false;
   bool following = false;
+  std::string location;
   bool stoppedByListener = false;
 
   bool Respond() {
@@ -36,9 +39,20 @@ struct Transfer {
     char* url = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url);
     info.finalUrl = url != nullptr ? url : "";
-    char* location = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-    info.location = location;
+    // The answer's own Location header, as sent.
+    location.clear();
+    size_t at = 0;
+    while (at < headers.size()) {
+      size_t end = headers.find('\n', at);
+      if (end == std::string::npos) end = headers.size();
+      if (end - at > 9 && strncasecmp(headers.c_str() + at, "location:", 9) == 0) {
+        location = headers.substr(at + 9, end - at - 9);
+        while (!location.empty() && (location.back() == '\r' || location.back() == ' ')) location.pop_back();
+        location.erase(0, location.find_first_not_of(' '));
+      }
+      at = end + 1;
+    }
+    info.location = location.empty() ? nullptr : location.c_str();
     if (!listener->OnResponse(info)) {
       stoppedByListener = true;
       return false;

@@ -301,6 +301,9 @@ class Player : private PlayerHeap, public PlayerCore {
 
   // Base URL of the movie (MemAlloc'd, null when none).
   void SetBaseUrl(const char* url);
+  // Hands the fetch workers' results to this player's URL streams (every
+  // tick; a host loop without frame ticks calls it too).
+  void DispatchStreamMessages();
   const char* baseUrl() const { return baseUrl_; }
 
   bool playing = false;

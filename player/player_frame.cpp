@@ -6,6 +6,8 @@
 #include "core/garbage_collector.h"
 #include "player/display_list.h"
 #include "player/player.h"
+#include "player/player_globals.h"
+#include "player/stream_registry.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
 
@@ -68,9 +70,14 @@ void Player::AdjustAutomaticQuality(uint32_t elapsed, uint32_t interval) {
   ++framesSinceQualityChange;
 }
 
+void Player::DispatchStreamMessages() {
+  if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->DispatchMessages(this);
+}
+
 void Player::DoFrame(bool waitForFrameTime) {
   collector()->CleanStack();
   if (QuitIfCorruptMovie()) return;
+  DispatchStreamMessages();
   if (printing) return;
   if (platformDialogPending) {
     platformDialogPending = false;

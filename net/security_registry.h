@@ -1,0 +1,120 @@
+// The sandbox's records of one player: security domain records (shared by
+// every context of one domain, sandbox type and exactness) and the security
+// contexts made from movie URLs and versions, with the choice of sandbox
+// type, cross-context access and allowDomain grants.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "net/policy_file.h"
+#include "net/url_string.h"
+#include "core/interpreter/url_requests.h"  // SandboxType
+#include "player/security_context.h"
+
+namespace vxm {
+
+class PlayerGlobals;
+
+struct AllowDomainEntry {
+  bool wildcard = false;  // "*"
+  UrlString url;
+  bool insecure = false;  // http movies of the domain may reach an https target
+};
+
+struct SecurityDomain {
+  int32_t sandboxType = kSandboxRemote;
+  UrlString url;  // the URL that created the record
+  bool exact = true;
+  bool system = false;  // the exact record of the settings site's context
+  std::vector<AllowDomainEntry> allowDomains;  // below version 8
+  MetaPolicy httpMeta;
+  MetaPolicy socketMeta;
+  int32_t promptState = 0;  // legacy question: 0 not asked, 1 waiting, 2 denied, 3 allowed
+  bool exactSettings = false;
+  bool exactSettingsLocked = false;
+
+  // All local files share one record; a system record matches only the
+  // settings site and the settings site only a system record.
+  bool MatchesUrl(const char* text, bool exactMatch, const char* settingsSiteUrl) const;
+};
+
+// A context as the registry keeps it: the player's SecurityContext (what
+// queues, objects and scopes point to) plus the records behind it.
+struct SecurityContextRecord : SecurityContext {
+  UrlString url;
+  bool provisional = false;
+  bool clone = false;
+  bool placeholder = false;
+  const SecurityContextRecord* origin = nullptr;
+  SecurityDomain* exactRecord = nullptr;
+  SecurityDomain* superRecord = nullptr;  // below version 7 only
+  std::vector<AllowDomainEntry> allowDomains;  // from version 8, and wildcards
+  bool ownExactSettings = false;
+  bool ownExactSettingsLocked = false;
+
+  // kind 2 the exact record, 1 the superdomain record, else the deciding one.
+  SecurityDomain* Domain(int kind) const;
+  int32_t SandboxType() const;
+  bool UsesExactDomain() const;
+  void SetVersion(int v);
+  bool GetExactSettings() const;
+  void SetExactSettings(bool value);
+  void LockExactSettings();
+  // Refreshes the SecurityContext part (deciding record, sandbox, flags).
+  void Sync();
+};
+
+enum LocalRequest : int { kLocalFindOnly = 0, kLocalFileAccess = 1, kLocalNetworkAccess = 2 };
+
+class SecurityRegistry {
+ public:
+  explicit SecurityRegistry(PlayerGlobals* globals);
+  ~SecurityRegistry();
+  SecurityRegistry(const SecurityRegistry&) = delete;
+  SecurityRegistry& operator=(const SecurityRegistry&) = delete;
+
+  SecurityContextRecord* FindOrCreateContext(const UrlString& url, int version, bool placeholder, int localRequest);
+  SecurityDomain* FindOrCreateDomain(const UrlString& url, int32_t sandbox, bool exact);
+  SecurityDomain* FindDomainByName(const char* text);
+  SecurityContextRecord* SystemContext();
+  SecurityContextRecord* ContextForUrl(const UrlString& url);
+  SecurityContextRecord* ContextForUrlPlaceholder(const UrlString& url);
+  SecurityContextRecord* ContextForLoadedContent(const UrlString& url, int version);
+  SecurityContextRecord* ContextForVersion(const UrlString& url, int version, int localRequest);
+  SecurityContextRecord* CloneContext(const SecurityContextRecord* context);
+
+  // Trusted local paths (trust files, user locations): a list the host fills.
+  void AddTrustedLocalPath(const char* fileUrl);
+  bool IsTrustedLocalPath(const UrlString& url) const;
+  // The administrator's LocalFileLegacyAction (3 allow, 2 deny, 0 unset).
+  int32_t LocalFileDecision() const;
+
+  // requester may read or write objects of target.
+  bool CanAccess(const SecurityContextRecord* requester, const SecurityContextRecord* target, bool trustProvisional);
+  bool IsAllowedByAllowDomain(const SecurityDomain* requester, const SecurityDomain* target,
+                              const std::vector<const std::vector<AllowDomainEntry>*>& lists) const;
+  // System.security.allowDomain / allowInsecureDomain of one argument.
+  void AllowDomain(SecurityContextRecord* context, const char* text, bool insecure);
+  // Local-security warnings asked for (shown at most once per player).
+  int32_t warningState() const { return warningState_; }
+
+  const std::vector<SecurityContextRecord*>& contexts() const { return contexts_; }
+  const std::vector<SecurityDomain*>& domains() const { return domains_; }
+  const char* settingsSiteUrl() const;
+
+ private:
+  void Warn(const SecurityContextRecord* requester, const SecurityContextRecord* target);
+
+  PlayerGlobals* globals_;
+  SecurityContextRecord* system_ = nullptr;
+  std::vector<SecurityDomain*> domains_;
+  std::vector<SecurityContextRecord*> contexts_;
+  std::vector<UrlString> trusted_;
+  int32_t warningState_ = 0;
+};
+
+// "remote", "localWithFile", "localWithNetwork", "localTrusted".
+const char* SandboxTypeName(int32_t type);
+
+}  // namespace vxm
