@@ -75,7 +75,12 @@ bool UrlStream::StartThread(bool go) {
 bool UrlStream::OnOpen() {
   if (done_) return false;
   const bool answer = client_ != nullptr && client_->CheckStreamOpen(*this);
-  if (!answer) done_ = true;
+  if (!answer && !done_) {
+    // Nothing takes the data: the stream ends here and its fetch stops.
+    done_ = true;
+    ReleaseRequest(true);
+    Cancel();
+  }
   return answer;
 }
 

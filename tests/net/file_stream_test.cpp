@@ -83,6 +83,8 @@ TEST_F(FileStreamTest, FailuresReportOnceWithTheLoaderError) {
   Open(UrlOf(path));
   EXPECT_EQ(client_.events, (std::vector<std::string>{"open"}));
   EXPECT_TRUE(client_.data.empty());
+  globals_.streams->Purge();
+  EXPECT_EQ(globals_.streams->Count(), 0);  // a refused open leaves nothing behind
 }
 
 TEST_F(FileStreamTest, RefusedFileUrlsOpenNothing) {
