@@ -14,6 +14,7 @@
 namespace vxm {
 
 struct Character;
+struct SPoint;
 struct SoundInfo;
 class LiveAudioRegistry;
 class MovieStream;
@@ -73,6 +74,11 @@ class PlayerCore : public ScriptRuntime {
   virtual void ConstructClip(TimelineThread* clip);
   // Whether the running context may reach an object (init objects).
   virtual bool CanAccessObject(ScriptObject* object) { return object != nullptr; }
+  // The pointer position in device pixels; false while none is known.
+  virtual bool GetPointerPosition(SPoint* devicePixels) const {
+    (void)devicePixels;
+    return false;
+  }
   // Whether a movie may request a URL.
   virtual bool IsUrlRequestAllowed(Sprite* movie, const char* url) { (void)movie; (void)url; return true; }
   // A loaded or loading movie with that URL; its level number in *level.

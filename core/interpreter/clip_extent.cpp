@@ -1,5 +1,6 @@
 #include "core/geometry.h"
 #include "core/interpreter/clip_geometry.h"
+#include "core/interpreter/clip_mouse.h"
 #include "core/interpreter/clip_properties.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
@@ -13,9 +14,9 @@ constexpr double kTwipsPerPixel = 20.0;
 }  // namespace
 
 // _width and _height measure the object's bounds with its children in its
-// parent's coordinates. The pointer position behind _xmouse and _ymouse
-// comes with mouse input; until then they read undefined.
+// parent's coordinates; _xmouse and _ymouse map the pointer into the object.
 bool GetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index, ScriptValue* out) {
+  if (index == kClipXMouse || index == kClipYMouse) return GetClipMouseProperty(player, object, index, out);
   if (index != kClipWidth && index != kClipHeight) {
     *out = ScriptValue::Undefined();
     return false;

@@ -10,6 +10,7 @@
 #include "core/action_codes.h"
 #include "core/conversions.h"
 #include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/clip_mouse.h"
 #include "core/interpreter/clip_object.h"
 #include "core/interpreter/clip_properties.h"
 #include "core/interpreter/global_object.h"
@@ -47,6 +48,12 @@ class PrintingPlayer : public Player {
     printTarget = printTargetText != nullptr ? printTargetText : "<none>";
   }
   bool CanAccessMovie(const ScriptObject*, int) override { return allowOthers; }
+  bool GetPointerPosition(SPoint* devicePixels) const override {
+    *devicePixels = pointer;
+    return hasPointer;
+  }
+  SPoint pointer;
+  bool hasPointer = false;
   Sprite* printed = nullptr;
   int printFlag = -1;
   std::string printTarget;
@@ -569,5 +576,57 @@ TEST_F(TargetPathTest, ShortUnderscoreNamesOnClips) {
   EXPECT_EQ(ClipOf(v.Object() != nullptr ? player_->ClipRefObject(v) : nullptr), root);
 }
 
+
+TEST_F(TargetPathTest, SplitPathsAndVariableText) {
+  Sprite* root = Load(6);
+  TimelineThread* a = Child(root, "a");
+  TimelineThread* b = Child(a, "b");
+  b->scriptObject->PutStringByName(*player_, "v", "in b");
+  struct Case {
+    const char* path;
+    TimelineThread* clip;
+    const char* rest;
+  } cases[] = {{"/a/b:v", b, "v"}, {"b.v", b, "v"}, {"v", a, "v"}, {":v", a, "v"}, {"/nope:v", nullptr, "v"}};
+  for (const Case& c : cases) {
+    const char* rest = nullptr;
+    EXPECT_EQ(SplitTargetPath(*player_, c.path, a, &rest), c.clip) << c.path;
+    ASSERT_NE(rest, nullptr) << c.path;
+    EXPECT_STREQ(rest, c.rest) << c.path;
+  }
+  char* text = GetVariableAsCStringByCName(*player_, root, "_root.a.b.v");
+  EXPECT_STREQ(text, "in b");
+  MemFree(text);
+  EXPECT_EQ(GetVariableAsCStringByCName(*player_, root, "/a/b:missing"), nullptr);
+  // The object a path variable was found on comes back as its this.
+  ScriptValue value;
+  ScriptValue self;
+  ASSERT_EQ(GetPathVariable(*player_, root, player_->InternCString("/a/b:v"), &value, &self, 0), 1);
+  EXPECT_EQ(player_->ClipRefObject(self), b->scriptObject);
+  ASSERT_EQ(GetPathVariable(*player_, root, player_->InternCString("/a/b"), &value, &self, 0), 1);
+  EXPECT_TRUE(self.IsUndefined());
+  EXPECT_EQ(player_->ClipRefObject(value), b->scriptObject);
+}
+TEST_F(TargetPathTest, PointerInAClipsCoordinates) {
+  Sprite* root = Load(6);
+  TimelineThread* a = Child(root, "a");
+  // 550 x 400 pixels shown one to one.
+  player_->displayList().SetStageView(SRect{0, 550 * 20, 0, 400 * 20}, SRect{0, 550, 0, 400}, 0, 0);
+  SetClipNumericProperty(*player_, a, kClipX, 10);
+  SetClipNumericProperty(*player_, a, kClipY, 4);
+  SPoint local;
+  PointToClipTwips(*player_, a->displayObject, SPoint{15, 5}, &local);
+  EXPECT_EQ(local.x, 100);
+  EXPECT_EQ(local.y, 20);
+  ScriptValue none;
+  EXPECT_FALSE(GetClipProperty(*player_, a, kClipXMouse, &none) && !none.IsUndefined()) << "no pointer yet";
+  player_->pointer = SPoint{15, 5};
+  player_->hasPointer = true;
+  ScriptValue x;
+  ScriptValue y;
+  ASSERT_TRUE(GetClipProperty(*player_, a, kClipXMouse, &x));
+  ASSERT_TRUE(GetClipProperty(*player_, a, kClipYMouse, &y));
+  EXPECT_EQ(Text(x), "5");
+  EXPECT_EQ(Text(y), "1");
+}
 }  // namespace
 }  // namespace vxm::test
