@@ -628,5 +628,22 @@ TEST_F(TargetPathTest, PointerInAClipsCoordinates) {
   EXPECT_EQ(Text(x), "5");
   EXPECT_EQ(Text(y), "1");
 }
+
+TEST_F(TargetPathTest, RunFrameStopsAtATagThatRunsPastTheData) {
+  // Frame index 1 holds a FrameActions tag whose header claims 4000 bytes
+  // where the movie ends after a few.
+  tools::MovieBuilder b(6);
+  Bytes header = tools::TagHeader(12, 4000, tools::HeaderForm::kLong);
+  b.tags().FrameEnd().Raw(header).Raw({0x96, 0x02, 0x00});
+  files_.push_back(b.Build());
+  Sprite* root = player_->levelZero();
+  ASSERT_TRUE(root->PushMovieBytes(files_.back().data(), files_.back().size()));
+  root->GotoFrame(0, false);
+  ActionAssembler caller;
+  caller.Push(PushItem::String("2")).Op(kOpRunFrame);
+  caller.Push({PushItem::String("after"), PushItem::String("yes")}).Op(kOpWriteVariable).End();
+  Run({caller.Finish()}, root);
+  EXPECT_EQ(Own(root, "after"), "yes") << "the caller went on; nothing was read past the movie's bytes";
+}
 }  // namespace
 }  // namespace vxm::test
