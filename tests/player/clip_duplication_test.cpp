@@ -7,6 +7,7 @@
 #include "core/conversions.h"
 #include "core/interpreter/clip_properties.h"
 #include "core/mem_alloc.h"
+#include "core/member_lookup.h"
 #include "core/script_object.h"
 #include "player/character.h"
 #include "player/drawing_commands.h"
@@ -223,6 +224,55 @@ TEST_F(ClipDuplicationTest, ConstructEventRunsAtOnceOnlyWhenSomethingHandlesIt) 
   EXPECT_TRUE(player_->lines.empty());
   for (int q = 0; q < kQueueCount; ++q) EXPECT_EQ(Queued(q), 0);
   EXPECT_EQ(list().contextTop, nullptr);
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+// A clip of a registered class: its construct event runs before the class
+// constructor's body.
+TEST_F(ClipEventsTest, ConstructEventComesBeforeTheRegisteredClassConstructor) {
+  tools::MovieBuilder b(7);
+  tools::ActionAssembler define;
+  define.BeginFunction("Widget", {}).Push(tools::PushItem::String("ctor")).Op(kOpTrace).EndFunction().End();
+  b.tags().Tag(tools::EncodeSprite(kClipId, tools::TagStream().FrameEnd()));
+  b.tags().Tag(tools::EncodeExports({{kClipId, "Widget"}}));
+  b.tags().Tag(tools::EncodeFrameActions(define.Finish())).FrameEnd();
+  tools::Placement p;
+  p.characterId = kClipId;
+  p.depth = kClipDepth;
+  p.clipActions = Actions(7, {Record(kClipEventConstruct, "construct")});
+  b.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
+  bytes_ = b.Build();
+  player_ = new TracingPlayer(&globals_);
+  ASSERT_TRUE(player_->Init());
+  player_->now = 1000;
+  ASSERT_TRUE(player_->PlayRootMovieBytes(bytes_.data(), bytes_.size()));
+  RunQueued();
+  Sprite* root = player_->levelZero();
+  PropEntry* widget = root->scriptObject->GetPropertyByName(*player_, "Widget");
+  ASSERT_NE(widget, nullptr);
+  ASSERT_TRUE(widget->value.IsObject());
+  ScriptObject* constructor = widget->value.Object();  // held by the root's variable
+  SecurityContext* saved = player_->currentContext;
+  player_->currentContext = &root->security;
+  ASSERT_EQ(player_->RegisterClass("Widget", constructor), 1);
+  player_->currentContext = saved;
+  player_->lines.clear();
+  player_->now += 1000;
+  player_->DoFrame(true);
+  // The clip became an instance of the class, and its construct event ran
+  // first (the constructor body runs after it, through the call machinery).
+  ASSERT_FALSE(player_->lines.empty());
+  EXPECT_EQ(player_->lines.front(), "construct");
+  TimelineThread* clip = Clip();
+  ASSERT_NE(clip, nullptr);
+  ScriptValue prototype = ScriptValue::Undefined();
+  ASSERT_TRUE(GetMemberByCName(*player_, constructor, "prototype", &prototype, 0, nullptr));
+  EXPECT_EQ(clip->scriptObject->GetPrototype(*player_), prototype.Object());
 }
 
 }  // namespace

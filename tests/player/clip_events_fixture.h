@@ -27,7 +27,12 @@ class TracingPlayer : public RecordingHostPlayer {
  public:
   explicit TracingPlayer(PlayerGlobals* g) : RecordingHostPlayer(g) {}
   void TraceOutput(const char* text) override { lines.push_back(text); }
+  int UpdateScreen() override {
+    ++screenUpdates;
+    return RecordingHostPlayer::UpdateScreen();
+  }
   std::vector<std::string> lines;
+  int screenUpdates = 0;
 };
 
 // Actions that trace one text.

@@ -207,6 +207,19 @@ TEST_F(ClipEventsTest, BroadcastRunsAtOnceAndHonoursTheSettingsPanel) {
   EXPECT_EQ(player_->lines, (Lines{"down"}));
   Clip()->scriptObject->securityContext()->exactDomains = false;
   player_->settingsPanelOpen = false;
+  // A pending update-after-event repaints once, after the run.
+  player_->updateAfterEventPending = true;
+  int updates = player_->screenUpdates;
+  player_->DispatchClipEventToAll(kClipEventMouseDown, true);
+  EXPECT_EQ(player_->screenUpdates, updates + 1);
+  EXPECT_FALSE(player_->updateAfterEventPending);
+  // Nothing queued: nothing runs and the request waits.
+  player_->updateAfterEventPending = true;
+  updates = player_->screenUpdates;
+  player_->DispatchClipEventToAll(kClipEventRollOver, true);
+  EXPECT_EQ(player_->screenUpdates, updates);
+  EXPECT_TRUE(player_->updateAfterEventPending);
+  player_->updateAfterEventPending = false;
   // Without runNow the actions wait in the queue.
   player_->lines.clear();
   player_->DispatchClipEventToAll(kClipEventMouseDown, false);
