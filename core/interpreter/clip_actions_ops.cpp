@@ -2,8 +2,8 @@
 
 #include "core/conversions.h"
 #include "core/interpreter/action_context.h"
-#include "core/interpreter/clip_object.h"
 #include "core/interpreter/popped_value.h"
+#include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
 #include "player/display_object.h"
 #include "player/player.h"
@@ -18,11 +18,11 @@ constexpr int32_t kScriptDepthFirst = 16384;
 constexpr int32_t kScriptDepthEnd = 0x104000;
 
 // The clip an operand names: the target for an empty path, else the clip
-// at the absolute path.
+// the path names from the target.
 TimelineThread* ClipOfPath(ActionContext& cx, ScriptValue path) {
   char* text = ValueToCString(cx.player, path);
   if (text == nullptr) return nullptr;
-  TimelineThread* clip = text[0] == 0 ? cx.target : ClipOf(cx.player.ResolveClipPath(text));
+  TimelineThread* clip = text[0] == 0 ? cx.target : FindTargetClip(cx.player, cx.target, text, 0);
   MemFree(text);
   return clip;
 }

@@ -62,6 +62,8 @@ TEST_F(ClipOpcodeTest, DuplicateByPathOrTarget) {
   };
   const Case cases[] = {
       {false, "_level0.clip", 16384, "copy"},
+      {false, "clip", 16388, "copy"},        // relative to the target
+      {false, "/clip", 16389, "copy"},       // slash form
       {true, "", 16385, "copy"},             // the target itself
       {false, "", 16386, "<none>"},          // level 0 is not duplicated
       {false, "_level0.nothing", 16387, "<none>"},
