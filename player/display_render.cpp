@@ -168,8 +168,13 @@ class Traversal {
     DisplayObject* o = f.object;
     LayerStack* layers = f.state.layers.count > 0 ? &f.state.layers : nullptr;
     if (SRect::Overlaps(o->bounds, raster_->rasterClip)) {
-      o->BuildRenderData(f.state, f.mapper, false);
-      raster_->AddObject(o->edgeList, o->renderRecords, f.clip, layers);
+      // Static text in device fonts draws itself into the target.
+      const bool deviceText = f.allowDeviceText && f.clip == nullptr && o->kind() == kCharStaticText &&
+                              o->DrawStaticTextWithDeviceFonts(f.state);
+      if (!deviceText) {
+        o->BuildRenderData(f.state, f.mapper, false);
+        raster_->AddObject(o->edgeList, o->renderRecords, f.clip, layers);
+      }
       o->flags |= kObjInRasterContext;
     } else if (((o->firstChild != nullptr && o->extras().blendMode > kBlendNormal) || layers != nullptr) &&
                f.state.layers.count < LayerStack::kMaxLevels + 1) {

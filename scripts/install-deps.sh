@@ -13,7 +13,7 @@ packages=(
   libcairo2-dev
   duktape-dev
   lame sox
-  fonts-dejavu-core xvfb x11-apps
+  fonts-dejavu-core fonts-liberation2 xvfb x11-apps
 )
 
 missing=()

@@ -1,0 +1,340 @@
+#include "platform/device_font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vxm {
+namespace {
+
+constexpr int32_t kDefaultEm = 12;
+constexpr int32_t kMaxEm = 2048;
+constexpr char kDefaultFamily[] = "DejaVu Sans";
+
+struct GenericName {
+  const char* name;
+  const char* face;
+};
+constexpr GenericName kGenericNames[] = {
+    {"_sans", "Arial"},
+    {"_serif", "Times New Roman"},
+    {"_typewriter", "Courier New"},
+};
+
+// Common face names of movies and the free families that stand in for them,
+// best first.
+struct Substitute {
+  const char* face;
+  const char* families[2];
+};
+constexpr const char* kSans[2] = {"Liberation Sans", "DejaVu Sans"};
+constexpr const char* kSerif[2] = {"Liberation Serif", "DejaVu Serif"};
+constexpr const char* kMono[2] = {"Liberation Mono", "DejaVu Sans Mono"};
+constexpr Substitute kSubstitutes[] = {
+    {"Arial", {kSans[0], kSans[1]}},          {"Helvetica", {kSans[0], kSans[1]}},
+    {"Verdana", {kSans[1], kSans[0]}},        {"Tahoma", {kSans[1], kSans[0]}},
+    {"Trebuchet MS", {kSans[1], kSans[0]}},   {"MS Sans Serif", {kSans[0], kSans[1]}},
+    {"Times New Roman", {kSerif[0], kSerif[1]}}, {"Times", {kSerif[0], kSerif[1]}},
+    {"Georgia", {kSerif[1], kSerif[0]}},      {"MS Serif", {kSerif[0], kSerif[1]}},
+    {"Courier New", {kMono[0], kMono[1]}},    {"Courier", {kMono[0], kMono[1]}},
+    {"Lucida Console", {kMono[1], kMono[0]}},
+};
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+void CopyName(char out[kDeviceFaceNameSize], const char* name) {
+  size_t n = name != nullptr ? std::strlen(name) : 0;
+  n = std::min<size_t>(n, kDeviceFaceNameSize - 1);
+  if (n > 0) std::memcpy(out, name, n);
+  out[n] = 0;
+}
+
+// The process's FreeType library, fontconfig and their caches; every use
+// holds the lock.
+struct FontSystem {
+  std::mutex lock;
+  FT_Library library = nullptr;
+  bool fontconfigReady = false;
+  std::map<std::string, bool> families;     // installed family answers
+  std::map<std::string, FT_Face> faces;     // "file#index"
+  std::map<std::string, std::string> files; // "family|weight|slant" -> "file#index"
+
+  FontSystem() {
+    fontconfigReady = FcInit() == FcTrue;
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  }
+  ~FontSystem() {
+    for (auto& entry : faces) FT_Done_Face(entry.second);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+
+  bool FamilyInstalled(const char* family) {
+    if (!fontconfigReady || family == nullptr || family[0] == 0) return false;
+    std::string key(family);
+    for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    auto found = families.find(key);
+    if (found != families.end()) return found->second;
+    FcPattern* pattern = FcPatternCreate();
+    bool installed = false;
+    if (pattern != nullptr) {
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+      FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+      FcFontSet* set = objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+      installed = set != nullptr && set->nfont > 0;
+      if (set != nullptr) FcFontSetDestroy(set);
+      if (objects != nullptr) FcObjectSetDestroy(objects);
+      FcPatternDestroy(pattern);
+    }
+    families[key] = installed;
+    return installed;
+  }
+
+  // The file of the best installed font of the family and style.
+  bool MatchFile(const char* family, int weight, bool italic, std::string* out) {
+    if (!fontconfigReady) return false;
+    const std::string key = std::string(family) + "|" + std::to_string(weight) + "|" + (italic ? "i" : "r");
+    auto found = files.find(key);
+    if (found != files.end()) {
+      *out = found->second;
+      return !out->empty();
+    }
+    std::string result;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern != nullptr) {
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+      FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult status = FcResultNoMatch;
+      FcPattern* match = FcFontMatch(nullptr, pattern, &status);
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        result = std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index);
+      }
+      if (match != nullptr) FcPatternDestroy(match);
+      FcPatternDestroy(pattern);
+    }
+    files[key] = result;
+    *out = result;
+    return !result.empty();
+  }
+
+  FT_Face OpenFace(const std::string& fileAndIndex) {
+    auto found = faces.find(fileAndIndex);
+    if (found != faces.end()) return found->second;
+    if (library == nullptr) return nullptr;
+    const size_t hash = fileAndIndex.rfind('#');
+    const std::string file = fileAndIndex.substr(0, hash);
+    const long index = std::strtol(fileAndIndex.c_str() + hash + 1, nullptr, 10);
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0 || !FT_IS_SCALABLE(face)) {
+      if (face != nullptr) FT_Done_Face(face);
+      face = nullptr;
+    }
+    if (face != nullptr) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    faces[fileAndIndex] = face;
+    return face;
+  }
+};
+
+FontSystem& Fonts() {
+  static FontSystem system;
+  return system;
+}
+
+const Substitute* FindSubstitute(const char* face) {
+  for (const Substitute& s : kSubstitutes)
+    if (EqualIgnoringAsciiCase(s.face, face)) return &s;
+  return nullptr;
+}
+
+bool ResolveLocked(FontSystem& fonts, const char* face, char out[kDeviceFaceNameSize]) {
+  if (face != nullptr && fonts.FamilyInstalled(face)) {
+    CopyName(out, face);
+    return true;
+  }
+  if (const Substitute* s = face != nullptr ? FindSubstitute(face) : nullptr) {
+    for (const char* family : s->families) {
+      if (fonts.FamilyInstalled(family)) {
+        CopyName(out, family);
+        return true;
+      }
+    }
+  }
+  if (fonts.FamilyInstalled(kDefaultFamily)) {
+    CopyName(out, kDefaultFamily);
+    return true;
+  }
+  // Whatever fontconfig picks for the name.
+  CopyName(out, face != nullptr ? face : "");
+  return fonts.fontconfigReady;
+}
+
+int32_t RoundedPixels(FT_Pos value) { return static_cast<int32_t>((value + 32) >> 6); }
+
+}  // namespace
+
+void MapGenericFontName(char out[kDeviceFaceNameSize], const char* name) {
+  if (name == nullptr) name = "";
+  for (const GenericName& g : kGenericNames) {
+    if (EqualIgnoringAsciiCase(g.name, name)) {
+      CopyName(out, g.face);
+      return;
+    }
+  }
+  CopyName(out, name);
+}
+
+bool FaceExists(const char* face) {
+  if (face == nullptr || face[0] == 0) return false;
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  if (fonts.FamilyInstalled(face)) return true;
+  const Substitute* s = FindSubstitute(face);
+  if (s == nullptr) return false;
+  for (const char* family : s->families)
+    if (fonts.FamilyInstalled(family)) return true;
+  return false;
+}
+
+bool ResolveFaceFamily(const char* face, char out[kDeviceFaceNameSize]) {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  return ResolveLocked(fonts, face, out);
+}
+
+bool DeviceFontDesc::Init(int32_t size, const char* name, int bits, bool test) {
+  *this = DeviceFontDesc();
+  styleBits = bits;
+  height = size;
+  weight = (bits & kDeviceFontBold) ? 700 : 400;
+  italic = (bits & kDeviceFontItalic) != 0;
+  charset = (bits & 0xF0) == kDeviceFontJapanese ? 128 : 0;
+  if (!test) {
+    CopyName(face, name);
+    return true;
+  }
+  MapGenericFontName(face, name);
+  return FaceExists(face);
+}
+
+DeviceFont* DeviceFont::Create(const DeviceFontDesc& desc) {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  char family[kDeviceFaceNameSize];
+  char mapped[kDeviceFaceNameSize];
+  MapGenericFontName(mapped, desc.face);
+  if (!ResolveLocked(fonts, mapped, family)) return nullptr;
+  std::string file;
+  if (!fonts.MatchFile(family, desc.weight, desc.italic, &file)) return nullptr;
+  FT_Face face = fonts.OpenFace(file);
+  if (face == nullptr) return nullptr;
+  FT_Size size = nullptr;
+  if (FT_New_Size(face, &size) != 0) return nullptr;
+  FT_Activate_Size(size);
+
+  const int32_t unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+  const int32_t cell = face->ascender - face->descender > 0 ? face->ascender - face->descender : unitsPerEm;
+  int64_t em = desc.height < 0 ? -int64_t{desc.height}
+               : desc.height > 0 ? (int64_t{desc.height} * unitsPerEm + cell / 2) / cell
+                                 : kDefaultEm;
+  em = std::clamp<int64_t>(em, 1, kMaxEm);
+  int64_t xEm = em;
+  if (desc.width > 0) {
+    // The face's average width at this height sets the horizontal scale.
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    int64_t average = os2 != nullptr && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : unitsPerEm / 2;
+    average = std::max<int64_t>(1, average * em / unitsPerEm);
+    xEm = std::clamp<int64_t>((int64_t{desc.width} * em + average / 2) / average, 1, kMaxEm);
+  }
+  if (FT_Set_Pixel_Sizes(face, FT_UInt(xEm), FT_UInt(em)) != 0) {
+    FT_Done_Size(size);
+    return nullptr;
+  }
+  auto* font = new DeviceFont();
+  font->face_ = face;
+  font->size_ = size;
+  CopyName(font->family_, family);
+  DeviceFontMetrics& m = font->metrics_;
+  m.ascent = RoundedPixels(size->metrics.ascender);
+  m.descent = RoundedPixels(-size->metrics.descender);
+  m.height = m.ascent + m.descent;
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->xAvgCharWidth > 0) {
+    m.averageWidth = static_cast<int32_t>(RoundedPixels(FT_MulFix(os2->xAvgCharWidth, size->metrics.x_scale)));
+  } else if (FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0) {
+    m.averageWidth = RoundedPixels(face->glyph->advance.x);
+  }
+  return font;
+}
+
+DeviceFont::~DeviceFont() {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  if (size_ != nullptr) FT_Done_Size(static_cast<FT_Size>(size_));
+}
+
+bool DeviceFont::Activate() { return size_ != nullptr && FT_Activate_Size(static_cast<FT_Size>(size_)) == 0; }
+
+int32_t DeviceFont::Advance(uint32_t code) {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  auto* face = static_cast<FT_Face>(face_);
+  if (!Activate() || FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0) return 0;
+  return RoundedPixels(face->glyph->advance.x);
+}
+
+int32_t DeviceFont::MeasureText(const uint16_t* codes, int count, int32_t* height) {
+  int64_t width = 0;
+  for (int i = 0; i < count && codes != nullptr; ++i) width += Advance(codes[i]);
+  if (height != nullptr) *height = metrics_.height;
+  return static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
+}
+
+bool DeviceFont::RenderGlyph(uint32_t code, DeviceGlyphImage* out) {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  auto* face = static_cast<FT_Face>(face_);
+  if (!Activate() || FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows != 0) return false;
+  out->width = static_cast<int32_t>(bitmap.width);
+  out->height = static_cast<int32_t>(bitmap.rows);
+  out->pitch = out->width;
+  image_.assign(size_t(out->width) * size_t(out->height), 0);
+  for (int32_t y = 0; y < out->height; ++y) {
+    const int32_t pitch = bitmap.pitch;
+    const uint8_t* row = pitch >= 0 ? bitmap.buffer + int64_t{y} * pitch
+                                    : bitmap.buffer + int64_t{out->height - 1 - y} * -pitch;
+    std::memcpy(image_.data() + size_t(y) * size_t(out->width), row, size_t(out->width));
+  }
+  out->coverage = image_.data();
+  out->left = face->glyph->bitmap_left;
+  out->top = face->glyph->bitmap_top;
+  out->advance = RoundedPixels(face->glyph->advance.x);
+  return true;
+}
+
+}  // namespace vxm
