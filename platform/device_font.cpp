@@ -84,6 +84,7 @@ struct FontSystem {
   ~FontSystem() {
     for (auto& entry : faces) FT_Done_Face(entry.second);
     if (library != nullptr) FT_Done_FreeType(library);
+    if (fontconfigReady) FcFini();  // fontconfig keeps its configuration until then
   }
 
   bool FamilyInstalled(const char* family) {

@@ -321,7 +321,7 @@ TEST(DeviceTextDcTest, BadTargetsFontsCodesAndPlacesDrawNothingAndNeverFault) {
   dc.SelectFont(font.get());
   ASSERT_TRUE(dc.GetTextMetrics(&m));
   EXPECT_EQ(m.height, font->metrics().height);
-  const int32_t far[] = {INT32_MAX, INT32_MIN};
+  const int32_t far[] = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
   dc.TextOut(INT32_MAX, INT32_MIN, codes, 5, far);
   dc.TextOut(INT32_MIN, INT32_MAX, codes, 5, nullptr);
   dc.TextOut(0, 10, codes, 0, nullptr);
