@@ -159,6 +159,9 @@ class Player : private PlayerHeap, public PlayerCore {
   bool QuitIfCorruptMovie();
   // Empties the player between movies: levels unloaded, playing stopped.
   void Reset();
+  // Stops the host's frame timer when it runs, and every sound of every
+  // timeline (stream sounds and mixer channels), whether or not it ran.
+  void StopClipSounds();
   // A whole movie file into level 0: its first frame is shown and the frame
   // clock and timer start. False when the bytes are not a movie.
   bool PlayRootMovieBytes(const uint8_t* bytes, size_t n);

@@ -98,6 +98,7 @@ void Player::Reset() {
   bool wasResetting = resetting;
   resetting = true;
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
+  StopClipSounds();
   DestroyLevels();
   playing = false;
   dueAtOnce_ = false;
