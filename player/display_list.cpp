@@ -16,9 +16,13 @@
 
 namespace vxm {
 
-void PlaceRecord::InitTail() {
+PlaceRecord::PlaceRecord() {
   SMatrix::SetIdentity(&matrix, false);
   colorTransform.SetIdentity();
+  InitTail();
+}
+
+void PlaceRecord::InitTail() {
   filterList = nullptr;
   flags = 0;
   character = nullptr;

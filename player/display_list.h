@@ -74,8 +74,9 @@ struct PlaceRecord {
   uint8_t blendMode = 1;
   uint8_t cacheAsBitmap = 0;
 
-  PlaceRecord() { InitTail(); }
-  // Identity matrix and colour transform, no fields, normal blend mode.
+  PlaceRecord();
+  // Every field after the matrix and colour transform to its empty value
+  // (normal blend mode); the render state stays as it is.
   void InitTail();
 };
 

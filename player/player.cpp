@@ -57,6 +57,7 @@ Player::~Player() {
   // Every stream of this player reports its failure once; running fetches
   // get up to two seconds to stop.
   if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->AbortOwner(this);
+  FinishPrintJob(true);
   ResetSurfaces();
   ClearBaseUrl();
   FreeDeferredStrings();
@@ -136,6 +137,12 @@ int Player::PropertyIndexOf(ScriptValue name) const {
     return -1;
   }
   return value.IntValue() - 1;
+}
+
+void Player::SetPrintJobObject(ScriptObject* object) {
+  if (object != nullptr) object->AddRef();
+  if (rooted_.printJobObject != nullptr) rooted_.printJobObject->Release();
+  rooted_.printJobObject = object;
 }
 
 void Player::DeferString(char* text) {

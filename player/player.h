@@ -22,6 +22,7 @@ class ActionQueue;
 class Player;
 class DisplayObject;
 struct SecurityContext;
+struct PrintJobState;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
@@ -325,6 +326,19 @@ class Player : private PlayerHeap, public PlayerCore {
   bool printing = false;
   // The target text of a "Print:" URL while its frames print (else null).
   const char* printTargetText = nullptr;
+  // The open print job (null when none) and the script object that owns it
+  // (counted); FinishPrintJob ends and frees both. keepView skips restoring
+  // the view and the printed clip's frame.
+  PrintJobState* printJob = nullptr;
+  ScriptObject* printJobObject() const { return rooted_.printJobObject; }
+  void SetPrintJobObject(ScriptObject* object);
+  void FinishPrintJob(bool keepView);
+  // Shows the values of the variables changed since the last pass in the
+  // text fields bound to them (not while a pass runs).
+  void UpdateBoundTextFields();
+  // One changed variable: its value as text into every field bound to name.
+  void UpdateBoundTextField(ScriptValue name, ScriptValue value);
+  int32_t boundFieldUpdateDepth = 0;
   uint32_t framesAdvanced = 0;
   bool platformDialogPending = false;
   bool handlerMasksStale = false;
@@ -390,6 +404,7 @@ class Player : private PlayerHeap, public PlayerCore {
     NameMap* changedVariables = nullptr;
     ScriptObject* deadEntry = nullptr;
     ExternalInterfaceState* externalInterface = nullptr;
+    ScriptObject* printJobObject = nullptr;  // counted
   } rooted_;
 };
 

@@ -139,6 +139,8 @@ void Player::DoFrame(bool waitForFrameTime) {
   }
   ServiceSharedObjectsAndCalls();
   ProcessUrlRequests();
+  UpdateBoundTextFields();
+  FinishPrintJob(false);
   UpdateDragAndMouse();
   UpdateScreen();
   if (autoQuality) AdjustAutomaticQuality((ClockNow() - now) & kClockMask, interval);

@@ -97,6 +97,7 @@ bool Player::QuitIfCorruptMovie() {
 void Player::Reset() {
   bool wasResetting = resetting;
   resetting = true;
+  FinishPrintJob(false);
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
   StopClipSounds();
   DestroyLevels();

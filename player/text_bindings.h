@@ -7,8 +7,18 @@
 
 namespace vxm {
 
+class Player;
+class ScriptString;
+
 // The part of a text field that the bindings table links.
 struct BoundTextField {
+  virtual ~BoundTextField() = default;
+  // The text of the field's variable changed: the text field sets it (as
+  // HTML for HTML fields) and redraws.
+  virtual void ShowVariableText(Player& player, ScriptString* text) {
+    (void)player;
+    (void)text;
+  }
   BoundTextField* nextBinding = nullptr;
 };
 

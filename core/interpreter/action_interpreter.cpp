@@ -224,6 +224,8 @@ void FinishOutermostRun(Player& player, InterpreterState& state, ScriptContext* 
     state.stack()->Truncate(0);
     state.unwindStack()->Truncate(0);
   }
+  player.UpdateBoundTextFields();
+  player.FinishPrintJob(true);
   list.RemoveUnloadedClips();
   player.FreeDeferredStrings();
 }

@@ -191,5 +191,39 @@ TEST_F(DisplayListTest, PrependAndMoveRecords) {
   delete held;
 }
 
+TEST(PlaceRecordTest, InitTailEmptiesTheFieldsAfterTheRenderState) {
+  PlaceRecord r;
+  SMatrix::SetScale(2 << 16, 3 << 16, &r.matrix);
+  r.colorTransform.alphaMul = 128;
+  r.flags = kPlaceHasCharacter;
+  r.character = reinterpret_cast<Character*>(uintptr_t{64});
+  r.depth = 7;
+  r.ratio = 9;
+  r.clipDepth = 11;
+  r.name = ScriptValue::InlineInt(1);
+  r.clipActionsLength = 5;
+  r.initObject = reinterpret_cast<ScriptObject*>(uintptr_t{128});
+  r.blendMode = 4;
+  r.cacheAsBitmap = 1;
+  SMatrix matrix = r.matrix;
+  r.InitTail();
+  EXPECT_EQ(r.matrix.a, matrix.a);
+  EXPECT_EQ(r.matrix.d, matrix.d);
+  EXPECT_EQ(r.colorTransform.alphaMul, 128);
+  EXPECT_EQ(r.flags, 0u);
+  EXPECT_EQ(r.character, nullptr);
+  EXPECT_EQ(r.owner, nullptr);
+  EXPECT_EQ(r.depth, 0);
+  EXPECT_EQ(r.ratio, 0);
+  EXPECT_EQ(r.clipDepth, 0);
+  EXPECT_TRUE(r.name.IsUndefined());
+  EXPECT_EQ(r.clipActions, nullptr);
+  EXPECT_EQ(r.clipActionsLength, 0);
+  EXPECT_EQ(r.initObject, nullptr);
+  EXPECT_EQ(r.filterList, nullptr);
+  EXPECT_EQ(r.cacheAsBitmap, 0);
+  EXPECT_EQ(r.blendMode, 1);
+}
+
 }  // namespace
 }  // namespace vxm::test
