@@ -158,6 +158,12 @@ class Player : private PlayerHeap, public PlayerCore {
   // When the movie was found corrupt: "VXCommand:quit" to the host, then a
   // reset; returns whether the flag is still set.
   bool QuitIfCorruptMovie();
+  // Calls a function with this and arguments and runs it to completion
+  // (getters, conversions, handlers); false when it could not be called or
+  // scripts were aborted. Defined with the call machinery (core/interpreter).
+  bool CallFunction(ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args, int argc,
+                    ScriptValue* result) override;
+
   // Empties the player between movies: levels unloaded, playing stopped.
   void Reset();
   // Stops the host's frame timer when it runs, and every sound of every

@@ -1,6 +1,7 @@
 // SecurityContext: the security domain a movie's scripts run under. Only
-// what the queues and the import checks read: the domain-binding word, the
-// deciding domain record and the movie version.
+// what the queues, the import checks and the calls read: the domain-binding
+// word, the deciding domain record, the movie version and the two flags of
+// contexts made before a URL was known or copied from another one.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct SecurityContext {
   uint8_t sandboxType = 0;       // 0 remote, 1 localWithFile, 2 localWithNetwork, 3 localTrusted
   bool system = false;           // the settings site's own context
   bool fileUrl = false;          // the context's movie came from a file URL
+  bool provisional = false;      // made for content loaded before its URL was known
+  bool derived = false;          // copied from another context
 };
 
 }  // namespace vxm

@@ -65,6 +65,10 @@ int Answer(PlayerCore& p, ScriptObject* object, ScriptValue* out) {
 
 }  // namespace
 
+ScriptObject* ClipRootObject(PlayerCore& player, TimelineThread* clip) {
+  return clip != nullptr ? RootOf(player, clip) : nullptr;
+}
+
 int PlayerCore::ClipMember(ScriptObject* object, ScriptValue name, bool access, bool caseSensitiveTwin,
                            ScriptValue* out) {
   TimelineThread* clip = ClipOf(object);

@@ -32,6 +32,11 @@ inline TimelineThread* ClipOf(const ScriptObject* object) {
   return object != nullptr ? static_cast<TimelineThread*>(object->GetDisplayObject()) : nullptr;
 }
 
+// The script object of a clip's root as `_root` answers it: parents up to
+// the stage, stopping at a _lockroot clip of version 7 (or whose parent is),
+// unless the player's lock-root override is set. Null when none.
+ScriptObject* ClipRootObject(PlayerCore& player, TimelineThread* clip);
+
 // Deletes a clip's script object as the clip goes (references to it turn
 // into path references). Safe inside a sweep.
 void DestroyClipObject(TimelineThread* clip);

@@ -3,18 +3,22 @@
 #include "core/action_format.h"
 #include "core/garbage_collector.h"
 #include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/arguments_object.h"
+#include "core/interpreter/clip_object.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/native_call.h"
 #include "core/interpreter/popped_value.h"
 #include "core/interpreter/scope_chain.h"
 #include "core/interpreter/script_context_setup.h"
 #include "core/member_lookup.h"
+#include "core/object_ref.h"
 #include "core/rare_fields.h"
 #include "core/register_file.h"
 #include "core/scope_link.h"
 #include "core/script_function.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
+#include "core/security_scope.h"
 #include "core/value_stack.h"
 #include "player/action_queue.h"
 #include "player/display_object.h"
@@ -51,10 +55,84 @@ bool UsableName(ScriptValue name) {
 
 // The end of an object's super-link chain (the real object behind super).
 ScriptObject* BehindSuperLinks(ScriptObject* object) {
-  for (int i = 0; object != nullptr && object->superLink().IsObject() && i < 256; ++i) {
-    object = object->superLink().Object();
+  for (int i = 0; object != nullptr && i < 256; ++i) {
+    ScriptObject* next = object->GetSuperLinkObject();
+    if (next == nullptr) break;
+    object = next;
   }
   return object;
+}
+
+// A new plain object whose super link is inner (a clip's object as its clip
+// reference), or null.
+ScriptObject* NewSuperObject(Player& player, ScriptObject* inner) {
+  ScriptObject* super = NewScriptObject(player, 4);
+  if (super == nullptr) return nullptr;
+  ScriptValue link;
+  link.SetObject(player, inner);
+  super->SetSuperLink(link);
+  return super;
+}
+
+// `super` of a call on thisObject: one link, and one more per prototype step
+// from thisObject to the holder of the method (the object just below the
+// one that held it), when the lookup reported one.
+ScriptObject* MakeSuper(Player& player, ScriptObject* thisObject, ScriptObject* holder) {
+  ScriptObject* super = NewSuperObject(player, thisObject);
+  if (super == nullptr || holder == nullptr) return super;
+  int steps = 0;
+  ScriptObject* p = thisObject;
+  while (p != nullptr && p != holder && steps <= kMaxPrototypeSteps) {
+    p = p->GetPrototype(player);
+    ++steps;
+  }
+  if (p != holder) return super;
+  for (int i = 0; i < steps && super != nullptr; ++i) super = NewSuperObject(player, super);
+  return super;
+}
+
+// Member lookup of a call; a provisional object (content loaded before its
+// URL was known) may be looked up once more with no running context, and
+// that answer counts only for a function of a derived context.
+int LookupMethod(Player& player, ScriptObject* object, ScriptValue name, ScriptValue* fn, int flags,
+                 ScriptObject** holder) {
+  if (GetMemberForTarget(player, object, name, fn, flags, holder) == 1) return 1;
+  SecurityContext* own = object->securityContext();
+  if (own == nullptr || !own->provisional) return 0;
+  ScriptValue retry = ScriptValue::Undefined();
+  ScriptObject* retryHolder = nullptr;
+  int found = 0;
+  {
+    SecurityContext* current = player.currentContext;
+    player.currentContext = nullptr;
+    found = GetMemberForTarget(player, object, name, &retry, flags, holder != nullptr ? &retryHolder : nullptr);
+    player.currentContext = current;
+  }
+  retry = retry.LookThrough();
+  if (found == 1 && retry.IsObject() && retry.Object()->securityContext() != nullptr &&
+      retry.Object()->securityContext()->derived) {
+    *fn = retry;
+    if (holder != nullptr) *holder = retryHolder;
+    return 1;
+  }
+  // Neither answered: the plain lookup once more, and the call fails.
+  ScriptValue ignored = ScriptValue::Undefined();
+  GetMemberForTarget(player, object, name, &ignored, flags, nullptr);
+  *fn = ScriptValue::Undefined();
+  return 0;
+}
+
+// The links of a constructed object to its constructor.
+void LinkConstructed(Player& player, ScriptObject* object, ScriptObject* constructor) {
+  ScriptValue prototype;
+  if (GetMemberByCName(player, constructor, "prototype", &prototype, 0, nullptr) == 1) {
+    object->PutProperty(player, player.protoName(), prototype, 0);
+  }
+  ScriptValue constructorValue = ScriptValue::Tagged(constructor, kTagObject);
+  if (!player.caseSensitive()) {
+    object->PutProperty(player, player.InternCString("constructor"), constructorValue, 0x101);
+  }
+  object->PutProperty(player, player.InternCString("__constructor__"), constructorValue, 0x81);
 }
 
 // The operands of a function's code record: parameters, register count,
@@ -96,19 +174,15 @@ FunctionCode ReadFunctionCode(const ScriptFunction* f) {
   return out;
 }
 
-// The first clip of a captured scope chain that the running context may reach.
+// The first clip of a captured scope chain that the running context may
+// reach (a died clip found again by its path; the library holder skipped).
 TimelineThread* FirstClipOfChain(Player& player, ScopeLink* chain) {
-  for (int i = 0; chain != nullptr && i < kMaxScopeLinks; chain = chain->next(), ++i) {
-    ScriptObject* object = chain->GetObject(player);
-    if (object == nullptr) continue;
-    auto* clip = static_cast<TimelineThread*>(object->GetDisplayObject());
-    if (clip != nullptr) return clip;
-  }
-  return nullptr;
+  return static_cast<TimelineThread*>(ScopeLink::FindClip(player, chain));
 }
 
 int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* function, ScriptValue thisValue,
-                          TimelineThread* target, int argc, bool isConstruct) {
+                          ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target, int argc,
+                          bool isConstruct) {
   FunctionCode code = ReadFunctionCode(function);
   if (!code.valid) return FailCall(player, stack, argc);
   DisplayList& list = player.displayList();
@@ -130,7 +204,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     if (clip == nullptr) clip = target;
   } else {
     clip = target;
-    if (clip == nullptr && thisValue.IsObject()) clip = static_cast<TimelineThread*>(thisValue.Object()->GetDisplayObject());
+    if (clip == nullptr) clip = static_cast<TimelineThread*>(thisValue.GetDisplayObject(player));
     if (clip == nullptr) clip = FirstClipOfChain(player, function->scope());
   }
   list.PushScriptContext(context);
@@ -166,7 +240,9 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   }
   GcStore(context, &context->calledFunction, static_cast<ScriptObject*>(function));
   if ((code.flags & kSuppressArguments) == 0) {
-    if ((code.flags & kPreloadArguments) == 0) player.DefineArgumentsProperty(activation);
+    if ((code.flags & kPreloadArguments) == 0 && EnsureArgumentsAccessors(player)) {
+      player.DefineArgumentsProperty(activation);
+    }
     GcStore(context, &context->arguments, args);
     context->argumentCount = static_cast<uint32_t>(argc);
   }
@@ -194,6 +270,17 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     if (reg == 0 && name != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
   }
 
+  // `super` (from version 6, for a call on an object).
+  ScriptValue superValue = ScriptValue::Undefined();
+  if ((code.flags & kSuppressSuper) == 0 && version >= 6 && thisObject != nullptr) {
+    if (ScriptObject* super = MakeSuper(player, thisObject, holder)) {
+      superValue = ScriptValue::Tagged(super, kTagObject);
+      if ((code.flags & kPreloadSuper) == 0) {
+        activation->PutProperty(player, player.InternCString("super"), superValue, kPutHidden);
+      }
+    }
+  }
+
   // Register preloads, in order, each into the next register number.
   if (context->registers != nullptr) {
     uint32_t next = 1;
@@ -203,18 +290,14 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     };
     if (code.flags & kPreloadThis) preload(thisValue);
     if (code.flags & kPreloadArguments) {
-      ScriptValue array = ScriptValue::Undefined();
-      if (array.SetNewArray(player)) {
-        for (int i = 0; i < argc; ++i) array.Object()->AppendElement(player, args[i], 0);
-      }
-      preload(array);
-      array.Release();
+      ScriptObject* array = MakeArgumentsObject(player, context);
+      preload(array != nullptr ? ScriptValue::Tagged(array, kTagObject) : ScriptValue::Undefined());
     }
-    if (code.flags & kPreloadSuper) preload(ScriptValue::Undefined());
+    if (code.flags & kPreloadSuper) preload(superValue);
     if (code.flags & kPreloadRoot) {
       ScriptValue root = ScriptValue::Undefined();
-      Sprite* movie = clip != nullptr ? clip->movie : player.levelZero();
-      if (movie != nullptr && movie->scriptObject != nullptr) root.SetObject(player, movie->scriptObject);
+      TimelineThread* from = clip != nullptr ? clip : player.levelZero();
+      if (ScriptObject* object = ClipRootObject(player, from)) root.SetObject(player, object);
       preload(root);
     }
     if (code.flags & kPreloadParent) {
@@ -250,7 +333,6 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
 
 int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name, int argc,
                  bool isConstruct, ScriptObject* function, int lookupFlags, bool runConstructEvent) {
-  (void)runConstructEvent;
   if (player.abortFlag) return 0;
   InterpreterState* state = GetInterpreterState(player);
   if (state == nullptr) return 0;
@@ -261,18 +343,20 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
 
   ScriptValue fn = ScriptValue::Undefined();
   ScriptValue thisValue = ScriptValue::Undefined();
+  ScriptObject* holder = nullptr;
   if (function != nullptr) {
-    fn.SetObject(player, function);
+    fn = ScriptValue::Tagged(function, kTagObject);
     if (thisObject != nullptr) thisValue.SetObject(player, thisObject);
   } else if (!UsableName(name)) {
-    if (thisObject != nullptr) fn.SetObject(player, thisObject);
+    if (thisObject != nullptr) fn = ScriptValue::Tagged(thisObject, kTagObject);
   } else if (thisObject == nullptr) {
     ScriptObject* foundOn = nullptr;
     if (LookupScopeVariable(player, name, &fn, &foundOn) == 1 && foundOn != nullptr) thisValue.SetObject(player, foundOn);
   } else {
-    GetMemberForTarget(player, thisObject, name, &fn, lookupFlags, nullptr);
+    LookupMethod(player, thisObject, name, &fn, lookupFlags, isConstruct ? nullptr : &holder);
     thisValue.SetObject(player, thisObject);
   }
+  fn = fn.LookThrough();
 
   DisplayList& list = player.displayList();
   if (list.contextDepth >= player.maxRecursion || player.scriptNesting >= player.maxRecursion) {
@@ -281,50 +365,54 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
   }
   if (!fn.IsObject()) return FailCall(player, stack, argc);
   ScriptObject* callee = fn.Object();
-  SecurityContext* savedCurrent = player.currentContext;
-  SecurityContext* savedEffective = player.effectiveContext;
-  if (callee->securityContext() != nullptr) {
-    player.currentContext = callee->securityContext();
-    player.effectiveContext = callee->securityContext();
-  }
-  struct Restore {
-    Player& p;
-    SecurityContext* c;
-    SecurityContext* e;
-    ~Restore() {
-      p.currentContext = c;
-      p.effectiveContext = e;
-    }
-  } restore{player, savedCurrent, savedEffective};
+  SecurityScope security(player, callee->securityContext());
 
-  // Super constructor calls reach the constructor behind the super link.
+  // A super object called as a function runs the constructor behind it:
+  // natives and the body see the real object at the end of the links.
   ScriptObject* effectiveThis = thisObject;
-  if (callee->superLink().IsObject()) {
-    ScriptObject* behind = callee->superLink().Object();
-    ScriptObject* holder = behind->superLink().IsObject() ? behind : behind->GetPrototype(player);
+  bool nativeConstruct = isConstruct;
+  if (ScriptObject* behind = callee->GetSuperLinkObject()) {
+    ScriptObject* holderOfCtor = behind->GetSuperLinkObject() != nullptr ? behind : behind->GetPrototype(player);
     ScriptValue ctor;
-    if (holder != nullptr &&
-        GetMemberByCName(player, holder, "__constructor__", &ctor, 0, nullptr) == 1 && ctor.IsObject()) {
+    if (holderOfCtor != nullptr &&
+        GetMemberByCName(player, holderOfCtor, "__constructor__", &ctor, 0, nullptr) == 1 && ctor.IsObject()) {
+      ScriptObject* super = callee;
       callee = ctor.Object();
-      effectiveThis = callee == nullptr ? thisObject : fn.Object();
-      thisValue.SetObject(player, fn.Object());
-      isConstruct = true;
+      effectiveThis = super;
+      thisValue = ScriptValue::Tagged(super, kTagObject);
+      nativeConstruct = true;
     }
   }
 
-  if (isConstruct && function == nullptr) {
-    ScriptObject* object = NewScriptObject(player, 4);
-    if (object == nullptr) return FailCall(player, stack, argc);
-    thisValue.SetObject(player, object);
-    ScriptValue prototype;
-    if (GetMemberByCName(player, callee, "prototype", &prototype, 0, nullptr) == 1) {
-      object->PutProperty(player, player.protoName(), prototype, 0);
+  // Construction: a new object, or the given this object of an explicit
+  // function (a clip constructed as an instance of its class), gets its links.
+  if (isConstruct) {
+    ScriptObject* object = nullptr;
+    if (function == nullptr) {
+      object = NewScriptObject(player, 4);
+      if (object == nullptr) return FailCall(player, stack, argc);
+      thisValue = ScriptValue::Tagged(object, kTagObject);
+    } else if (!thisValue.IsUndefined() && !thisValue.IsNull()) {
+      object = thisObject;
     }
-    ScriptValue calleeValue;
-    calleeValue.SetObject(player, callee);
-    if (!player.caseSensitive()) object->PutProperty(player, player.InternCString("constructor"), calleeValue, 0x101);
-    object->PutProperty(player, player.InternCString("__constructor__"), calleeValue, 0x81);
-    effectiveThis = object;
+    if (object != nullptr) {
+      LinkConstructed(player, object, callee);
+      // A clip constructed as an instance: its construct event and init
+      // object come before the constructor body. An event that removed the
+      // clip ends the call.
+      if (target != nullptr) {
+        ObjectRef* self = object->GetObjectRef(player);
+        if (runConstructEvent) target->RunConstructEvent();
+        if (self == nullptr || self->target() != object || player.abortFlag) return FailCall(player, stack, argc);
+        target->ApplyInitObject();
+      }
+      effectiveThis = object;
+    }
+  }
+  // Objects behind the value stay reachable through the machine stack.
+  ScriptValue realThis = thisValue;
+  if (effectiveThis != nullptr && effectiveThis->GetSuperLinkObject() != nullptr) {
+    realThis.SetObject(player, BehindSuperLinks(effectiveThis));
   }
 
   if (callee->rare().dispatcher != nullptr) {
@@ -335,25 +423,19 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
       args[i].AssignField(player.collector(), args, value);
       value.Release();
     }
-    NativeCall call{&player, target, argc, args, isConstruct, ScriptValue::Undefined(), thisValue,
+    NativeCall call{&player, target, argc, args, nativeConstruct, ScriptValue::Undefined(), realThis,
                     static_cast<int32_t>(callee->rare().nativeData)};
-    if (effectiveThis != nullptr && effectiveThis->superLink().IsObject()) {
-      call.thisValue.SetObject(player, BehindSuperLinks(effectiveThis));
-    }
     ++player.scriptNesting;
     callee->rare().dispatcher(&call);
     --player.scriptNesting;
-    PushResult(player, stack, isConstruct ? call.thisValue : call.result);
+    PushResult(player, stack, nativeConstruct ? call.thisValue : call.result);
     call.result.Release();
     if (args != nullptr) player.collector()->Free(args);
     return 0;
   }
   if (!callee->IsFunction()) return FailCall(player, stack, argc);
   auto* script = static_cast<ScriptFunction*>(callee);
-  if (effectiveThis != nullptr && effectiveThis->superLink().IsObject()) {
-    thisValue.SetObject(player, BehindSuperLinks(effectiveThis));
-  }
-  return PrepareScriptFunction(player, stack, script, thisValue, target, argc, isConstruct);
+  return PrepareScriptFunction(player, stack, script, realThis, effectiveThis, holder, target, argc, isConstruct);
 }
 
 bool CallFunctionAndRun(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name,
@@ -363,6 +445,35 @@ bool CallFunctionAndRun(Player& player, ScriptObject* thisObject, TimelineThread
     ActionInterpreter::DoActions(player, true);
   }
   return !player.abortFlag;
+}
+
+bool Player::CallFunction(ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args, int argc,
+                          ScriptValue* result) {
+  if (function == nullptr || !function->IsFunction() || abortFlag) return false;
+  InterpreterState* state = GetInterpreterState(*this);
+  if (state == nullptr) return false;
+  ValueStack& stack = *state->stack();
+  if (argc < 0) argc = 0;
+  uint32_t depth = stack.count();
+  // The first argument ends on top.
+  for (int i = argc; i > 0; --i) {
+    if (!stack.Push(args[i - 1])) {
+      stack.Truncate(depth);
+      return false;
+    }
+  }
+  if (vxm::CallFunction(*this, thisObject, nullptr, ScriptValue::Undefined(), argc, false, function, 0, false) == 1) {
+    ActionInterpreter::DoActions(*this, true);
+  }
+  if (abortFlag || stack.count() <= depth) {
+    stack.Truncate(depth);
+    return false;
+  }
+  ScriptValue value = stack.Pop();
+  stack.Truncate(depth);
+  *result = value;
+  value.Release();  // the caller reads it at once, as a borrowed value
+  return true;
 }
 
 int CallMethodByName(Player& player, ScriptObject* thisObject, TimelineThread* target, const char* name,

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/clip_object.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_map.h"
@@ -14,9 +17,11 @@
 #include "core/prop_entry.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
+#include "core/value_stack.h"
 #include "core/security_scope.h"
 #include "player/character.h"
 #include "player/display_object.h"
+#include "player/player.h"
 #include "player/player_core.h"
 #include "player/security_context.h"
 #include "player/timeline_thread.h"
@@ -284,18 +289,30 @@ void PlayerCore::ConstructClip(TimelineThread* clip) {
   // which destroys the object: its reference tells.
   ObjectRef* self = object->GetObjectRef(*this);
   if (self == nullptr) return;
-  ScriptValue prototype = ScriptValue::Undefined();
-  if (GetMemberByCName(*this, constructor, "prototype", &prototype, 0, nullptr) && prototype.IsObject()) {
-    object->PutProperty(*this, InternNarrow("constructor", 8), ObjectValue(constructor),
-                        kAttrDontEnum | kAttrDontDelete);
-    object->SetProto(*this, prototype, 0);
+  if (Player* player = AsPlayer()) {
+    // Constructed on the clip's own object with the clip as target: the
+    // links to the class, then the constructor body.
+    InterpreterState* state = GetInterpreterState(*this);
+    uint32_t depth = state != nullptr ? state->stack()->count() : 0;
+    if (vxm::CallFunction(*player, object, clip, ScriptValue::Undefined(), 0, true, constructor, 0, true) == 1) {
+      ActionInterpreter::DoActions(*player, true);
+    }
+    if (state != nullptr) state->stack()->Truncate(depth);  // the constructed object
+  } else {
+    // A core without a player runs the constructor through its call hook;
+    // the construct event and the init object come before its body.
+    ScriptValue prototype = ScriptValue::Undefined();
+    if (GetMemberByCName(*this, constructor, "prototype", &prototype, 0, nullptr) && prototype.IsObject()) {
+      object->PutProperty(*this, InternNarrow("constructor", 8), ObjectValue(constructor),
+                          kAttrDontEnum | kAttrDontDelete);
+      object->SetProto(*this, prototype, 0);
+    }
+    clip->RunConstructEvent();
+    if (self->target() != object) return;
+    clip->ApplyInitObject();
+    ScriptValue result = ScriptValue::Undefined();
+    CallFunction(constructor, object, nullptr, 0, &result);
   }
-  // The construct event and the init object come before the constructor body.
-  clip->RunConstructEvent();
-  if (self->target() != object) return;
-  clip->ApplyInitObject();
-  ScriptValue result = ScriptValue::Undefined();
-  CallFunction(constructor, object, nullptr, 0, &result);
   if (self->target() != object) return;
   // A class whose onLoad handles the load event gets it although the clip
   // has no clip actions of its own.

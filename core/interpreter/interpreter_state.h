@@ -25,6 +25,7 @@ struct InterpreterState {
   bool scriptsEnabled = true;
   Sprite* currentMovie = nullptr;  // whose version rules script operations apply
   TimelineThread* currentTarget = nullptr;  // target of the running instruction
+  bool argumentsAccessorsMade = false;      // the runtime holds the `arguments` accessors
 
   ValueStack* stack() const { return throwing.operands; }
   ValueStack* unwindStack() const { return throwing.thrown; }

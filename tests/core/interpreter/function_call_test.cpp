@@ -1,0 +1,323 @@
+// Calls through the call machinery: `super` by version, super constructor
+// calls, construction on an explicit this object, the provisional-context
+// retry of method lookups, `arguments` (callee, caller, setter, preload) and
+// the runtime's call hook that getters and conversions use.
+#include <string>
+#include <vector>
+
+#include "core/action_codes.h"
+#include "core/action_format.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/native_call.h"
+#include "core/member_lookup.h"
+#include "core/prop_entry.h"
+#include "core/rare_fields.h"
+#include "core/script_object.h"
+#include "player/action_queue.h"
+#include "player/security_context.h"
+#include "player/sprite.h"
+#include "player_script_fixture.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::ActionAssembler;
+using tools::Bytes;
+using tools::FunctionParam;
+using tools::PushItem;
+
+// What the last native call saw.
+struct NativeSeen {
+  int calls = 0;
+  bool isConstruct = false;
+  ScriptValue thisValue = ScriptValue::Undefined();
+};
+NativeSeen g_seen;
+
+void RecordingNative(NativeCall* call) {
+  ++g_seen.calls;
+  g_seen.isConstruct = call->isConstruct;
+  g_seen.thisValue = call->thisValue;
+  call->result = ScriptValue::InlineInt(42);
+}
+
+// A player that can refuse objects of another security context than the
+// running one (when one runs).
+class StrictPlayer : public Player {
+ public:
+  explicit StrictPlayer(PlayerGlobals* g) : Player(g) {}
+  bool CanAccessMovie(const ScriptObject*, int) override { return !refuseOthers; }
+  bool refuseOthers = false;
+};
+
+class CallMachineryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(7); }
+  void TearDown() override { delete player_; }
+
+  // A fresh player whose level 0 holds an empty movie of the version.
+  void Start(int version) {
+    delete player_;
+    player_ = new StrictPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    state_ = GetInterpreterState(*player_);
+    g_seen = NativeSeen{};
+    tools::MovieBuilder b(version);
+    b.tags().FrameEnd();
+    movie_ = b.Build();
+    Sprite* root = player_->levelZero();
+    ASSERT_TRUE(root->PushMovieBytes(movie_.data(), movie_.size()));
+    ASSERT_EQ(root->GotoFrame(0, false), 0);
+    ASSERT_TRUE(root->AttachScriptObject());
+    player_->setTargetVersion(version);
+    player_->setCurrentVersion(version);
+  }
+  Player& player() { return *player_; }
+  ValueStack& stack() { return *state_->stack(); }
+  ScriptObject* level() { return player_->levelZero()->scriptObject; }
+
+  // Runs the block as a frame script of level 0; the stack is kept.
+  void Run(const Bytes& block) {
+    blocks_.push_back(block);
+    Sprite* root = player_->levelZero();
+    ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, blocks_.back().data(), 0, root, -1,
+                                                                &root->security,
+                                                                static_cast<int32_t>(blocks_.back().size())));
+    ActionInterpreter::DoActions(*player_, true);
+  }
+  ScriptValue Member(ScriptObject* o, const char* name) {
+    ScriptValue v = ScriptValue::Undefined();
+    GetMemberByCName(player(), o, name, &v, 0, nullptr);
+    return v.LookThrough();
+  }
+  std::string Text(ScriptValue v) {
+    char* text = ValueToCString(player(), v);
+    std::string s = text != nullptr ? text : "<null>";
+    MemFree(text);
+    return s;
+  }
+  // The elements of an array object, joined by commas.
+  std::string Elements(ScriptObject* array) {
+    std::string out;
+    int32_t n = Member(array, "length").IntValue();
+    for (int32_t i = 0; i < n; ++i) {
+      if (i > 0) out += ",";
+      out += Text(Member(array, std::to_string(i).c_str()));
+    }
+    return out;
+  }
+  ScriptObject* NewObject() { return NewScriptObject(player(), 4); }
+  ScriptObject* NewNative() {
+    ScriptObject* f = NewObject();
+    f->SetNativeDispatcher(&RecordingNative);
+    return f;
+  }
+  static ScriptValue Obj(ScriptObject* o) { return ScriptValue::Tagged(o, kTagObject); }
+  // Keeps a value where the collector sees it (a level-0 variable).
+  void Keep(const char* name, ScriptValue v) { ASSERT_TRUE(level()->PutByName(player(), name, v, 0)); }
+
+  PlayerGlobals globals_;
+  StrictPlayer* player_ = nullptr;
+  InterpreterState* state_ = nullptr;
+  Bytes movie_;
+  std::vector<Bytes> blocks_;
+};
+
+TEST_F(CallMachineryTest, SuperStartsAboveTheMethodsHolderFromVersion7) {
+  // o -> p1 -> p2 -> p3 -> p4, p_k.tag = k; p2.m = function () { return super.tag }
+  struct Case {
+    int version;
+    const char* expected;
+  };
+  for (const Case& c : {Case{6, "2"}, Case{7, "3"}}) {
+    SCOPED_TRACE(c.version);
+    Start(c.version);
+    ActionAssembler define;
+    define.BeginFunction("m", {}).Push(PushItem::String("super")).Op(kOpReadVariable).Push(PushItem::String("tag"))
+        .Op(kOpReadMember).Op(kOpReturn).EndFunction().End();
+    Run(define.Finish());
+    ScriptValue m = Member(level(), "m");
+    ASSERT_TRUE(m.IsObject());
+    ScriptObject* chain[5];
+    for (int k = 0; k < 5; ++k) {
+      chain[k] = NewObject();
+      ASSERT_TRUE(chain[k]->PutByName(player(), "tag", ScriptValue::InlineInt(k), 0));
+      if (k > 0) {
+        ASSERT_TRUE(chain[k - 1]->SetProto(player(), Obj(chain[k]), 0));
+      }
+    }
+    ASSERT_TRUE(chain[2]->PutByName(player(), "m", m, 0));
+    Keep("o", Obj(chain[0]));
+    ActionAssembler call;
+    call.Push({PushItem::Integer(0), PushItem::String("o")}).Op(kOpReadVariable).Push(PushItem::String("m"))
+        .Op(kOpCallMember).End();
+    Run(call.Finish());
+    ASSERT_EQ(stack().count(), 1u);
+    EXPECT_EQ(Text(stack().Peek()), c.expected);
+  }
+}
+
+TEST_F(CallMachineryTest, CallingASuperObjectRunsTheConstructorOnTheRealObject) {
+  // o.__proto__ = p, p.__constructor__ = a native; super(o)() calls it as a
+  // construction whose this is o itself (no new object is made).
+  ScriptObject* o = NewObject();
+  ScriptObject* p = NewObject();
+  ScriptObject* ctor = NewNative();
+  Keep("o", Obj(o));
+  Keep("ctor", Obj(ctor));
+  ASSERT_TRUE(o->SetProto(player(), Obj(p), 0));
+  ASSERT_TRUE(p->PutByName(player(), "__constructor__", Obj(ctor), 0));
+  ScriptObject* super = NewObject();
+  ScriptValue link;
+  link.SetObject(player(), o);
+  super->SetSuperLink(link);
+  Keep("s", Obj(super));
+  EXPECT_EQ(CallFunction(player(), super, nullptr, ScriptValue::Undefined(), 0, false, nullptr, 0, false), 0);
+  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_TRUE(g_seen.isConstruct);
+  ASSERT_TRUE(g_seen.thisValue.IsObject());
+  EXPECT_EQ(g_seen.thisValue.Object(), o);
+  ASSERT_EQ(stack().count(), 1u);
+  EXPECT_EQ(stack().Peek().Object(), o);  // a construction leaves its this
+  EXPECT_EQ(o->GetPropertyByName(player(), "__constructor__"), nullptr);  // no construction links
+}
+
+TEST_F(CallMachineryTest, AnExplicitFunctionConstructsOnTheGivenObject) {
+  struct Case {
+    int version;
+    bool constructorLink;
+  };
+  for (const Case& c : {Case{6, true}, Case{7, false}}) {
+    SCOPED_TRACE(c.version);
+    Start(c.version);
+    ScriptObject* object = NewObject();
+    ScriptObject* ctor = NewNative();
+    ScriptObject* prototype = NewObject();
+    Keep("object", Obj(object));
+    Keep("ctor", Obj(ctor));
+    ASSERT_TRUE(ctor->PutByName(player(), "prototype", Obj(prototype), 0));
+    EXPECT_EQ(CallFunction(player(), object, nullptr, ScriptValue::Undefined(), 0, true, ctor, 0, false), 0);
+    EXPECT_TRUE(g_seen.isConstruct);
+    EXPECT_EQ(g_seen.thisValue.Object(), object);
+    EXPECT_EQ(object->GetPrototype(player()), prototype);
+    PropEntry* link = object->GetPropertyByName(player(), "__constructor__");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->value.Object(), ctor);
+    EXPECT_EQ(object->GetPropertyByNameNoCase(player(), "constructor") != nullptr, c.constructorLink);
+    ASSERT_EQ(stack().count(), 1u);
+    EXPECT_EQ(stack().Peek().Object(), object);
+  }
+}
+
+TEST_F(CallMachineryTest, AProvisionalObjectIsRetriedOnlyForFunctionsOfADerivedContext) {
+  struct Case {
+    const char* name;
+    bool provisional;
+    bool derived;
+    bool called;
+  };
+  const Case cases[] = {
+      {"provisional object, derived function", true, true, true},
+      {"provisional object, plain function", true, false, false},
+      {"plain object, derived function", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(7);
+    SecurityContext running;
+    SecurityContext objectContext;
+    SecurityContext functionContext;
+    objectContext.provisional = c.provisional;
+    functionContext.derived = c.derived;
+    ScriptObject* object = NewObject();
+    ScriptObject* method = NewNative();
+    Keep("object", Obj(object));
+    method->SetSecurityContext(&functionContext);
+    ASSERT_TRUE(object->PutByName(player(), "m", Obj(method), 0));
+    object->SetSecurityContext(&objectContext);
+    player().currentContext = &running;
+    player_->refuseOthers = true;
+    stack().Push(ScriptValue::InlineInt(5));  // one argument, always consumed
+    EXPECT_EQ(CallFunction(player(), object, nullptr, player().InternCString("m"), 1, false, nullptr, 0, false), 0);
+    EXPECT_EQ(player().currentContext, &running);
+    EXPECT_EQ(g_seen.calls, c.called ? 1 : 0);
+    ASSERT_EQ(stack().count(), 1u);
+    EXPECT_EQ(Text(stack().Peek()), c.called ? "42" : "undefined");
+    stack().Truncate(0);
+    player().currentContext = nullptr;
+  }
+}
+
+TEST_F(CallMachineryTest, ArgumentsHoldTheValuesTheCalleeAndTheCaller) {
+  // function f() { return arguments }  function g() { return f(1, 2) }
+  // function h() { arguments = 5; return arguments }
+  // function k() { return r1 }  with arguments preloaded into r1
+  // g(); f(7); h(); k(8)
+  ActionAssembler a;
+  a.BeginFunction("f", {}).Push(PushItem::String("arguments")).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
+  a.BeginFunction("g", {}).Push({PushItem::Integer(2), PushItem::Integer(1), PushItem::Integer(2)})
+      .Push(PushItem::String("f")).Op(kOpCallNamed).Op(kOpReturn).EndFunction();
+  a.BeginFunction("h", {}).Push({PushItem::String("arguments"), PushItem::Integer(5)}).Op(kOpWriteVariable)
+      .Push(PushItem::String("arguments")).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
+  a.BeginFunctionEx("k", 2, kPreloadArguments | kSuppressThis | kSuppressSuper, {})
+      .Push(PushItem::Register(1)).Op(kOpReturn).EndFunction();
+  a.Push({PushItem::Integer(0), PushItem::String("g")}).Op(kOpCallNamed);
+  a.Push({PushItem::Integer(7), PushItem::Integer(1), PushItem::String("f")}).Op(kOpCallNamed);
+  a.Push({PushItem::Integer(0), PushItem::String("h")}).Op(kOpCallNamed);
+  a.Push({PushItem::Integer(8), PushItem::Integer(1), PushItem::String("k")}).Op(kOpCallNamed).End();
+  Run(a.Finish());
+  ASSERT_EQ(stack().count(), 4u);
+  ScriptValue f = Member(level(), "f");
+  ScriptValue g = Member(level(), "g");
+  ScriptValue k = Member(level(), "k");
+  struct Expect {
+    uint32_t depth;
+    const char* elements;
+    ScriptValue callee;
+    ScriptValue caller;
+  };
+  const Expect expects[] = {
+      {3, "1,2", f, g},                    // called by g
+      {2, "7", f, ScriptValue::Null()},    // called by frame code: no caller
+      {0, "8", k, ScriptValue::Null()},    // the preloaded register
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.depth);
+    ScriptValue array = stack().At(e.depth);
+    ASSERT_TRUE(array.IsObject());
+    EXPECT_EQ(Elements(array.Object()), e.elements);
+    ScriptValue callee = Member(array.Object(), "callee");
+    ScriptValue caller = Member(array.Object(), "caller");
+    EXPECT_EQ(callee.word, e.callee.word);
+    EXPECT_EQ(caller.IsNull() ? ScriptValue::Null().word : caller.word, e.caller.word);
+    // Neither is enumerated or deleted.
+    PropEntry* entry = array.Object()->GetPropertyByName(player(), "callee");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetAttributes() & (kAttrDontEnum | kAttrDontDelete), kAttrDontEnum | kAttrDontDelete);
+  }
+  EXPECT_EQ(Text(stack().At(1)), "5");  // the setter replaced the context's arguments
+}
+
+TEST_F(CallMachineryTest, TheRuntimesCallHookRunsAScriptFunctionToItsResult) {
+  // function sub(a, b) { return a - b }
+  ActionAssembler define;
+  define.BeginFunction("sub", {"a", "b"}).Push(PushItem::String("a")).Op(kOpReadVariable)
+      .Push(PushItem::String("b")).Op(kOpReadVariable).Op(kOpNumSubtract).Op(kOpReturn).EndFunction().End();
+  Run(define.Finish());
+  ScriptValue sub = Member(level(), "sub");
+  ASSERT_TRUE(sub.IsObject());
+  ScriptValue args[2] = {ScriptValue::InlineInt(10), ScriptValue::InlineInt(4)};
+  ScriptValue result = ScriptValue::Undefined();
+  ASSERT_TRUE(player().CallFunction(sub.Object(), level(), args, 2, &result));
+  EXPECT_EQ(Text(result), "6");
+  EXPECT_EQ(stack().count(), 0u);
+  EXPECT_EQ(player().displayList().contextTop, nullptr);
+  // Not a function: not called.
+  EXPECT_FALSE(player().CallFunction(NewObject(), level(), args, 2, &result));
+  EXPECT_EQ(stack().count(), 0u);
+}
+
+}  // namespace
+}  // namespace vxm::test
