@@ -4,57 +4,6 @@
 
 namespace vxm {
 
-bool DecodeActionRecord(const uint8_t* block, uint32_t blockLength, uint32_t offset,
-                        DecodedAction* out) {
-  *out = DecodedAction{};
-  if (block == nullptr || offset >= blockLength) return false;
-  out->offset = offset;
-  out->code = block[offset];
-  uint32_t at = offset + 1;
-  if (out->code < 0x80) {
-    out->next = at;
-    return true;
-  }
-  if (blockLength - at < 2) {
-    out->operands = block + blockLength;
-    out->next = blockLength;
-    out->truncated = true;
-    return true;
-  }
-  uint32_t length = block[at] | (uint32_t{block[at + 1]} << 8);
-  at += 2;
-  out->operands = block + at;
-  uint32_t available = blockLength - at;
-  if (length > available) {
-    out->operandLength = available;
-    out->next = blockLength;
-    out->truncated = true;
-  } else {
-    out->operandLength = length;
-    out->next = at + length;
-  }
-  return true;
-}
-
-uint8_t OperandReader::U8() {
-  if (pos_ >= length_) {
-    overrun_ = true;
-    return 0;
-  }
-  return data_[pos_++];
-}
-
-uint16_t OperandReader::U16() {
-  uint32_t lo = U8();
-  uint32_t hi = U8();
-  return static_cast<uint16_t>(lo | (hi << 8));
-}
-
-uint32_t OperandReader::U32() {
-  uint32_t lo = U16();
-  uint32_t hi = U16();
-  return lo | (hi << 16);
-}
 
 const char* OperandReader::String(uint32_t* length) {
   if (length != nullptr) *length = 0;

@@ -20,18 +20,61 @@ struct DecodedAction {
 
 // Decodes the record at offset within block [0, blockLength). Returns false
 // when offset is at or past the end (no record there).
-bool DecodeActionRecord(const uint8_t* block, uint32_t blockLength, uint32_t offset,
-                        DecodedAction* out);
+inline bool DecodeActionRecord(const uint8_t* block, uint32_t blockLength, uint32_t offset,
+                               DecodedAction* out) {
+  *out = DecodedAction{};
+  if (block == nullptr || offset >= blockLength) return false;
+  out->offset = offset;
+  out->code = block[offset];
+  uint32_t at = offset + 1;
+  if (out->code < 0x80) {
+    out->next = at;
+    return true;
+  }
+  if (blockLength - at < 2) {
+    out->operands = block + blockLength;
+    out->next = blockLength;
+    out->truncated = true;
+    return true;
+  }
+  uint32_t length = block[at] | (uint32_t{block[at + 1]} << 8);
+  at += 2;
+  out->operands = block + at;
+  uint32_t available = blockLength - at;
+  if (length > available) {
+    out->operandLength = available;
+    out->next = blockLength;
+    out->truncated = true;
+  } else {
+    out->operandLength = length;
+    out->next = at + length;
+  }
+  return true;
+}
 
 // Bounded little-endian reader over operand bytes: reads past the end give
 // zeros and set `overrun`, which callers check once per unit.
 class OperandReader {
  public:
   OperandReader(const uint8_t* data, uint32_t length) : data_(data), length_(length) {}
-  uint8_t U8();
-  uint16_t U16();
+  uint8_t U8() {
+    if (pos_ >= length_) {
+      overrun_ = true;
+      return 0;
+    }
+    return data_[pos_++];
+  }
+  uint16_t U16() {
+    uint32_t lo = U8();
+    uint32_t hi = U8();
+    return static_cast<uint16_t>(lo | (hi << 8));
+  }
   int16_t S16() { return static_cast<int16_t>(U16()); }
-  uint32_t U32();
+  uint32_t U32() {
+    uint32_t lo = U16();
+    uint32_t hi = U16();
+    return lo | (hi << 16);
+  }
   // A NUL-terminated string that ends inside the bytes: its start, or null
   // (overrun set, the reader at the end) when no NUL follows.
   const char* String(uint32_t* length = nullptr);

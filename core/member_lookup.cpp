@@ -120,7 +120,9 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
       rt.abortFlag = true;
       return 0;
     }
-    bool access = rt.CanReach(current, 1);
+    // An object of the running context is reachable without asking.
+    bool access = (current->securityContext() == rt.currentContext && rt.currentContext != nullptr) ||
+                  rt.CanReach(current, 1);
     if (access) {
       PropEntry* entry = caseSensitive ? current->FindSlotCached(name)
                                        : current->FindSlot(rt, name, false);

@@ -21,7 +21,7 @@ ScriptValue BoxNumber(GarbageCollector* gc, double d) {
   return ScriptValue::Tagged(cell, kTagDouble);
 }
 
-ScriptValue NumberValueOf(GarbageCollector* gc, double d) {
+ScriptValue NumberValueOfSlow(GarbageCollector* gc, double d) {
   // Round half to even into 32 bits, keep 29 of them, and compare with d:
   // every 29-bit integer (and -0) becomes an integer word.
   int32_t n = NearestInt32(d);
@@ -141,11 +141,6 @@ bool ScriptValue::SetNewArray(ScriptRuntime& rt) {
   return object != nullptr;
 }
 
-void ScriptValue::InitCopy(ScriptValue source) {
-  *this = source.LookThrough();
-  AddRef();
-}
-
 void ScriptValue::AssignObject(ScriptRuntime& rt, ScriptObject* object) {
   ScriptValue v;
   v.SetObject(rt, object);
@@ -170,14 +165,6 @@ bool ScriptValue::AssignNewArray(ScriptRuntime& rt) {
   Release();
   *this = v;
   return made;
-}
-
-void ScriptValue::Assign(ScriptValue source) {
-  ScriptValue v = source.LookThrough();
-  if (v.word == word) return;
-  v.AddRef();
-  Release();
-  *this = v;
 }
 
 void ScriptValue::AssignField(GarbageCollector* gc, const void* container, ScriptValue source) {
@@ -221,12 +208,12 @@ void ScriptValue::StoreStringForVersion(ScriptRuntime& rt, const void* container
   StoreStringCopyText(rt, container, text, version);
 }
 
-void ScriptValue::ReleaseRef() const {
-  if (Tag() == kTagObject) static_cast<RcObject*>(static_cast<GcObject*>(Object()))->Release();
+void ScriptValue::ReleaseObjectRef() const {
+  static_cast<RcObject*>(static_cast<GcObject*>(Object()))->Release();
 }
 
-void ScriptValue::AddRef() const {
-  if (Tag() == kTagObject) static_cast<RcObject*>(static_cast<GcObject*>(Object()))->AddRef();
+void ScriptValue::AddObjectRef() const {
+  static_cast<RcObject*>(static_cast<GcObject*>(Object()))->AddRef();
 }
 
 namespace {

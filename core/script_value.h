@@ -134,7 +134,10 @@ struct ScriptValue {
   void SetClipRef(ScriptRuntime& rt, ScriptObject* clipObject);
   bool SetNewObject(ScriptRuntime& rt);
   bool SetNewArray(ScriptRuntime& rt);
-  void InitCopy(ScriptValue source);
+  void InitCopy(ScriptValue source) {
+    *this = source.LookThrough();
+    AddRef();
+  }
 
   // Assigning stores: the old value is released first.
   void AssignNumber(ScriptRuntime& rt, double d) { Release(); SetNumber(rt, d); }
@@ -150,7 +153,13 @@ struct ScriptValue {
   void AssignObject(ScriptRuntime& rt, ScriptObject* object);
   bool AssignNewObject(ScriptRuntime& rt);
   bool AssignNewArray(ScriptRuntime& rt);
-  void Assign(ScriptValue source);
+  void Assign(ScriptValue source) {
+    ScriptValue v = source.LookThrough();
+    if (v.word == word) return;
+    v.AddRef();
+    Release();
+    *this = v;
+  }
   void Clear() { Release(); word = kUndefinedWord; }
 
   // Stores into a value word that lies inside the collected object container:
@@ -165,15 +174,23 @@ struct ScriptValue {
                              int version);
 
   // Drops one counted reference of the object the value points to.
-  void ReleaseRef() const;
+  void ReleaseRef() const {
+    if (Tag() == kTagObject) ReleaseObjectRef();
+  }
   // Takes one counted reference of the object the value points to.
-  void AddRef() const;
+  void AddRef() const {
+    if (Tag() == kTagObject) AddObjectRef();
+  }
   void Release() { ReleaseRef(); }
 
   // Named cells: tie the value in this slot to a text-field variable name.
   void AttachName(ScriptRuntime& rt, ScriptValue name);
   void StoreNamed(ScriptRuntime& rt, const void* container, ScriptValue name);
   static void SetCellValue(GarbageCollector* gc, NamedCell* cell, ScriptValue value);
+
+ private:
+  void ReleaseObjectRef() const;
+  void AddObjectRef() const;
 };
 
 static_assert(sizeof(ScriptValue) == sizeof(void*));
@@ -198,6 +215,14 @@ inline uint32_t ScriptValue::TypeCode() const {
 // Boxes a double into a new collected cell (null on failure).
 ScriptValue BoxNumber(GarbageCollector* gc, double d);
 // The word that storing d gives: an integer when d is a 29-bit integer, else boxed.
-ScriptValue NumberValueOf(GarbageCollector* gc, double d);
+ScriptValue NumberValueOfSlow(GarbageCollector* gc, double d);
+inline ScriptValue NumberValueOf(GarbageCollector* gc, double d) {
+  // In range and integral (-0 included): the integer word at once.
+  if (d >= kMinInlineInt && d <= kMaxInlineInt) {
+    auto n = static_cast<int32_t>(d);
+    if (static_cast<double>(n) == d) return ScriptValue::InlineInt(n);
+  }
+  return NumberValueOfSlow(gc, d);
+}
 
 }  // namespace vxm

@@ -24,36 +24,13 @@ bool ValueStack::Reserve(uint32_t capacity) {
   return true;
 }
 
-bool ValueStack::Push(ScriptValue value) {
-  if (count_ + 1 > capacity_) {
-    if (capacity_ >= 0x40000000u) return false;
-    if (!Reserve(capacity_ == 0 ? kInitialCapacity : capacity_ * 2)) return false;
-  }
-  array_[count_].InitCopy(value);
-  ++count_;
-  return true;
-}
-
-ScriptValue ValueStack::Pop() {
-  if (count_ == 0) return ScriptValue::Undefined();
-  --count_;
-  ScriptValue top = array_[count_];
-  array_[count_].SetUndefined();
-  return top;
-}
-
-ScriptValue ValueStack::Peek() const {
-  return count_ == 0 ? ScriptValue::Undefined() : array_[count_ - 1];
+bool ValueStack::Grow() {
+  if (capacity_ >= 0x40000000u) return false;
+  return Reserve(capacity_ == 0 ? kInitialCapacity : capacity_ * 2);
 }
 
 ScriptValue ValueStack::At(uint32_t depth) const {
   return depth >= count_ ? ScriptValue::Undefined() : array_[count_ - 1 - depth];
-}
-
-void ValueStack::Drop() {
-  if (count_ == 0) return;
-  --count_;
-  array_[count_].Clear();
 }
 
 void ValueStack::Truncate(uint32_t n) {

@@ -19,12 +19,29 @@ class ValueStack : public GcRoot {
 
   // Pushes a copy of value (taking a counted reference). False when the array
   // could not grow: the value is not pushed.
-  bool Push(ScriptValue value);
+  bool Push(ScriptValue value) {
+    if (count_ >= capacity_ && !Grow()) return false;
+    array_[count_].InitCopy(value);
+    ++count_;
+    return true;
+  }
   // The top value (its reference passes to the caller), undefined when empty.
-  ScriptValue Pop();
+  ScriptValue Pop() {
+    if (count_ == 0) return ScriptValue::Undefined();
+    --count_;
+    ScriptValue top = array_[count_];
+    array_[count_].SetUndefined();
+    return top;
+  }
   // The top value without removing it, undefined when empty.
-  ScriptValue Peek() const;
-  void Drop();
+  ScriptValue Peek() const { return count_ == 0 ? ScriptValue::Undefined() : array_[count_ - 1]; }
+  void Drop() {
+    if (count_ == 0) return;
+    --count_;
+    array_[count_].Clear();
+  }
+  // The slot depth places below the top (0 = top); the caller checks the depth.
+  ScriptValue& Slot(uint32_t depth) { return array_[count_ - 1 - depth]; }
   // Drops values until n remain.
   void Truncate(uint32_t n);
   // Grows the array to capacity slots (never shrinks); false on failure.
@@ -37,6 +54,9 @@ class ValueStack : public GcRoot {
   ScriptValue At(uint32_t depth) const;
 
  private:
+  // Doubles the array (128 slots first); false when it cannot.
+  bool Grow();
+
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
   ScriptValue* array_ = nullptr;

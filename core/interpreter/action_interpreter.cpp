@@ -4,6 +4,7 @@
 
 #include "core/action_codes.h"
 #include "core/interpreter/action_table.h"
+#include "core/interpreter/arithmetic_actions.h"
 #include "core/interpreter/comparison_actions.h"
 #include "core/interpreter/exception_actions.h"
 #include "core/interpreter/interpreter_state.h"
@@ -112,6 +113,101 @@ void StoreThisClip(Player& player, ScriptContext* context, TimelineThread* targe
   context->thisObject->PutProperty(player, name, clip, kAttrDontEnum);
 }
 
+// Two integers on top of the stack: a comparison of them runs no script.
+bool TopTwoAreIntegers(ValueStack& stack) {
+  return stack.count() >= 2 && stack.Slot(0).Tag() == kTagInt && stack.Slot(1).Tag() == kTagInt;
+}
+
+// Runs simple instructions one after another while nothing that the full
+// loop checks before an instruction can change: the caller made sure there
+// are no try records, no unwinding, no with-scopes, no records to skip and
+// the this clip in place, and none of these instructions runs script or
+// changes any of it. True when the block ended (*end says how); false at the
+// first instruction the full loop must run (cx.next is its offset).
+bool RunSimpleStretch(ActionContext& cx, BlockEnd* end) {
+  Player& player = cx.player;
+  InterpreterState& state = cx.state;
+  ValueStack& stack = cx.stack;
+  const uint8_t* block = cx.block;
+  const uint32_t length = cx.blockLength;
+  DecodedAction& a = cx.action;
+  for (;;) {
+    uint32_t pc = cx.next;
+    if (pc >= length) return false;
+    uint8_t code = block[pc];
+    // The record within the block (a record cut by the block's end goes to
+    // the full loop).
+    if (code < 0x80) {
+      a.operands = nullptr;
+      a.operandLength = 0;
+      a.next = pc + 1;
+    } else {
+      if (length - pc < 3) return false;
+      uint32_t n = block[pc + 1] | uint32_t{block[pc + 2]} << 8;
+      if (n > length - pc - 3) return false;
+      a.operands = block + pc + 3;
+      a.operandLength = n;
+      a.next = pc + 3 + n;
+    }
+    a.code = code;
+    a.offset = pc;
+    a.truncated = false;
+    switch (code) {
+      case kOpPush:
+        cx.next = a.next;
+        OpPushHandler(cx);
+        break;
+      case kOpCopyToRegister:
+        cx.next = a.next;
+        OpCopyToRegisterHandler(cx);
+        break;
+      case kOpDrop:
+        cx.next = a.next;
+        stack.Drop();
+        break;
+      case kOpJump:
+        cx.next = a.next;
+        OpJumpHandler(cx);
+        break;
+      case kOpJumpIf:
+        cx.next = a.next;
+        OpJumpIfHandler(cx);
+        break;
+      case kOpAdd:
+      case kOpNumAdd:
+      case kOpNumSubtract:
+      case kOpNumMultiply:
+      case kOpModulo:
+      case kOpIncrement:
+      case kOpDecrement:
+        if (!DoIntegerArithmetic(player, stack, code)) return false;
+        cx.next = a.next;
+        break;
+      case kOpNumEquals:
+      case kOpNumLess:
+      case kOpLess:
+      case kOpGreater:
+      case kOpEquals:
+      case kOpIdentical:
+        if (!TopTwoAreIntegers(stack)) return false;
+        cx.next = a.next;
+        RunComparison(cx);
+        break;
+      default:
+        return false;
+    }
+    if (++state.actionCounter == 0) CheckTimeLimit(player, state);
+    if (player.abortFlag) {
+      *end = BlockEnd::kAborted;
+      return true;
+    }
+    if (cx.exit == ActionExit::kEndBlock) {
+      *end = BlockEnd::kFinished;
+      return true;
+    }
+  }
+}
+
 BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
                   ScriptValue* frameRegisters, bool* resume) {
   // The record's security context runs for the whole block.
@@ -173,7 +269,8 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
       }
       pc = cx.next;
     }
-    if (context->scopeChain != nullptr) {
+    // Only with-scopes have a range to leave.
+    if (context->scopeChain != nullptr && context->scopeChain->rangeStart() != 0) {
       ScopeLink* kept = ScopeLink::PopToPosition(context->scopeChain, pc);
       if (kept != context->scopeChain) SetScopeChain(context, kept);
     }
@@ -191,10 +288,39 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
     cx.target = context->setTargetFlag ? context->setTarget : record->target;
     state.currentTarget = cx.target;
     uint8_t code = cx.action.code;
-    if (IsComparisonAction(code)) {
-      RunComparison(cx);
-    } else if (ActionHandler handler = dispatch.handlers[code]) {
-      handler(cx);
+    // The most frequent opcodes are called directly (a predictable branch);
+    // the others through the table.
+    switch (code) {
+      case kOpPush:
+        OpPushHandler(cx);
+        break;
+      case kOpCopyToRegister:
+        OpCopyToRegisterHandler(cx);
+        break;
+      case kOpJump:
+        OpJumpHandler(cx);
+        break;
+      case kOpJumpIf:
+        OpJumpIfHandler(cx);
+        break;
+      case kOpDrop:
+        cx.stack.Drop();
+        break;
+      case kOpAdd:
+      case kOpNumAdd:
+      case kOpNumSubtract:
+      case kOpNumMultiply:
+      case kOpModulo:
+      case kOpIncrement:
+      case kOpDecrement:
+        if (!DoIntegerArithmetic(player, cx.stack, code)) dispatch.handlers[code](cx);
+        break;
+      default:
+        if (IsComparisonAction(code)) {
+          RunComparison(cx);
+        } else if (ActionHandler handler = dispatch.handlers[code]) {
+          handler(cx);
+        }
     }
     if (++state.actionCounter == 0) CheckTimeLimit(player, state);
     if (list.contextTop != self) {
@@ -206,6 +332,12 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
     if (cx.exit == ActionExit::kReturn) return BlockEnd::kReturned;
     if (cx.exit == ActionExit::kEndBlock) return BlockEnd::kFinished;
     if (record->actions == nullptr) return BlockEnd::kCancelled;
+    if (context->tryRecords == nullptr && state.throwing.unwind == kUnwindNone && cx.skipCount == 0 &&
+        (context->scopeChain == nullptr || context->scopeChain->rangeStart() == 0) &&
+        (context->kind != 0 || record->target == context->thisClip)) {
+      BlockEnd end = BlockEnd::kFinished;
+      if (RunSimpleStretch(cx, &end)) return end;
+    }
   }
 }
 

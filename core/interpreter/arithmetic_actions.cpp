@@ -27,6 +27,7 @@ void PushInt(ScriptRuntime& rt, ValueStack& stack, int32_t n) {
 // OpIncrement / OpDecrement: integers stay integers while they fit, doubles
 // stay doubles, other values go through ToNumber.
 void Step(ScriptRuntime& rt, ValueStack& stack, int delta) {
+  if (DoIntegerArithmetic(rt, stack, delta > 0 ? kOpIncrement : kOpDecrement)) return;
   PoppedValue a(stack);
   ScriptValue v = *a;
   if (v.IsInt()) {
@@ -67,12 +68,46 @@ int32_t BitResult(uint8_t code, int32_t b, int32_t a) {
 
 }  // namespace
 
+bool DoIntegerArithmetic(ScriptRuntime& rt, ValueStack& stack, uint8_t code) {
+  // The stack holds no named cells: the tag tells an integer.
+  uint32_t n = stack.count();
+  if (code == kOpIncrement || code == kOpDecrement) {
+    if (n == 0 || stack.Slot(0).Tag() != kTagInt) return false;
+    int64_t r = int64_t{stack.Slot(0).IntValue()} + (code == kOpIncrement ? 1 : -1);
+    stack.Slot(0) = ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
+                                               : BoxNumber(rt.collector(), static_cast<double>(r));
+    return true;
+  }
+  if (n < 2 || stack.Slot(0).Tag() != kTagInt || stack.Slot(1).Tag() != kTagInt) return false;
+  int64_t x = stack.Slot(0).IntValue();
+  int64_t y = stack.Slot(1).IntValue();
+  int64_t r = 0;
+  switch (code) {
+    case kOpAdd:
+    case kOpNumAdd: r = y + x; break;
+    case kOpNumSubtract: r = y - x; break;
+    // A product of two 29-bit integers is exact in 64 bits; its double is
+    // the rounding of the double product.
+    case kOpNumMultiply: r = y * x; break;
+    case kOpModulo:
+      if (x == 0) return false;  // NaN
+      r = y % x;                 // the remainder's sign is the dividend's, as fmod's
+      break;
+    default: return false;
+  }
+  stack.Pop();  // integers hold no counted reference
+  stack.Slot(0) = ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
+                                             : BoxNumber(rt.collector(), static_cast<double>(r));
+  return true;
+}
+
 bool DoNumericAction(ScriptRuntime& rt, ValueStack& stack, uint8_t code) {
   switch (code) {
     case kOpNumAdd:
     case kOpNumSubtract:
     case kOpNumMultiply:
     case kOpModulo: {
+      if (DoIntegerArithmetic(rt, stack, code)) return true;
       PoppedValue a(stack);
       double x = ToNumber(rt, *a);
       PoppedValue b(stack);
@@ -122,6 +157,7 @@ bool DoNumericAction(ScriptRuntime& rt, ValueStack& stack, uint8_t code) {
 }
 
 bool DoGenericAdd(ScriptRuntime& rt, ValueStack& stack) {
+  if (DoIntegerArithmetic(rt, stack, kOpAdd)) return false;
   PoppedValue a(stack);
   PoppedValue b(stack);
   if ((*a).IsNumber() && (*b).IsNumber()) {

@@ -16,6 +16,11 @@ struct RandomState;
 // OpTruncate and the six bit operations; false for any other code.
 bool DoNumericAction(ScriptRuntime& rt, ValueStack& stack, uint8_t code);
 
+// OpAdd, OpNumAdd, OpNumSubtract, OpNumMultiply and OpModulo of two integer
+// words, OpIncrement and OpDecrement of one: the exact result, as the full
+// operations give it. False (nothing done) for other operands or codes.
+bool DoIntegerArithmetic(ScriptRuntime& rt, ValueStack& stack, uint8_t code);
+
 // OpAdd. True when it produced a string longer than 65535 units (the caller
 // then lets the time-limit check run after the next action).
 bool DoGenericAdd(ScriptRuntime& rt, ValueStack& stack);

@@ -31,27 +31,32 @@ ScriptValue PrimitiveOf(ScriptRuntime& rt, ScriptValue v) {
 
 }  // namespace
 
-bool IsComparisonAction(uint8_t code) {
-  switch (code) {
-    case kOpNumEquals:
-    case kOpNumLess:
-    case kOpLogicalAnd:
-    case kOpLogicalOr:
-    case kOpTextEquals:
-    case kOpTextLess:
-    case kOpTextGreater:
-    case kOpLess:
-    case kOpEquals:
-    case kOpIdentical:
-    case kOpGreater:
-    case kOpIsInstance:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int EvaluateComparison(ScriptRuntime& rt, ValueStack& stack, uint8_t code) {
+  // Two integers (the stack holds no named cells): every numeric and
+  // equality comparison is the integer one.
+  if (stack.count() >= 2 && stack.Slot(0).Tag() == kTagInt && stack.Slot(1).Tag() == kTagInt) {
+    int32_t x = stack.Slot(0).IntValue();
+    int32_t y = stack.Slot(1).IntValue();
+    switch (code) {
+      case kOpNumEquals:
+      case kOpEquals:
+      case kOpIdentical:
+        stack.Pop();
+        stack.Pop();
+        return x == y ? 1 : 0;
+      case kOpNumLess:
+      case kOpLess:
+        stack.Pop();
+        stack.Pop();
+        return y < x ? 1 : 0;
+      case kOpGreater:
+        stack.Pop();
+        stack.Pop();
+        return x < y ? 1 : 0;
+      default:
+        break;
+    }
+  }
   PoppedValue a(stack);
   PoppedValue b(stack);
   switch (code) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/action_codes.h"
+
 namespace vxm {
 
 class ScriptRuntime;
@@ -13,7 +15,25 @@ class ValueStack;
 constexpr int kComparisonUndefined = -1;
 
 // True for the codes whose result the loop may fuse with a branch.
-bool IsComparisonAction(uint8_t code);
+inline bool IsComparisonAction(uint8_t code) {
+  switch (code) {
+    case kOpNumEquals:
+    case kOpNumLess:
+    case kOpLogicalAnd:
+    case kOpLogicalOr:
+    case kOpTextEquals:
+    case kOpTextLess:
+    case kOpTextGreater:
+    case kOpLess:
+    case kOpEquals:
+    case kOpIdentical:
+    case kOpGreater:
+    case kOpIsInstance:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Evaluates a comparison code (IsComparisonAction), popping its operands.
 int EvaluateComparison(ScriptRuntime& rt, ValueStack& stack, uint8_t code);

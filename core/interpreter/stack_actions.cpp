@@ -2,6 +2,7 @@
 #include "core/action_codes.h"
 #include "core/constant_pool.h"
 #include "core/garbage_collector.h"
+#include "core/action_format.h"
 #include "core/interpreter/action_table.h"
 #include "core/interpreter/popped_value.h"
 #include "core/name_map.h"
@@ -57,10 +58,62 @@ void PushEntryValue(ActionContext& cx, const PushEntry& entry) {
 }  // namespace
 
 void OpPushHandler(ActionContext& cx) {
-  OperandReader reader = cx.Operands();
-  PushEntry entry;
-  while (DecodePushEntry(reader, &entry)) {
-    if (entry.valid) PushEntryValue(cx, entry);
+  // Registers, integers, constants and the one-byte entries are decoded in
+  // place; the others go through the entry decoder. An entry whose payload
+  // runs past the operands ends the record.
+  const uint8_t* p = cx.action.operands;
+  const uint32_t n = cx.action.operandLength;
+  uint32_t i = 0;
+  while (i < n) {
+    ScriptValue v;
+    switch (p[i]) {
+      case kPushRegister:
+        if (n - i < 2) return;
+        v = cx.registers.Read(p[i + 1]);
+        i += 2;
+        break;
+      case kPushInteger: {
+        if (n - i < 5) return;
+        auto k = static_cast<int32_t>(p[i + 1] | uint32_t{p[i + 2]} << 8 | uint32_t{p[i + 3]} << 16 |
+                                      uint32_t{p[i + 4]} << 24);
+        v = ScriptValue::FitsInline(k) ? ScriptValue::InlineInt(k) : BoxNumber(cx.player.collector(), k);
+        i += 5;
+        break;
+      }
+      case kPushConstant8:
+      case kPushConstant16: {
+        uint32_t size = p[i] == kPushConstant8 ? 2 : 3;
+        if (n - i < size) return;
+        uint32_t index = size == 2 ? p[i + 1] : p[i + 1] | uint32_t{p[i + 2]} << 8;
+        i += size;
+        ConstantPool* pool = cx.constantPool();
+        if (pool == nullptr) continue;  // no pool: the entry pushes nothing
+        v = pool->At(index);
+        break;
+      }
+      case kPushNull:
+        v = ScriptValue::Null();
+        ++i;
+        break;
+      case kPushUndefined:
+        v = ScriptValue::Undefined();
+        ++i;
+        break;
+      case kPushBoolean:
+        if (n - i < 2) return;
+        v = ScriptValue::Bool(p[i + 1] != 0);
+        i += 2;
+        break;
+      default: {
+        OperandReader reader(p + i, n - i);
+        PushEntry entry;
+        if (!DecodePushEntry(reader, &entry)) return;
+        i += reader.position();
+        if (entry.valid) PushEntryValue(cx, entry);
+        continue;
+      }
+    }
+    PushResult(cx.player, cx.stack, v);
   }
 }
 
