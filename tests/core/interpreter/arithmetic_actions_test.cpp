@@ -1,6 +1,8 @@
 #include "core/interpreter/arithmetic_actions.h"
 
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/action_codes.h"
 #include "core/random.h"
@@ -53,6 +55,50 @@ TEST_F(ArithmeticTest, BinaryNumericOperationsTakeTheSecondOperandFirst) {
   for (const NumericCase& c : cases) {
     EXPECT_EQ(Run(c.code, {Num(c.b), Num(c.a)}), c.expected)
         << ActionCodeName(c.code) << " " << c.b << ", " << c.a;
+  }
+}
+
+TEST_F(ArithmeticTest, IntegerWordsGiveWhatTheDoubleOperationsGive) {
+  // Integer operands take a shorter way; results past the 29-bit range, past
+  // 2^53, of sign zero and of a zero divisor must not tell.
+  struct Case {
+    uint8_t code;
+    int32_t b, a;
+  };
+  const Case cases[] = {
+      {kOpNumAdd, kMaxInlineInt, 1},       {kOpNumAdd, kMinInlineInt, -1},
+      {kOpNumSubtract, kMinInlineInt, kMaxInlineInt}, {kOpNumMultiply, kMaxInlineInt, kMaxInlineInt},
+      {kOpNumMultiply, kMinInlineInt, kMaxInlineInt}, {kOpNumMultiply, 0, -5},
+      {kOpNumMultiply, -3, 7},             {kOpModulo, -7, 3},
+      {kOpModulo, 7, -3},                  {kOpModulo, kMinInlineInt, -1},
+      {kOpModulo, -4, 2},                  {kOpModulo, 5, 0},
+      {kOpAdd, kMaxInlineInt, kMaxInlineInt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ActionCodeName(c.code)) + " " + std::to_string(c.b) + ", " + std::to_string(c.a));
+    double y = c.b;
+    double x = c.a;
+    double expected = c.code == kOpNumSubtract   ? y - x
+                      : c.code == kOpNumMultiply ? y * x
+                      : c.code == kOpModulo      ? (x == 0 ? std::numeric_limits<double>::quiet_NaN() : std::fmod(y, x))
+                                                 : y + x;
+    PushAll({Int(c.b), Int(c.a)});
+    if (c.code == kOpAdd) {
+      DoGenericAdd(rt(), stack());
+    } else {
+      ASSERT_TRUE(DoNumericAction(rt(), stack(), c.code));
+    }
+    ASSERT_EQ(stack().count(), 1u);
+    ScriptValue top = stack().Pop();
+    ASSERT_TRUE(top.IsNumber());
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(top.NumberValue()));
+      continue;
+    }
+    EXPECT_EQ(top.NumberValue(), expected);
+    // A word of the integer range is an integer word; -0 becomes 0.
+    bool inRange = expected >= kMinInlineInt && expected <= kMaxInlineInt;
+    EXPECT_EQ(top.IsInt(), inRange);
   }
 }
 
