@@ -8,8 +8,7 @@
 
 namespace vxm {
 
-InterpreterState* GetInterpreterState(PlayerCore& player) {
-  if (player.interpreter != nullptr) return player.interpreter;
+InterpreterState* MakeInterpreterState(PlayerCore& player) {
   void* memory = MemAlloc(sizeof(InterpreterState));
   if (memory == nullptr) return nullptr;
   auto* state = new (memory) InterpreterState();

@@ -8,6 +8,7 @@
 
 #include "core/interpreter/script_time_limit.h"
 #include "core/interpreter/try_records.h"
+#include "player/player_core.h"
 
 namespace vxm {
 
@@ -33,7 +34,10 @@ struct InterpreterState {
 
 // The player's interpreter state, made on first use; null when it cannot be
 // made (the player then runs no script).
-InterpreterState* GetInterpreterState(PlayerCore& player);
+InterpreterState* MakeInterpreterState(PlayerCore& player);
+inline InterpreterState* GetInterpreterState(PlayerCore& player) {
+  return player.interpreter != nullptr ? player.interpreter : MakeInterpreterState(player);
+}
 // Frees the state (PlayerCore's destructor calls it).
 void DeleteInterpreterState(InterpreterState* state);
 
