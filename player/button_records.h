@@ -25,6 +25,8 @@ struct ButtonRecordEntry {
   uint16_t depth = 0;
   SMatrix matrix;
   SColorTransform colorTransform;  // identity for the first form
+  uint8_t blendMode = 1;           // from version 8 with flag 0x20
+  int32_t filterPosition = -1;     // of its filter list (version 8, flag 0x10), else -1
 };
 
 // Calls `visit` for each record of the button character in order until it
@@ -36,6 +38,9 @@ int ForEachButtonRecord(const Character* button, Visit visit);
 // The non-template part: reads the record at *position; false at the end.
 bool ReadButtonRecord(const Character* button, int32_t* position, ButtonRecordEntry* out);
 int32_t FirstButtonRecord(const Character* button);
+// Bytes of the movie buffer that the button's records and actions may use:
+// the end of its tag (or of the data loaded, when that is less).
+int32_t ButtonDataEnd(const Character* button);
 
 template <typename Visit>
 int ForEachButtonRecord(const Character* button, Visit visit) {

@@ -67,6 +67,10 @@ struct Character {
   const uint8_t* buttonSounds = nullptr;
   const uint8_t* buttonColors = nullptr;
   uint8_t buttonMenu = 0;
+  // Bytes of each from its start to the end of its tag.
+  int32_t buttonDataLength = 0;
+  int32_t buttonSoundsLength = 0;
+  int32_t buttonColorsLength = 0;
   // Bitmaps: the decoded picture (made on first use).
   BitmapSurface* bitmap = nullptr;
   // Fonts.

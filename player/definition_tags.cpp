@@ -68,13 +68,16 @@ void TimelineThread::OnDefineButton(int code) {
   if (c == nullptr) return;
   if (code == kTagButtonDef2) c->buttonMenu = reader.ReadU8();
   c->definition = reader.Current();
+  c->buttonDataLength = reader.tagEnd() - reader.position();
 }
 
 void TimelineThread::OnButtonExtra(bool isColorTransform) {
   Character* c = ReadCharacterRef();
   if (c == nullptr || c->kind != kCharButton) return;
   const uint8_t*& slot = isColorTransform ? c->buttonColors : c->buttonSounds;
-  if (slot == nullptr) slot = reader.Current();
+  if (slot != nullptr) return;
+  slot = reader.Current();
+  (isColorTransform ? c->buttonColorsLength : c->buttonSoundsLength) = reader.tagEnd() - reader.position();
 }
 
 void TimelineThread::OnDefineBits(int code) {

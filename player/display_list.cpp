@@ -189,6 +189,8 @@ void DisplayList::DestroyObject(DisplayObject* object) {
   TimelineThread* own = object->timeline != nullptr && object->timeline->displayObject == object ? object->timeline
                                                                                                    : nullptr;
   if (trackedObject == object) trackedObject = nullptr;
+  if (trackCandidate == object) trackCandidate = nullptr;
+  if (player != nullptr) player->ForgetDisplayObject(object);
   ClearFocusIf(object);
   // What it drew is repainted without it.
   if ((object->flags & kObjInRasterContext) != 0 && object->surface != nullptr) {
@@ -292,6 +294,10 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, PlaceRecord* reco
   object->SetClipDepth(record->flags & kPlaceHasClipDepth ? record->clipDepth : 0);
   object->Invalidate();
 
+  if (kind == kCharButton) {
+    object->flags &= ~kObjButtonStateMask;
+    SetButtonState(object, TakeOverTracking(object), false);
+  }
   if (second != nullptr || kind == kCharSprite || kind == kCharLoadedMovie ||
       ((kind == kCharButton || kind == kCharTextField || kind == kCharVideo) && version >= 6) ||
       kind == kCharVideo) {

@@ -153,6 +153,25 @@ class DisplayList {
   // The topmost mouse target (button or clip with button handlers) under a device point, or null.
   DisplayObject* MouseTargetAtPoint(SPoint devicePoint);
 
+  // Buttons and the mouse-tracking state machine (player/button_states.cpp).
+  // Tracking states.
+  enum TrackingState : uint32_t { kTrackIdle = 1, kTrackOver = 2, kTrackDown = 3, kTrackDownOutside = 4 };
+  // Shows the records of the button's state (0 none .. 4 down outside); a
+  // clip with button handlers and other objects are left alone.
+  void SetButtonState(DisplayObject* button, int state, bool force);
+  // Transition 0..8 of a button or of a clip acting as one.
+  void DoButtonTransition(DisplayObject* object, int transition);
+  // One step of the machine for the object under the pointer (or null);
+  // true when the tracked state changed.
+  bool TrackMouse(DisplayObject* object, bool buttonDown);
+  // The tracking state at placement: a new button standing where the tracked
+  // one was takes the tracking over; its initial button state.
+  int TakeOverTracking(DisplayObject* button);
+  uint32_t trackingState = kTrackIdle;
+  Character* trackedCharacter = nullptr;
+  int32_t trackedDepth = 0;
+  uint16_t trackedRatio = 0;
+
   // Sprites bound to this list; TearDown clears their back-references.
   void RegisterSprite(Sprite* sprite);
   void UnregisterSprite(Sprite* sprite);
@@ -173,6 +192,11 @@ class DisplayList {
   DisplayObject* savedChildren = nullptr;
   DisplayObject* trackedObject = nullptr;
   DisplayObject* focusObject = nullptr;
+  // Mouse tracking: the object of the running TrackMouse (cleared when it is
+  // destroyed) and the snapshot of the tracked object that lets a button
+  // re-created at its place take the tracking over.
+  DisplayObject* trackCandidate = nullptr;
+  DisplayObject* trackedParent = nullptr;
   void* rootRangeEnd = nullptr;
 
   SMatrix stageMatrix;

@@ -2,6 +2,7 @@
 // released and its mask partner let go. Safe to run more than once: every
 // pointer is cleared as its resource goes. Also a few small tree queries.
 #include "core/garbage_collector.h"
+#include "core/mem_alloc.h"
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
@@ -47,6 +48,8 @@ void DisplayObject::ReleaseOwned() {
     e->cacheSurface = nullptr;
     StaticTextSelection::Free(static_cast<StaticTextSelection*>(e->staticTextSelection));
     e->staticTextSelection = nullptr;
+    MemFree(e->dropTargetPath);
+    e->dropTargetPath = nullptr;
     GarbageCollector::Of(e)->Free(e);
   }
 }

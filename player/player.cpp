@@ -61,6 +61,10 @@ Player::~Player() {
   ResetSurfaces();
   ClearBaseUrl();
   FreeDeferredStrings();
+  FreeContextMenuItems();
+  FreeLinkMenuData();
+  delete inputRoot_;
+  inputRoot_ = nullptr;
   delete namesRoot_;
   namesRoot_ = nullptr;
   if (globals_->settings.dumpGcStats != 0 && collector() != nullptr) DumpGcStats(*collector());
@@ -73,7 +77,9 @@ bool Player::Init() {
   if (valid_) return true;
   if (heap_ == nullptr || !heap_->valid()) return false;
   namesRoot_ = new GcRoot(collector(), &rooted_, sizeof(rooted_));
-  if (namesRoot_ == nullptr || !InitCore()) return false;
+  inputRoot_ = new GcRoot(collector(), &input,
+                          static_cast<size_t>(reinterpret_cast<char*>(&input.rootEnd) - reinterpret_cast<char*>(&input)));
+  if (namesRoot_ == nullptr || inputRoot_ == nullptr || !InitCore()) return false;
 
   auto* level0 = new (collector()) Sprite(this);
   if (level0 == nullptr) return false;

@@ -8,6 +8,7 @@
 
 #include "core/gc_object.h"
 #include "core/script_value.h"
+#include "player/input_state.h"
 #include "player/loopback_ports.h"
 #include "player/player_core.h"
 #include "player/player_globals.h"
@@ -57,16 +58,6 @@ struct ExternalInterfaceState : GcObject {
   uint32_t initialised = 0;
   uint32_t reserved = 0;
   Player* player = nullptr;
-};
-
-// A keyboard-navigation focus record: the object and its stage bounds.
-struct FocusRecord {
-  DisplayObject* object = nullptr;
-  SRect bounds;
-  // Copies the record when there is one.
-  void Assign(const FocusRecord* from) {
-    if (from != nullptr) *this = *from;
-  }
 };
 
 // Owns the collector so that it outlives every part of the player built on it.
@@ -304,6 +295,60 @@ class Player : private PlayerHeap, public PlayerCore {
   // memory runs out.
   Sprite* ReplaceClipWithMovie(TimelineThread* clip);
 
+  // ---- Input: pointer, drag, cursor, keys, focus and the right-click menu
+  // (player/mouse_input*.cpp, drag.cpp, keyboard_input*.cpp, context_menu*.cpp).
+  InputState input;
+  // Pointer events in window pixels; force processes a move to the same point.
+  void OnMouseMove(int32_t x, int32_t y, bool force);
+  void OnMouseDown(int32_t x, int32_t y);
+  void OnMouseUp(int32_t x, int32_t y);
+  // True when a text field scrolled or a listener handled the wheel.
+  bool OnMouseWheel(int32_t delta, int32_t x, int32_t y);
+  // Hit test and button tracking at the point; the button state stored.
+  int32_t UpdateMouseTarget(SPoint point, int32_t button, bool repaint);
+  void SetMouseOutside(bool outside);
+  // startDrag: the constraint is in pixels (stored in twips).
+  void StartDrag(TimelineThread* clip, bool lockCenter, bool constrained, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom);
+  // Moves the dragged clip for a device point (clamped and updated in place).
+  void UpdateDrag(SPoint* point);
+  void UpdateDropTarget();
+  void StopDrag();
+  // The cursor kind for the host (0 hidden .. 4 text), remembered.
+  int ComputeCursor();
+  // Shows or hides the cursor; the previous visibility.
+  bool ShowMouseCursor(bool show);
+  void SetTextFocus(DisplayObject* field);
+  // Character and navigation keys; 1 when the key was used. *boundary (may
+  // be null) gets -1 or 1 when Tab leaves the first or last object.
+  int OnKeyChar(KeyEvent& event, int* boundary);
+  bool NavigateByKey(KeyEvent& event, int* boundary);
+  void NavigateTab(bool backward, int* boundary);
+  // 0 up, 1 down, 2 right, 3 left.
+  void NavigateDirection(int direction);
+  void ClearNavigationFocus();
+  void SuspendNavigationFocus();
+  void ResumeNavigationFocus();
+  // The focus candidates in tab order (rebuilt); their number in *count.
+  FocusCandidate* BuildTabOrder(int32_t* count);
+  // Nearest candidates above, below, to the right and to the left of `current` (null: nothing focused).
+  void FindDirectionalCandidates(const FocusCandidate* current, FocusCandidate* out[4]);
+  // The candidate whose stage bounds equal the rectangle; false when none.
+  bool FindFocusableByRect(const SRect& rect, FocusCandidate* out);
+  void SetSelectionFocus(DisplayObject* object);
+  void SetFocusWithRect(DisplayObject* object);
+  // Shows the keyboard focus on an object, pressed or released (a button
+  // press/release through the tracking machine).
+  void SetFocus(DisplayObject* object, bool pressed);
+  void HandleWindowFocus(bool gained);
+  // Removes the focus rectangle and forgets the tracked object; redraws.
+  void ClearFocusRect();
+  // The open right-click menu's custom items and the link-menu data go.
+  void FreeContextMenuItems();
+  void FreeLinkMenuData();
+  // Forgets every input reference to an object that goes away.
+  void ForgetDisplayObject(DisplayObject* object) override;
+
   TextBindings textBindings;
   LoopbackPorts loopbackPorts;
   LoopbackConnection* FindLoopbackPort(int32_t id) const { return loopbackPorts.Find(id); }
@@ -412,6 +457,7 @@ class Player : private PlayerHeap, public PlayerCore {
     ExternalInterfaceState* externalInterface = nullptr;
     ScriptObject* printJobObject = nullptr;  // counted
   } rooted_;
+  GcRoot* inputRoot_ = nullptr;
 };
 
 }  // namespace vxm

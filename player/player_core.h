@@ -24,6 +24,7 @@ struct InterpreterState;
 class ScriptDomains;
 class Sprite;
 class TimelineThread;
+class DisplayObject;
 
 class PlayerCore : public ScriptRuntime {
  public:
@@ -158,6 +159,8 @@ class PlayerCore : public ScriptRuntime {
 
   // The full player; null for a bare core.
   virtual Player* AsPlayer() { return nullptr; }
+  // A display object goes away: the player drops its references to it.
+  virtual void ForgetDisplayObject(DisplayObject* object) { (void)object; }
   bool lockRootOverride = false;  // _root ignores _lockroot marks
   bool destroying = false;
 

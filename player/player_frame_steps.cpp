@@ -76,7 +76,17 @@ void Player::ProcessUrlRequests() {
 
 // A drag started since the last frame follows the pointer, and the mouse is
 // re-tracked over the changed stage. Come with mouse input.
-void Player::UpdateDragAndMouse() { dragStarted = false; }
+// A drag started since the last frame moves its clip once; then the mouse
+// is tracked again at the stored position (objects may have moved under it).
+void Player::UpdateDragAndMouse() {
+  if (dragStarted) {
+    SPoint point = input.pointer;
+    UpdateDrag(&point);
+    dragStarted = false;
+  }
+  if (input.overText == 0 && !input.panning && input.buttonState >= 0)
+    UpdateMouseTarget(input.pointer, input.buttonState, false);
+}
 
 // Stream sound (player/timeline_sound.h): first the tags the feeders met
 // ahead run here on the window thread and the feeders see the newest data;

@@ -39,8 +39,6 @@ char* JoinPrefix(const char* base, size_t prefixLength, const char* rest) {
 }  // namespace
 
 // Keyboard input takes these over; until then a key reaches nothing.
-void Player::OnKeyUp(const KeyEvent& event) { (void)event; }
-void Player::OnKeyDown(const KeyEvent& event) { (void)event; }
 
 void Player::ClearBaseUrl() {
   MemFree(baseUrl_);

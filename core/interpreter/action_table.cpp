@@ -4,6 +4,7 @@
 #include "core/interpreter/arithmetic_actions.h"
 #include "core/interpreter/clip_actions_ops.h"
 #include "core/interpreter/comparison_actions.h"
+#include "core/interpreter/drag_actions.h"
 #include "core/interpreter/exception_actions.h"
 #include "core/interpreter/function_actions.h"
 #include "core/interpreter/interpreter_state.h"
@@ -79,6 +80,9 @@ ActionDispatch BuildDispatch() {
   // Clips made and removed by script.
   h[kOpDuplicateClip] = OpDuplicateClipHandler;
   h[kOpRemoveClip] = OpRemoveClipHandler;
+  // Dragging a clip with the pointer.
+  h[kOpBeginDrag] = OpBeginDragHandler;
+  h[kOpStopDrag] = OpStopDragHandler;
   // Variables along the scope chain.
   h[kOpReadVariable] = OpReadVariableHandler;
   h[kOpWriteVariable] = OpWriteVariableHandler;

@@ -1,0 +1,384 @@
+// Keyboard focus: the tab candidates and their order, Tab and arrow-key
+// navigation with the focus rectangle, pressing the focused button with
+// Enter or space, and the Selection focus events.
+#include <cstdlib>
+
+#include "core/garbage_collector.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/member_lookup.h"
+#include "core/script_object.h"
+#include "core/security_scope.h"
+#include "player/character.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/input_dispatch.h"
+#include "player/player.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+namespace {
+
+bool IsClipKind(int kind) { return kind == kCharSprite || kind == kCharLoadedMovie; }
+
+// The clip whose script object speaks for the object (its own timeline).
+TimelineThread* OwnTimeline(const DisplayObject* o) {
+  if (o == nullptr || o->timeline == nullptr || o->timeline->displayObject != o) return nullptr;
+  return o->timeline;
+}
+
+// Whether the object takes part in tab navigation: buttons, clips that act
+// as buttons, and clips whose tabEnabled is true; tabEnabled false excludes.
+bool IsTabCandidate(const DisplayObject* o) {
+  const int kind = o->kind();
+  if (kind == kCharButton) return o->GetScriptFlag("tabEnabled", true);
+  if (!IsClipKind(kind)) return false;
+  return o->GetScriptFlag("tabEnabled", o->HasButtonHandlers());
+}
+
+int32_t PositionKey(const SRect& r) { return r.xmin / 3 + 2 * r.ymin; }
+
+// The level number an object lives in (the depth of its root clip).
+int32_t LevelOf(const DisplayObject* o) {
+  while (o->parent != nullptr && o->parent->parent != nullptr) o = o->parent;
+  return o->depth;
+}
+
+void CallFocusHandler(Player& player, DisplayObject* object, const char* method, DisplayObject* argument) {
+  TimelineThread* t = OwnTimeline(object);
+  if (t == nullptr || t->scriptObject == nullptr) return;
+  SecurityScope scope(player, t->scriptObject->GetSecurityOwner());
+  ScriptValue function = ScriptValue::Undefined();
+  if (GetMemberByCName(player, t->scriptObject, method, &function, 0, nullptr) == 0) return;
+  function = function.LookThrough();
+  if (!function.IsObject()) return;
+  ScriptValue arg = ScriptValue::Null();
+  TimelineThread* at = OwnTimeline(argument);
+  if (at != nullptr && at->scriptObject != nullptr) arg.SetClipRef(player, at->scriptObject);
+  ScriptValue result = ScriptValue::Undefined();
+  player.CallFunction(function.Object(), t->scriptObject, &arg, 1, &result);
+  ActionInterpreter::DoActions(player, false);
+}
+
+ScriptValue FocusArgument(Player& player, DisplayObject* o) {
+  ScriptValue v = ScriptValue::Null();
+  TimelineThread* t = OwnTimeline(o);
+  if (t != nullptr && t->scriptObject != nullptr) v.SetClipRef(player, t->scriptObject);
+  return v;
+}
+
+// The nearer of two candidates in a direction: one that overlaps the
+// current object across the direction wins over one that does not, then
+// the smaller distance between the centres.
+bool Nearer(const SRect& current, int direction, const SRect& a, const SRect& b) {
+  auto overlaps = [&](const SRect& r) {
+    return direction <= 1 ? (r.xmin <= current.xmax && r.xmax >= current.xmin)
+                          : (r.ymin <= current.ymax && r.ymax >= current.ymin);
+  };
+  if (overlaps(a) != overlaps(b)) return overlaps(a);
+  auto distance = [&](const SRect& r) {
+    const int64_t dx = (int64_t(r.xmin) + r.xmax - current.xmin - current.xmax) / 2;
+    const int64_t dy = (int64_t(r.ymin) + r.ymax - current.ymin - current.ymax) / 2;
+    return dx * dx + dy * dy;
+  };
+  return distance(a) < distance(b);
+}
+
+}  // namespace
+
+void Player::ClearFocusRect() {
+  DisplayList& list = displayList();
+  input.focusRectShown = false;
+  if (list.focusObject != nullptr) {
+    list.InvalidateFocusRect(list.focusObject);
+    list.ClearFocusIf(list.focusObject);
+  }
+  list.focusRect.SetEmpty();
+}
+
+FocusCandidate* Player::BuildTabOrder(int32_t* count) {
+  input.candidateCount = 0;
+  bool hasTabIndex = false;
+  // Depth-first over the stage in display order, with an explicit stack.
+  DisplayObject* stack[256];
+  int top = 0;
+  DisplayObject* root = displayList().root;
+  DisplayObject* next = root != nullptr ? root->firstChild : nullptr;
+  while (next != nullptr || top > 0) {
+    if (next == nullptr) {
+      next = stack[--top]->next;
+      continue;
+    }
+    DisplayObject* o = next;
+    const int32_t tabIndex = o->extras().tabIndex;
+    if (tabIndex != -1 && !hasTabIndex) {
+      hasTabIndex = true;
+      input.candidateCount = 0;
+    }
+    if ((o->flags & kObjVisible) == 0 ||
+        (input.navigationSuspended && LevelOf(o) != PlayerCore::kFirstHighLevel)) {
+      next = o->next;
+      continue;
+    }
+    if (IsTabCandidate(o) && !(hasTabIndex && tabIndex == -1)) {
+      if (input.candidateCount + 1 >= input.candidateCapacity) {
+        const int32_t capacity = input.candidateCapacity == 0 ? 16 : input.candidateCapacity * 2;
+        auto* grown = static_cast<FocusCandidate*>(
+            collector()->Alloc(sizeof(FocusCandidate) * size_t(capacity), kGcTraced | kGcZero));
+        if (grown == nullptr) break;
+        for (int32_t i = 0; i < input.candidateCount; ++i) {
+          GcStore(grown, &grown[i].object, input.candidates[i].object);
+          grown[i].bounds = input.candidates[i].bounds;
+          grown[i].key = input.candidates[i].key;
+        }
+        input.candidates = grown;
+        input.candidateCapacity = capacity;
+      }
+      FocusCandidate& c = input.candidates[input.candidateCount++];
+      GcStore(input.candidates, &c.object, o);
+      o->GetStageBounds(&c.bounds, false);
+      c.key = tabIndex != -1 ? tabIndex : PositionKey(c.bounds);
+    }
+    const int kind = o->kind();
+    const bool descend = o->firstChild != nullptr && kind != kCharButton &&
+                         !(IsClipKind(kind) && !o->GetScriptFlag("tabChildren", true)) && top < 256;
+    if (descend) {
+      stack[top++] = o;
+      next = o->firstChild;
+    } else {
+      next = o->next;
+    }
+  }
+  // Stable by key: equal keys keep their collection order.
+  FocusCandidate* c = input.candidates;
+  for (int32_t i = 1; i < input.candidateCount; ++i) {
+    for (int32_t j = i; j > 0 && c[j - 1].key > c[j].key; --j) {
+      FocusCandidate a = c[j - 1], b = c[j];
+      GcStore(c, &c[j - 1].object, b.object);
+      c[j - 1].bounds = b.bounds;
+      c[j - 1].key = b.key;
+      GcStore(c, &c[j].object, a.object);
+      c[j].bounds = a.bounds;
+      c[j].key = a.key;
+    }
+  }
+  if (hasTabIndex) {
+    for (int32_t i = 0; i < input.candidateCount; ++i) c[i].key = i;
+  }
+  *count = input.candidateCount;
+  return input.candidates;
+}
+
+bool Player::FindFocusableByRect(const SRect& rect, FocusCandidate* out) {
+  int32_t count = 0;
+  FocusCandidate* list = BuildTabOrder(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i].object != nullptr && SRect::NearlyEqual(list[i].bounds, rect, 0)) {
+      *out = list[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+void Player::FindDirectionalCandidates(const FocusCandidate* current, FocusCandidate* out[4]) {
+  for (int d = 0; d < 4; ++d) out[d] = nullptr;
+  int32_t count = 0;
+  FocusCandidate* list = BuildTabOrder(&count);
+  const SRect cur = current != nullptr ? current->bounds : SRect{0, 0, 0, 0};
+  const DisplayObject* self = current != nullptr ? current->object : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    FocusCandidate* c = &list[i];
+    if (c->object == nullptr || c->object == self) continue;
+    const SRect& b = c->bounds;
+    const bool holds[4] = {b.ymax < cur.ymax, b.ymin > cur.ymax, b.xmax > cur.xmax, b.xmin < cur.xmin};
+    for (int d = 0; d < 4; ++d) {
+      if (holds[d] && (out[d] == nullptr || Nearer(cur, d, b, out[d]->bounds))) out[d] = c;
+    }
+  }
+}
+
+void Player::NavigateTab(bool backward, int* boundary) {
+  FocusRecord& focus = input.navigationFocus;
+  if (input.textFocus != nullptr) {
+    focus.object = input.textFocus;
+    input.textFocus->GetStageBounds(&focus.bounds, false);
+  }
+  ClearFocusRect();
+  int32_t count = 0;
+  FocusCandidate* list = BuildTabOrder(&count);
+  int32_t key = -1;
+  if (focus.object != nullptr) {
+    key = focus.object->extras().tabIndex != -1 ? focus.object->extras().tabIndex : PositionKey(focus.bounds);
+    for (int32_t i = 0; i < count; ++i) {
+      if (list[i].object == focus.object && focus.object->extras().tabIndex != -1) key = list[i].key;
+    }
+  }
+  if (count == 0) {
+    focus = FocusRecord{};
+    if (boundary != nullptr) *boundary = backward ? -1 : 1;
+    return;
+  }
+  int32_t found = -1;
+  for (int step = 0; step < 2; ++step) {
+    found = -1;
+    if (!backward) {
+      for (int32_t i = 0; i < count && found < 0; ++i) {
+        if (list[i].key > key) found = i;
+      }
+    } else {
+      for (int32_t i = count - 1; i >= 0 && found < 0; --i) {
+        if (list[i].key < key) found = i;
+      }
+    }
+    if (found < 0) {
+      if (boundary != nullptr) {
+        *boundary = backward ? -1 : 1;
+        if (focus.object != nullptr) SetFocusWithRect(focus.object);
+        return;
+      }
+      found = backward ? count - 1 : 0;
+    }
+    if (list[found].object != focus.object || focus.object == nullptr) break;
+    key = list[found].key;
+    if (step == 1) break;
+  }
+  FocusCandidate chosen = list[found];
+  focus.object = chosen.object;
+  focus.bounds = chosen.bounds;
+  SetFocusWithRect(chosen.object);
+}
+
+void Player::NavigateDirection(int direction) {
+  const FocusRecord remembered = input.navigationFocus;
+  ClearFocusRect();
+  FocusCandidate current;
+  current.object = remembered.object;
+  current.bounds = remembered.bounds;
+  FocusCandidate* found[4];
+  FindDirectionalCandidates(remembered.object != nullptr ? &current : nullptr, found);
+  if (direction >= 0 && direction < 4 && found[direction] != nullptr) {
+    FocusCandidate chosen = *found[direction];
+    input.navigationFocus.object = chosen.object;
+    input.navigationFocus.bounds = chosen.bounds;
+    SetFocusWithRect(chosen.object);
+  } else {
+    input.navigationFocus = remembered;
+    if (remembered.object != nullptr) SetFocusWithRect(remembered.object);
+  }
+}
+
+bool Player::NavigateByKey(KeyEvent& event, int* boundary) {
+  if (input.keyDownDispatch & 2) {
+    input.keyDownDispatch = 0;
+    return true;
+  }
+  FocusRecord& focus = input.navigationFocus;
+  if (event.special && event.code == kKeyTab) {
+    if (focus.object == nullptr) focus = input.previousNavigationFocus;
+    input.previousNavigationFocus = focus;
+    NavigateTab(event.shift != 0, boundary);
+    return focus.object != nullptr;
+  }
+  if (focus.object == nullptr || input.textFocus != nullptr || !input.focusRectShown) return false;
+  input.previousNavigationFocus = focus;
+  if (event.special) {
+    int direction = -1;
+    switch (event.code) {
+      case kKeyLeft: direction = 3; break;
+      case kKeyRight: direction = 2; break;
+      case kKeyUp: direction = 0; break;
+      case kKeyDown: direction = 1; break;
+      default: break;
+    }
+    if (direction >= 0) {
+      NavigateDirection(direction);
+      return focus.object != nullptr;
+    }
+  }
+  if (event.code == kKeyEnter || event.code == kKeySpace) {
+    const SRect bounds = focus.bounds;
+    ClearNavigationFocus();
+    FocusCandidate again;
+    if (!FindFocusableByRect(bounds, &again)) NavigateTab(false, nullptr);
+    return true;
+  }
+  return focus.object != nullptr;
+}
+
+void Player::ClearNavigationFocus() {
+  DisplayObject* o = input.navigationFocus.object;
+  if (o != nullptr && (o->kind() == kCharButton || o->HasButtonHandlers())) {
+    SetFocus(o, true);
+    SetFocus(o, false);
+  }
+  input.buttonState = -1;
+}
+
+void Player::SetFocus(DisplayObject* object, bool pressed) {
+  DisplayList& list = displayList();
+  if (object != nullptr && (object->kind() == kCharButton || object->HasButtonHandlers())) {
+    bool changed = false;
+    if (list.trackedObject != object) changed |= list.TrackMouse(object, false);
+    changed |= list.TrackMouse(object, pressed);
+    if (changed) ActionInterpreter::DoActions(*this, false);
+  }
+  // The focus rectangle: the player's _focusrect unless the object says.
+  const uint8_t mode = object != nullptr ? object->extras().focusRectMode : 255;
+  const bool allowed = mode == 255 ? focusRectEnabled : mode != 0;
+  if (object == nullptr || !allowed) return;
+  SRect twips, raster;
+  object->GetStageBounds(&twips, false);
+  SMatrix::TransformRect(list.stageMatrix, twips, &raster);
+  if (list.focusObject != nullptr) list.InvalidateFocusRect(list.focusObject);
+  list.focusObject = object;
+  list.focusRect = raster;
+  list.InvalidateFocusRect(object);
+  input.focusRectShown = true;
+}
+
+void Player::SetFocusWithRect(DisplayObject* object) {
+  ClearFocusRect();
+  input.textFocus = nullptr;
+  input.keyboardFocusOwner = object;
+  SetFocus(object, false);
+  input.navigationFocus.object = object;
+  input.navigationFocus.bounds = SRect();
+  if (object != nullptr) object->GetStageBounds(&input.navigationFocus.bounds, false);
+  SetSelectionFocus(input.keyboardFocusOwner);
+  input.buttonState = -1;
+}
+
+void Player::SetSelectionFocus(DisplayObject* object) {
+  DisplayObject* old = input.selectionFocus;
+  if (object == old) return;
+  if (input.keyDownDispatch & 1) input.keyDownDispatch |= 2;
+  const bool ownerWasSet = input.keyboardFocusOwner != nullptr;
+  if (old != nullptr) CallFocusHandler(*this, old, "onKillFocus", object);
+  if (ownerWasSet && input.keyboardFocusOwner == nullptr) object = nullptr;
+  input.selectionFocus = object;
+  if (object != nullptr) CallFocusHandler(*this, object, "onSetFocus", old);
+  ScriptValue args[2] = {FocusArgument(*this, old), FocusArgument(*this, object)};
+  InputBroadcastToListeners(*this, "Selection", "onSetFocus", args, 2, false);
+}
+
+void Player::HandleWindowFocus(bool gained) {
+  if (gained) return;
+  SetFocusWithRect(nullptr);
+}
+
+void Player::SuspendNavigationFocus() {
+  if (input.navigationSuspended) return;
+  input.navigationSuspended = true;
+  input.savedFocus = input.selectionFocus;
+  SetFocusWithRect(nullptr);
+}
+
+void Player::ResumeNavigationFocus() {
+  if (!input.navigationSuspended) return;
+  input.navigationSuspended = false;
+  DisplayObject* saved = input.savedFocus;
+  input.savedFocus = nullptr;
+  if (saved != nullptr) SetFocusWithRect(saved);
+}
+
+}  // namespace vxm

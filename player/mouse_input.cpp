@@ -1,0 +1,164 @@
+// Pointer input: moves, presses, releases, the wheel and leaving the
+// window become clip events, Mouse listener calls, button tracking, drags
+// and cursor changes, in that order.
+#include "core/interpreter/action_interpreter.h"
+#include "player/character.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/input_dispatch.h"
+#include "player/player.h"
+#include "player/timeline_thread.h"
+#include "render/display/display_surface.h"
+
+namespace vxm {
+namespace {
+
+bool Inside(const SRect& client, const SPoint& p) {
+  return !client.IsEmpty() && p.x >= client.xmin && p.x <= client.xmax && p.y >= client.ymin && p.y <= client.ymax;
+}
+
+}  // namespace
+
+void Player::OnMouseMove(int32_t x, int32_t y, bool force) {
+  if (QuitIfCorruptMovie() || !playing || printing) return;
+  if (!force && input.pointer.x == x && input.pointer.y == y) return;
+  input.pointer = SPoint{x, y};
+  SRect client;
+  GetClientRect(&client);
+  const bool inside = Inside(client, input.pointer);
+  if (inside || (GetCurrentVersion() >= 6 && input.buttonState > 0))
+    InputDispatchClipEventToAll(*this, kInputMouseMove, true);
+  InputBroadcastToListeners(*this, "Mouse", "onMouseMove", nullptr, 0, true);
+  if (inside && input.dragTarget != nullptr) {
+    SPoint point = input.pointer;
+    UpdateDrag(GetCurrentVersion() >= 8 ? &point : &input.pointer);
+  }
+  UpdateMouseTarget(input.pointer, input.buttonPressed ? 1 : 0, true);
+}
+
+void Player::OnMouseDown(int32_t x, int32_t y) {
+  if (!QuitIfCorruptMovie() && playing && !printing) {
+    input.buttonPressed = true;
+    InputDispatchClipEventToAll(*this, kInputMouseDown, true);
+    InputBroadcastToListeners(*this, "Mouse", "onMouseDown", nullptr, 0, true);
+    UpdateMouseTarget(SPoint{x, y}, 1, true);
+    if (displayList().trackedObject == nullptr) EndMouseCapture();
+  }
+  globals()->buttonHeld = 1;
+}
+
+void Player::OnMouseUp(int32_t x, int32_t y) {
+  if (!QuitIfCorruptMovie() && playing && !printing) {
+    input.buttonPressed = false;
+    InputDispatchClipEventToAll(*this, kInputMouseUp, true);
+    InputBroadcastToListeners(*this, "Mouse", "onMouseUp", nullptr, 0, true);
+    SPoint point{x, y};
+    if (input.dragTarget != nullptr) {
+      UpdateDrag(&point);
+      UpdateDropTarget();
+    }
+    if (input.panning) {
+      input.panning = false;
+      EndMouseCapture();
+    } else {
+      UpdateMouseTarget(SPoint{x, y}, 0, true);
+      EndMouseCapture();
+    }
+  }
+  globals()->buttonHeld = 0;
+}
+
+bool Player::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
+  if (QuitIfCorruptMovie() || !playing || printing) return false;
+  // No object under the pointer scrolls: text fields are not built yet.
+  DisplayObject* hit = displayList().MouseTargetAtPoint(SPoint{x, y});
+  const bool handled = false;
+  if (GetCurrentVersion() < 6) return handled;
+  ScriptValue args[2];
+  args[0].SetNumber(*this, double(delta));
+  args[1] = ScriptValue::Undefined();
+  TimelineThread* clip = hit != nullptr ? hit->GetActionTarget() : nullptr;
+  if (clip != nullptr && clip->scriptObject != nullptr) args[1].SetClipRef(*this, clip->scriptObject);
+  return InputBroadcastToListeners(*this, "Mouse", "onMouseWheel", args, 2, true) || handled;
+}
+
+int32_t Player::UpdateMouseTarget(SPoint point, int32_t button, bool repaint) {
+  DisplayList& list = displayList();
+  DisplayObject* hit = list.MouseTargetAtPoint(point);
+  input.objectUnderPointer = hit;
+  input.overText = 0;
+  if (button > 0 && input.textFocus != nullptr) {
+    SetSelectionFocus(nullptr);
+    input.textFocus = nullptr;
+    input.navigationFocus = FocusRecord{};
+  }
+  if (list.TrackMouse(hit, button > 0)) {
+    input.previousNavigationFocus = input.navigationFocus;
+    input.navigationFocus = FocusRecord{};
+    ClearFocusRect();
+    ActionInterpreter::DoActions(*this, false);
+    ProcessUrlRequests();
+    if (repaint) UpdateScreen();
+    SetCursorKind(ComputeCursor());
+    if (list.trackedObject != nullptr && button > 0) {
+      BeginMouseCapture();
+    } else {
+      EndMouseCapture();
+    }
+  }
+  if (GetCurrentVersion() < 6 && list.stage != nullptr) {
+    SPoint raster = point;
+    list.stage->raster.ScalePoint(&raster);
+    const SRect& area = list.stage->bounds;
+    if (!area.IsEmpty() && !SRect::ContainsPoint(area, raster)) {
+      input.buttonState = -1;
+      input.pointer = point;
+      return 0;
+    }
+  }
+  input.buttonState = button;
+  input.pointer = point;
+  return button;
+}
+
+void Player::SetMouseOutside(bool outside) {
+  input.panning = false;
+  if (outside) {
+    input.buttonState = -1;
+    if (displayList().TrackMouse(nullptr, false)) {
+      ClearFocusRect();
+      ActionInterpreter::DoActions(*this, false);
+      UpdateScreen();
+    }
+  } else {
+    input.buttonState = 0;
+  }
+  SetCursorKind(ComputeCursor());
+}
+
+void Player::SetTextFocus(DisplayObject* field) {
+  if (field == input.textFocus) return;
+  SetSelectionFocus(field);
+  input.textFocus = field;
+  input.navigationFocus.object = field;
+  input.navigationFocus.bounds = SRect();
+  if (field != nullptr) field->GetStageBounds(&input.navigationFocus.bounds, false);
+}
+
+void Player::ForgetDisplayObject(DisplayObject* object) {
+  if (object == nullptr) return;
+  // No focus events here: the object is half gone and no script runs
+  // inside a removal.
+  InputState& s = input;
+  for (DisplayObject** slot : {&s.objectUnderPointer, &s.textFocus, &s.dragTarget, &s.selectionFocus,
+                               &s.keyboardFocusOwner, &s.savedFocus}) {
+    if (*slot == object) *slot = nullptr;
+  }
+  if (s.navigationFocus.object == object) s.navigationFocus = FocusRecord{};
+  if (s.previousNavigationFocus.object == object) s.previousNavigationFocus = FocusRecord{};
+  for (int32_t i = 0; i < s.candidateCount; ++i) {
+    if (s.candidates[i].object == object) s.candidates[i].object = nullptr;
+  }
+}
+
+}  // namespace vxm
