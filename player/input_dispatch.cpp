@@ -6,6 +6,9 @@
 
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/broadcast.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/value_stack.h"
 #include "core/interpreter/global_object.h"
 #include "core/member_lookup.h"
 #include "core/script_object.h"
@@ -20,6 +23,8 @@
 namespace vxm {
 namespace {
 
+constexpr int kMaxListenerArguments = 8;
+
 struct KeyPressQuery {
   TimelineThread* clip;
   uint32_t event;
@@ -27,8 +32,7 @@ struct KeyPressQuery {
   bool queued;
 };
 
-// Attached records of the event; a key press record carries its key code
-// as the first byte of its actions.
+// Attached records of the event; a key-press record matches only its key code.
 bool QueueAttachedActions(TimelineThread* t, uint32_t event, int keyCode) {
   if (event != kInputKeyPress) return t->DispatchClipEvent(event);
   if (t->clipActions == nullptr || t->displayList == nullptr) return false;
@@ -36,12 +40,13 @@ bool QueueAttachedActions(TimelineThread* t, uint32_t event, int keyCode) {
   ScanClipEvents(t->clipActions, t->clipActionsLength, t->GetVersion(),
                  [](const ClipEventRecordView& r, void* c) {
                    auto* query = static_cast<KeyPressQuery*>(c);
+                   // The scan has stepped over the key code byte already.
                    if ((r.events & query->event) == 0 || r.length < 1) return true;
-                   if (r.actions[0] != query->keyCode) return true;
+                   if (r.actions[-1] != query->keyCode) return true;
                    TimelineThread* clip = query->clip;
-                   const uint32_t id = uint32_t(clip->clipActionsIdBase + (r.actions + 1 - clip->clipActions));
-                   if (clip->displayList->queues[kQueueFrame]->Add(clip->player, r.actions + 1, id, clip, -1, nullptr,
-                                                                   r.length - 1))
+                   const uint32_t id = uint32_t(clip->clipActionsIdBase + (r.actions - clip->clipActions));
+                   if (clip->displayList->queues[kQueueFrame]->Add(clip->player, r.actions, id, clip, -1, nullptr,
+                                                                   r.length))
                      query->queued = true;
                    return true;
                  },
@@ -108,6 +113,23 @@ void InputDispatchClipEventToAll(Player& player, uint32_t event, bool runNow) {
   player.DoFrame(true);
 }
 
+bool InputCallFunction(Player& player, ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args,
+                       int count, ScriptValue* result) {
+  result->SetUndefined();
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr || state->stack() == nullptr || function == nullptr || player.abortFlag) return false;
+  ValueStack& stack = *state->stack();
+  // The first argument goes on top.
+  for (int i = count - 1; i >= 0; --i) {
+    if (!stack.Push(args[i])) return false;
+  }
+  if (!CallFunctionAndRun(player, thisObject, nullptr, ScriptValue::Undefined(), count, function)) return false;
+  ScriptValue out = stack.Pop();
+  *result = out.LookThrough();
+  out.Release();
+  return true;
+}
+
 bool InputBroadcastToListeners(Player& player, const char* path, const char* method, const ScriptValue* args,
                                int count, bool runNow) {
   (void)runNow;  // the broadcast runs its listeners nested, at once
@@ -127,7 +149,17 @@ bool InputBroadcastToListeners(Player& player, const char* path, const char* met
     SecurityScope scope(player, context);
     ScriptValue owner = ScriptValue::Undefined();
     if (GetMemberByCName(player, domain->global, path, &owner, 0, nullptr) == 0 || !owner.IsObject()) continue;
-    handled |= BroadcastByName(player, owner.Object(), method, args, count, false);
+    ScriptValue broadcast = ScriptValue::Undefined();
+    if (GetMemberByCName(player, owner.Object(), "broadcastMessage", &broadcast, 0, nullptr) == 0) continue;
+    broadcast = broadcast.LookThrough();
+    if (!broadcast.IsObject()) continue;
+    ScriptValue passed[kMaxListenerArguments + 1];
+    passed[0] = player.InternCString(method);
+    const int n = count < kMaxListenerArguments ? count : kMaxListenerArguments;
+    for (int i = 0; i < n; ++i) passed[i + 1] = BroadcastArgument(player, args[i]);
+    ScriptValue result;
+    if (InputCallFunction(player, broadcast.Object(), owner.Object(), passed, n + 1, &result))
+      handled |= result.TypeCode() == kTypeBool && result.BoolValue();
   }
   return handled;
 }

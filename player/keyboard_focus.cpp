@@ -54,8 +54,8 @@ void CallFocusHandler(Player& player, DisplayObject* object, const char* method,
   ScriptValue arg = ScriptValue::Null();
   TimelineThread* at = OwnTimeline(argument);
   if (at != nullptr && at->scriptObject != nullptr) arg.SetClipRef(player, at->scriptObject);
-  ScriptValue result = ScriptValue::Undefined();
-  player.CallFunction(function.Object(), t->scriptObject, &arg, 1, &result);
+  ScriptValue result;
+  InputCallFunction(player, function.Object(), t->scriptObject, &arg, 1, &result);
   ActionInterpreter::DoActions(player, false);
 }
 
