@@ -192,7 +192,11 @@ void DisplayObject::FindMouseTarget(const SPoint& point, DisplayObject** out, co
 
 bool DisplayObject::HasButtonHandlers() const {
   if (!IsClipKind(kind()) || timeline == nullptr) return false;
-  return timeline->HasClipEvent(kButtonEventMask);
+  if (timeline->HasClipEvent(kButtonEventMask)) return true;
+  // Handler methods (onPress and the like) of the clip's script object.
+  ScriptObject* object = timeline->displayObject == this ? timeline->scriptObject : nullptr;
+  if (object == nullptr || displayList == nullptr || displayList->player == nullptr) return false;
+  return (object->GetHandlerMask(*displayList->player) & kButtonEventMask) != 0;
 }
 
 bool DisplayObject::GetScriptFlag(const char* name, bool fallback) const {

@@ -174,6 +174,32 @@ TEST_F(MouseInputTest, EventsAreDroppedWhileNotPlayingButTheHeldFlagFollowsThePr
   EXPECT_EQ(globals_.buttonHeld, 0u);
 }
 
+TEST_F(MouseInputTest, AClipWithAnOnPressMethodActsAsAButton) {
+  tools::MovieBuilder b = Movie(8);
+  b.tags().Tag(Square(1));
+  tools::TagStream inner;
+  inner.Tag(tools::EncodePlacement(PlaceAt(1, 1, 0, 0)));
+  inner.FrameEnd();
+  b.tags().Tag(tools::EncodeSprite(5, inner));
+  b.tags().Tag(tools::EncodePlacement(PlaceAt(5, 1, 20, 20, "c")));
+  ActionAssembler a;
+  a.Push(tools::PushItem::String("c")).Op(0x1C).Push(tools::PushItem::String("onPress"));
+  a.BeginFunction("", {});
+  a.Push(tools::PushItem::String("c:onPress")).Op(0x26);
+  a.EndFunction();
+  a.Op(0x4F).Op(0x00);
+  b.tags().Tag(tools::EncodeFrameActions(a.Finish()));
+  b.tags().FrameEnd();
+  Play(b.Build());
+  DisplayObject* clip = AtDepth(1);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(clip->HasButtonHandlers()) << "the handler method counts";
+  player_->OnMouseMove(25, 25, false);
+  EXPECT_EQ(player_->cursor, 2);
+  player_->OnMouseDown(25, 25);
+  EXPECT_EQ(player_->Take(), (Traces{"c:onPress"}));
+}
+
 class DragTest : public MouseInputTest {
  protected:
   // A named clip (a 10x10 square inside) at (20,20) px, and a named target clip at (60,60).
