@@ -7,6 +7,7 @@
 
 #include "player/sprite.h"
 #include "render/pixels/pixel_surface.h"
+#include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
 #include "player/sound_service.h"
 #include "tools/lib/png_writer.h"
@@ -14,7 +15,7 @@
 namespace vxm::tools {
 namespace {
 
-constexpr const char kUsage[] = "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] MOVIE\n";
+constexpr const char kUsage[] = "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -66,6 +67,8 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->pngPath = argv[++i];
     } else if (std::strcmp(a, "--wav") == 0 && i + 1 < argc) {
       options->wavPath = argv[++i];
+    } else if (std::strcmp(a, "--events") == 0 && i + 1 < argc) {
+      options->eventsPath = argv[++i];
     } else if (a[0] == '-' && a[1] != '\0') {
       std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
       return false;
@@ -89,6 +92,8 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     std::fprintf(err, "vxm-run: %s: cannot open: %s\n", options.moviePath, std::strerror(errno));
     return 1;
   }
+  std::vector<HeadlessEvent> events;
+  if (options.eventsPath != nullptr && !ReadEventScript(options.eventsPath, &events, err)) return 1;
   // Sound always plays into the null device in step with the virtual clock:
   // a headless run never opens a real audio device.
   BeginSoundRecording();
@@ -108,12 +113,21 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     delete player;
     return 1;
   }
-  // A corrupt movie gets the tick after it was found, which quits.
-  for (uint32_t i = 0; !player->quitRequested() && (i < options.frames || player->IsMovieCorrupt()); ++i) {
+  auto tick = [player]() {
     player->AdvanceClock(player->FrameInterval());
     AdvanceSoundTime(player->FrameInterval());
     player->DoFrame(true);
+  };
+  for (const HeadlessEvent& event : events) {
+    if (player->quitRequested() || player->IsMovieCorrupt()) break;
+    if (event.kind != HeadlessEvent::kFrames) {
+      ApplyEvent(*player, event);
+      continue;
+    }
+    for (int32_t i = 0; i < event.x && !player->quitRequested() && !player->IsMovieCorrupt(); ++i) tick();
   }
+  // A corrupt movie gets the tick after it was found, which quits.
+  for (uint32_t i = 0; !player->quitRequested() && (i < options.frames || player->IsMovieCorrupt()); ++i) tick();
   if (player->IsMovieCorrupt()) {
     std::fprintf(err, "vxm-run: %s: corrupt movie\n", options.moviePath);
     result = 1;

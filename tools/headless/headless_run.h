@@ -14,9 +14,12 @@ struct HeadlessRunOptions {
   const char* pngPath = nullptr;
   // What the mixer played (null device, virtual time), as a WAV file.
   const char* wavPath = nullptr;
+  // Scripted input (see headless_events.h), applied before the frames of
+  // --frames are run.
+  const char* eventsPath = nullptr;
 };
 
-// Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] MOVIE"; false (with a message
+// Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] MOVIE"; false (with a message
 // on err) when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 

@@ -1,0 +1,217 @@
+#include "tools/headless/headless_events.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/utf8.h"
+#include "host/win/key_event.h"
+#include "host/win/window_input.h"
+#include "platform/virtual_keys.h"
+#include "player/player.h"
+
+namespace vxm::tools {
+namespace {
+
+struct KeyName {
+  const char* name;
+  uint32_t virtualKey;
+};
+constexpr KeyName kKeyNames[] = {
+    {"backspace", VK_BACK}, {"tab", VK_TAB},     {"enter", VK_RETURN}, {"shift", VK_SHIFT},
+    {"control", VK_CONTROL}, {"escape", VK_ESCAPE}, {"space", VK_SPACE}, {"pageup", VK_PRIOR},
+    {"pagedown", VK_NEXT},  {"end", VK_END},      {"home", VK_HOME},    {"left", VK_LEFT},
+    {"up", VK_UP},          {"right", VK_RIGHT},  {"down", VK_DOWN},    {"insert", VK_INSERT},
+    {"delete", VK_DELETE},
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+bool Number(const std::string& word, long low, long high, int32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(word.c_str(), &end, 10);
+  if (word.empty() || *end != '\0' || errno != 0 || n < low || n > high) return false;
+  *out = int32_t(n);
+  return true;
+}
+
+bool VirtualKey(const std::string& word, int32_t* out) {
+  for (const KeyName& k : kKeyNames) {
+    if (word == k.name) {
+      *out = int32_t(k.virtualKey);
+      return true;
+    }
+  }
+  if (word.size() == 1 && ((word[0] >= 'a' && word[0] <= 'z') || (word[0] >= '0' && word[0] <= '9'))) {
+    *out = word[0] >= 'a' ? word[0] - 32 : word[0];  // the key of the letter or digit
+    return true;
+  }
+  if (word.size() >= 2 && word[0] == 'f' && Number(word.substr(1), 1, 24, out)) {
+    *out += int32_t(VK_F1) - 1;
+    return true;
+  }
+  return Number(word, 1, 254, out);
+}
+
+}  // namespace
+
+bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* error) {
+  const std::vector<std::string> w = Words(line);
+  *event = HeadlessEvent{};
+  if (w.empty()) {
+    *error = "empty event";
+    return false;
+  }
+  const std::string& name = w[0];
+  auto arguments = [&](size_t n) {
+    if (w.size() == n + 1) return true;
+    *error = name + " takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments");
+    return false;
+  };
+  if (name == "move") {
+    event->kind = HeadlessEvent::kMove;
+    if (!arguments(2)) return false;
+    if (!Number(w[1], -1000000, 1000000, &event->x) || !Number(w[2], -1000000, 1000000, &event->y)) {
+      *error = "bad position: " + w[1] + " " + w[2];
+      return false;
+    }
+    return true;
+  }
+  if (name == "down" || name == "up") {
+    event->kind = name == "down" ? HeadlessEvent::kDown : HeadlessEvent::kUp;
+    return arguments(0);
+  }
+  if (name == "wheel") {
+    event->kind = HeadlessEvent::kWheel;
+    if (!arguments(1)) return false;
+    if (!Number(w[1], -32768, 32767, &event->x)) {
+      *error = "bad wheel delta: " + w[1];
+      return false;
+    }
+    return true;
+  }
+  if (name == "key") {
+    event->kind = HeadlessEvent::kKey;
+    if (!arguments(1)) return false;
+    if (!VirtualKey(w[1], &event->x)) {
+      *error = "unknown key: " + w[1];
+      return false;
+    }
+    return true;
+  }
+  if (name == "frames") {
+    event->kind = HeadlessEvent::kFrames;
+    if (!arguments(1)) return false;
+    if (!Number(w[1], 0, 10000000, &event->x)) {
+      *error = "bad frame count: " + w[1];
+      return false;
+    }
+    return true;
+  }
+  if (name == "char") {
+    event->kind = HeadlessEvent::kChar;
+    // The text is the rest of the line after one separator.
+    size_t start = line.find(name) + name.size();
+    if (start < line.size()) ++start;
+    const std::string text = start < line.size() ? line.substr(start) : std::string();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+      uint16_t unit = 0;
+      const int length = DecodeUtf8CharBounded(bytes + i, bytes + text.size(), &unit);
+      if (length <= 0 || unit == kReplacementChar) {
+        *error = "char: the text is not UTF-8";
+        return false;
+      }
+      event->text.push_back(unit);
+      i += size_t(length);
+    }
+    if (event->text.empty()) {
+      *error = "char takes a text";
+      return false;
+    }
+    return true;
+  }
+  *error = "unknown event: " + name;
+  return false;
+}
+
+bool ReadEventScript(const char* path, std::vector<HeadlessEvent>* events, std::FILE* err) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) {
+    std::fprintf(err, "vxm-run: %s: cannot open: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  bool ok = true;
+  int c = 0;
+  while (ok && c != EOF) {
+    line.clear();
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(char(c));
+    if (c == EOF && line.empty()) break;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    HeadlessEvent event;
+    std::string error;
+    if (!ParseEventLine(line.substr(first), &event, &error)) {
+      std::fprintf(err, "vxm-run: %s:%d: %s\n", path, number, error.c_str());
+      ok = false;
+    } else {
+      events->push_back(std::move(event));
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+void ApplyEvent(Player& player, const HeadlessEvent& event) {
+  SPoint& at = player.input.pointer;
+  switch (event.kind) {
+    case HeadlessEvent::kMove:
+      player.OnMouseMove(event.x, event.y, false);
+      break;
+    case HeadlessEvent::kDown:
+      player.OnMouseDown(at.x, at.y);
+      break;
+    case HeadlessEvent::kUp:
+      player.OnMouseUp(at.x, at.y);
+      break;
+    case HeadlessEvent::kWheel:
+      player.OnMouseWheel(event.x, at.x, at.y);
+      break;
+    case HeadlessEvent::kKey: {
+      const uint32_t key = uint32_t(event.x);
+      SetKeyDown(key, true);
+      KeyEvent down = KeyEvent::FromWindowsKey(key, true);
+      player.OnKeyDown(down);
+      if (EchoesAsCharacter(down)) player.OnKeyChar(down, nullptr);
+      SetKeyDown(key, false);
+      player.OnKeyUp(KeyEvent::FromWindowsKey(key, true));
+      break;
+    }
+    case HeadlessEvent::kChar:
+      for (uint32_t c : event.text) {
+        KeyEvent e;
+        if (CharacterKeyEvent(c, false, &e)) player.OnKeyChar(e, nullptr);
+      }
+      break;
+    case HeadlessEvent::kFrames:
+      break;
+  }
+}
+
+}  // namespace vxm::tools

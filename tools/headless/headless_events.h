@@ -1,0 +1,35 @@
+// Scripted input of the headless runner: a text file with one event per
+// line (move X Y, down, up, wheel N, key CODE, char TEXT, frames N), X and Y
+// in stage pixels, applied in order between frames.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vxm {
+class Player;
+}
+
+namespace vxm::tools {
+
+struct HeadlessEvent {
+  enum Kind { kMove, kDown, kUp, kWheel, kKey, kChar, kFrames } kind = kFrames;
+  int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
+  std::vector<uint32_t> text;  // char: its UTF-16 units
+};
+
+// Reads the script; false (with "vxm-run: FILE:LINE: message" on err) when
+// the file cannot be read or a line is not an event. Blank lines and lines
+// starting with '#' are skipped.
+bool ReadEventScript(const char* path, std::vector<HeadlessEvent>* events, std::FILE* err);
+// Parses one line (without its end); false with the reason in *error.
+bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* error);
+
+// Hands one event (not frames) to the player as the window would: moves,
+// presses and the wheel at the pointer, a key as down, character (for the
+// navigation keys) and up, each character as a character message.
+void ApplyEvent(Player& player, const HeadlessEvent& event);
+
+}  // namespace vxm::tools
