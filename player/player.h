@@ -28,6 +28,8 @@ class PixelSurface;
 class TimelineThread;
 class UrlStream;
 struct KeyEvent;
+struct MenuItem;
+struct ContextMenuItem;
 struct SRect;
 
 // The object that receives host commands and owns the window: what a host
@@ -343,6 +345,17 @@ class Player : private PlayerHeap, public PlayerCore {
   void HandleWindowFocus(bool gained);
   // Removes the focus rectangle and forgets the tracked object; redraws.
   void ClearFocusRect();
+  // The right-click menu (player/context_menu*.cpp): fills the 23 built-in
+  // items; 1 for the link menu (its data in input.linkUrl/linkTarget).
+  int BuildRightClickMenu(bool fromKeyboard, int32_t x, int32_t y, MenuItem* items);
+  // 0 no movie, 1 showMenu off, 2 a one-frame movie, 3 more frames.
+  int MenuKind();
+  // A movie's ContextMenu for the clip under the point (or level 0's).
+  void ApplyCustomMenu(MenuItem* items, bool overText, int kind, bool fromKeyboard, int32_t x, int32_t y);
+  void BuildContextMenu(ScriptObject* clicked, ScriptObject* menu, MenuItem* items, bool skipBuiltIns, int kind,
+                        bool keepAmpersand);
+  // The caption to show (MemAlloc'd), or null when it is refused.
+  char* CheckMenuCaption(ScriptValue caption, const ContextMenuItem* existing, bool keepAmpersand);
   // The open right-click menu's custom items and the link-menu data go.
   void FreeContextMenuItems();
   void FreeLinkMenuData();
