@@ -225,6 +225,7 @@ int TranslateSdlEvent(const SDL_Event& event, const SdlTranslation& context, Eve
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           return queue->Post(WM_SIZE, kSizeRestored, MakePointParam(event.window.data1, event.window.data2));
         case SDL_WINDOWEVENT_MINIMIZED: return queue->Post(WM_SIZE, kSizeMinimized, 0);
+        case SDL_WINDOWEVENT_LEAVE: return queue->Post(WM_MOUSELEAVE);
         case SDL_WINDOWEVENT_FOCUS_GAINED: return queue->Post(WM_SETFOCUS);
         case SDL_WINDOWEVENT_FOCUS_LOST:
           ResetKeyState();

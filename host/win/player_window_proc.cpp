@@ -14,6 +14,7 @@ namespace vxm {
 namespace {
 
 constexpr uint32_t kKoreanCodePage = 949;
+constexpr uintptr_t kHitClient = 1;  // WM_SETCURSOR: the pointer is over the client area
 
 // The player's floating-point mode (round to nearest) for the whole of a
 // message; the caller's mode comes back on return.
@@ -57,10 +58,22 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       return Forward(message);
     case WM_ERASEBKGND:
       return 0;
+    case WM_SETFOCUS:
+      HandleWindowFocus(true);
+      return Forward(message);
+    case WM_KILLFOCUS:
+      HandleWindowFocus(false);
+      return Forward(message);
+    case WM_SETCURSOR:
+      if ((uintptr_t(message.lParam) & 0xFFFF) != kHitClient) return Forward(message);
+      return SetCursorKind(ComputeCursor()) != 0 ? 1 : Forward(message);
     case WM_KEYDOWN: {
-      const KeyEvent event = KeyEvent::FromWindowsKey(uint32_t(message.wParam), true);
+      KeyEvent event = KeyEvent::FromWindowsKey(uint32_t(message.wParam), true);
       keys_.OnKeyDown(uint32_t(message.wParam));
       OnKeyDown(event);
+      // The navigation and editing keys make no character: they reach the
+      // character entry from here.
+      if (EchoesAsCharacter(event)) OnKeyChar(event, nullptr);
       // Escape always leaves full screen, even while the movie traps keys.
       if (message.wParam == VK_ESCAPE && fullScreen()) SetFullScreen(false);
       return Forward(message);
@@ -69,6 +82,11 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       if (keys_.OnKeyUp(uint32_t(message.wParam), GetCurrentVersion()))
         OnKeyUp(KeyEvent::FromWindowsKey(uint32_t(message.wParam), true));
       return Forward(message);
+    case WM_CHAR: {
+      KeyEvent event;
+      if (CharacterKeyEvent(uint32_t(message.wParam), trapAllKeys(), &event)) OnKeyChar(event, nullptr);
+      return Forward(message);
+    }
     case WM_IME_STARTCOMPOSITION:
       // A Korean layout composes in the field itself: no composition window.
       if (GetKeyboardAnsiCodePage() == kKoreanCodePage) return 1;
@@ -80,23 +98,38 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
         return 0;
       }
       return Forward(message);
-    // The player takes no pointer input yet (no mouse entries): the window
-    // keeps the capture while the button is held and the right-click point.
+    // Pointer input in client pixels; the window keeps the capture while the
+    // button is held.
     case WM_MOUSEMOVE:
+      OnMouseMove(PointParamX(message.lParam), PointParamY(message.lParam), false);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (window_ != nullptr) window_->SetCapture(true);
+      OnMouseDown(PointParamX(message.lParam), PointParamY(message.lParam));
       return 0;
     case WM_LBUTTONUP:
       if (window_ != nullptr) window_->SetCapture(false);
+      OnMouseUp(PointParamX(message.lParam), PointParamY(message.lParam));
       return 0;
     case WM_RBUTTONDOWN:
       rightClickX_ = PointParamX(message.lParam);
       rightClickY_ = PointParamY(message.lParam);
       return 0;
-    case WM_MOUSEWHEEL:
+    case WM_MOUSEWHEEL: {
+      // The wheel's point is on the screen: the pointer's last client
+      // position stands for it.
+      const int16_t delta = WheelDelta(message.wParam, kWheelScrollLines);
+      if (delta != 0) OnMouseWheel(delta, input.pointer.x, input.pointer.y);
       return 0;
+    }
+    case WM_MOUSELEAVE:
+      // The pointer left the client area with no button held.
+      if (input.buttonState == 0) SetMouseOutside(true);
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (window_ == nullptr || !window_->HasCapture()) SetMouseOutside(false);
+      return Forward(message);
     case WM_QUERYNEWPALETTE:
       // The halftone palette always exists here; realising a palette is
       // nothing on a true-colour window, the pool keeps the standard one.

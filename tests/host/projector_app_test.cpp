@@ -24,6 +24,9 @@
 #include "host/win/projector_app.h"
 #include "platform/process_info.h"
 #include "player/sprite.h"
+#include "platform/virtual_keys.h"
+#include "tools/lib/action_assembler.h"
+#include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
@@ -523,6 +526,122 @@ TEST_F(WindowProcTest, KoreanLayoutsComposeWithoutACompositionWindow) {
     EXPECT_EQ(Send(WM_IME_STARTCOMPOSITION), c.result) << c.codePage;
   }
   SetKeyboardCodePage(0);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+// Traces what the movie's scripts say.
+class TracingApp : public ProjectorApp {
+ public:
+  using ProjectorApp::ProjectorApp;
+  void TraceOutput(const char* text) override { traces.push_back(text); }
+  std::vector<std::string> Take() {
+    std::vector<std::string> t;
+    t.swap(traces);
+    return t;
+  }
+  std::vector<std::string> traces;
+};
+
+class InputRouteTest : public ProjectorAppTest {
+ protected:
+  ProjectorApp* NewApp() override { return tracing_ = new TracingApp(&platform_); }
+  static Bytes Trace(const char* text) {
+    tools::ActionAssembler a;
+    a.Push(tools::PushItem::String(text)).Op(0x26).Op(0x00);
+    return a.Finish();
+  }
+  // A 160x100 pixel movie with a button at (0,0)-(20,20) pixels that traces
+  // its rollOver, rollOut, press and release, and the key "k".
+  void Start() {
+    tools::MovieBuilder movie(8);
+    movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
+    tools::ShapeDef def;
+    def.code = 32;
+    def.id = 1;
+    def.bounds = {0, 400, 0, 400, -1};
+    def.styles.fills.push_back(tools::FillStyle::Solid({255, 0, 0, 255}));
+    tools::ShapeRecords r(tools::ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
+    r.StyleChange(tools::ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+    r.Line(400, 0).Line(0, 400).Line(-400, 0).Line(0, -400);
+    r.EndShape();
+    def.records = r.Finish();
+    movie.tags().Tag(tools::EncodeShape(def));
+    tools::ButtonDef button;
+    button.id = 2;
+    tools::ButtonRecord record;
+    record.states = 0x0F;
+    record.characterId = 1;
+    button.records.push_back(record);
+    button.condActions.push_back({0x01, Trace("over")});
+    button.condActions.push_back({0x02, Trace("out")});
+    button.condActions.push_back({0x04, Trace("press")});
+    button.condActions.push_back({0x08, Trace("release")});
+    button.condActions.push_back({uint16_t('k' << 9), Trace("key k")});
+    movie.tags().Tag(tools::EncodeButton(button));
+    tools::Placement p;
+    p.characterId = 2;
+    p.depth = 1;
+    movie.tags().Tag(tools::EncodePlacement(p));
+    movie.tags().FrameEnd().FrameEnd();
+    const std::string path = WriteFile("buttons.vxm", movie.Build());
+    const char* argv[] = {"vexil", path.c_str()};
+    ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+    app_->RestartFrameTimer();
+    Send(kMsgFrameTick, 1);
+    tracing_->Take();
+  }
+  intptr_t Send(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0) {
+    WindowMessage message;
+    message.code = code;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    return app_->WindowProc(message);
+  }
+  TracingApp* tracing_ = nullptr;
+};
+
+TEST_F(InputRouteTest, MouseMessagesDriveTheButtons) {
+  Start();
+  Send(WM_MOUSEMOVE, 0, MakePointParam(10, 10));
+  EXPECT_EQ(tracing_->Take(), (std::vector<std::string>{"over"}));
+  Send(WM_LBUTTONDOWN, 0, MakePointParam(10, 10));
+  EXPECT_TRUE(app_->window()->HasCapture());
+  Send(WM_LBUTTONUP, 0, MakePointParam(10, 10));
+  EXPECT_FALSE(app_->window()->HasCapture());
+  EXPECT_EQ(tracing_->Take(), (std::vector<std::string>{"press", "release"}));
+  Send(WM_MOUSELEAVE);
+  EXPECT_EQ(tracing_->Take(), (std::vector<std::string>{"out"}));
+  EXPECT_EQ(app_->input.buttonState, -1);
+  Send(WM_CAPTURECHANGED);
+  EXPECT_EQ(app_->input.buttonState, 0);
+}
+
+TEST_F(InputRouteTest, CharactersTabAndFocusReachTheKeyboardEntries) {
+  Start();
+  Send(WM_CHAR, 'k');
+  EXPECT_EQ(tracing_->Take(), (std::vector<std::string>{"key k"}));
+  Send(WM_CHAR, 9);  // a tab character: its key-down carries it
+  EXPECT_EQ(app_->input.navigationFocus.object, nullptr);
+  Send(WM_KEYDOWN, VK_TAB);
+  Send(WM_KEYUP, VK_TAB);
+  ASSERT_NE(app_->input.navigationFocus.object, nullptr) << "Tab focused the button";
+  Send(WM_KILLFOCUS);
+  EXPECT_EQ(app_->input.navigationFocus.object, nullptr) << "losing the window drops the focus";
+  Send(WM_SETFOCUS);
+  EXPECT_EQ(app_->input.navigationFocus.object, nullptr);
+}
+
+TEST_F(InputRouteTest, TheCursorMessageAsksThePlayerOverTheClientArea) {
+  Start();
+  Send(WM_MOUSEMOVE, 0, MakePointParam(10, 10));
+  app_->window()->SetCursorKind(kCursorArrow);
+  EXPECT_EQ(Send(WM_SETCURSOR, 0, 1), 1);
+  EXPECT_EQ(app_->window()->GetCursorKind(), kCursorHand) << "the hand over the button";
 }
 
 }  // namespace

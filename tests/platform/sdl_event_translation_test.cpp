@@ -181,6 +181,8 @@ TEST(SdlEvents, MouseWheelWindowAndDrop) {
   TranslateSdlEvent(event, context, &queue);
   event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   TranslateSdlEvent(event, context, &queue);
+  event.window.event = SDL_WINDOWEVENT_LEAVE;
+  TranslateSdlEvent(event, context, &queue);
   event.window.event = SDL_WINDOWEVENT_CLOSE;
   TranslateSdlEvent(event, context, &queue);
   memset(&event, 0, sizeof event);
@@ -189,7 +191,7 @@ TEST(SdlEvents, MouseWheelWindowAndDrop) {
   TranslateSdlEvent(event, context, &queue);
 
   auto messages = Drain(&queue);
-  ASSERT_EQ(messages.size(), 7u);
+  ASSERT_EQ(messages.size(), 8u);
   EXPECT_EQ(messages[0].code, WM_LBUTTONDBLCLK);
   EXPECT_EQ(PointParamX(messages[0].lParam), 12);
   EXPECT_EQ(PointParamY(messages[0].lParam), -3);
@@ -201,10 +203,11 @@ TEST(SdlEvents, MouseWheelWindowAndDrop) {
   EXPECT_EQ(PointParamX(messages[3].lParam), 640);
   EXPECT_EQ(PointParamY(messages[3].lParam), 480);
   EXPECT_EQ(messages[4].code, WM_KILLFOCUS);
-  EXPECT_EQ(messages[5].code, WM_CLOSE);
-  EXPECT_EQ(messages[6].code, WM_DROPFILES);
-  EXPECT_STREQ(static_cast<char*>(messages[6].data), "/tmp/dropped.vxm");
-  SDL_free(messages[6].data);
+  EXPECT_EQ(messages[5].code, WM_MOUSELEAVE);
+  EXPECT_EQ(messages[6].code, WM_CLOSE);
+  EXPECT_EQ(messages[7].code, WM_DROPFILES);
+  EXPECT_STREQ(static_cast<char*>(messages[7].data), "/tmp/dropped.vxm");
+  SDL_free(messages[7].data);
 }
 
 TEST(WindowBackend, HeadlessWindowKeepsThePresentedPicture) {
