@@ -20,29 +20,33 @@ int TimelineThread::RunTagsToFrame(int32_t frame) {
   return kTagDone;
 }
 
+bool TimelineThread::PlaceRootDisplayObject() {
+  if (displayObject != nullptr) return true;
+  if (displayList == nullptr || movie != this) return false;
+  Character* c = movie->FindRecord(kRootDisplayId);
+  if (c == nullptr) {
+    c = movie->DefineCharacter(kRootDisplayId);
+    if (c != nullptr) c->kind = kCharRootDisplay;
+  }
+  if (c == nullptr) return false;
+  PlaceRecord record;
+  record.flags = kPlaceHasCharacter;
+  record.character = c;
+  record.depth = depth;
+  record.owner = this;
+  DisplayObject* o = displayList->PlaceObject(displayList->root, &record);
+  if (o == nullptr) return false;
+  GcStore(this, &displayObject, o);
+  GcStore(o, &o->timeline, static_cast<TimelineThread*>(this));
+  return true;
+}
+
 int TimelineThread::GotoFrame(int32_t frame, bool seek) {
   if (loadError != 0) return loadError;
   if (movie == nullptr || !movie->headerRead) return kTagWait;
   if (movie->exportsOnly && this == movie && (movie->loadFlags & 0x800) == 0) return kTagDone;
   if (flags & kTlUnloaded) return kTagDone;
-  if (displayObject == nullptr) {
-    if (displayList == nullptr || movie != this) return -2;
-    Character* c = movie->FindRecord(kRootDisplayId);
-    if (c == nullptr) {
-      c = movie->DefineCharacter(kRootDisplayId);
-      if (c != nullptr) c->kind = kCharRootDisplay;
-    }
-    if (c == nullptr) return -2;
-    PlaceRecord record;
-    record.flags = kPlaceHasCharacter;
-    record.character = c;
-    record.depth = depth;
-    record.owner = this;
-    DisplayObject* o = displayList->PlaceObject(displayList->root, &record);
-    if (o == nullptr) return -2;
-    GcStore(this, &displayObject, o);
-    GcStore(o, &o->timeline, static_cast<TimelineThread*>(this));
-  }
+  if (displayObject == nullptr && !PlaceRootDisplayObject()) return -2;
   if (!seek) return RunTagsToFrame(frame);
   if (currentFrame > frame) {
     flags &= ~kTlEndReached;

@@ -27,9 +27,12 @@ struct PrintJobState;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
+class UrlStreamOpener;
+struct UrlStreamRequest;
 struct KeyEvent;
 struct MenuItem;
 struct ContextMenuItem;
+struct SPoint;
 struct SRect;
 
 // The object that receives host commands and owns the window: what a host
@@ -231,11 +234,11 @@ class Player : private PlayerHeap, public PlayerCore {
   // Has the host repaint the dirty rectangles at once.
   virtual void PaintDirtyNow();
   virtual void PrintFrames(Sprite* clip, int flag) { (void)clip; (void)flag; }
-  virtual void OnVariablesStreamComplete(UrlStream* stream) { (void)stream; }
-  virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
-    (void)stream; (void)data; (void)length;
-  }
-  virtual void OnStreamComplete(UrlStream* stream) { (void)stream; }
+  // Stream ends: the bases hand data and completion to the receiving sprite
+  // (player/stream_glue.cpp).
+  virtual void OnVariablesStreamComplete(UrlStream* stream) { CompleteVariablesStream(stream); }
+  virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length);
+  virtual void OnStreamComplete(UrlStream* stream);
   virtual int ShowWarning() { return 0; }
   virtual void ResizeWindowToMovie(int width, int height) { (void)width; (void)height; }
   // URL text resolved against the base URL (MemAlloc'd; null on failure).
@@ -361,6 +364,63 @@ class Player : private PlayerHeap, public PlayerCore {
   void FreeLinkMenuData();
   // Forgets every input reference to an object that goes away.
   void ForgetDisplayObject(DisplayObject* object) override;
+  // ---- Player commands (player/player_commands.cpp).
+  // A movie path or URL into level 0 (the player is reset first); false
+  // when no stream could be started.
+  bool OpenRootMovie(const char* pathOrUrl, bool encodingFlag);
+  // The sprite of a level, created when missing; null for refused levels.
+  Sprite* GetOrCreateLevel(int32_t level, bool keep, bool allowHigh);
+  void UnloadLevel(int32_t level);
+  void UnloadClip(TimelineThread* clip, bool keep);
+  // The clip a target path names from the root (levels, dot or slash paths).
+  TimelineThread* FindClipByPath(const char* path);
+  // A load into a level (number) or clip (path); the stream start result,
+  // 0 when refused.
+  int LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamRequest& request);
+  // The entry of every load: host commands, browser windows, levels and clips.
+  int GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
+             ScriptObject* targetObject, uint32_t flags, const SecurityContext* security);
+  // Calls a method on the listeners of a built-in object (dotted path on
+  // the global object) in every security domain; true when any was called.
+  bool BroadcastToListeners(const char* path, const char* method, const ScriptValue* args, int count, bool runNow);
+  void CheckStageResize();
+  void SetQuality(int32_t q);
+  bool SetQualityByName(const char* name);
+  void ShowActualSize();
+  void ShowAll();
+  // factor in 16.16; point in window pixels or null for the centre.
+  void ZoomByFactor(int32_t factor, const SPoint* point);
+  void ZoomToRect(int32_t width, int32_t height, int32_t centreX, int32_t centreY);
+  SRect zoomRect;  // twips; empty when not zoomed
+  int32_t stageWidth = 0;
+  int32_t stageHeight = 0;
+  static constexpr uint32_t kViewActualSizeShowsClient = 0x1000;
+
+  // ---- URL streams and their glue (player/stream_glue.cpp).
+  // The opener that loading and security installs (null: nothing opens).
+  void SetStreamOpener(UrlStreamOpener* opener) { streamOpener_ = opener; }
+  UrlStreamOpener* streamOpener() const { return streamOpener_; }
+  // Opens a stream; non-zero when one started.
+  int OpenUrlStream(const UrlStreamRequest& request);
+  // The security context of the script that sent the host command being
+  // handled (null: the host or the user); hosts read it for their policy.
+  const SecurityContext* hostCommandSecurity = nullptr;
+  // The sprite that receives a stream's data, by its target value and flags;
+  // null when the target is gone or refused.
+  Sprite* ResolveStreamTarget(ScriptValue target, uint32_t flags);
+  // Sprites that collect a load for a script object.
+  Sprite* NewLoadSprite(ScriptValue target);
+  Sprite* NewObjectLoadSprite(ScriptValue target);
+  void OnStreamSize(UrlStream* stream, int64_t total);
+  void DeliverStreamData(UrlStream* stream, const uint8_t* data, int32_t length);
+  void OnStreamFinished(UrlStream* stream);
+  void OnStreamFailed(UrlStream* stream);
+  // The base of the hook of that name: true when the stream's own
+  // completion handled it.
+  bool CompleteVariablesStream(UrlStream* stream);
+  // Queues a request that opens a URL in a browser window ("_blank" for a
+  // new window, "_self" when none is given).
+  void OpenUrlInWindow(const char* url, const char* window, bool newWindow);
 
   TextBindings textBindings;
   LoopbackPorts loopbackPorts;
@@ -455,6 +515,7 @@ class Player : private PlayerHeap, public PlayerCore {
   PixelSurface* offscreen_ = nullptr;
   SecurityContext* domainRecord_ = nullptr;
   char* baseUrl_ = nullptr;
+  UrlStreamOpener* streamOpener_ = nullptr;
   GcRoot* namesRoot_ = nullptr;
   struct DeferredString {
     char* text;

@@ -3,6 +3,7 @@
 // subsystem is not there yet do the least the driver needs.
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/url_requests.h"
+#include "core/mem_alloc.h"
 #include "core/script_object.h"
 #include "player/display_list.h"
 #include "player/player.h"
@@ -59,16 +60,23 @@ void Player::DeliverLoadInit() {
 void Player::ServiceSharedObjectsAndCalls() {}
 
 // The URL request queue, pending policy-file loads, bound text fields and an
-// open print job, in that order. Host commands ("VXCommand:") reach the host;
-// loads, printing, policy files and bound fields come with loading and the
-// built-in classes (until then such requests are dropped).
+// open print job, in that order. Every request goes through GetUrl (host
+// commands, browser windows, loads); policy files and bound fields come with
+// loading and security and the built-in classes.
 void Player::ProcessUrlRequests() {
   UrlRequestQueue* queue = urlRequests;
   if (queue == nullptr) return;
   UrlRequest* request = queue->TakeAll();
   while (request != nullptr) {
     UrlRequest* next = request->next;
-    if (UrlHasPrefix(request->url, "VXCommand:")) SendHostCommand(request->url, request->window);
+    if (request->browserWindow) {
+      char* resolved = ResolveUrlIfBase(request->url);
+      if (resolved != nullptr && resolved[0] != 0) OpenUrlInBrowser(resolved, request->window, nullptr, 0, 0, 0);
+      MemFree(resolved);
+    } else {
+      GetUrl(request->url, request->window, reinterpret_cast<const uint8_t*>(request->postData), request->postLength,
+             nullptr, request->flags, request->security);
+    }
     FreeUrlRequest(request);
     request = next;
   }

@@ -86,26 +86,4 @@ void Player::ResetSurfaces() {
   displayList().InvalidateAll();
 }
 
-// The view computation proper comes with the player commands; here only
-// the painting that its modes ask for.
-void Player::RecalcView(int mode) {
-  // The view from level 0's frame to the window, by scale mode and alignment.
-  Sprite* root = levelZero();
-  SRect window;
-  GetViewRect(&window);
-  if (root != nullptr && root->headerRead && window.xmax > window.xmin && window.ymax > window.ymin) {
-    const int32_t q = quality < 0 ? 0 : quality > 2 ? 2 : quality;
-    const uint32_t flags = (static_cast<uint32_t>(scaleMode) & kScaleModeMask) |
-                           (viewFlags & (kAlignLeft | kAlignRight | kAlignTop | kAlignBottom));
-    displayList().SetStageView(root->frameRect,
-                               SRect{0, static_cast<int32_t>(window.Width()), 0, static_cast<int32_t>(window.Height())},
-                               q, flags);
-  }
-  if (mode == 1) {
-    UpdateScreen();
-  } else if (mode == 2) {
-    PaintDirtyNow();
-  }
-}
-
 }  // namespace vxm

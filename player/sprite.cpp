@@ -2,6 +2,7 @@
 
 #include "core/hash_table.h"
 #include "core/mem_alloc.h"
+#include "player/clip_events.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/movie_header.h"
@@ -29,6 +30,8 @@ Sprite::~Sprite() {
     weakHandle = nullptr;
   }
   if (player != nullptr) player->UnlinkLevel(this);
+  load.sniff.Free();
+  load.data.Free();
 }
 
 bool Sprite::IsLevelZero() const { return player != nullptr && player->levelZero() == this; }
@@ -68,12 +71,18 @@ void Sprite::ScanLoadedFrames() {
     return;
   }
   MovieReader scan;
-  scan.SetBuffer(buffer, bytesLoaded, scanPosition, version, MovieReader::kNoEndLimit);
+  const int32_t endLimit = expectedLength >= 0 && expectedLength < INT32_MAX ? static_cast<int32_t>(expectedLength)
+                                                                             : MovieReader::kNoEndLimit;
+  scan.SetBuffer(buffer, bytesLoaded, scanPosition, version, endLimit);
   int32_t frames = framesLoaded < 0 ? 0 : framesLoaded;
   for (;;) {
     int code = scan.ReadTagHeader(bytesLoaded);
+    if (code == MovieReader::kOverrun && player != nullptr) player->FlagCorruptMovie();
     if (code < 0) break;
-    if (code == kTagFrameEnd) ++frames;
+    if (code == kTagFrameEnd) {
+      ++frames;
+      DispatchClipEvent(kClipEventData);
+    }
     scan.SkipToTagEnd();
     scanPosition = scan.position();
     if (code == kTagEnd) {

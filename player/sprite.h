@@ -8,6 +8,7 @@
 
 #include "core/script_value.h"
 #include "player/movie.h"
+#include "player/sprite_load.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -59,6 +60,26 @@ class Sprite : public TimelineThread, public Movie {
   uint32_t loadMode = 0;
   static constexpr uint32_t kLoadIntoTarget = 0x1;  // receives a load aimed at a clip
   static constexpr uint32_t kLoadIntoHolder = 0x2;  // collects data for an object
+
+  // Loading content (player/clip_loading.cpp): every chunk of a load, the
+  // stream's announced total, the bytes of a movie or of data, the steps
+  // after new movie bytes, the end of the stream and a data-access answer.
+  void OnLoadData(const uint8_t* data, size_t n);
+  void SetExpectedLength(int64_t total);
+  void SetBytesTotal(int64_t total);
+  void PushLoadData(const uint8_t* data, size_t n);
+  void ProcessLoadedData();
+  void OnLoadComplete();
+  void OnVariablesLoaded(bool success);
+  // The loaded data bytes as UTF-8 text (MemAlloc), or null.
+  char* DecodeLoadedText(bool urlEncoded);
+  ScriptValue GetLoadTarget() const { return load.target; }
+  void SetLoadTarget(ScriptValue target);
+  // A generated movie around loaded media pushed into the sprite
+  // (player/media_movies.cpp): type 0 MP3 event sound, 1 JPEG, 2 PNG, 3 GIF.
+  // False when no movie could be made.
+  bool WrapMediaAsMovie(const uint8_t* data, size_t length, int type);
+  SpriteLoad load;
 
   // Imports.
   void OnImportAssets(bool isImport2);

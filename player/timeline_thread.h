@@ -61,6 +61,9 @@ class TimelineThread : public GcObject {
   void GotoAndStop(int32_t frame);
   int RunTagsToFrame(int32_t frame);
   int GotoFrame(int32_t frame, bool seek);
+  // A root movie shown for the first time: its display character placed on
+  // the stage root at its level number; false when that cannot be done.
+  bool PlaceRootDisplayObject();
   int32_t FindLabel(const char* name, int32_t fromFrame);
   Character* FindExport(const char* name) const;
   Character* FindFontByName(const char* name, int style) const;

@@ -32,6 +32,7 @@ class ScriptDomains {
   // Null for a null context or when memory runs out.
   Domain* Find(const SecurityContext* context, bool create);
   uint32_t count() const { return count_; }
+  const Domain& At(uint32_t i) const { return domains_[i]; }
 
  private:
   GarbageCollector* gc_;

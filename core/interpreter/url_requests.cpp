@@ -4,6 +4,7 @@
 
 #include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
+#include "core/name_paths.h"
 #include "core/string_buffer.h"
 #include "player/player_core.h"
 #include "player/security_context.h"
@@ -146,6 +147,11 @@ UrlRequest* MakeScriptUrlRequest(PlayerCore& player, const char* url, const char
     request->postLength = request->postData != nullptr ? static_cast<int32_t>(post.Length()) : 0;
   }
   return request;
+}
+
+bool IsBrowserWindowTarget(const ScriptObject* targetObject, const char* window, uint32_t flags) {
+  if (targetObject != nullptr || (flags & 0x60) != 0) return false;
+  return ParseLevelPrefix(window != nullptr ? window : "", false, false) < 0;
 }
 
 bool UrlHasPrefix(const char* url, const char* prefix) { return StartsWithNoCase(url, prefix) != nullptr; }

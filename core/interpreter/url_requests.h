@@ -26,6 +26,7 @@ struct UrlRequest {
   char* postData = nullptr;
   int32_t postLength = 0;
   const SecurityContext* security = nullptr;
+  bool browserWindow = false;  // opens the URL in a browser window
   UrlRequest* next = nullptr;
 };
 
@@ -79,6 +80,11 @@ void BuildPostData(PlayerCore& player, StringBuffer* post, ScriptObject* variabl
 UrlRequest* MakeScriptUrlRequest(PlayerCore& player, const char* url, const char* window, uint8_t flags,
                                  ScriptObject* variables, int variablesVersion, const SecurityContext* security,
                                  bool useCodePage);
+
+// Whether a request goes to a browser window: no target object, a window
+// text that is not a level name, and neither a policy-file load (0x20) nor
+// a clip-path target (0x40).
+bool IsBrowserWindowTarget(const ScriptObject* targetObject, const char* window, uint32_t flags);
 
 // A "mailto" URL (scheme compared ignoring case, after leading blanks and
 // control characters).

@@ -1,0 +1,380 @@
+// Loading content into clips: sniffing the first bytes, the movie path and
+// the data path, the steps after new movie bytes, and the end of a load.
+#include "player/clip_loading.h"
+
+#include <cstring>
+
+#include "core/garbage_collector.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/mem_alloc.h"
+#include "core/member_lookup.h"
+#include "core/name_paths.h"
+#include "core/script_object.h"
+#include "core/string_buffer.h"
+#include "core/utf8.h"
+#include "player/clip_events.h"
+#include "player/content_sniffing.h"
+#include "player/display_object.h"
+#include "player/movie_stream.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "player/url_variables.h"
+
+namespace vxm {
+
+namespace {
+
+// The first sniff buffer is sized from the stream's announced total, which
+// the sender chooses: never more than this up front; it grows on demand.
+constexpr size_t kMaxInitialSniffBuffer = size_t{1} << 22;
+
+bool IsSoundLoad(const Sprite* s) { return (s->loadFlags & (kRequestStreamingSound | kRequestEventSound)) != 0; }
+
+bool LoadCompleteNow(const Sprite* s) {
+  return s->framesLoaded == Movie::kAllFramesLoaded || (s->stream != nullptr && s->stream->complete());
+}
+
+// The data path: anything but a movie load.
+bool OnMoviePath(const Sprite* s) {
+  return s->load.target.IsUndefined() && !s->load.objectData && !s->load.policyFile &&
+         !(s->load.kind == kLoadStreamMp3 && (s->loadFlags & kRequestStreamingSound) != 0);
+}
+
+}  // namespace
+
+bool LoadBuffer::Reserve(size_t n, size_t minCapacity) {
+  if (n > SIZE_MAX - count) return false;
+  size_t needed = count + n;
+  if (needed <= capacity && minCapacity <= capacity) return true;
+  size_t grown = capacity + capacity / 2;
+  if (grown < needed) grown = needed;
+  if (grown < minCapacity) grown = minCapacity;
+  if (grown < 64) grown = 64;
+  auto* bigger = static_cast<uint8_t*>(MemAlloc(grown + 1));  // + 1: room for a terminating zero
+  if (bigger == nullptr) return false;
+  if (count != 0) std::memcpy(bigger, data, count);
+  MemFree(data);
+  data = bigger;
+  capacity = grown;
+  return true;
+}
+
+bool LoadBuffer::Append(const uint8_t* bytes, size_t n) {
+  if (!Reserve(n)) return false;
+  if (n != 0) std::memcpy(data + count, bytes, n);
+  count += n;
+  return true;
+}
+
+bool LoadBuffer::Terminate() {
+  if (data == nullptr && !Reserve(0, 1)) return false;
+  data[count] = 0;  // capacity always leaves one byte beyond count
+  return true;
+}
+
+void LoadBuffer::Free() {
+  MemFree(data);
+  *this = LoadBuffer{};
+}
+
+void Sprite::SetLoadTarget(ScriptValue target) { load.target.AssignField(GarbageCollector::Of(this), this, target); }
+
+void Sprite::SetExpectedLength(int64_t total) { load.announced = total; }
+
+void Sprite::SetBytesTotal(int64_t total) {
+  ScriptValue target = load.target.LookThrough();
+  if (!target.IsObject() || player == nullptr) return;
+  target.Object()->PutNumberByName(*player, "_bytesTotal", static_cast<double>(total < 0 ? 0 : total));
+}
+
+void Sprite::OnLoadData(const uint8_t* data, size_t n) {
+  if (n == 0) return;
+  load.received += static_cast<int64_t>(n);
+  if (load.sniff.data == nullptr && load.kind == kLoadUndecided &&
+      (LooksLikeMovieOrXml(data, n) || load.target.LookThrough().IsObject() || load.objectData)) {
+    load.kind = kLoadMovieOrText;
+  }
+  if (load.kind == kLoadMovieOrText || load.policyFile) {
+    if (!IsSoundLoad(this)) {
+      PushLoadData(data, n);
+      ProcessLoadedData();
+    }
+    return;
+  }
+
+  if (load.sniff.data == nullptr) {
+    size_t first = n;
+    const bool streaming = (loadFlags & kRequestStreamingSound) != 0;
+    if (!streaming && load.announced > 0 && static_cast<uint64_t>(load.announced) > n) {
+      first = static_cast<uint64_t>(load.announced) < kMaxInitialSniffBuffer ? static_cast<size_t>(load.announced)
+                                                                              : kMaxInitialSniffBuffer;
+      if (first < n) first = n;
+    }
+    if (!load.sniff.Reserve(n, first)) return;  // no memory: the chunk is dropped
+  } else if (load.sniff.capacity - load.sniff.count < n) {
+    size_t step = load.sniff.count / 5 > n ? load.sniff.count / 5 : n;
+    if (!load.sniff.Reserve(n, load.sniff.capacity + step)) return;
+  }
+  load.sniff.Append(data, n);
+
+  if (load.kind == kLoadUndecided) {
+    const uint8_t* b = load.sniff.data;
+    const size_t count = load.sniff.count;
+    if (LooksLikeMovieOrXml(b, count)) {
+      load.kind = kLoadMovieOrText;
+      if (!IsSoundLoad(this)) {
+        PushLoadData(b, count);
+        ProcessLoadedData();
+      }
+      load.sniff.Free();
+      return;
+    }
+    if (count >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
+      load.kind = kLoadJpeg;
+    } else if (CachedVersion() >= 8 && HasPngSignature(b, count)) {
+      load.kind = kLoadPng;
+    } else if (CachedVersion() >= 8 && HasGifSignature(b, count)) {
+      load.kind = kLoadGif;
+    } else if (IsSoundLoad(this) && LooksLikeMp3(b, count)) {
+      load.kind = (loadFlags & kRequestStreamingSound) != 0 ? kLoadStreamMp3 : kLoadEventMp3;
+    }
+  }
+}
+
+void Sprite::PushLoadData(const uint8_t* data, size_t n) {
+  if (OnMoviePath(this)) {
+    if (loadFailed || loadError != 0) return;
+    const bool hadHeader = headerRead;
+    if (!PushMovieBytes(data, n)) {
+      if (loadError == 0) loadError = -1;
+      return;
+    }
+    Player* p = player != nullptr ? player->AsPlayer() : nullptr;
+    if (!hadHeader && headerRead && p != nullptr && IsLevelZero()) {
+      int32_t w = 0, h = 0;
+      if (GetFrameSizePixels(&w, &h)) p->ResizeWindowToMovie(w, h);
+    }
+    if (attributesProcessed && !load.queryDecoded) {
+      load.queryDecoded = true;
+      const char* query = url != nullptr ? std::strchr(url, '?') : nullptr;
+      if (query != nullptr && scriptObject != nullptr && player != nullptr) {
+        DecodeUrlVariables(*player, scriptObject, query + 1, true, version);
+      }
+    }
+    return;
+  }
+  if (loadError == -2) return;
+  if (!load.data.Append(data, n)) {
+    loadError = -2;
+    return;
+  }
+  if (load.policyFile) return;
+  ScriptValue target = load.target.LookThrough();
+  if (target.IsObject() && player != nullptr) {
+    target.Object()->PutNumberByName(*player, "_bytesLoaded", static_cast<double>(load.data.count));
+  }
+}
+
+void Sprite::ProcessLoadedData() {
+  Player* p = player != nullptr ? player->AsPlayer() : nullptr;
+  if (p == nullptr || !OnMoviePath(this)) return;
+  TargetGuard guard;
+  guard.Enter(*p, this);
+  const bool complete = LoadCompleteNow(this);
+  if (IsLevelZero()) {
+    if (p->playing || !headerRead) return;
+    const bool compressed = stream != nullptr && stream->header().compressed;
+    if (compressed) {
+      if (framesLoaded < 1 && !complete) {
+        p->RecalcView(0);
+        return;
+      }
+      GotoFrame(0, true);
+    } else {
+      GotoFrame(0, true);
+      if (currentFrame != 0 && !complete) return;
+    }
+    if (movieFrameCount <= 1 && p->autoQuality) p->quality = 2;
+    p->StartFrameClock();
+    p->RestartFrameTimer();
+    p->RecalcView(2);
+    if (p->scriptNesting == 0) ActionInterpreter::DoActions(*p, false);
+    return;
+  }
+  if ((flags & kTlLoadFired) != 0 || load.loadEventFired) return;
+  const bool displayed = displayObject != nullptr && displayObject->parent != nullptr;
+  if (displayed && (framesLoaded > 0 || complete)) {
+    load.loadEventFired = true;
+    DispatchClipEvent(kClipEventLoad);
+  }
+}
+
+void Sprite::OnLoadComplete() {
+  switch (load.kind) {
+    case kLoadJpeg:
+    case kLoadPng:
+    case kLoadGif: {
+      const int type = load.kind == kLoadJpeg ? 1 : load.kind == kLoadPng ? 2 : 3;
+      WrapMediaAsMovie(load.sniff.data, load.sniff.count, type);
+      ProcessLoadedData();
+      break;
+    }
+    case kLoadEventMp3:
+      WrapMediaAsMovie(load.sniff.data, load.sniff.count, 0);
+      ProcessLoadedData();
+      break;
+    case kLoadStreamMp3:
+      ProcessLoadedData();
+      break;
+    default:
+      if (!IsSoundLoad(this) && load.sniff.count != 0) {
+        PushLoadData(load.sniff.data, load.sniff.count);
+        ProcessLoadedData();
+      }
+      break;
+  }
+  load.sniff.Free();
+}
+
+void Sprite::OnVariablesLoaded(bool success) {
+  load.waitingForAccess = false;
+  if (load.complete) return;
+  const int version = player != nullptr ? player->GetCurrentVersion() : 8;
+  if (!success) {
+    LoadVariablesIntoClip(this, false, version);
+  } else if (load.completionPending) {
+    load.completionPending = false;
+    LoadVariablesIntoClip(this, true, version);
+  }
+}
+
+char* Sprite::DecodeLoadedText(bool urlEncoded) {
+  (void)urlEncoded;  // escapes matter only for code-page text, which we never receive as such
+  const uint8_t* b = load.data.data;
+  size_t n = load.data.count;
+  if (b == nullptr) {
+    auto* empty = static_cast<char*>(MemAlloc(1));
+    if (empty != nullptr) empty[0] = 0;
+    return empty;
+  }
+  const bool littleEndian = n >= 2 && b[0] == 0xFF && b[1] == 0xFE;
+  const bool bigEndian = n >= 2 && b[0] == 0xFE && b[1] == 0xFF;
+  if (littleEndian || bigEndian) {
+    size_t units = (n - 2) / 2;
+    auto* wide = static_cast<uint16_t*>(MemAlloc((units + 1) * sizeof(uint16_t)));
+    if (wide == nullptr) return nullptr;
+    for (size_t i = 0; i < units; ++i) {
+      const uint8_t* u = b + 2 + 2 * i;
+      wide[i] = static_cast<uint16_t>(u[0] | u[1] << 8);  // read as little-endian; swapped below
+    }
+    wide[units] = 0;
+    char* text = Utf16ToUtf8(wide, bigEndian);
+    MemFree(wide);
+    return text;
+  }
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    b += 3;
+    n -= 3;
+  }
+  auto* text = static_cast<char*>(MemAlloc(n + 1));
+  if (text == nullptr) return nullptr;
+  std::memcpy(text, b, n);
+  text[n] = 0;
+  return text;
+}
+
+namespace {
+
+// The level or clip that a loadVariables target names; a missing level is
+// created and shown.
+Sprite* ResolveVariablesTarget(Player& p, ScriptValue target, TimelineThread** clip) {
+  *clip = nullptr;
+  target = target.LookThrough();
+  int32_t level = -1;
+  if (target.IsStringOrName()) {
+    char* text = target.GetStringCopy(p);
+    if (text == nullptr) return nullptr;
+    *clip = p.FindClipByPath(text);
+    if (*clip == nullptr) level = ParseLevelPrefix(text, false, p.caseSensitive());
+    MemFree(text);
+    if (*clip != nullptr) return nullptr;
+  } else if (target.IsNumber()) {
+    level = static_cast<int32_t>(target.NumberValue());
+  }
+  if (level < 0) return nullptr;
+  Sprite* s = p.GetOrCreateLevel(level, true, false);
+  if (s != nullptr && s->displayObject == nullptr) s->PlaceRootDisplayObject();
+  *clip = s;
+  return s;
+}
+
+void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
+  ScriptValue target = sprite->load.target.LookThrough();
+  if (target.IsObject()) {
+    ScriptObject* object = target.Object();
+    ScriptValue value = ScriptValue::Undefined();
+    if (success) {
+      char* text = version >= 6 ? sprite->DecodeLoadedText(false) : nullptr;
+      const char* raw = reinterpret_cast<const char*>(sprite->load.data.data);
+      value.SetStringCopy(p, text != nullptr ? text : raw != nullptr ? raw : "", version);
+      MemFree(text);
+    }
+    ScriptValue method = ScriptValue::Undefined();
+    if (GetMemberByCName(p, object, "onData", &method, 0, nullptr) != 0 && method.LookThrough().IsObject()) {
+      ScriptValue result = ScriptValue::Undefined();
+      p.CallFunction(method.LookThrough().Object(), object, &value, 1, &result);
+      if (p.scriptNesting == 0) ActionInterpreter::DoActions(p, false);
+    }
+  } else if (success) {
+    TimelineThread* clip = nullptr;
+    ResolveVariablesTarget(p, target, &clip);
+    if (clip != nullptr && clip->scriptObject != nullptr) {
+      if (version >= 6) {
+        char* text = sprite->DecodeLoadedText(true);
+        if (text != nullptr) DecodeUrlVariables(p, clip->scriptObject, text, true, version);
+        MemFree(text);
+      } else {
+        DecodeUrlVariables(p, clip->scriptObject, reinterpret_cast<const char*>(sprite->load.data.data), true,
+                           version);
+      }
+      clip->DispatchClipEvent(kClipEventData);
+    }
+  }
+  sprite->SetLoadTarget(ScriptValue::Undefined());
+}
+
+}  // namespace
+
+void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
+  if (sprite == nullptr) return;
+  if (sprite->load.waitingForAccess && success) {
+    sprite->load.completionPending = true;
+    return;
+  }
+  Player* p = sprite->player != nullptr ? sprite->player->AsPlayer() : nullptr;
+  if (sprite->load.policyFile) {
+    // Policy files are consumed by the security registry; nothing reads them here yet.
+    sprite->load.data.Free();
+  } else if (OnMoviePath(sprite)) {
+    if (success) {
+      if (sprite->exportsOnly) {
+        sprite->RunTagsToFrame(Movie::kAllFramesLoaded);
+      } else {
+        sprite->DispatchClipEvent(kClipEventData);
+      }
+      if ((sprite->flags & kTlLoadFired) == 0 && !sprite->load.loadEventFired) {
+        sprite->load.loadEventFired = true;
+        sprite->DispatchClipEvent(kClipEventLoad);
+      }
+      sprite->load.complete = true;
+    }
+  } else if (p != nullptr) {
+    sprite->load.data.Terminate();
+    DeliverText(sprite, *p, version, success);
+    sprite->load.data.Free();
+    sprite->load.complete = true;
+  }
+  if (sprite->load.temporary) delete sprite;
+}
+
+}  // namespace vxm

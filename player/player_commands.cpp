@@ -1,0 +1,378 @@
+// Player commands: opening a movie into level 0, creating and unloading
+// levels, loads into targets, the common entry of URL requests with its
+// host commands, the view computation (quality, zoom, stage size) and
+// broadcasts to the listeners of the built-in objects.
+#include <cstring>
+
+#include "core/cstring_utils.h"
+#include "core/interpreter/broadcast.h"
+#include "core/interpreter/global_object.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/player_settings.h"
+#include "core/interpreter/url_requests.h"
+#include "core/matrix.h"
+#include "core/mem_alloc.h"
+#include "core/member_lookup.h"
+#include "core/name_paths.h"
+#include "core/script_object.h"
+#include "core/security_scope.h"
+#include "core/string_buffer.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "player/url_stream.h"
+#include "render/display/stage_view.h"
+
+namespace vxm {
+
+namespace {
+
+constexpr size_t kMaxTargetUrlLength = 4095;
+
+// Skips blanks and control characters before a scheme.
+const char* SkipLeadingBlanks(const char* url) {
+  while (*url != 0 && static_cast<unsigned char>(*url) <= ' ') ++url;
+  return url;
+}
+
+// URLs that run script in a browser.
+bool IsScriptLikeUrl(const char* url) {
+  const char* p = SkipLeadingBlanks(url);
+  return StartsWithNoCase(p, "javascript:") != nullptr || StartsWithNoCase(p, "vbscript:") != nullptr;
+}
+
+// Network schemes; everything else (file:, paths) reads local files.
+bool IsNetworkUrl(const char* url) {
+  static const char* const kSchemes[] = {"http://", "https://", "ftp://", "rtmp://"};
+  for (const char* scheme : kSchemes) {
+    if (StartsWithNoCase(url, scheme) != nullptr) return true;
+  }
+  return false;
+}
+
+// Only a local movie that is trusted may open script URLs.
+bool AllowScriptUrl(const SecurityContext* security) {
+  return security == nullptr || security->sandboxType == kSandboxLocalTrusted;
+}
+
+bool PutVersionOn(Player& player, ScriptObject* object) {
+  if (object == nullptr) return false;
+  ScriptValue version;
+  version.SetStringCopy(player, Player::kVersionString, 8);
+  return version.IsStringOrName() &&
+         object->PutProperty(player, player.wellKnownName(Player::kNameVersion), version, 0) != nullptr;
+}
+
+int64_t RoundHalfUpScale(int64_t value, int32_t factor) { return (value * factor + 0x8000) >> 16; }
+
+}  // namespace
+
+bool Player::OpenRootMovie(const char* pathOrUrl, bool encodingFlag) {
+  (void)encodingFlag;  // URL texts are UTF-8 throughout
+  abortFlag = false;
+  if (pathOrUrl == nullptr || pathOrUrl[0] == 0) return false;
+  StringBuffer url("");
+  if (std::strstr(pathOrUrl, "://") == nullptr && StartsWithNoCase(pathOrUrl, "file:") == nullptr) {
+    url.AppendText("file://");
+  }
+  url.AppendText(pathOrUrl);
+  Reset();
+  UrlStreamRequest request;
+  request.url = url.Data();
+  request.target.SetInt(*this, 0);
+  request.flags = 1;
+  return OpenUrlStream(request) != 0;
+}
+
+Sprite* Player::GetOrCreateLevel(int32_t level, bool keep, bool allowHigh) {
+  if (level < 0 || (level >= kFirstHighLevel && !allowHigh)) return nullptr;
+  Sprite* level0 = levelZero();
+  if (level == 0 && level0 != nullptr && !keep && !resetting && (level0->headerRead || level0->stream != nullptr)) {
+    Reset();
+  }
+  Sprite* s = FindLevel(level);
+  if (s != nullptr && !keep && (level != 0 || s->headerRead || s->stream != nullptr)) s->Unload();
+  if (s == nullptr) {
+    s = new (collector()) Sprite(this);
+    if (s == nullptr) return nullptr;
+    if (s->scriptObject == nullptr) {
+      delete s;
+      return nullptr;
+    }
+    s->depth = level;
+    SetLevel(level, s);
+  }
+  {
+    SecurityContext* running = currentContext;
+    currentContext = nullptr;
+    PutVersionOn(*this, s->scriptObject);
+    currentContext = running;
+    if (running != nullptr && s->scriptObject != nullptr) s->scriptObject->SetSecurityContext(running);
+  }
+  return s;
+}
+
+void Player::UnloadLevel(int32_t level) {
+  if (level == 0) {
+    Reset();
+    return;
+  }
+  Sprite* s = FindLevel(level);
+  if (s == nullptr) return;
+  UnlinkLevel(s);
+  delete s;
+}
+
+void Player::UnloadClip(TimelineThread* clip, bool keep) {
+  if (clip == nullptr || clip->displayObject == nullptr) return;
+  DisplayObject* o = clip->displayObject;
+  if (o->parent == displayList().root && clip->movie == clip && FindLevel(clip->depth) == clip->movie) {
+    UnloadLevel(clip->depth);
+    return;
+  }
+  if (o->parent == nullptr) return;
+  // An emptied clip that keeps the place comes with clip duplication; until
+  // then a clip kept for a load stays until the loaded movie replaces it.
+  if (keep) return;
+  displayList().RemoveAtDepth(o->parent, o->depth);
+}
+
+TimelineThread* Player::FindClipByPath(const char* path) {
+  if (path == nullptr) return nullptr;
+  StringBuffer dotted("");
+  const char* p = path;
+  if (*p == '/') {
+    dotted.AppendText("_level0");
+    if (p[1] == 0) ++p;
+  } else if (ParseLevelPrefix(path, true, caseSensitive()) < 0) {
+    dotted.AppendText("_level0.");
+  }
+  for (; *p != 0; ++p) dotted.AppendChar(*p == '/' || *p == ':' ? '.' : *p);
+  // A trailing separator names the clip before it.
+  size_t n = dotted.Length();
+  char* text = StrDup(dotted.Data());
+  if (text == nullptr) return nullptr;
+  while (n > 0 && text[n - 1] == '.') text[--n] = 0;
+  ScriptObject* found = ResolveClipPath(text);
+  MemFree(text);
+  return found != nullptr ? static_cast<TimelineThread*>(found->GetDisplayObject()) : nullptr;
+}
+
+int Player::LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamRequest& request) {
+  if (url == nullptr || std::strlen(url) >= kMaxTargetUrlLength) return 0;
+  target = target.LookThrough();
+  if (target.IsStringOrName()) {
+    char* path = target.GetStringCopy(*this);
+    TimelineThread* clip = path != nullptr ? FindClipByPath(path) : nullptr;
+    MemFree(path);
+    if (clip == nullptr) return 0;
+    if ((request.flags & kStreamVariables) == 0 && (clip->flags & kTlUnloaded) == 0) UnloadClip(clip, true);
+    Sprite* level0 = levelZero();
+    if (url[0] == 0 && level0 != nullptr && level0->MovieVersion() >= 6) return 0;
+  } else if (url[0] == 0 && target.IsNumber() && (request.flags & kStreamVariables) == 0) {
+    UnloadLevel(static_cast<int32_t>(target.NumberValue()));
+    return 0;
+  }
+  char* resolved = ResolveUrl(url);
+  if (resolved == nullptr) return 0;
+  UrlStreamRequest open = request;
+  open.url = resolved;
+  open.target = target;
+  int result = OpenUrlStream(open);
+  MemFree(resolved);
+  return result;
+}
+
+int Player::GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
+                   ScriptObject* targetObject, uint32_t flags, const SecurityContext* security) {
+  if (window == nullptr) window = "";
+  if (url != nullptr && globals() != nullptr && globals()->settings.localFileReadDisable != 0) {
+    char* resolved = ResolveUrlAlways(url);
+    bool local = resolved != nullptr && !IsNetworkUrl(resolved);
+    MemFree(resolved);
+    if (local) return 0;
+  }
+  if (url == nullptr) url = "";
+  if (UrlHasPrefix(url, "Print:") || UrlHasPrefix(url, "PrintAsBitmap:")) {
+    TimelineThread* clip = FindClipByPath(window[0] != 0 ? window : "_level0");
+    if (clip != nullptr && clip->movie != nullptr) PrintFrames(clip->movie, UrlHasPrefix(url, "PrintAsBitmap:") ? 1 : 0);
+    return 0;
+  }
+  if (UrlHasPrefix(url, "VXCommand:")) {
+    const SecurityContext* saved = hostCommandSecurity;
+    hostCommandSecurity = security;
+    SendHostCommand(url, window);
+    hostCommandSecurity = saved;
+    return 0;
+  }
+  ScriptValue target = ScriptValue::Undefined();
+  int32_t level = ParseLevelPrefix(window, false, caseSensitive());
+  if (targetObject != nullptr) {
+    target.SetObject(*this, targetObject);
+  } else if (level >= 0) {
+    target.SetInt(*this, level);
+  } else if ((flags & kStreamTargetIsPath) != 0) {
+    target.SetStringCopy(*this, window, 8);
+  }
+  if (IsScriptLikeUrl(url) && !AllowScriptUrl(security)) return 0;
+  if (target.IsUndefined() && (flags & kStreamPolicyFile) == 0) {
+    char* resolved = ResolveUrlIfBase(url);
+    if (resolved != nullptr && resolved[0] != 0) {
+      OpenUrlInBrowser(resolved, window, postData, postLength, static_cast<int>(flags & 3), 0);
+    }
+    MemFree(resolved);
+    return 0;
+  }
+  UrlStreamRequest request;
+  request.postData = postData;
+  request.postLength = postLength;
+  request.flags = flags;
+  request.security = security;
+  return LoadIntoTarget(url, target, request);
+}
+
+bool Player::BroadcastToListeners(const char* path, const char* method, const ScriptValue* args, int count,
+                                  bool runNow) {
+  (void)runNow;
+  if (path == nullptr || method == nullptr || scriptDomains() == nullptr) return false;
+  if (scriptNesting == 0 && interpreter != nullptr) interpreter->timeLimit.Start(ClockNow());
+  bool called = false;
+  ScriptDomains* domains = scriptDomains();
+  for (uint32_t i = 0; i < domains->count(); ++i) {
+    ScriptObject* object = domains->At(i).global;
+    const char* p = path;
+    while (object != nullptr && *p != 0) {
+      const char* dot = std::strchr(p, '.');
+      size_t length = dot != nullptr ? static_cast<size_t>(dot - p) : std::strlen(p);
+      char* part = StrNDup(p, length);
+      ScriptValue value = ScriptValue::Undefined();
+      if (part == nullptr || GetMemberByCName(*this, object, part, &value, 0, nullptr) == 0) value.SetUndefined();
+      MemFree(part);
+      value = value.LookThrough();
+      object = value.IsObject() ? value.Object() : nullptr;
+      p = dot != nullptr ? dot + 1 : p + length;
+    }
+    if (object != nullptr && BroadcastByName(*this, object, method, args, count, false)) called = true;
+  }
+  return called;
+}
+
+void Player::CheckStageResize() {
+  SRect client;
+  GetClientRect(&client);
+  if (client.IsEmpty()) GetViewRect(&client);
+  Sprite* root = levelZero();
+  int32_t width = 0, height = 0;
+  if (root != nullptr && root->headerRead) {
+    width = static_cast<int32_t>(root->frameRect.Width() / 20);
+    height = static_cast<int32_t>(root->frameRect.Height() / 20);
+  }
+  if ((scaleMode & kScaleModeMask) == kScaleNoScale && !client.IsEmpty()) {
+    width = static_cast<int32_t>(client.Width());
+    height = static_cast<int32_t>(client.Height());
+  }
+  const bool resized = !resetting && (width != stageWidth || height != stageHeight);
+  stageWidth = width;
+  stageHeight = height;
+  if (resized) BroadcastToListeners("Stage", "onResize", nullptr, 0, false);
+}
+
+void Player::RecalcView(int mode) {
+  CheckStageResize();
+  Sprite* root = levelZero();
+  SRect window;
+  GetViewRect(&window);
+  if (root != nullptr && root->headerRead && window.xmax > window.xmin && window.ymax > window.ymin) {
+    const int32_t q = quality < 0 ? 0 : quality > 2 ? 2 : quality;
+    const uint32_t flags = (static_cast<uint32_t>(scaleMode) & kScaleModeMask) |
+                           (viewFlags & (kAlignLeft | kAlignRight | kAlignTop | kAlignBottom));
+    const bool zoomed = !zoomRect.IsEmpty() && (scaleMode & kScaleModeMask) != kScaleNoScale;
+    displayList().SetStageView(zoomed ? zoomRect : root->frameRect,
+                               SRect{0, static_cast<int32_t>(window.Width()), 0, static_cast<int32_t>(window.Height())},
+                               q, flags);
+  }
+  if (mode == 1) {
+    UpdateScreen();
+  } else if (mode == 2) {
+    PaintDirtyNow();
+  }
+}
+
+void Player::SetQuality(int32_t q) {
+  quality = q;
+  autoQuality = false;
+  RecalcView(2);
+}
+
+bool Player::SetQualityByName(const char* name) {
+  if (name == nullptr || !SetPlayerQualityByName(*this, name)) return false;
+  RecalcView(2);
+  return true;
+}
+
+void Player::ShowActualSize() {
+  if ((viewFlags & kViewActualSizeShowsClient) == 0) {
+    zoomRect.SetEmpty();
+    scaleMode = kScaleNoScale;
+  } else {
+    SRect client;
+    GetClientRect(&client);
+    if (client.IsEmpty()) GetViewRect(&client);
+    zoomRect = SRect{0, static_cast<int32_t>(client.Width() * 20), 0, static_cast<int32_t>(client.Height() * 20)};
+  }
+  RecalcView(2);
+}
+
+void Player::ShowAll() {
+  if ((scaleMode & kScaleModeMask) == kScaleNoScale) scaleMode = kScaleShowAll;
+  zoomRect.SetEmpty();
+  RecalcView(2);
+}
+
+void Player::ZoomByFactor(int32_t factor, const SPoint* point) {
+  SRect client;
+  GetViewRect(&client);
+  if (client.IsEmpty() || factor <= 0) return;
+  SMatrix device;
+  displayList().GetDeviceMatrix(&device);
+  SMatrix inverse;
+  SMatrix::Invert(device, &inverse, Version8RulesApply());
+  SRect area;
+  SMatrix::TransformRect(inverse, SRect{0, static_cast<int32_t>(client.Width()), 0, static_cast<int32_t>(client.Height())},
+                         &area);
+  zoomRect = area;
+  SPoint centre{static_cast<int32_t>((int64_t{area.xmin} + area.xmax) / 2),
+                static_cast<int32_t>((int64_t{area.ymin} + area.ymax) / 2)};
+  if (point != nullptr) SMatrix::TransformPoint(inverse, *point, &centre);
+  ZoomToRect(static_cast<int32_t>(RoundHalfUpScale(area.Width(), factor)),
+             static_cast<int32_t>(RoundHalfUpScale(area.Height(), factor)), centre.x, centre.y);
+}
+
+void Player::ZoomToRect(int32_t width, int32_t height, int32_t centreX, int32_t centreY) {
+  if ((scaleMode & kScaleModeMask) == kScaleNoScale) scaleMode = kScaleShowAll;
+  Sprite* root = levelZero();
+  SRect client;
+  GetViewRect(&client);
+  if (root == nullptr || !root->headerRead) return;
+  if (width < client.Width()) width = static_cast<int32_t>(client.Width());
+  if (height < client.Height()) height = static_cast<int32_t>(client.Height());
+  const SRect frame = root->frameRect;
+  int64_t left = int64_t{centreX} - width / 2;
+  int64_t top = int64_t{centreY} - height / 2;
+  if (left + width > frame.xmax) left = int64_t{frame.xmax} - width;
+  if (left < frame.xmin) left = frame.xmin;
+  if (top + height > frame.ymax) top = int64_t{frame.ymax} - height;
+  if (top < frame.ymin) top = frame.ymin;
+  SRect wanted{static_cast<int32_t>(left), static_cast<int32_t>(left + width), static_cast<int32_t>(top),
+               static_cast<int32_t>(top + height)};
+  SRect shown;
+  SRect::Intersect(wanted, frame, &shown);
+  if (!shown.IsEmpty() && (shown.Width() < frame.Width() || shown.Height() < frame.Height())) {
+    zoomRect = shown;
+  } else {
+    zoomRect.SetEmpty();
+  }
+  RecalcView(2);
+}
+
+}  // namespace vxm

@@ -1,0 +1,373 @@
+// Loading movies, images and variables from file URLs into levels and clips
+// through the player's URL entry, delivered in chunks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/mem_alloc.h"
+#include "core/member_lookup.h"
+#include "core/script_object.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "tests/player/chunked_file_streams.h"
+#include "tests/player/recording_host_player.h"
+#include "tests/render/image_writers.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::Bytes;
+
+class ClipLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = new RecordingHostPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    player_->view = SRect{0, 550, 0, 400};
+    player_->SetStreamOpener(&streams_);
+  }
+  void TearDown() override { delete player_; }
+
+  static Bytes Movie(int version, int frames, bool compressed, int32_t width = 11000) {
+    tools::MovieBuilder b(version);
+    b.FrameRect(tools::RectRecord{0, width, 0, 8000, -1});
+    for (int i = 0; i < frames; ++i) {
+      b.tags().Tag(tools::EncodeBackgroundColor(tools::Rgba{static_cast<uint8_t>(i), 0, 0, 255}));
+      b.tags().FrameEnd();
+    }
+    tools::MovieFileOptions options;
+    options.compressed = compressed;
+    return b.Build(options);
+  }
+  // Level 0 with a clip named "box" at depth 4 (one empty frame).
+  void StartWithClip(int version) {
+    tools::MovieBuilder b(version);
+    tools::Placement p;
+    p.characterId = 2;
+    p.depth = 4;
+    p.name = "box";
+    b.tags().Tag(tools::EncodeSprite(2, tools::TagStream().FrameEnd())).Tag(tools::EncodePlacement(p));
+    b.tags().FrameEnd();
+    TempFile file("root.vxm", b.Build());
+    ASSERT_TRUE(player_->OpenRootMovie(file.url().c_str(), false));
+    streams_.PumpAll(4096);
+    ASSERT_TRUE(player_->playing);
+  }
+  DisplayObject* ClipAt(int32_t depth) {
+    Sprite* root = player_->levelZero();
+    for (DisplayObject* o = root->displayObject != nullptr ? root->displayObject->firstChild : nullptr; o != nullptr;
+         o = o->next) {
+      if (o->depth == depth) return o;
+    }
+    return nullptr;
+  }
+  std::string Variable(ScriptObject* object, const char* name) {
+    ScriptValue v = ScriptValue::Undefined();
+    if (object == nullptr || GetMemberByCName(*player_, object, name, &v, 0, nullptr) == 0) return "<none>";
+    char* text = v.LookThrough().GetUtf8Copy(*player_);
+    std::string out = text != nullptr ? text : "";
+    MemFree(text);
+    return out;
+  }
+  int GetUrl(const std::string& url, const char* window, uint32_t flags = 0) {
+    return player_->GetUrl(url.c_str(), window, nullptr, 0, nullptr, flags, nullptr);
+  }
+
+  PlayerGlobals globals_;
+  RecordingHostPlayer* player_ = nullptr;
+  ChunkedFileStreams streams_;
+};
+
+// The first chunk after which level 0 played, per run.
+struct FirstPlay {
+  Sprite* level0 = nullptr;
+  int32_t framesLoadedThen = -2;
+  int32_t frameShown = -2;
+  bool seen = false;
+};
+FirstPlay* gFirstPlay = nullptr;
+
+TEST_F(ClipLoadingTest, ARootMovieInOneByteChunksPlaysAsTheWholeFile) {
+  for (bool compressed : {false, true}) {
+    Bytes bytes = Movie(8, 3, compressed);
+    TempFile file("chunks.vxm", bytes);
+    FirstPlay first;
+    first.level0 = player_->levelZero();
+    gFirstPlay = &first;
+    streams_.onChunk = [](ChunkedFileStreams::Stream& s) {
+      auto* p = static_cast<Player*>(&s.player());
+      if (gFirstPlay->seen || !p->playing) return;
+      gFirstPlay->seen = true;
+      gFirstPlay->framesLoadedThen = gFirstPlay->level0->framesLoaded;
+      gFirstPlay->frameShown = gFirstPlay->level0->currentFrame;
+    };
+    ASSERT_TRUE(player_->OpenRootMovie(file.url().c_str(), false));
+    EXPECT_FALSE(player_->playing);
+    streams_.PumpAll(1);
+    streams_.onChunk = nullptr;
+    gFirstPlay = nullptr;
+    ASSERT_TRUE(first.seen) << compressed;
+    EXPECT_EQ(first.frameShown, 0) << "frame 1 is shown as soon as it is complete";
+    if (compressed) {
+      EXPECT_EQ(first.framesLoadedThen, 1);
+    }
+    Sprite* level0 = player_->levelZero();
+    EXPECT_EQ(level0->framesLoaded, Movie::kAllFramesLoaded);
+    EXPECT_EQ(level0->frameCount, 3);
+    EXPECT_EQ(level0->bytesLoaded, static_cast<int32_t>(Movie(8, 3, false).size()));
+    EXPECT_EQ(0, std::memcmp(level0->buffer + 8, Movie(8, 3, false).data() + 8, level0->bytesLoaded - 8));
+    EXPECT_EQ(player_->stageWidth, 550);
+  }
+}
+
+TEST_F(ClipLoadingTest, LevelsAreLoadedReplacedAndUnloaded) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  TempFile two("two.vxm", Movie(8, 2, false, 4000));
+  TempFile three("three.vxm", Movie(8, 1, true, 6000));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(100);
+
+  EXPECT_EQ(GetUrl(two.url(), "_level2"), 1);
+  EXPECT_EQ(player_->FindLevel(2), nullptr) << "the level is made when its data arrive";
+  streams_.PumpAll(7);
+  Sprite* level2 = player_->FindLevel(2);
+  ASSERT_NE(level2, nullptr);
+  EXPECT_EQ(level2->frameRect.xmax, 4000);
+  EXPECT_EQ(level2->framesLoaded, Movie::kAllFramesLoaded);
+
+  EXPECT_EQ(GetUrl(three.url(), "_level2"), 1);
+  streams_.PumpAll(5);
+  ASSERT_EQ(player_->FindLevel(2), level2) << "the level keeps its sprite";
+  EXPECT_EQ(level2->frameRect.xmax, 6000) << "the new movie replaced the old";
+
+  const size_t opened = streams_.urls.size();
+  EXPECT_EQ(GetUrl("", "_level2"), 0);
+  EXPECT_EQ(player_->FindLevel(2), nullptr);
+  EXPECT_EQ(streams_.urls.size(), opened) << "an empty URL only unloads";
+  EXPECT_TRUE(player_->levelZero()->headerRead);
+  EXPECT_EQ(GetUrl("", "_level0"), 0);
+  EXPECT_FALSE(player_->levelZero()->headerRead) << "unloading level 0 resets the player";
+  EXPECT_FALSE(player_->playing);
+}
+
+TEST_F(ClipLoadingTest, ReservedLevelsAreRefused) {
+  EXPECT_EQ(player_->GetOrCreateLevel(PlayerCore::kFirstHighLevel, false, false), nullptr);
+  EXPECT_EQ(player_->GetOrCreateLevel(-1, false, false), nullptr);
+  Sprite* high = player_->GetOrCreateLevel(PlayerCore::kFirstHighLevel, false, true);
+  ASSERT_NE(high, nullptr);
+  EXPECT_EQ(player_->FindLevel(PlayerCore::kFirstHighLevel), high);
+  EXPECT_EQ(Variable(high->scriptObject, "$version"), Player::kVersionString);
+}
+
+TEST_F(ClipLoadingTest, HostCommandsReachTheHostAndNeverLoad) {
+  EXPECT_EQ(GetUrl("vxcommand:quit", ""), 0);
+  EXPECT_EQ(GetUrl("VXCommand:fullscreen", "true"), 0);
+  ASSERT_EQ(player_->commands.size(), 2u);
+  EXPECT_EQ(player_->commands[0], "vxcommand:quit ");
+  EXPECT_EQ(player_->commands[1], "VXCommand:fullscreen true");
+  EXPECT_TRUE(streams_.urls.empty());
+}
+
+TEST_F(ClipLoadingTest, RefusedRequestsOpenNothing) {
+  SecurityContext remote;
+  remote.sandboxType = 0;
+  std::string longUrl = "file:///" + std::string(5000, 'a');
+  EXPECT_EQ(GetUrl(longUrl, "_level1"), 0);
+  EXPECT_EQ(player_->GetUrl("javascript:alert(1)", "_level1", nullptr, 0, nullptr, 0, &remote), 0);
+  EXPECT_EQ(GetUrl("file:///x.vxm", "nosuchclip", 0x40), 0);
+  globals_.settings.localFileReadDisable = 1;
+  EXPECT_EQ(GetUrl("file:///x.vxm", "_level1"), 0);
+  globals_.settings.localFileReadDisable = 0;
+  EXPECT_TRUE(streams_.urls.empty());
+}
+
+TEST_F(ClipLoadingTest, VariablesFilesSetVariablesOnALevelTheyCreate) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::string text = "a=1&name=Caf%C3%A9+x&empty=&=skipped";
+  Bytes plain(text.begin(), text.end());
+  Bytes utf8 = {0xEF, 0xBB, 0xBF};
+  utf8.insert(utf8.end(), plain.begin(), plain.end());
+  Bytes le = {0xFF, 0xFE}, be = {0xFE, 0xFF};
+  for (char c : text) {
+    le.push_back(static_cast<uint8_t>(c));
+    le.push_back(0);
+    be.push_back(0);
+    be.push_back(static_cast<uint8_t>(c));
+  }
+  const Case cases[] = {{"plain", plain}, {"utf-8 mark", utf8}, {"utf-16le", le}, {"utf-16be", be}};
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  int32_t level = 3;
+  for (const Case& c : cases) {
+    TempFile vars("vars.txt", c.bytes);
+    ASSERT_EQ(player_->FindLevel(level), nullptr);
+    EXPECT_EQ(GetUrl(vars.url(), ("_level" + std::to_string(level)).c_str(), 0x80), 1) << c.name;
+    streams_.PumpAll(3);
+    Sprite* s = player_->FindLevel(level);
+    ASSERT_NE(s, nullptr) << c.name;
+    EXPECT_EQ(Variable(s->scriptObject, "a"), "1") << c.name;
+    EXPECT_EQ(Variable(s->scriptObject, "name"), "Caf\xC3\xA9 x") << c.name;
+    EXPECT_EQ(Variable(s->scriptObject, "empty"), "") << c.name;
+    EXPECT_EQ(player_->firstDetachedMovie(), nullptr) << "the collecting sprite is gone";
+    ++level;
+  }
+}
+
+TEST_F(ClipLoadingTest, VariablesIntoAClipByPath) {
+  StartWithClip(8);
+  TempFile vars("vars.txt", Bytes{'x', '=', '4', '2'});
+  EXPECT_EQ(GetUrl(vars.url(), "box", 0x80 | 0x40), 1);
+  streams_.PumpAll(1);
+  DisplayObject* box = ClipAt(4);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->timeline, nullptr);
+  EXPECT_EQ(Variable(box->timeline->scriptObject, "x"), "42");
+}
+
+TEST_F(ClipLoadingTest, AJpegLoadedIntoAClipReplacesItWithItsMovie) {
+  StartWithClip(7);
+  imgtest::JpegSpec spec;
+  spec.width = 30;
+  spec.height = 20;
+  spec.pixels = Bytes(30 * 20 * 3, 0x40);
+  TempFile jpeg("image.jpg", imgtest::WriteJpeg(spec));
+  EXPECT_EQ(GetUrl(jpeg.url(), "box", 0x40), 1);
+  streams_.PumpAll(100);
+  DisplayObject* box = ClipAt(4);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->timeline, nullptr);
+  auto* movie = static_cast<Sprite*>(box->timeline->movie);
+  ASSERT_TRUE(movie->IsRootMovie());
+  EXPECT_TRUE(movie->headerRead);
+  EXPECT_EQ(movie->frameRect.xmax, 600);
+  EXPECT_EQ(movie->frameRect.ymax, 400);
+  EXPECT_EQ(movie->load.kind, kLoadJpeg);
+}
+
+TEST_F(ClipLoadingTest, APngIsNotRecognisedByAVersion7Movie) {
+  StartWithClip(7);
+  imgtest::PngSpec spec;
+  spec.width = 4;
+  spec.height = 4;
+  spec.colourType = 2;
+  spec.samples.assign(4 * 4 * 3, 9);
+  TempFile png("image.png", imgtest::WritePng(spec));
+  EXPECT_EQ(GetUrl(png.url(), "box", 0x40), 1);
+  streams_.PumpAll(100);
+  DisplayObject* box = ClipAt(4);
+  ASSERT_NE(box, nullptr);
+  auto* movie = static_cast<Sprite*>(box->timeline->movie);
+  EXPECT_FALSE(movie->headerRead) << "nothing is shown";
+  EXPECT_EQ(movie->load.kind, kLoadUndecided);
+}
+
+TEST_F(ClipLoadingTest, BadDataNeverCrashes) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  Bytes hostileLength = {'M', 'X', 'V', 8, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  Bytes shortLength = {'M', 'X', 'V', 8, 4, 0, 0, 0, 0, 0};
+  tools::MovieFileOptions damaged;
+  damaged.compressed = true;
+  damaged.damage = tools::ZlibDamage::kBadBlock;
+  tools::MovieFileOptions truncated;
+  truncated.compressed = true;
+  truncated.truncateAt = 20;
+  tools::MovieBuilder b(8);
+  b.tags().FrameEnd();
+  tools::MovieBuilder corrupt(8);
+  corrupt.tags().FrameEnd().Raw({0x3F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}).Raw(Bytes(20, 0));  // an impossible tag length
+  Bytes corruptTag = corrupt.Build();
+  const Case cases[] = {
+      {"garbage", Bytes(100, 0x5A)},        {"hostile length", hostileLength}, {"short length", shortLength},
+      {"damaged zlib", b.Build(damaged)},   {"truncated", b.Build(truncated)}, {"empty", {}},
+      {"corrupt tag", corruptTag},
+  };
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  for (const Case& c : cases) {
+    TempFile bad("bad.vxm", c.bytes);
+    EXPECT_EQ(GetUrl(bad.url(), "_level1"), 1) << c.name;
+    streams_.PumpAll(3);
+    Sprite* s = player_->FindLevel(1);
+    if (s == nullptr) continue;
+    s->GotoFrame(0, false);
+    const bool loadedCleanly = s->headerRead && s->framesLoaded == Movie::kAllFramesLoaded && s->loadError == 0;
+    EXPECT_EQ(loadedCleanly, std::string(c.name) == "corrupt tag") << c.name;
+  }
+  EXPECT_TRUE(player_->IsMovieCorrupt()) << "a tag past the end of the file marks the movie corrupt";
+  // A missing file fails the load; nothing is left behind.
+  EXPECT_EQ(GetUrl("file:///no/such/file.vxm", "_level5", 0x80), 1);
+  streams_.PumpAll(10);
+  EXPECT_EQ(player_->FindLevel(5), nullptr);
+}
+
+TEST_F(ClipLoadingTest, QualityNames) {
+  struct Case {
+    const char* name;
+    bool accepted;
+    int32_t quality;
+    bool automatic;
+    bool best;
+  };
+  const Case cases[] = {{"autohigh", true, 2, true, false}, {"Best", true, 2, false, true},
+                        {"low", true, 0, false, false},     {"AUTOMEDIUM", true, 1, true, false},
+                        {"ultra", false, 1, true, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(player_->SetQualityByName(c.name), c.accepted) << c.name;
+    EXPECT_EQ(player_->quality, c.quality) << c.name;
+    EXPECT_EQ(player_->autoQuality, c.automatic) << c.name;
+    EXPECT_EQ(player_->bestQuality, c.best) << c.name;
+  }
+  player_->SetQuality(0);
+  EXPECT_EQ(player_->quality, 0);
+  EXPECT_FALSE(player_->autoQuality);
+}
+
+TEST_F(ClipLoadingTest, ZoomingInTwiceShowsAQuarterAndZoomingOutPastTheFrameUnzooms) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  player_->RecalcView(0);
+  player_->ZoomByFactor(0x8000, nullptr);
+  EXPECT_EQ(player_->zoomRect.Width(), 5500);
+  player_->ZoomByFactor(0x8000, nullptr);
+  EXPECT_EQ(player_->zoomRect.Width(), 2750);
+  EXPECT_EQ(player_->zoomRect.Height(), 2000);
+  player_->ZoomByFactor(0x20000, nullptr);
+  EXPECT_EQ(player_->zoomRect.Width(), 5500);
+  player_->ZoomByFactor(0x20000, nullptr);
+  player_->ZoomByFactor(0x20000, nullptr);
+  EXPECT_TRUE(player_->zoomRect.IsEmpty());
+  player_->ZoomByFactor(0x8000, nullptr);
+  player_->ShowAll();
+  EXPECT_TRUE(player_->zoomRect.IsEmpty());
+}
+
+TEST_F(ClipLoadingTest, StageSizeFollowsTheWindowInNoScaleMode) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  EXPECT_EQ(player_->stageWidth, 550);
+  EXPECT_EQ(player_->stageHeight, 400);
+  player_->ShowActualSize();
+  EXPECT_EQ(player_->scaleMode, 3);
+  player_->view = SRect{0, 500, 0, 300};
+  player_->RecalcView(0);
+  EXPECT_EQ(player_->stageWidth, 500);
+  EXPECT_EQ(player_->stageHeight, 300);
+}
+
+}  // namespace
+}  // namespace vxm::test
