@@ -27,8 +27,9 @@ struct PrintJobState;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
-class UrlStreamOpener;
-struct UrlStreamRequest;
+class LoadStream;
+class LoadStreamOpener;
+struct LoadRequest;
 struct KeyEvent;
 struct MenuItem;
 struct ContextMenuItem;
@@ -234,11 +235,11 @@ class Player : private PlayerHeap, public PlayerCore {
   // Has the host repaint the dirty rectangles at once.
   virtual void PaintDirtyNow();
   virtual void PrintFrames(Sprite* clip, int flag) { (void)clip; (void)flag; }
-  // Stream ends: the bases hand data and completion to the receiving sprite
-  // (player/stream_glue.cpp).
-  virtual void OnVariablesStreamComplete(UrlStream* stream) { CompleteVariablesStream(stream); }
-  virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length);
-  virtual void OnStreamComplete(UrlStream* stream);
+  virtual void OnVariablesStreamComplete(UrlStream* stream) { (void)stream; }
+  virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
+    (void)stream; (void)data; (void)length;
+  }
+  virtual void OnStreamComplete(UrlStream* stream) { (void)stream; }
   virtual int ShowWarning() { return 0; }
   virtual void ResizeWindowToMovie(int width, int height) { (void)width; (void)height; }
   // URL text resolved against the base URL (MemAlloc'd; null on failure).
@@ -376,7 +377,7 @@ class Player : private PlayerHeap, public PlayerCore {
   TimelineThread* FindClipByPath(const char* path);
   // A load into a level (number) or clip (path); the stream start result,
   // 0 when refused.
-  int LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamRequest& request);
+  int LoadIntoTarget(const char* url, ScriptValue target, const LoadRequest& request);
   // The entry of every load: host commands, browser windows, levels and clips.
   int GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
              ScriptObject* targetObject, uint32_t flags, const SecurityContext* security);
@@ -398,10 +399,10 @@ class Player : private PlayerHeap, public PlayerCore {
 
   // ---- URL streams and their glue (player/stream_glue.cpp).
   // The opener that loading and security installs (null: nothing opens).
-  void SetStreamOpener(UrlStreamOpener* opener) { streamOpener_ = opener; }
-  UrlStreamOpener* streamOpener() const { return streamOpener_; }
+  void SetStreamOpener(LoadStreamOpener* opener) { streamOpener_ = opener; }
+  LoadStreamOpener* streamOpener() const { return streamOpener_; }
   // Opens a stream; non-zero when one started.
-  int OpenUrlStream(const UrlStreamRequest& request);
+  int OpenUrlStream(const LoadRequest& request);
   // The security context of the script that sent the host command being
   // handled (null: the host or the user); hosts read it for their policy.
   const SecurityContext* hostCommandSecurity = nullptr;
@@ -411,13 +412,18 @@ class Player : private PlayerHeap, public PlayerCore {
   // Sprites that collect a load for a script object.
   Sprite* NewLoadSprite(ScriptValue target);
   Sprite* NewObjectLoadSprite(ScriptValue target);
-  void OnStreamSize(UrlStream* stream, int64_t total);
-  void DeliverStreamData(UrlStream* stream, const uint8_t* data, int32_t length);
-  void OnStreamFinished(UrlStream* stream);
-  void OnStreamFailed(UrlStream* stream);
+  // What a stream hands the player (window thread): the announced total,
+  // each chunk, the end and a failure.
+  void OnStreamSize(LoadStream* stream, int64_t total);
+  void DeliverStreamData(LoadStream* stream, const uint8_t* data, int32_t length);
+  void OnStreamFinished(LoadStream* stream);
+  // The receiving sprite takes the data; the stream's completion.
+  void HandStreamData(LoadStream* stream, const uint8_t* data, int32_t length);
+  void CompleteStream(LoadStream* stream);
+  void OnStreamFailed(LoadStream* stream);
   // The base of the hook of that name: true when the stream's own
   // completion handled it.
-  bool CompleteVariablesStream(UrlStream* stream);
+  bool CompleteVariablesStream(LoadStream* stream);
   // Queues a request that opens a URL in a browser window ("_blank" for a
   // new window, "_self" when none is given).
   void OpenUrlInWindow(const char* url, const char* window, bool newWindow);
@@ -515,7 +521,7 @@ class Player : private PlayerHeap, public PlayerCore {
   PixelSurface* offscreen_ = nullptr;
   SecurityContext* domainRecord_ = nullptr;
   char* baseUrl_ = nullptr;
-  UrlStreamOpener* streamOpener_ = nullptr;
+  LoadStreamOpener* streamOpener_ = nullptr;
   GcRoot* namesRoot_ = nullptr;
   struct DeferredString {
     char* text;

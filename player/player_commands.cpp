@@ -20,7 +20,7 @@
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
-#include "player/url_stream.h"
+#include "player/load_stream.h"
 #include "render/display/stage_view.h"
 
 namespace vxm {
@@ -77,7 +77,7 @@ bool Player::OpenRootMovie(const char* pathOrUrl, bool encodingFlag) {
   }
   url.AppendText(pathOrUrl);
   Reset();
-  UrlStreamRequest request;
+  LoadRequest request;
   request.url = url.Data();
   request.target.SetInt(*this, 0);
   request.flags = 1;
@@ -158,7 +158,7 @@ TimelineThread* Player::FindClipByPath(const char* path) {
   return found != nullptr ? static_cast<TimelineThread*>(found->GetDisplayObject()) : nullptr;
 }
 
-int Player::LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamRequest& request) {
+int Player::LoadIntoTarget(const char* url, ScriptValue target, const LoadRequest& request) {
   if (url == nullptr || std::strlen(url) >= kMaxTargetUrlLength) return 0;
   target = target.LookThrough();
   if (target.IsStringOrName()) {
@@ -175,7 +175,7 @@ int Player::LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamR
   }
   char* resolved = ResolveUrl(url);
   if (resolved == nullptr) return 0;
-  UrlStreamRequest open = request;
+  LoadRequest open = request;
   open.url = resolved;
   open.target = target;
   int result = OpenUrlStream(open);
@@ -223,7 +223,7 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
     MemFree(resolved);
     return 0;
   }
-  UrlStreamRequest request;
+  LoadRequest request;
   request.postData = postData;
   request.postLength = postLength;
   request.flags = flags;

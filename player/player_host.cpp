@@ -99,6 +99,7 @@ void Player::Reset() {
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
   StopClipSounds();
   DestroyLevels();
+  zoomRect.SetEmpty();
   playing = false;
   dueAtOnce_ = false;
   RecalcView(2);

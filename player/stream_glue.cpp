@@ -11,11 +11,11 @@
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
-#include "player/url_stream.h"
+#include "player/load_stream.h"
 
 namespace vxm {
 
-UrlStream::UrlStream(Player& player, const UrlStreamRequest& request) : player_(&player), flags_(request.flags) {
+LoadStream::LoadStream(Player& player, const LoadRequest& request) : player_(&player), flags_(request.flags) {
   ScriptValue target = request.target.LookThrough();
   if (target.IsNumber()) {
     double n = target.NumberValue();
@@ -33,20 +33,20 @@ UrlStream::UrlStream(Player& player, const UrlStreamRequest& request) : player_(
   }
 }
 
-UrlStream::~UrlStream() {
+LoadStream::~LoadStream() {
   if (target_ != nullptr) target_->Release();
   MemFree(path_);
 }
 
-void UrlStream::BindTarget(Sprite* sprite) {
+void LoadStream::BindTarget(Sprite* sprite) {
   if (target_ != nullptr) target_->Release();
   target_ = sprite != nullptr ? sprite->GetWeakHandle() : nullptr;
   if (target_ != nullptr) target_->AddRef();
 }
 
-Sprite* UrlStream::TargetClip() const { return target_ != nullptr ? target_->sprite : nullptr; }
+Sprite* LoadStream::TargetClip() const { return target_ != nullptr ? target_->sprite : nullptr; }
 
-Sprite* UrlStream::ResolveTarget() {
+Sprite* LoadStream::ResolveTarget() {
   if (!resolved_) {
     resolved_ = true;
     BindTarget(player_->ResolveStreamTarget(TargetValue(), flags_));
@@ -54,7 +54,7 @@ Sprite* UrlStream::ResolveTarget() {
   return TargetClip();
 }
 
-ScriptValue UrlStream::TargetValue() const {
+ScriptValue LoadStream::TargetValue() const {
   ScriptValue value = ScriptValue::Undefined();
   if (level_ >= 0) {
     value.SetInt(*player_, level_);
@@ -66,7 +66,7 @@ ScriptValue UrlStream::TargetValue() const {
   return value;
 }
 
-int Player::OpenUrlStream(const UrlStreamRequest& request) {
+int Player::OpenUrlStream(const LoadRequest& request) {
   if (streamOpener_ == nullptr || request.url == nullptr) return 0;
   return streamOpener_->Open(*this, request) != nullptr ? 1 : 0;
 }
@@ -109,7 +109,7 @@ Sprite* Player::ResolveStreamTarget(ScriptValue target, uint32_t flags) {
   return ReplaceClipWithMovie(clip);
 }
 
-void Player::OnStreamSize(UrlStream* stream, int64_t total) {
+void Player::OnStreamSize(LoadStream* stream, int64_t total) {
   if (stream == nullptr) return;
   Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
   if (s == nullptr) return;
@@ -118,27 +118,27 @@ void Player::OnStreamSize(UrlStream* stream, int64_t total) {
   s->loadFlags = stream->Flags();
 }
 
-void Player::DeliverStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
+void Player::DeliverStreamData(LoadStream* stream, const uint8_t* data, int32_t length) {
   if (stream == nullptr || data == nullptr || length <= 0) return;
   if (QuitIfCorruptMovie()) return;
-  OnStreamData(stream, data, length);
+  HandStreamData(stream, data, length);
 }
 
-void Player::OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
+void Player::HandStreamData(LoadStream* stream, const uint8_t* data, int32_t length) {
   Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
   if (s != nullptr) s->OnLoadData(data, static_cast<size_t>(length));
 }
 
-void Player::OnStreamFinished(UrlStream* stream) {
+void Player::OnStreamFinished(LoadStream* stream) {
   if (stream == nullptr) return;
   Sprite* s = stream->TargetClip();
   if (s != nullptr && s->framesLoaded < 0) OnStreamSize(stream, s->load.received);
-  OnStreamComplete(stream);
+  CompleteStream(stream);
 }
 
-void Player::OnStreamComplete(UrlStream* stream) { OnVariablesStreamComplete(stream); }
+void Player::CompleteStream(LoadStream* stream) { CompleteVariablesStream(stream); }
 
-bool Player::CompleteVariablesStream(UrlStream* stream) {
+bool Player::CompleteVariablesStream(LoadStream* stream) {
   if (stream == nullptr || QuitIfCorruptMovie()) return false;
   Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
   if (stream->HandleOwnCompletion()) return true;
@@ -150,7 +150,7 @@ bool Player::CompleteVariablesStream(UrlStream* stream) {
   return false;
 }
 
-void Player::OnStreamFailed(UrlStream* stream) {
+void Player::OnStreamFailed(LoadStream* stream) {
   if (stream == nullptr || stream->Finished()) return;
   stream->SetFinished();
   Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();

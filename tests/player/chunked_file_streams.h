@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "player/player.h"
-#include "player/url_stream.h"
+#include "player/load_stream.h"
 
 namespace vxm::test {
 
-class ChunkedFileStreams : public UrlStreamOpener {
+class ChunkedFileStreams : public LoadStreamOpener {
  public:
-  class Stream : public UrlStream {
+  class Stream : public LoadStream {
    public:
-    Stream(Player& p, const UrlStreamRequest& r) : UrlStream(p, r), url(r.url) {}
+    Stream(Player& p, const LoadRequest& r) : LoadStream(p, r), url(r.url) {}
     bool Cancelled() const override { return cancelled; }
     void Cancel() override { cancelled = true; }
     int64_t TotalLength() const override { return static_cast<int64_t>(bytes.size()); }
@@ -31,7 +31,7 @@ class ChunkedFileStreams : public UrlStreamOpener {
     bool done = false;
   };
 
-  UrlStream* Open(Player& player, const UrlStreamRequest& request) override {
+  LoadStream* Open(Player& player, const LoadRequest& request) override {
     if (refuse) return nullptr;
     auto s = std::make_unique<Stream>(player, request);
     const char* prefix = "file://";

@@ -150,7 +150,11 @@ TEST_F(ClipLoadingTest, LevelsAreLoadedReplacedAndUnloaded) {
   EXPECT_EQ(player_->FindLevel(2), nullptr);
   EXPECT_EQ(streams_.urls.size(), opened) << "an empty URL only unloads";
   EXPECT_TRUE(player_->levelZero()->headerRead);
+  player_->RecalcView(0);
+  player_->ZoomByFactor(0x8000, nullptr);
+  ASSERT_FALSE(player_->zoomRect.IsEmpty());
   EXPECT_EQ(GetUrl("", "_level0"), 0);
+  EXPECT_TRUE(player_->zoomRect.IsEmpty());
   EXPECT_FALSE(player_->levelZero()->headerRead) << "unloading level 0 resets the player";
   EXPECT_FALSE(player_->playing);
 }

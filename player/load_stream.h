@@ -1,8 +1,8 @@
-// The player's face of a URL stream. The streams themselves (file, HTTP,
-// ...) live with loading and security and derive from UrlStream; the
-// player opens them through the opener that subsystem installs and is
-// called back on the window thread (Player::OnStreamSize, DeliverStreamData,
-// OnStreamFinished, OnStreamFailed).
+// The player's face of a load stream: the target it resolves into a
+// receiving sprite and what the player asks of it. Streams that deliver
+// loads derive from LoadStream; the player opens them through the opener
+// installed on it and is called back on the window thread
+// (Player::OnStreamSize, DeliverStreamData, OnStreamFinished, OnStreamFailed).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ constexpr uint32_t kStreamRemotingCall = 0x200;
 
 // What Player::OpenUrlStream asks an opener for. Texts are borrowed for
 // the call.
-struct UrlStreamRequest {
+struct LoadRequest {
   const char* url = nullptr;                      // resolved
   ScriptValue target = ScriptValue::Undefined();  // level number, clip path or object
   const uint8_t* postData = nullptr;
@@ -33,14 +33,14 @@ struct UrlStreamRequest {
   const SecurityContext* security = nullptr;  // of the requesting script, or null
 };
 
-class UrlStream {
+class LoadStream {
  public:
   // Records the request's target: a level number or clip path is kept for
   // ResolveTarget; an object target gets its collecting sprite at once.
-  UrlStream(Player& player, const UrlStreamRequest& request);
-  virtual ~UrlStream();
-  UrlStream(const UrlStream&) = delete;
-  UrlStream& operator=(const UrlStream&) = delete;
+  LoadStream(Player& player, const LoadRequest& request);
+  virtual ~LoadStream();
+  LoadStream(const LoadStream&) = delete;
+  LoadStream& operator=(const LoadStream&) = delete;
 
   Player& player() const { return *player_; }
   // The sprite that receives the data; null until the target is resolved,
@@ -77,15 +77,15 @@ class UrlStream {
   bool finished_ = false;
 };
 
-class UrlStreamOpener {
+class LoadStreamOpener {
  public:
   // Creates, opens and starts a stream for the request; null when it
   // cannot (bad URL, a scheme it does not serve, no memory). The opener
   // owns the streams it makes.
-  virtual UrlStream* Open(Player& player, const UrlStreamRequest& request) = 0;
+  virtual LoadStream* Open(Player& player, const LoadRequest& request) = 0;
 
  protected:
-  ~UrlStreamOpener() = default;
+  ~LoadStreamOpener() = default;
 };
 
 }  // namespace vxm
