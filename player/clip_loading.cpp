@@ -34,11 +34,18 @@ bool LoadCompleteNow(const Sprite* s) {
   return s->framesLoaded == Movie::kAllFramesLoaded || (s->stream != nullptr && s->stream->complete());
 }
 
-// The data path: anything but a movie load.
-bool OnMoviePath(const Sprite* s) {
-  return s->load.target.IsUndefined() && !s->load.objectData && !s->load.policyFile &&
-         !(s->load.kind == kLoadStreamMp3 && (s->loadFlags & kRequestStreamingSound) != 0);
+// Loads whose bytes are text or data for an object or a target, not a movie.
+bool IsDataLoad(const Sprite* s) {
+  return !s->load.target.IsUndefined() || s->load.objectData || s->load.policyFile;
 }
+
+bool IsStreamingSoundMovie(const Sprite* s) {
+  return s->load.kind == kLoadStreamMp3 && (s->loadFlags & kRequestStreamingSound) != 0;
+}
+
+// The movie path: bytes of a movie file (a streaming-sound movie, made as
+// it plays, takes the data path).
+bool OnMoviePath(const Sprite* s) { return !IsDataLoad(s) && !IsStreamingSoundMovie(s); }
 
 }  // namespace
 
@@ -78,6 +85,15 @@ void LoadBuffer::Free() {
 }
 
 void Sprite::SetLoadTarget(ScriptValue target) { load.target.AssignField(GarbageCollector::Of(this), this, target); }
+
+void Sprite::BeginLoad(uint32_t requestFlags) {
+  load.sniff.Free();
+  load.data.Free();
+  FreeMp3Ring();
+  SetLoadTarget(ScriptValue::Undefined());
+  load = SpriteLoad{};
+  loadFlags = requestFlags;
+}
 
 void Sprite::SetExpectedLength(int64_t total) { load.announced = total; }
 
@@ -139,6 +155,11 @@ void Sprite::OnLoadData(const uint8_t* data, size_t n) {
       load.kind = (loadFlags & kRequestStreamingSound) != 0 ? kLoadStreamMp3 : kLoadEventMp3;
     }
   }
+  if (load.kind == kLoadStreamMp3) {
+    WrapStreamingMp3(load.sniff.data, load.sniff.count);
+    load.sniff.count = 0;
+    ProcessLoadedData();
+  }
 }
 
 void Sprite::PushLoadData(const uint8_t* data, size_t n) {
@@ -164,6 +185,10 @@ void Sprite::PushLoadData(const uint8_t* data, size_t n) {
     return;
   }
   if (loadError == -2) return;
+  if (IsStreamingSoundMovie(this)) {
+    AppendStreamedMovie(data, n);
+    return;
+  }
   if (!load.data.Append(data, n)) {
     loadError = -2;
     return;
@@ -177,7 +202,7 @@ void Sprite::PushLoadData(const uint8_t* data, size_t n) {
 
 void Sprite::ProcessLoadedData() {
   Player* p = player != nullptr ? player->AsPlayer() : nullptr;
-  if (p == nullptr || !OnMoviePath(this)) return;
+  if (p == nullptr || IsDataLoad(this)) return;
   TargetGuard guard;
   guard.Enter(*p, this);
   const bool complete = LoadCompleteNow(this);
@@ -355,7 +380,12 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
   if (sprite->load.policyFile) {
     // Policy files are consumed by the security registry; nothing reads them here yet.
     sprite->load.data.Free();
-  } else if (OnMoviePath(sprite)) {
+  } else if (!IsDataLoad(sprite)) {
+    if (IsStreamingSoundMovie(sprite)) {
+      static const uint8_t kEnd[2] = {0, 0};
+      sprite->PushLoadData(kEnd, 2);
+      sprite->FreeMp3Ring();
+    }
     if (success) {
       if (sprite->exportsOnly) {
         sprite->RunTagsToFrame(Movie::kAllFramesLoaded);

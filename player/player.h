@@ -409,6 +409,7 @@ class Player : private PlayerHeap, public PlayerCore {
   // The sprite that receives a stream's data, by its target value and flags;
   // null when the target is gone or refused.
   Sprite* ResolveStreamTarget(ScriptValue target, uint32_t flags);
+  Sprite* FindStreamTarget(ScriptValue target, uint32_t flags);
   // Sprites that collect a load for a script object.
   Sprite* NewLoadSprite(ScriptValue target);
   Sprite* NewObjectLoadSprite(ScriptValue target);

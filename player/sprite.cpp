@@ -32,6 +32,7 @@ Sprite::~Sprite() {
   if (player != nullptr) player->UnlinkLevel(this);
   load.sniff.Free();
   load.data.Free();
+  FreeMp3Ring();
 }
 
 bool Sprite::IsLevelZero() const { return player != nullptr && player->levelZero() == this; }

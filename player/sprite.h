@@ -75,10 +75,16 @@ class Sprite : public TimelineThread, public Movie {
   char* DecodeLoadedText(bool urlEncoded);
   ScriptValue GetLoadTarget() const { return load.target; }
   void SetLoadTarget(ScriptValue target);
+  // A new load into this sprite: the state of an earlier one is dropped.
+  void BeginLoad(uint32_t requestFlags);
   // A generated movie around loaded media pushed into the sprite
   // (player/media_movies.cpp): type 0 MP3 event sound, 1 JPEG, 2 PNG, 3 GIF.
   // False when no movie could be made.
   bool WrapMediaAsMovie(const uint8_t* data, size_t length, int type);
+  // One chunk of a streaming MP3 load: its frames become stream-sound
+  // blocks of a movie that grows while it plays (player/streaming_mp3.cpp).
+  void WrapStreamingMp3(const uint8_t* data, size_t length);
+  void FreeMp3Ring();
   SpriteLoad load;
 
   // Imports.
@@ -90,6 +96,9 @@ class Sprite : public TimelineThread, public Movie {
 
  private:
   void ScanLoadedFrames();
+  // The data path of a streaming-sound movie: appends generated movie
+  // bytes, reads the header once and counts the complete frames.
+  void AppendStreamedMovie(const uint8_t* data, size_t n);
   // Once enough bytes are in: the flags of a MovieAttributes first tag.
   void ReadAttributesAhead();
   static constexpr int32_t kAttributesLookAhead = 35;

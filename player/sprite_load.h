@@ -41,6 +41,9 @@ enum LoadKind : uint32_t {
 constexpr uint32_t kRequestStreamingSound = 0x800;
 constexpr uint32_t kRequestEventSound = 0x1000;
 
+// The byte ring of a streaming MP3 load (MemAlloc'd).
+struct Mp3Ring;
+
 struct SpriteLoad {
   int64_t received = 0;
   uint32_t kind = kLoadUndecided;
@@ -59,6 +62,15 @@ struct SpriteLoad {
   bool completionPending = false;
   bool queryDecoded = false;
   uint32_t streamId = 0;
+  // Streaming MP3: the ring, whether the movie header is written, the
+  // duration of one frame, the frames and milliseconds produced so far and
+  // the clock when the load started streaming.
+  Mp3Ring* ring = nullptr;
+  bool mp3HeaderWritten = false;
+  double mp3FrameMs = 0;
+  int32_t mp3Frames = 0;
+  double streamedMs = 0;
+  uint32_t streamStartTime = 0;
 };
 
 }  // namespace vxm

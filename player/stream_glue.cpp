@@ -88,6 +88,13 @@ Sprite* Player::NewObjectLoadSprite(ScriptValue target) {
 }
 
 Sprite* Player::ResolveStreamTarget(ScriptValue target, uint32_t flags) {
+  Sprite* s = FindStreamTarget(target, flags);
+  if (s != nullptr && !s->load.temporary) s->BeginLoad(flags);
+  if (s != nullptr) s->loadFlags = flags;
+  return s;
+}
+
+Sprite* Player::FindStreamTarget(ScriptValue target, uint32_t flags) {
   target = target.LookThrough();
   const bool variables = (flags & kStreamVariables) != 0;
   if (target.IsNumber()) {

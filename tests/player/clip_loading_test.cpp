@@ -2,6 +2,7 @@
 // through the player's URL entry, delivered in chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "core/member_lookup.h"
 #include "core/script_object.h"
 #include "player/display_object.h"
+#include "player/movie_reader.h"
+#include "player/tag_codes.h"
 #include "player/player.h"
 #include "player/sprite.h"
 #include "tests/player/chunked_file_streams.h"
@@ -272,6 +275,72 @@ TEST_F(ClipLoadingTest, APngIsNotRecognisedByAVersion7Movie) {
   auto* movie = static_cast<Sprite*>(box->timeline->movie);
   EXPECT_FALSE(movie->headerRead) << "nothing is shown";
   EXPECT_EQ(movie->load.kind, kLoadUndecided);
+}
+
+// MPEG-1 layer III, 128 kbit/s, 44100 Hz, stereo: 417-byte frames of 1152 samples.
+Bytes Mp3Frames(int count, int junkAfter = -1) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) {
+    Bytes frame(417, static_cast<uint8_t>(i + 1));
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x90;
+    frame[3] = 0x64;
+    out.insert(out.end(), frame.begin(), frame.end());
+    if (i == junkAfter) out.insert(out.end(), {0x12, 0xFF, 0x00});
+  }
+  return out;
+}
+
+TEST_F(ClipLoadingTest, AStreamingMp3BecomesAMovieOfOneBlockPerFrame) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  struct Case {
+    size_t chunk;
+    int junkAfter;
+  };
+  const Case cases[] = {{100000, -1}, {1000, -1}, {333, 10}};
+  for (const Case& c : cases) {
+    Bytes mp3 = Mp3Frames(40, c.junkAfter);
+    TempFile file("song.mp3", mp3);
+    ASSERT_EQ(GetUrl(file.url(), "_level1", 0x800), 1);
+    ChunkedFileStreams::Stream& stream = *streams_.streams.back();
+    Sprite* s = nullptr;
+    stream.player().OnStreamSize(&stream, static_cast<int64_t>(mp3.size()));
+    s = player_->FindLevel(1);
+    ASSERT_NE(s, nullptr);
+    streams_.Pump(stream, c.chunk, false);
+    EXPECT_EQ(s->load.kind, kLoadStreamMp3) << c.chunk;
+    EXPECT_EQ(s->load.data.capacity, mp3.size() + mp3.size() / 5 + 1) << "1.2 times the total, plus one";
+    // A frame must be followed by another frame header: the one before the junk is dropped.
+    const int frames = c.junkAfter >= 0 ? 39 : 40;
+    EXPECT_EQ(s->load.mp3Frames, frames) << c.chunk;
+    EXPECT_EQ(s->framesLoaded, Movie::kAllFramesLoaded);
+    EXPECT_EQ(s->frameInterval, 26u);
+    ASSERT_TRUE(s->headerRead);
+    if (c.chunk > mp3.size()) {
+      EXPECT_EQ(s->buffer[17], 0);
+      EXPECT_EQ(s->buffer[18], 38) << "frames per second of the first chunk";
+    }
+    // Head, then per frame a FrameEnd and a block (the first frame has a silent block first), then End.
+    MovieReader r;
+    r.SetBuffer(s->buffer, s->bytesLoaded, s->firstTagPosition, 8, MovieReader::kNoEndLimit);
+    std::vector<int> codes;
+    for (int code; (code = r.ReadTagHeader(s->bytesLoaded)) >= 0;) {
+      codes.push_back(code);
+      r.SkipToTagEnd();
+      if (code == kTagEnd) break;
+    }
+    ASSERT_EQ(codes.size(), 1u + static_cast<size_t>(frames) * 2u + 1u + 1u);
+    EXPECT_EQ(codes[0], kTagStreamSoundHead);
+    EXPECT_EQ(codes[1], kTagFrameEnd);
+    EXPECT_EQ(codes[2], kTagStreamSoundBlock);
+    EXPECT_EQ(codes[3], kTagStreamSoundBlock);
+    EXPECT_EQ(codes[4], kTagFrameEnd);
+    EXPECT_EQ(codes.back(), kTagEnd);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kTagStreamSoundBlock), frames + 1);
+  }
 }
 
 TEST_F(ClipLoadingTest, BadDataNeverCrashes) {
