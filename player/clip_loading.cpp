@@ -230,7 +230,8 @@ void Sprite::ProcessLoadedData() {
   const bool displayed = displayObject != nullptr && displayObject->parent != nullptr;
   if (displayed && (framesLoaded > 0 || complete)) {
     load.loadEventFired = true;
-    DispatchClipEvent(kClipEventLoad);
+    DispatchClipEvent(kClipEventLoad, 0, false, true);
+    flags |= kTlLoadFired;
   }
 }
 
@@ -394,7 +395,8 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
       }
       if ((sprite->flags & kTlLoadFired) == 0 && !sprite->load.loadEventFired) {
         sprite->load.loadEventFired = true;
-        sprite->DispatchClipEvent(kClipEventLoad);
+        sprite->DispatchClipEvent(kClipEventLoad, 0, false, true);
+        sprite->flags |= kTlLoadFired;
       }
       sprite->load.complete = true;
     }

@@ -130,11 +130,8 @@ void Player::UnloadClip(TimelineThread* clip, bool keep) {
     UnloadLevel(clip->depth);
     return;
   }
-  if (o->parent == nullptr) return;
-  // An emptied clip that keeps the place comes with clip duplication; until
-  // then a clip kept for a load stays until the loaded movie replaces it.
-  if (keep) return;
-  displayList().RemoveAtDepth(o->parent, o->depth);
+  if (o->parent == nullptr || o->parent->timeline == nullptr) return;
+  Sprite::ReplaceWithEmptyClip(o->parent->timeline, clip, keep);
 }
 
 TimelineThread* Player::FindClipByPath(const char* path) {
