@@ -6,6 +6,9 @@
 
 #include "core/garbage_collector.h"
 #include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/value_stack.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_paths.h"
@@ -334,6 +337,18 @@ Sprite* ResolveVariablesTarget(Player& p, ScriptValue target, TimelineThread** c
   return s;
 }
 
+// Calls object's handler with one argument and runs it; what it leaves on
+// the operand stack is dropped.
+void CallHandler(Player& p, ScriptObject* object, const char* name, ScriptValue argument) {
+  InterpreterState* state = GetInterpreterState(p);
+  if (state == nullptr || state->stack() == nullptr) return;
+  ValueStack& stack = *state->stack();
+  const uint32_t depth = stack.count();
+  if (!stack.Push(argument)) return;
+  CallFunctionAndRun(p, object, nullptr, p.InternCString(name), 1, nullptr);
+  stack.Truncate(depth);
+}
+
 void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
   ScriptValue target = sprite->load.target.LookThrough();
   if (target.IsObject()) {
@@ -345,12 +360,8 @@ void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
       value.SetStringCopy(p, text != nullptr ? text : raw != nullptr ? raw : "", version);
       MemFree(text);
     }
-    ScriptValue method = ScriptValue::Undefined();
-    if (GetMemberByCName(p, object, "onData", &method, 0, nullptr) != 0 && method.LookThrough().IsObject()) {
-      ScriptValue result = ScriptValue::Undefined();
-      p.CallFunction(method.LookThrough().Object(), object, &value, 1, &result);
-      if (p.scriptNesting == 0) ActionInterpreter::DoActions(p, false);
-    }
+    CallHandler(p, object, "onData", value);
+    if (p.scriptNesting == 0) ActionInterpreter::DoActions(p, false);
   } else if (success) {
     TimelineThread* clip = nullptr;
     ResolveVariablesTarget(p, target, &clip);

@@ -9,6 +9,7 @@
 #include "core/interpreter/global_object.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/player_settings.h"
+#include "core/interpreter/target_paths.h"
 #include "core/interpreter/url_requests.h"
 #include "core/matrix.h"
 #include "core/mem_alloc.h"
@@ -135,24 +136,7 @@ void Player::UnloadClip(TimelineThread* clip, bool keep) {
 }
 
 TimelineThread* Player::FindClipByPath(const char* path) {
-  if (path == nullptr) return nullptr;
-  StringBuffer dotted("");
-  const char* p = path;
-  if (*p == '/') {
-    dotted.AppendText("_level0");
-    if (p[1] == 0) ++p;
-  } else if (ParseLevelPrefix(path, true, caseSensitive()) < 0) {
-    dotted.AppendText("_level0.");
-  }
-  for (; *p != 0; ++p) dotted.AppendChar(*p == '/' || *p == ':' ? '.' : *p);
-  // A trailing separator names the clip before it.
-  size_t n = dotted.Length();
-  char* text = StrDup(dotted.Data());
-  if (text == nullptr) return nullptr;
-  while (n > 0 && text[n - 1] == '.') text[--n] = 0;
-  ScriptObject* found = ResolveClipPath(text);
-  MemFree(text);
-  return found != nullptr ? static_cast<TimelineThread*>(found->GetDisplayObject()) : nullptr;
+  return path != nullptr ? vxm::FindClipByPath(*this, nullptr, path) : nullptr;
 }
 
 int Player::LoadIntoTarget(const char* url, ScriptValue target, const LoadRequest& request) {
@@ -190,11 +174,7 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
     if (local) return 0;
   }
   if (url == nullptr) url = "";
-  if (UrlHasPrefix(url, "Print:") || UrlHasPrefix(url, "PrintAsBitmap:")) {
-    TimelineThread* clip = FindClipByPath(window[0] != 0 ? window : "_level0");
-    if (clip != nullptr && clip->movie != nullptr) PrintFrames(clip->movie, UrlHasPrefix(url, "PrintAsBitmap:") ? 1 : 0);
-    return 0;
-  }
+  if (HandlePrintUrl(*this, url, window)) return 0;
   if (UrlHasPrefix(url, "VXCommand:")) {
     const SecurityContext* saved = hostCommandSecurity;
     hostCommandSecurity = security;

@@ -18,6 +18,7 @@
 #include "tests/player/chunked_file_streams.h"
 #include "tests/player/recording_host_player.h"
 #include "tests/render/image_writers.h"
+#include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 
@@ -341,6 +342,59 @@ TEST_F(ClipLoadingTest, AStreamingMp3BecomesAMovieOfOneBlockPerFrame) {
     EXPECT_EQ(codes.back(), kTagEnd);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kTagStreamSoundBlock), frames + 1);
   }
+}
+
+TEST_F(ClipLoadingTest, AScriptRequestLoadsOnTheNextFrame) {
+  TempFile vars("vars.txt", Bytes{'k', '=', 'v'});
+  tools::ActionAssembler a;
+  a.Push({tools::PushItem::String(vars.url()), tools::PushItem::String("_level3")}).OpenUrlFromStack(0x80).End();
+  tools::MovieBuilder b(8);
+  b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd().FrameEnd();
+  TempFile root("root.vxm", b.Build());
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  const size_t opened = streams_.urls.size();
+  player_->now += 1000;
+  player_->DoFrame(true);
+  ASSERT_EQ(streams_.urls.size(), opened + 1) << "the queued request opened a stream";
+  EXPECT_EQ(streams_.urls.back(), vars.url());
+  EXPECT_EQ(streams_.flags.back() & 0x80, 0x80u);
+  streams_.PumpAll(2);
+  ASSERT_NE(player_->FindLevel(3), nullptr);
+  EXPECT_EQ(Variable(player_->FindLevel(3)->scriptObject, "k"), "v");
+}
+
+TEST_F(ClipLoadingTest, TextLoadedForAnObjectGoesToItsOnData) {
+  // obj = new Object(); obj.onData = function (t) { got = t; };
+  tools::ActionAssembler a;
+  a.Push({tools::PushItem::String("obj"), tools::PushItem::Integer(0), tools::PushItem::String("Object")})
+      .Op("OpConstructNamed")
+      .Op("OpWriteVariable")
+      .Push({tools::PushItem::String("obj")})
+      .Op("OpReadVariable")
+      .Push({tools::PushItem::String("onData")})
+      .BeginFunction("", {"t"})
+      .Push({tools::PushItem::String("got"), tools::PushItem::String("t")})
+      .Op("OpReadVariable")
+      .Op("OpWriteVariable")
+      .EndFunction()
+      .Op("OpWriteMember")
+      .End();
+  tools::MovieBuilder b(8);
+  b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd();
+  TempFile root("root.vxm", b.Build());
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  streams_.PumpAll(4096);
+  ScriptObject* level0 = player_->levelZero()->scriptObject;
+  ScriptValue obj = ScriptValue::Undefined();
+  ASSERT_NE(GetMemberByCName(*player_, level0, "obj", &obj, 0, nullptr), 0);
+  ASSERT_TRUE(obj.LookThrough().IsObject());
+  const std::string xml = "<?xml version=\"1.0\"?><a>b</a>";
+  TempFile file("doc.xml", Bytes(xml.begin(), xml.end()));
+  EXPECT_EQ(player_->GetUrl(file.url().c_str(), "", nullptr, 0, obj.LookThrough().Object(), 0, nullptr), 1);
+  streams_.PumpAll(5);
+  EXPECT_EQ(Variable(level0, "got"), xml);
+  EXPECT_EQ(player_->firstDetachedMovie(), nullptr) << "the collecting sprite is gone";
 }
 
 TEST_F(ClipLoadingTest, BadDataNeverCrashes) {
