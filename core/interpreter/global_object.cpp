@@ -3,13 +3,18 @@
 #include "core/interpreter/global_object.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "builtins/core/library_inflate.h"
+#include "builtins/core/native_dispatchers.h"
+#include "builtins/core/native_table.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/clip_object.h"
 #include "core/interpreter/function_call.h"
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/library_actions.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_map.h"
@@ -24,6 +29,7 @@
 #include "player/player.h"
 #include "player/player_core.h"
 #include "player/security_context.h"
+#include "player/sprite.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -72,37 +78,70 @@ ScriptDomains::Domain* ScriptDomains::Find(const SecurityContext* context, bool 
 
 namespace {
 
-// The class constructors that the global set-up makes until the built-in
-// class library binds its natives: each is a function object whose call
-// leaves the construction to the call machinery (a new `this` object).
-void ClassConstructorEntry(NativeCall*) {}
-
-constexpr const char* kClassNames[] = {"Object", "Function", "Array",  "MovieClip", "Button",
-                                       "TextField", "Video", "Number", "String",    "Boolean"};
+constexpr int32_t kLibraryDepth = 15999;
 
 ScriptValue ObjectValue(ScriptObject* object) { return ScriptValue::Tagged(object, kTagObject); }
 
-// A constructor with its prototype; the prototype links to base's prototype.
-ScriptObject* MakeClass(PlayerCore& p, ScriptObject* basePrototype, ScriptObject** prototypeOut) {
-  ScriptObject* constructor = NewScriptObject(p, 4);
+// A core that cannot run script (no full player) gets, in place of the
+// class library, the native constructors that the core itself relies on.
+struct CoreClass {
+  const char* name;
+  uint32_t table;
+  uint32_t index;
+};
+constexpr CoreClass kCoreClasses[] = {{"Array", 252, 0},     {"Button", 105, 0}, {"TextField", 104, 0},
+                                      {"Video", 667, 0},     {"Number", 106, 2}, {"String", 251, 0},
+                                      {"Boolean", 107, 2}};
+
+bool MakeCoreClasses(PlayerCore& p, ScriptObject* global) {
+  for (const CoreClass& c : kCoreClasses) {
+    ScriptValue constructor = ScriptValue::Undefined();
+    CreateNativeFunction(p, c.table, c.index, true, &constructor);
+    if (!constructor.IsObject() || global->PutProperty(p, p.InternNarrow(c.name, 8), constructor, 0) == nullptr) {
+      return false;
+    }
+  }
+  // MovieClip is a script function of the library: here a native that does
+  // nothing but carry the prototype.
+  ScriptObject* clip = DefineNativeFunction(p, global, "MovieClip", &UnbuiltNatives, 0);
   ScriptObject* prototype = NewScriptObject(p, 4);
-  if (constructor == nullptr || prototype == nullptr) return nullptr;
-  constructor->SetNativeDispatcher(&ClassConstructorEntry);
-  if (!constructor->IsFunction()) return nullptr;
-  ScriptValue prototypeName = p.InternNarrow("prototype", 8);
-  ScriptValue constructorName = p.InternNarrow("constructor", 8);
-  if (constructor->PutProperty(p, prototypeName, ObjectValue(prototype),
-                               kAttrDontEnum | kAttrDontDelete) == nullptr ||
-      prototype->PutProperty(p, constructorName, ObjectValue(constructor),
-                             kAttrDontEnum | kAttrDontDelete) == nullptr) {
-    return nullptr;
+  if (clip == nullptr || prototype == nullptr) return false;
+  p.SetObjectClassByName(prototype, "Object", false);
+  prototype->PutProperty(p, p.InternNarrow("constructor", 8), ObjectValue(clip), kAttrDontEnum | kAttrDontDelete);
+  clip->PutProperty(p, p.InternNarrow("prototype", 8), ObjectValue(prototype), kAttrDontEnum | kAttrDontDelete);
+  p.SetObjectClassByName(clip, "Function", true);
+  return true;
+}
+
+// Inflates the class library into a temporary sprite at the library depth
+// and runs its block; false when the sprite cannot be made. A library that
+// does not inflate leaves the global object as the set-up made it.
+bool RunClassLibrary(Player& player, ScriptObject* global, SecurityContext* running) {
+  auto* sprite = new (player.collector()) Sprite(&player);
+  if (sprite == nullptr) return false;
+  if (sprite->scriptObject == nullptr) {
+    delete sprite;
+    return false;
   }
-  if (basePrototype != nullptr &&
-      !prototype->SetProto(p, ObjectValue(basePrototype), 0)) {
-    return nullptr;
+  sprite->depth = kLibraryDepth;
+  sprite->notDisplayed = true;
+  sprite->scriptObject->SetSecurityContext(running);
+  size_t size = 0;
+  uint8_t* movie = InflateLibraryMovie(&size);
+  if (movie != nullptr) {
+    if (sprite->PushMovieBytes(movie, size)) {
+      sprite->StopPlaying();
+      RunLibraryActions(player, sprite, global);
+    }
+    global->DeleteProperty(player, player.InternNarrow("_global", 8));
+    MemFree(movie);
+  } else {
+#ifndef NDEBUG
+    std::fprintf(stderr, "class library movie did not inflate: no built-in classes\n");
+#endif
   }
-  *prototypeOut = prototype;
-  return constructor;
+  delete sprite;
+  return true;
 }
 
 }  // namespace
@@ -131,43 +170,47 @@ bool PlayerCore::SetupGlobalObject() {
   SecurityScope scope(*this, running);
   bool wasBinding = bindingLibrary;
   bindingLibrary = true;
-  ScriptObject* global = NewScriptObject(*this, 16);
+  ScriptObject* global = NewScriptObject(*this, 64);
   bool made = global != nullptr;
   if (made) {
     global->AddRef();
     d->global = global;
-    made = global->PutProperty(*this, InternNarrow("_global", 8), ObjectValue(global), 0) != nullptr;
+    made = global->PutProperty(*this, InternNarrow("_global", 8), ObjectValue(global), 0) != nullptr &&
+           DefineNativeFunction(*this, global, "XSnative", &NativeEntryDispatcher, 0) != nullptr &&
+           DefineNativeFunction(*this, global, "XSconstructor", &NativeEntryDispatcher, 1) != nullptr;
   }
-  // Object first: every other prototype links to its prototype.
-  ScriptObject* objectPrototype = nullptr;
-  for (const char* name : kClassNames) {
-    if (!made) break;
-    ScriptObject* prototype = nullptr;
-    bool isObject = std::strcmp(name, "Object") == 0;
-    ScriptObject* constructor = MakeClass(*this, isObject ? nullptr : objectPrototype, &prototype);
-    uint32_t attributes = std::strcmp(name, "Function") == 0 ? uint32_t{kAttrHiddenBelow6} : 0u;
-    made = constructor != nullptr &&
-           global->PutProperty(*this, InternNarrow(name, 8), ObjectValue(constructor), attributes) !=
-               nullptr;
-    if (isObject) objectPrototype = prototype;
+  // Object first: the prototype of Function (and of every later class)
+  // links to its prototype. One constructor serves as both.
+  ScriptValue objectConstructor = ScriptValue::Undefined();
+  ScriptValue functionConstructor = ScriptValue::Undefined();
+  if (made) {
+    CreateNativeFunction(*this, 101, 9, true, &objectConstructor);
+    made = objectConstructor.IsObject() &&
+           global->PutProperty(*this, InternNarrow("Object", 8), objectConstructor, 0) != nullptr;
   }
   if (made) {
-    // The constructors are functions: they get the Function class.
+    CreateNativeFunction(*this, 101, 9, true, &functionConstructor);
+    made = functionConstructor.IsObject() &&
+           global->PutProperty(*this, InternNarrow("Function", 8), functionConstructor, kAttrHiddenBelow6) != nullptr;
+  }
+  if (made) {
     ScriptValue functionName = InternNarrow("Function", 8);
-    for (const char* name : kClassNames) {
-      ScriptValue constructor = ScriptValue::Undefined();
-      if (GetMemberCaseSensitive(*this, global, InternNarrow(name, 8), &constructor, 0, nullptr) &&
-          constructor.IsObject()) {
-        SetObjectClass(constructor.Object(), functionName, false);
-      }
-    }
+    SetObjectClass(objectConstructor.Object(), functionName, false);
+    SetObjectClass(functionConstructor.Object(), functionName, false);
     ScriptValue nan;
     nan.SetNumber(*this, std::numeric_limits<double>::quiet_NaN());
     ScriptValue infinity;
     infinity.SetNumber(*this, std::numeric_limits<double>::infinity());
     made = global->PutProperty(*this, InternNarrow("NaN", 8), nan, 0) != nullptr &&
            global->PutProperty(*this, InternNarrow("Infinity", 8), infinity, 0) != nullptr;
-    global->DeleteProperty(*this, InternNarrow("_global", 8));
+  }
+  if (made) {
+    if (Player* player = AsPlayer()) {
+      made = RunClassLibrary(*player, global, running);
+    } else {
+      made = MakeCoreClasses(*this, global);
+      global->DeleteProperty(*this, InternNarrow("_global", 8));
+    }
     PropIterator it;
     it.Init(global, false);
     while (PropEntry* e = it.Next()) e->SetAttributes(collector(), global->entries(), kAttrDontEnum);

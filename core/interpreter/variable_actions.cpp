@@ -4,6 +4,7 @@
 #include "core/mem_alloc.h"
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/clip_properties.h"
+#include "core/interpreter/library_actions.h"
 #include "core/interpreter/name_enumeration.h"
 #include "core/interpreter/popped_value.h"
 #include "core/interpreter/scope_chain.h"
@@ -100,7 +101,7 @@ void OpDeclareLocalValueHandler(ActionContext& cx) {
   PoppedValue value(cx.stack);
   PoppedValue nameValue(cx.stack);
   ScriptValue name = ValueToName(cx.player, *nameValue);
-  if (IsLocalContext(cx.context)) {
+  if (IsLocalContext(cx.context) || IsLibraryBlockContext(cx.player, cx.context)) {
     if (cx.context->thisObject != nullptr) {
       cx.context->thisObject->PutProperty(cx.player, name, *value, kAttrDontDelete);
     }
@@ -112,7 +113,7 @@ void OpDeclareLocalValueHandler(ActionContext& cx) {
 void OpDeclareLocalHandler(ActionContext& cx) {
   PoppedValue nameValue(cx.stack);
   ScriptValue name = ValueToName(cx.player, *nameValue);
-  if (IsLocalContext(cx.context)) {
+  if (IsLocalContext(cx.context) || IsLibraryBlockContext(cx.player, cx.context)) {
     ScriptObject* activation = cx.context->thisObject;
     if (activation != nullptr && activation->FindSlotForVersion(cx.player, name) == nullptr) {
       activation->PutProperty(cx.player, name, ScriptValue::Undefined(), kAttrDontDelete);
