@@ -9,6 +9,7 @@
 #include "core/string_buffer.h"
 #include "core/script_object.h"
 #include "platform/clock.h"
+#include "player/action_queue.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
 
@@ -58,18 +59,34 @@ Player::~Player() {
   // get up to two seconds to stop.
   if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->AbortOwner(this);
   FinishPrintJob(true);
-  ResetSurfaces();
-  ClearBaseUrl();
-  FreeDeferredStrings();
+  // Then in order: the host-call state and the custom menu items; no running
+  // security context or domain record; the offscreen surface; the text
+  // bindings; the levels (level 0 unloaded, the others destroyed); owned
+  // strings; the action queues; the collector's statistics while the
+  // collector and everything it counts still exist; the player's roots.
+  rooted_.externalInterface = nullptr;
   FreeContextMenuItems();
   FreeLinkMenuData();
+  SetCurrentSecurityContext(nullptr);
+  effectiveContext = nullptr;
+  SetCurrentDomainRecord(nullptr);
+  ResetSurfaces();
+  textBindings.Clear();
+  DestroyLevels();
+  ClearBaseUrl();
+  FreeDeferredStrings();
+  if (hasDisplayList()) {
+    for (ActionQueue* queue : displayList().queues) {
+      if (queue != nullptr) queue->Clear();
+    }
+  }
+  if (globals_->settings.dumpGcStats != 0 && collector() != nullptr) DumpGcStats(*collector());
   delete inputRoot_;
   inputRoot_ = nullptr;
   delete namesRoot_;
   namesRoot_ = nullptr;
-  if (globals_->settings.dumpGcStats != 0 && collector() != nullptr) DumpGcStats(*collector());
-  // The levels and the display list go with the core; the process context
-  // is released once nothing of this player uses it.
+  // The display list, level 0 and the interpreter go with the core; the
+  // process context is released once nothing of this player uses it.
   globals_->Release();
 }
 

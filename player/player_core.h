@@ -38,6 +38,7 @@ class PlayerCore : public ScriptRuntime {
   bool InitCore();
 
   DisplayList& displayList() { return *displayList_; }
+  bool hasDisplayList() const { return displayList_ != nullptr; }
   void FlagCorruptMovie() { corruptMovie_ = true; }
   bool corruptMovie() const { return corruptMovie_; }
 

@@ -299,3 +299,104 @@ TEST_F(LibraryScriptTest, ASecondDomainRunsTheLibraryForItsOwnGlobalObject) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(LibraryScriptTest, LoaderOnDataParsesThenReportsTheLoad) {
+  // parseXML and onLoad are replaced by script that records what happens.
+  ASSERT_TRUE(Run(R"(
+    Push "x", 0, "XML"
+    ConstructNamed
+    DeclareLocalValue
+    Push "x"
+    ReadVariable
+    Push "parseXML"
+    function (text)
+      Push "parsed", "text"
+      ReadVariable
+      WriteVariable
+    end
+    WriteMember
+    Push "x"
+    ReadVariable
+    Push "onLoad"
+    function (ok)
+      Push "loads", "loads"
+      ReadVariable
+      Push "ok"
+      ReadVariable
+      TextConcat
+      WriteVariable
+    end
+    WriteMember
+    Push "loads", ""
+    WriteVariable
+    Push "<a/>", 1, "x"
+    ReadVariable
+    Push "onData"
+    CallMember
+    Drop
+    Push undefined, 1, "x"
+    ReadVariable
+    Push "onData"
+    CallMember
+    Drop
+    Push "loaded", "x"
+    ReadVariable
+    Push "loaded"
+    ReadMember
+    WriteVariable
+  )"));
+  EXPECT_EQ(Variable("parsed"), "<a/>");
+  EXPECT_EQ(Variable("loads"), "truefalse");
+  EXPECT_EQ(Variable("loaded"), "true");
+}
+
+TEST_F(LibraryScriptTest, RequestHeadersGoInPairsOfTexts) {
+  ASSERT_TRUE(Run(R"(
+    Push "v", 0, "LoadVars"
+    ConstructNamed
+    DeclareLocalValue
+    Push "Value", "Name", 2, "v"
+    ReadVariable
+    Push "addRequestHeader"
+    CallMember
+    Drop
+    Push 5, "Ignored", 2, "v"
+    ReadVariable
+    Push "addRequestHeader"
+    CallMember
+    Drop
+    Push "c", "b", "a", 3
+    MakeArray
+    Push 1, "v"
+    ReadVariable
+    Push "addRequestHeader"
+    CallMember
+    Drop
+    Push "count", "v"
+    ReadVariable
+    Push "_customHeaders"
+    ReadMember
+    Push "length"
+    ReadMember
+    WriteVariable
+    Push "third", "v"
+    ReadVariable
+    Push "_customHeaders"
+    ReadMember
+    Push 2
+    ReadMember
+    WriteVariable
+  )"));
+  // The array of three texts adds only its first pair.
+  EXPECT_EQ(Variable("count"), "4");
+  EXPECT_EQ(Variable("third"), "a");
+  ScriptObject* v = Own(root()->scriptObject, "v")->value.Object();
+  ASSERT_NE(Own(v, "_customHeaders"), nullptr);
+  EXPECT_EQ(Own(v, "_customHeaders")->GetAttributes(), 131u);
+}
+
+}  // namespace
+}  // namespace vxm::test
