@@ -13,7 +13,7 @@ const double* DayTable(double year) { return IsLeapYear(year) ? kLeapYearDays : 
 // x mod m made non-negative, for the field extractors.
 double PositiveRemainder(double x, double m) {
   double r = std::fmod(x, m);
-  return r < 0 ? r + m : r;
+  return r < 0 ? r + m : r + 0.0;  // no negative zero
 }
 
 double DayWithinYear(double t, double year) { return Day(t) - DayFromYear(year); }

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "builtins/core/native_dispatchers.h"
+#include "core/date_object.h"
+#include "core/gc_root.h"
+#include "core/mem_alloc.h"
+#include "core/script_object.h"
+#include "library_fixture.h"
+#include "native_call_helper.h"
+
+namespace vxm::test {
+namespace {
+
+enum : int32_t {
+  kGetFullYear = 0, kGetMonth = 2, kGetDate = 3, kGetDay = 4, kGetHours = 5, kGetMinutes = 6,
+  kSetMonth = 10, kSetDate = 11, kSetHours = 12, kSetMinutes = 13, kGetTime = 16, kSetTime = 17,
+  kGetTimezoneOffset = 18, kToString = 19, kSetYear = 20, kGetUtcHours = 133, kSetUtcHours = 140,
+  kConstructor = 256, kUtc = 257,
+};
+
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    const char* old = std::getenv("TZ");
+    hadOld_ = old != nullptr;
+    if (old) old_ = old;
+    setenv("TZ", zone, 1);
+  }
+  ~ZoneScope() {
+    if (hadOld_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+  }
+
+ private:
+  bool hadOld_ = false;
+  std::string old_;
+};
+
+class DateNativesTest : public LibraryTest {
+ protected:
+  void TearDown() override {
+    pins_.reset();
+    LibraryTest::TearDown();
+  }
+  ScriptValue Num(double d) {
+    ScriptValue v;
+    v.SetNumber(p(), d);
+    return v;
+  }
+  // A new Date made by the constructor from these arguments.
+  ScriptValue NewDate(std::initializer_list<ScriptValue> args) {
+    ScriptValue self;
+    EXPECT_TRUE(self.SetNewObject(p()));
+    Pin(self);
+    CallNative(p(), &DateNatives, kConstructor, args, self, true);
+    EXPECT_EQ(self.Object()->classCode(), kClassDate);
+    return self;
+  }
+  double Call(ScriptValue self, int32_t index, std::initializer_list<ScriptValue> args = {}) {
+    ScriptValue r = CallNative(p(), &DateNatives, index, args, self).result;
+    return r.IsNumber() ? r.NumberValue() : -12345.0;
+  }
+  std::string Text(ScriptValue self) {
+    ScriptValue r = CallNative(p(), &DateNatives, kToString, {}, self).result;
+    char* text = ValueToCString(p(), r);
+    std::string s = text ? text : "";
+    MemFree(text);
+    return s;
+  }
+
+  // Keeps a value reachable for the collector for the rest of the test.
+  void Pin(ScriptValue v) {
+    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
+    pinned_[pinCount_++ % 64] = v.word;
+  }
+
+  uintptr_t pinned_[64] = {};
+  int pinCount_ = 0;
+  std::unique_ptr<GcRoot> pins_;
+};
+
+TEST_F(DateNativesTest, FieldsOverflowAndTwoDigitYears) {
+  ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  ScriptValue feb31 = NewDate({Num(2004), Num(1), Num(31)});
+  EXPECT_EQ(Call(feb31, kGetMonth), 2);
+  EXPECT_EQ(Call(feb31, kGetDate), 2);
+  EXPECT_EQ(Call(feb31, kGetHours), 0);  // local midnight
+  EXPECT_EQ(Call(NewDate({Num(99), Num(0)}), kGetFullYear), 1999);
+  EXPECT_EQ(Call(NewDate({Num(-1), Num(0)}), kGetFullYear), 1899);
+  // Arguments stop at the first undefined one.
+  ScriptValue cut = NewDate({Num(2010), Num(5), ScriptValue::Undefined(), Num(7)});
+  EXPECT_EQ(Call(cut, kGetDate), 1);
+  EXPECT_EQ(Call(cut, kGetHours), 0);
+}
+
+TEST_F(DateNativesTest, SetMonthLimitsTheDateFromVersionSeven) {
+  ZoneScope zone("UTC0");
+  struct Case { int version; double month, date; } cases[] = {{8, 1, 29}, {7, 1, 29}, {6, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    UseMovieVersion(c.version);
+    ScriptValue d = NewDate({Num(2004), Num(0), Num(31)});
+    Call(d, kSetMonth, {Num(1)});
+    EXPECT_EQ(Call(d, kGetMonth), c.month);
+    EXPECT_EQ(Call(d, kGetDate), c.date);
+  }
+}
+
+TEST_F(DateNativesTest, NegativeTimeWithinDayBelowVersionEight) {
+  ZoneScope zone("UTC0");
+  struct Case { int version; double date; } cases[] = {{8, 15}, {7, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    UseMovieVersion(c.version);
+    ScriptValue d = NewDate({Num(-3600000)});
+    Call(d, kSetDate, {Num(15)});
+    EXPECT_EQ(Call(d, kGetMonth), 11);
+    EXPECT_EQ(Call(d, kGetDate), c.date);
+    EXPECT_EQ(Call(d, kGetHours), 23);
+  }
+}
+
+TEST_F(DateNativesTest, GettersSettersAndNaN) {
+  ZoneScope zone("UTC0");
+  ScriptValue d = NewDate({Num(5 * 3600000.0 - 0.5)});
+  EXPECT_EQ(Call(d, kGetHours), 5);  // half a millisecond rounds up to the hour
+  EXPECT_EQ(Call(d, kGetDay), 4);
+  ScriptValue minutes = NewDate({Num(0)});
+  double kept = Call(minutes, kSetMinutes, {Num(NAN)});
+  EXPECT_FALSE(std::isnan(kept));  // NaN minutes become the lowest 32-bit integer
+  EXPECT_EQ(kept, -2147483648.0 * 60000.0);
+  ScriptValue hours = NewDate({Num(0)});
+  EXPECT_TRUE(std::isnan(Call(hours, kSetHours, {Num(NAN)})));
+  EXPECT_TRUE(std::isnan(Call(hours, kGetFullYear)));
+  EXPECT_EQ(Text(hours), "Invalid Date");
+  EXPECT_TRUE(std::isnan(Call(hours, kSetTime, {Num(1e16)})));
+  EXPECT_TRUE(std::isnan(DateObjectTime(hours.Object())));
+  EXPECT_EQ(Call(hours, kSetTime, {Num(86400000.7)}), 86400000);
+  ScriptValue year = NewDate({Num(0)});
+  Call(year, kSetYear, {Num(5)});
+  EXPECT_EQ(Call(year, kGetFullYear), 1905);
+}
+
+TEST_F(DateNativesTest, LocalAndUtcForms) {
+  ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  ScriptValue epoch = NewDate({Num(0)});
+  EXPECT_EQ(Text(epoch), "Thu Jan 1 01:00:00 GMT+0100 1970");
+  EXPECT_EQ(Call(epoch, kGetHours), 1);
+  EXPECT_EQ(Call(epoch, kGetUtcHours), 0);
+  EXPECT_EQ(Call(epoch, kGetTimezoneOffset), -60);
+  ScriptValue july = NewDate({Num(2026), Num(6), Num(1), Num(12)});
+  EXPECT_EQ(Call(july, kGetTimezoneOffset), -120);
+  EXPECT_EQ(Text(july), "Wed Jul 1 12:00:00 GMT+0200 2026");
+  Call(july, kSetUtcHours, {Num(3)});
+  EXPECT_EQ(Call(july, kGetHours), 5);
+  {
+    ZoneScope west("EST5EDT,M3.2.0,M11.1.0");
+    EXPECT_EQ(Text(epoch), "Wed Dec 31 19:00:00 GMT-0500 1969");
+  }
+}
+
+TEST_F(DateNativesTest, ConstructorAndUtcForms) {
+  ZoneScope zone("UTC0");
+  EXPECT_TRUE(CallNative(p(), &DateNatives, kUtc, {Num(2004)}).result.IsUndefined());
+  EXPECT_EQ(CallNative(p(), &DateNatives, kUtc, {Num(70), Num(0), Num(2)}).result.NumberValue(), 86400000);
+  ScriptValue text;
+  text.SetStringCopy(p(), "123", 8);
+  EXPECT_EQ(Call(NewDate({text}), kGetTime), 123);
+  text.SetStringCopy(p(), "Jan 1 2000", 8);
+  EXPECT_TRUE(std::isnan(Call(NewDate({text}), kGetTime)));
+  // Called as a function: the text of now, whatever the arguments.
+  ScriptValue now = CallNative(p(), &DateNatives, kConstructor, {Num(0)}).result;
+  char* nowText = ValueToCString(p(), now);
+  ASSERT_NE(nowText, nullptr);
+  EXPECT_NE(std::string(nowText).find("GMT+0000"), std::string::npos);
+  MemFree(nowText);
+  // Methods on objects that are no Date leave undefined.
+  ScriptValue plain;
+  ASSERT_TRUE(plain.SetNewObject(p()));
+  Pin(plain);
+  EXPECT_TRUE(CallNative(p(), &DateNatives, kGetTime, {}, plain).result.IsUndefined());
+}
+
+}  // namespace
+}  // namespace vxm::test
