@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/conversions.h"
+#include "core/date_object.h"
 #include "core/mem_alloc.h"
 #include "core/prop_entry.h"
 #include "core/script_object.h"
@@ -249,8 +250,7 @@ void AmfSerializer::WriteValue(ScriptValue v, uint8_t marker) {
       return;
     }
     case kAmfDate: {
-      // The time value comes with the Date class; an object without one writes 0.
-      double time = 0;
+      double time = DateObjectTime(v.Object());
       int16_t zone = AmfLocalZoneWord(time);
       AmfTransferDate(stream_, time, zone);
       return;

@@ -23,7 +23,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {100, &UnbuiltNatives},  // GlobalFunctionNatives
     {101, &ObjectNatives},
     {102, &StringCaseNatives},
-    {103, &UnbuiltNatives},  // DateNatives
+    {103, &DateNatives},
     {104, &UnbuiltNatives},  // TextFieldNatives
     {105, &UnbuiltNatives},  // ButtonNatives
     {106, &NumberNatives},
@@ -32,7 +32,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {111, &UnbuiltNatives},  // PrintJobNatives
     {112, &UnbuiltNatives},  // MovieClipLoaderNatives
     {113, &UnbuiltNatives},  // StyleSheetNatives
-    {200, &UnbuiltNatives},  // MathNatives
+    {200, &MathNatives},
     {250, &UnbuiltNatives},  // IntervalNatives
     {251, &StringNatives},
     {252, &ArrayNatives},

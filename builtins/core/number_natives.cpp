@@ -1,8 +1,13 @@
-// Tables 106 (Number) and 107 (Boolean). Written so far: the constructors
-// (index 2): a conversion when called, the wrapped value when constructed.
+// Tables 106 (Number) and 107 (Boolean): valueOf, toString and the
+// constructors (a conversion when called, the wrapped value when constructed).
+#include <cmath>
+
 #include "builtins/core/native_dispatchers.h"
 #include "builtins/core/value_helpers.h"
+#include "core/conversions.h"
 #include "core/interpreter/native_call.h"
+#include "core/mem_alloc.h"
+#include "core/number_text.h"
 #include "core/script_object.h"
 #include "player/player.h"
 
@@ -10,22 +15,67 @@ namespace vxm {
 
 namespace {
 
-// The this object of a construct call; null when there is none.
-ScriptObject* ConstructedObject(NativeCall* call) {
+enum WrapperMethod { kValueOf = 0, kToString = 1, kConstructor = 2 };
+
+// The this object of a call; null when there is none.
+ScriptObject* ThisObject(NativeCall* call) {
   return call->thisValue.IsObject() ? call->thisValue.Object() : nullptr;
+}
+
+// The this object when it wraps a value of that class, else null.
+ScriptObject* Wrapper(NativeCall* call, uint8_t classCode) {
+  ScriptObject* object = ThisObject(call);
+  return object != nullptr && object->classCode() == classCode ? object : nullptr;
+}
+
+// Truncation toward zero into 32 bits; NaN and values out of range give the
+// lowest 32-bit integer, as the processor's conversion does.
+int32_t TruncateToInt32(double d) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
+
+void NumberToText(NativeCall* call, double value) {
+  Player& player = *call->player;
+  char* text = nullptr;
+  if (call->argc >= 1) {
+    double radix = std::trunc(ValueToNumber(player, call->argv[0]));
+    if (radix >= 2 && radix <= 36 && radix != 10) {
+      text = FormatIntRadix(TruncateToInt32(value), static_cast<int>(radix));
+    }
+  }
+  if (text == nullptr) text = NumberToString(value);
+  if (text == nullptr) return;
+  call->result.SetStringForVersion(player, text, player.GetCurrentVersion());
+  MemFree(text);
 }
 
 }  // namespace
 
 void NumberNatives(NativeCall* call) {
   Player& player = *call->player;
-  if (call->methodIndex != 2) return;
+  switch (call->methodIndex) {
+    case kValueOf:
+      if (ScriptObject* number = Wrapper(call, kClassNumber)) {
+        call->result.SetNumber(player, WrappedValue(number).NumberValue());
+      }
+      return;
+    case kToString:
+      if (ScriptObject* number = Wrapper(call, kClassNumber)) {
+        NumberToText(call, WrappedValue(number).NumberValue());
+      }
+      return;
+    case kConstructor:
+      break;
+    default:
+      return;
+  }
   double number = call->argc >= 1 ? ValueToNumber(player, call->argv[0]) : 0.0;
   if (!call->isConstruct) {
     call->result.SetNumber(player, number);
     return;
   }
-  ScriptObject* object = ConstructedObject(call);
+  ScriptObject* object = ThisObject(call);
   if (object == nullptr) return;
   ScriptValue boxed;
   boxed.SetNumber(player, number);
@@ -35,12 +85,28 @@ void NumberNatives(NativeCall* call) {
 
 void BooleanNatives(NativeCall* call) {
   Player& player = *call->player;
-  if (call->methodIndex != 2) return;
+  switch (call->methodIndex) {
+    case kValueOf:
+      if (ScriptObject* flag = Wrapper(call, kClassBoolean)) {
+        call->result.SetBool(WrappedValue(flag).BoolValue());
+      }
+      return;
+    case kToString:
+      if (ScriptObject* flag = Wrapper(call, kClassBoolean)) {
+        call->result.SetStringForVersion(player, WrappedValue(flag).BoolValue() ? "true" : "false",
+                                         player.GetCurrentVersion());
+      }
+      return;
+    case kConstructor:
+      break;
+    default:
+      return;
+  }
   if (!call->isConstruct) {
     if (call->argc >= 1) call->result.SetBool(ToBoolean(player, call->argv[0]));
     return;
   }
-  ScriptObject* object = ConstructedObject(call);
+  ScriptObject* object = ThisObject(call);
   if (object == nullptr) return;
   ScriptValue flag;
   flag.SetBool(call->argc >= 1 && ToBoolean(player, call->argv[0]));

@@ -103,7 +103,7 @@ TEST_F(DateNativesTest, SetMonthLimitsTheDateFromVersionSeven) {
   struct Case { int version; double month, date; } cases[] = {{8, 1, 29}, {7, 1, 29}, {6, 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    UseMovieVersion(c.version);
+    root()->security.version = c.version;  // the context that owns new objects
     ScriptValue d = NewDate({Num(2004), Num(0), Num(31)});
     Call(d, kSetMonth, {Num(1)});
     EXPECT_EQ(Call(d, kGetMonth), c.month);
@@ -116,7 +116,7 @@ TEST_F(DateNativesTest, NegativeTimeWithinDayBelowVersionEight) {
   struct Case { int version; double date; } cases[] = {{8, 15}, {7, 14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    UseMovieVersion(c.version);
+    root()->security.version = c.version;  // the context that owns new objects
     ScriptValue d = NewDate({Num(-3600000)});
     Call(d, kSetDate, {Num(15)});
     EXPECT_EQ(Call(d, kGetMonth), 11);
@@ -184,6 +184,39 @@ TEST_F(DateNativesTest, ConstructorAndUtcForms) {
   ASSERT_TRUE(plain.SetNewObject(p()));
   Pin(plain);
   EXPECT_TRUE(CallNative(p(), &DateNatives, kGetTime, {}, plain).result.IsUndefined());
+}
+
+TEST_F(DateNativesTest, MoviesReachDateAndMathThroughTheLibrary) {
+  ZoneScope zone("UTC0");
+  ASSERT_TRUE(Run(R"(
+    Push "d", 31, 1, 2004, 3, "Date"
+    ConstructNamed
+    WriteVariable
+    Push "day", 0, "d"
+    ReadVariable
+    Push "getDate"
+    CallMember
+    WriteVariable
+    Push "utc", 2, 0, 70, 3, "Date"
+    ReadVariable
+    Push "UTC"
+    CallMember
+    WriteVariable
+    Push "rounded", -2.5, 1, "Math"
+    ReadVariable
+    Push "round"
+    CallMember
+    WriteVariable
+    Push "least", 4, 7, 2, "Math"
+    ReadVariable
+    Push "min"
+    CallMember
+    WriteVariable
+  )"));
+  EXPECT_EQ(Variable("day"), "2");
+  EXPECT_EQ(Variable("utc"), "86400000");
+  EXPECT_EQ(Variable("rounded"), "-2");
+  EXPECT_EQ(Variable("least"), "4");
 }
 
 }  // namespace

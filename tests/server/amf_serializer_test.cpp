@@ -1,5 +1,8 @@
 #include "server/amf_serializer.h"
 
+#include <cstring>
+
+#include "core/date_object.h"
 #include "tests/server/amf_serializer_fixture.h"
 
 namespace vxm {
@@ -225,6 +228,15 @@ TEST_F(AmfSerializerTest, DatePayloadIsConsumedWhateverTheZone) {
   Bytes written = Write(Obj(date));
   ASSERT_EQ(written.size(), 11u);
   EXPECT_EQ(written[0], kAmfDate);
+  // The time value goes out as a big-endian double.
+  SetDateObjectTime(date, 86400000.0);
+  Bytes timed = Write(Obj(date));
+  ASSERT_EQ(timed.size(), 11u);
+  uint64_t bits = 0;
+  for (int i = 1; i <= 8; ++i) bits = bits << 8 | timed[i];
+  double time;
+  std::memcpy(&time, &bits, sizeof time);
+  EXPECT_EQ(time, 86400000.0);
   // Dates are never recorded: a second appearance is written in full.
   ScriptObject* o = NewObject();
   Put(o, "d1", Obj(date));
