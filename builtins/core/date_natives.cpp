@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "builtins/core/call_version.h"
 #include "builtins/core/date_text.h"
 #include "builtins/core/native_dispatchers.h"
 #include "core/conversions.h"
@@ -12,7 +13,6 @@
 #include "platform/calendar_math.h"
 #include "platform/time_zone.h"
 #include "player/player.h"
-#include "player/security_context.h"
 
 namespace vxm {
 namespace {
@@ -27,13 +27,6 @@ enum DateMethod {
   kConstructor = 256,
   kUtc = 257,
 };
-
-// The movie version of the this object's script, else the running one.
-int CallVersion(NativeCall* call) {
-  ScriptObject* self = call->thisValue.IsObject() ? call->thisValue.Object() : nullptr;
-  if (self != nullptr && self->GetSecurityOwner() != nullptr) return self->GetSecurityOwner()->version;
-  return call->player->GetCurrentVersion();
-}
 
 struct DateArguments {
   double a[7] = {0, 0, 1, 0, 0, 0, 0};
@@ -144,7 +137,7 @@ void SetText(NativeCall* call, double t, int version) {
 
 void DateNatives(NativeCall* call) {
   Player& player = *call->player;
-  int version = CallVersion(call);
+  int version = CallMovieVersion(call);
   int method = call->methodIndex;
   if (method == kConstructor && !call->isConstruct) {
     SetText(call, GetCurrentTimeMs(), version);
