@@ -163,9 +163,9 @@ TEST_F(ArrayNativesTest, CompareFunctionIsCalledInQuicksortOrder) {
   ScriptValue a = Array({Num(2), Num(3), Num(1)});
   EXPECT_EQ(Pieces(Call(a, kSort, {compare})), "3:1|2|3");
   g_calls = nullptr;
-  // Pivot 2: i stops at 3 (2 > 3 fails); j stops at 1 (2 > 1); swap; then
-  // i = j = 2 ends the partition; the right part [3] has one element.
-  std::vector<std::pair<int, int>> expected = {{2, 3}, {2, 1}, {2, 3}, {2, 3}, {2, 1}};
+  // Pivot 2: i stops at 3, j at 1, they swap; i moves past 1, j back past 3
+  // to 1; the pivot goes to j and both parts have one element.
+  std::vector<std::pair<int, int>> expected = {{2, 3}, {2, 1}, {2, 1}, {2, 3}, {2, 1}};
   EXPECT_EQ(calls, expected);
 }
 
