@@ -9,6 +9,7 @@
 #include "core/gc_object.h"
 #include "core/script_value.h"
 #include "player/input_state.h"
+#include "player/interval_registry.h"
 #include "player/loopback_ports.h"
 #include "player/player_core.h"
 #include "player/player_globals.h"
@@ -176,6 +177,8 @@ class Player : private PlayerHeap, public PlayerCore {
   // a pending update-after-event repaint is made.
   void DispatchClipEventToAll(uint32_t event, bool runNow);
   bool updateAfterEventPending = false;
+  // The setInterval and setTimeout timers, polled by the frame driver.
+  IntervalRegistry intervals{*this};
 
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }

@@ -22,9 +22,9 @@ bool Player::ServiceMediaAndConnections() { return false; }
 void Player::ServiceLocalConnectionsAndJobs() {}
 
 // Interval timers shorter than the frame interval, between frames; and the
-// due ones at a frame. The interval registry comes with the built-in classes.
-void Player::FireFastIntervals() {}
-void Player::FireDueIntervals() {}
+// due ones at a frame.
+void Player::FireFastIntervals() { intervals.RunFast(); }
+void Player::FireDueIntervals() { intervals.RunAll(); }
 
 // onSoundComplete of the sounds the mixer finished. Comes with the script
 // services of the player.

@@ -100,6 +100,7 @@ void Player::Reset() {
   StopClipSounds();
   DestroyLevels();
   zoomRect.SetEmpty();
+  intervals.RemoveAll();
   playing = false;
   dueAtOnce_ = false;
   RecalcView(2);

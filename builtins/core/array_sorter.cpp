@@ -5,11 +5,14 @@
 
 #include "core/conversions.h"
 #include "core/gc_root.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/global_object.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
+#include "core/value_stack.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -102,11 +105,23 @@ double ArraySorter::CompareFields(ScriptValue a, ScriptValue b) {
 }
 
 double ArraySorter::CallCompareFunction(ScriptValue a, ScriptValue b) {
-  ScriptValue args[2] = {a, b};
-  ScriptValue result = ScriptValue::Undefined();
-  if (!player_.ScriptRuntime::CallFunction(compare_, array_, args, 2, &result)) return NAN;
-  double r = ValueToNumber(player_, result);
-  result.ReleaseRef();
+  InterpreterState* state = GetInterpreterState(player_);
+  if (state == nullptr) return NAN;
+  ValueStack* stack = state->stack();
+  uint32_t depth = stack->count();
+  // The first argument goes on top.
+  if (!stack->Push(b) || !stack->Push(a)) {
+    stack->Truncate(depth);
+    return NAN;
+  }
+  double r = NAN;
+  if (CallFunctionAndRun(player_, array_, nullptr, ScriptValue::Undefined(), 2, compare_) &&
+      stack->count() > depth) {
+    ScriptValue result = stack->Pop();
+    r = ValueToNumber(player_, result);
+    result.ReleaseRef();
+  }
+  stack->Truncate(depth);
   return r;
 }
 

@@ -33,7 +33,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {112, &UnbuiltNatives},  // MovieClipLoaderNatives
     {113, &UnbuiltNatives},  // StyleSheetNatives
     {200, &MathNatives},
-    {250, &UnbuiltNatives},  // IntervalNatives
+    {250, &IntervalNatives},
     {251, &StringNatives},
     {252, &ArrayNatives},
     {253, &UnbuiltNatives},  // XmlNatives
