@@ -1,5 +1,6 @@
 #include "builtins/core/array_sorter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -162,6 +163,54 @@ void ArraySorter::QuickSort(const ScriptValue* values, int32_t* order, int32_t n
   }
 }
 
+// Without a compare function and with primitive elements whose keys all
+// differ, every correct sort gives the order the quicksort gives, so the
+// keys are computed once and sorted in n log n. False (order untouched)
+// when the keys tie, mix numbers with texts under NUMERIC, hold a NaN, or
+// an element is an object (its text form would call its toString).
+bool ArraySorter::SortDistinctPrimitives(const ScriptValue* values, int32_t* order, int32_t n) {
+  bool numeric = (options_ & kSortNumeric) != 0;
+  int32_t numbers = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    ScriptValue v = values[i].LookThrough();
+    if (v.IsObject() || v.IsClipRef()) return false;
+    if (v.IsNumber()) ++numbers;
+  }
+  if (numeric && numbers != 0 && numbers != n) return false;
+  std::vector<int32_t> sorted(order, order + n);
+  if (numeric && numbers == n) {
+    std::vector<double> keys(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      keys[i] = values[i].LookThrough().NumberValue();
+      if (keys[i] != keys[i]) return false;
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](int32_t x, int32_t y) { return keys[x] < keys[y]; });
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      if (keys[sorted[i]] == keys[sorted[i + 1]]) return false;
+    }
+  } else {
+    PinnedValues keys(player_.collector(), n);
+    if (!keys.ok()) return false;
+    bool folded = (options_ & kSortCaseInsensitive) != 0;
+    for (int32_t i = 0; i < n; ++i) {
+      ScriptString* text = ValueToScriptString(player_, values[i]);
+      if (text != nullptr && folded) text = text->ToUpper(player_.collector());
+      if (text == nullptr) return false;
+      ScriptValue key;
+      key.SetString(text);
+      keys.Set(i, key);
+    }
+    auto text = [&](int32_t i) { return keys.data()[i].String(); };
+    std::sort(sorted.begin(), sorted.end(),
+              [&](int32_t x, int32_t y) { return ScriptString::Compare(text(x), text(y)) < 0; });
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      if (ScriptString::Compare(text(sorted[i]), text(sorted[i + 1])) == 0) return false;
+    }
+  }
+  std::copy(sorted.begin(), sorted.end(), order);
+  return true;
+}
+
 void ArraySorter::Sort(ScriptObject* array, ScriptValue* result) {
   array_ = array;
   int32_t n = array->GetLength(player_);
@@ -182,7 +231,8 @@ void ArraySorter::Sort(ScriptObject* array, ScriptValue* result) {
     values.Set(i, v);
     order[i] = i;
   }
-  QuickSort(values.data(), order, n);
+  bool plain = compare_ == nullptr && !sortOn_;
+  if (!plain || !SortDistinctPrimitives(values.data(), order, n)) QuickSort(values.data(), order, n);
   if (descending_) {
     for (int32_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(order[i], order[j]);
   }

@@ -47,6 +47,7 @@ class ArraySorter {
   double CompareFields(ScriptValue a, ScriptValue b);
   double CallCompareFunction(ScriptValue a, ScriptValue b);
   void QuickSort(const ScriptValue* values, int32_t* order, int32_t n);
+  bool SortDistinctPrimitives(const ScriptValue* values, int32_t* order, int32_t n);
 
   Player& player_;
   ScriptObject* compare_;

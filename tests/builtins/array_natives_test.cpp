@@ -182,6 +182,45 @@ TEST_F(ArrayNativesTest, DeepSortsStayOffTheMachineStack) {
   EXPECT_EQ(first.NumberValue(), 2999);
 }
 
+void NumericCompare(NativeCall* call) {
+  call->result.SetNumber(*call->player, call->argv[0].NumberValue() - call->argv[1].NumberValue());
+}
+
+TEST_F(ArrayNativesTest, OptionSortsMatchTheQuicksortOfACompareFunction) {
+  ScriptValue compare;
+  ASSERT_TRUE(compare.SetNewObject(p()));
+  Keep(compare);
+  compare.Object()->SetNativeDispatcher(&NumericCompare);
+  uint32_t seed = 12345;
+  ScriptValue byOptions = Array({}), byFunction = Array({});
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    ScriptValue n = Num(static_cast<double>(seed % 1000000) + i * 1e6);  // distinct
+    byOptions.Object()->AppendElement(p(), n, 0);
+    byFunction.Object()->AppendElement(p(), n, 0);
+  }
+  Call(byOptions, kSort, {Num(kSortNumeric)});
+  Call(byFunction, kSort, {compare});
+  EXPECT_EQ(Pieces(byOptions), Pieces(byFunction));
+}
+
+TEST_F(ArrayNativesTest, ALargeReverseSortedArraySortsInBoundedTime) {
+  for (int32_t options : {0, static_cast<int32_t>(kSortNumeric)}) {
+    SCOPED_TRACE(options);
+    ScriptObject* big = NewArrayObject(p(), 0);
+    ScriptValue v;
+    v.SetObject(p(), big);
+    Keep(v);
+    for (int i = 100000; i > 0; --i) big->AppendElement(p(), Num(i), 0);
+    Call(v, kSort, {Num(options)});
+    ScriptValue first, last;
+    ASSERT_TRUE(big->GetElement(p(), 0, &first));
+    ASSERT_TRUE(big->GetElement(p(), 99999, &last));
+    EXPECT_EQ(first.NumberValue(), 1);
+    EXPECT_EQ(last.NumberValue(), options == 0 ? 99999 : 100000);  // text order puts 100000 after 1
+  }
+}
+
 TEST_F(ArrayNativesTest, EditingMethods) {
   ScriptValue a = Array({Num(1), Num(2), Num(3), Num(4)});
   EXPECT_TRUE(Call(a, kSplice, {Num(1), Num(-1)}).IsUndefined());
