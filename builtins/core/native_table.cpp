@@ -54,7 +54,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {1101, &UnbuiltNatives},  // DropShadowFilterNatives
     {1102, &UnbuiltNatives},  // BlurFilterNatives
     {1103, &UnbuiltNatives},  // GlowFilterNatives
-    {1105, &UnbuiltNatives},  // ColorTransformNatives
+    {1105, &ColorTransformNatives},
     {1106, &UnbuiltNatives},  // TransformNatives
     {1107, &UnbuiltNatives},  // BevelFilterNatives
     {1108, &UnbuiltNatives},  // GradientFilterNatives
