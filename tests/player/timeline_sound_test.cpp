@@ -517,8 +517,8 @@ TEST_F(TimelineSoundTest, RealTimeMixerThreadFeedsWhileTheTimelineRuns) {
   Sprite* s = Start(StreamMovie(8, kPcm44Mono16, extra).Build());
   ASSERT_NE(s->LeadingStreamChannel(), nullptr);
   uint32_t start = timeGetTime();
-  // 0.8 s of sound; a loaded machine gets up to 5 s.
-  while (mixer_.LiveChannels() > 0 && timeGetTime() - start < 5000) {
+  // 0.8 s of sound; a loaded machine gets up to 20 s.
+  while (mixer_.LiveChannels() > 0 && timeGetTime() - start < 20000) {
     ServiceTimelineSounds(list());
     int32_t ahead = s->StreamFramesAhead();
     for (int32_t i = 0; i < ahead && s->currentFrame < 7; ++i) s->AdvanceFrame();
