@@ -10,8 +10,8 @@
 #include "core/interpreter/global_object.h"
 #include "core/mem_alloc.h"
 #include "core/script_object.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
 
 namespace vxm::test {
 namespace {
@@ -21,27 +21,8 @@ enum : int32_t {
   kSplice = 8, kToString = 9, kSort = 10, kReverse = 11, kSortOn = 12,
 };
 
-class ArrayNativesTest : public LibraryTest {
+class ArrayNativesTest : public NativesTest {
  protected:
-  void TearDown() override {
-    pins_.reset();
-    LibraryTest::TearDown();
-  }
-  ScriptValue Keep(ScriptValue v) {
-    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
-    pinned_[pinCount_++ % 256] = v.word;
-    return v;
-  }
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
-  }
-  ScriptValue Str(const char* text) {
-    ScriptValue v;
-    v.SetStringCopy(p(), text, 8);
-    return Keep(v);
-  }
   ScriptValue Array(std::initializer_list<ScriptValue> items) {
     ScriptObject* a = NewArrayObject(p(), 0);
     EXPECT_NE(a, nullptr);
@@ -58,13 +39,6 @@ class ArrayNativesTest : public LibraryTest {
   }
   ScriptValue Call(ScriptValue self, int32_t index, std::initializer_list<ScriptValue> args) {
     return Keep(CallNative(p(), &ArrayNatives, index, args, self).result);
-  }
-  std::string Text(ScriptValue v) {
-    if (v.IsUndefined()) return "<undefined>";
-    char* text = ValueToCString(p(), v);
-    std::string s = text ? text : "";
-    MemFree(text);
-    return s;
   }
   // Elements joined by '|' after the length: "3:a|b|c".
   std::string Pieces(ScriptValue array) {
@@ -84,10 +58,6 @@ class ArrayNativesTest : public LibraryTest {
     PropEntry* e = Own(object.Object(), name);
     return e != nullptr ? e->value : ScriptValue::Undefined();
   }
-
-  uintptr_t pinned_[256] = {};
-  int pinCount_ = 0;
-  std::unique_ptr<GcRoot> pins_;
 };
 
 TEST_F(ArrayNativesTest, ConstructorForms) {

@@ -5,8 +5,8 @@
 #include "builtins/core/color_transform_value.h"
 #include "builtins/core/native_dispatchers.h"
 #include "core/gc_root.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
 #include "render/raster/color_transform.h"
 
 namespace vxm::test {
@@ -18,22 +18,10 @@ enum : int32_t {
   kAlphaMultiplier = 101, kRedMultiplier = 103, kRedOffset = 111, kBlueOffset = 115, kRgb = 117,
 };
 
-class ColorTransformNativesTest : public LibraryTest {
+class ColorTransformNativesTest : public NativesTest {
  protected:
-  void TearDown() override {
-    pins_.reset();
-    LibraryTest::TearDown();
-  }
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
-  }
   ScriptValue Make(std::initializer_list<ScriptValue> args) {
-    ScriptValue self;
-    EXPECT_TRUE(self.SetNewObject(p()));
-    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
-    pinned_[pinCount_++ % 32] = self.word;
+    ScriptValue self = NewObjectValue();
     CallNative(p(), &ColorTransformNatives, kConstructor, args, self, true);
     return self;
   }
@@ -44,10 +32,6 @@ class ColorTransformNativesTest : public LibraryTest {
   void Put(ScriptValue self, int32_t getter, double value) {
     CallNative(p(), &ColorTransformNatives, getter + 1, {Num(value)}, self);
   }
-
-  uintptr_t pinned_[32] = {};
-  int pinCount_ = 0;
-  std::unique_ptr<GcRoot> pins_;
 };
 
 TEST_F(ColorTransformNativesTest, ConstructorForms) {

@@ -10,8 +10,9 @@
 #include "core/gc_root.h"
 #include "core/mem_alloc.h"
 #include "core/script_object.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
+#include "tests/platform/zone_scope.h"
 
 namespace vxm::test {
 namespace {
@@ -23,40 +24,11 @@ enum : int32_t {
   kConstructor = 256, kUtc = 257,
 };
 
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("TZ", zone, 1);
-  }
-  ~ZoneScope() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
-
-class DateNativesTest : public LibraryTest {
+class DateNativesTest : public NativesTest {
  protected:
-  void TearDown() override {
-    pins_.reset();
-    LibraryTest::TearDown();
-  }
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
-  }
   // A new Date made by the constructor from these arguments.
   ScriptValue NewDate(std::initializer_list<ScriptValue> args) {
-    ScriptValue self;
-    EXPECT_TRUE(self.SetNewObject(p()));
-    Pin(self);
+    ScriptValue self = NewObjectValue();
     CallNative(p(), &DateNatives, kConstructor, args, self, true);
     EXPECT_EQ(self.Object()->classCode(), kClassDate);
     return self;
@@ -65,23 +37,9 @@ class DateNativesTest : public LibraryTest {
     ScriptValue r = CallNative(p(), &DateNatives, index, args, self).result;
     return r.IsNumber() ? r.NumberValue() : -12345.0;
   }
-  std::string Text(ScriptValue self) {
-    ScriptValue r = CallNative(p(), &DateNatives, kToString, {}, self).result;
-    char* text = ValueToCString(p(), r);
-    std::string s = text ? text : "";
-    MemFree(text);
-    return s;
+  std::string DateText(ScriptValue self) {
+    return NativesTest::Text(CallNative(p(), &DateNatives, kToString, {}, self).result);
   }
-
-  // Keeps a value reachable for the collector for the rest of the test.
-  void Pin(ScriptValue v) {
-    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
-    pinned_[pinCount_++ % 64] = v.word;
-  }
-
-  uintptr_t pinned_[64] = {};
-  int pinCount_ = 0;
-  std::unique_ptr<GcRoot> pins_;
 };
 
 TEST_F(DateNativesTest, FieldsOverflowAndTwoDigitYears) {
@@ -137,7 +95,7 @@ TEST_F(DateNativesTest, GettersSettersAndNaN) {
   ScriptValue hours = NewDate({Num(0)});
   EXPECT_TRUE(std::isnan(Call(hours, kSetHours, {Num(NAN)})));
   EXPECT_TRUE(std::isnan(Call(hours, kGetFullYear)));
-  EXPECT_EQ(Text(hours), "Invalid Date");
+  EXPECT_EQ(DateText(hours), "Invalid Date");
   EXPECT_TRUE(std::isnan(Call(hours, kSetTime, {Num(1e16)})));
   EXPECT_TRUE(std::isnan(DateObjectTime(hours.Object())));
   EXPECT_EQ(Call(hours, kSetTime, {Num(86400000.7)}), 86400000);
@@ -149,18 +107,18 @@ TEST_F(DateNativesTest, GettersSettersAndNaN) {
 TEST_F(DateNativesTest, LocalAndUtcForms) {
   ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
   ScriptValue epoch = NewDate({Num(0)});
-  EXPECT_EQ(Text(epoch), "Thu Jan 1 01:00:00 GMT+0100 1970");
+  EXPECT_EQ(DateText(epoch), "Thu Jan 1 01:00:00 GMT+0100 1970");
   EXPECT_EQ(Call(epoch, kGetHours), 1);
   EXPECT_EQ(Call(epoch, kGetUtcHours), 0);
   EXPECT_EQ(Call(epoch, kGetTimezoneOffset), -60);
   ScriptValue july = NewDate({Num(2026), Num(6), Num(1), Num(12)});
   EXPECT_EQ(Call(july, kGetTimezoneOffset), -120);
-  EXPECT_EQ(Text(july), "Wed Jul 1 12:00:00 GMT+0200 2026");
+  EXPECT_EQ(DateText(july), "Wed Jul 1 12:00:00 GMT+0200 2026");
   Call(july, kSetUtcHours, {Num(3)});
   EXPECT_EQ(Call(july, kGetHours), 5);
   {
     ZoneScope west("EST5EDT,M3.2.0,M11.1.0");
-    EXPECT_EQ(Text(epoch), "Wed Dec 31 19:00:00 GMT-0500 1969");
+    EXPECT_EQ(DateText(epoch), "Wed Dec 31 19:00:00 GMT-0500 1969");
   }
 }
 
@@ -180,9 +138,7 @@ TEST_F(DateNativesTest, ConstructorAndUtcForms) {
   EXPECT_NE(std::string(nowText).find("GMT+0000"), std::string::npos);
   MemFree(nowText);
   // Methods on objects that are no Date leave undefined.
-  ScriptValue plain;
-  ASSERT_TRUE(plain.SetNewObject(p()));
-  Pin(plain);
+  ScriptValue plain = NewObjectValue();
   EXPECT_TRUE(CallNative(p(), &DateNatives, kGetTime, {}, plain).result.IsUndefined());
 }
 

@@ -7,8 +7,8 @@
 #include "builtins/core/native_dispatchers.h"
 #include "core/gc_root.h"
 #include "core/interpreter/native_call.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
 #include "player/security_context.h"
 
 namespace vxm::test {
@@ -47,7 +47,7 @@ void Recorder(NativeCall* call, const char* tag) {
 void RecordA(NativeCall* call) { Recorder(call, "a"); }
 void RecordB(NativeCall* call) { Recorder(call, "b"); }
 
-class IntervalNativesTest : public LibraryTest {
+class IntervalNativesTest : public NativesTest {
  protected:
   void SetUp() override {
     clock_ = new ClockPlayer(&globals_);
@@ -60,24 +60,12 @@ class IntervalNativesTest : public LibraryTest {
     g_firings = nullptr;
     g_expectedThis = nullptr;
     g_clearFromCallback = 0;
-    pins_.reset();
-    LibraryTest::TearDown();
-  }
-  ScriptValue Keep(ScriptValue v) {
-    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
-    pinned_[pinCount_++ % 64] = v.word;
-    return v;
-  }
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
+    NativesTest::TearDown();
   }
   ScriptValue Function(NativeDispatcher dispatcher) {
-    ScriptValue f;
-    EXPECT_TRUE(f.SetNewObject(p()));
+    ScriptValue f = NewObjectValue();
     f.Object()->SetNativeDispatcher(dispatcher);
-    return Keep(f);
+    return f;
   }
   double Set(int32_t index, std::initializer_list<ScriptValue> args) {
     ScriptValue r = CallNative(p(), &IntervalNatives, index, args).result;
@@ -97,9 +85,6 @@ class IntervalNativesTest : public LibraryTest {
 
   ClockPlayer* clock_ = nullptr;
   std::vector<Firing> firings_;
-  uintptr_t pinned_[64] = {};
-  int pinCount_ = 0;
-  std::unique_ptr<GcRoot> pins_;
 };
 
 TEST_F(IntervalNativesTest, IdsCountUpAndAreNeverReused) {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "builtins/core/native_dispatchers.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
 
 namespace vxm::test {
 namespace {
@@ -14,13 +14,8 @@ enum : int32_t {
   kIsNaN = 18, kIsFinite = 19,
 };
 
-class MathNativesTest : public LibraryTest {
+class MathNativesTest : public NativesTest {
  protected:
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
-  }
   ScriptValue Math(int32_t index, std::initializer_list<ScriptValue> args) {
     return CallNative(p(), &MathNatives, index, args).result;
   }

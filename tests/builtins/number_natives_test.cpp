@@ -6,48 +6,25 @@
 #include "builtins/core/native_dispatchers.h"
 #include "core/gc_root.h"
 #include "core/mem_alloc.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
 
 namespace vxm::test {
 namespace {
 
 enum : int32_t { kValueOf = 0, kToString = 1, kConstructor = 2 };
 
-class NumberNativesTest : public LibraryTest {
+class NumberNativesTest : public NativesTest {
  protected:
-  void TearDown() override {
-    pins_.reset();
-    LibraryTest::TearDown();
-  }
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
-  }
   // A wrapper object made by the constructor of that table.
   ScriptValue Wrap(NativeDispatcher natives, std::initializer_list<ScriptValue> args) {
-    ScriptValue self;
-    EXPECT_TRUE(self.SetNewObject(p()));
-    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
-    pinned_[pinCount_++ % 64] = self.word;
+    ScriptValue self = NewObjectValue();
     CallNative(p(), natives, kConstructor, args, self, true);
     return self;
-  }
-  std::string Text(ScriptValue v) {
-    if (v.IsUndefined()) return "<undefined>";
-    char* text = ValueToCString(p(), v);
-    std::string s = text ? text : "";
-    MemFree(text);
-    return s;
   }
   std::string ToText(ScriptValue self, std::initializer_list<ScriptValue> args) {
     return Text(CallNative(p(), &NumberNatives, kToString, args, self).result);
   }
-
-  uintptr_t pinned_[64] = {};
-  int pinCount_ = 0;
-  std::unique_ptr<GcRoot> pins_;
 };
 
 TEST_F(NumberNativesTest, ToStringWithARadix) {

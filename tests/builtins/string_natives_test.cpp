@@ -9,8 +9,8 @@
 #include "core/mem_alloc.h"
 #include "core/prop_entry.h"
 #include "core/script_object.h"
-#include "library_fixture.h"
 #include "native_call_helper.h"
+#include "natives_fixture.h"
 
 namespace vxm::test {
 namespace {
@@ -21,27 +21,8 @@ enum : int32_t {
   kFromCharCode = 14,
 };
 
-class StringNativesTest : public LibraryTest {
+class StringNativesTest : public NativesTest {
  protected:
-  void TearDown() override {
-    pins_.reset();
-    LibraryTest::TearDown();
-  }
-  ScriptValue Keep(ScriptValue v) {
-    if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
-    pinned_[pinCount_++ % 256] = v.word;
-    return v;
-  }
-  ScriptValue Num(double d) {
-    ScriptValue v;
-    v.SetNumber(p(), d);
-    return v;
-  }
-  ScriptValue Str(const char* text) {
-    ScriptValue v;
-    v.SetStringCopy(p(), text, 8);
-    return Keep(v);
-  }
   // A String object owned by a movie of that version.
   ScriptValue Wrapper(const char* text, int version) {
     root()->security.version = version;
@@ -50,13 +31,6 @@ class StringNativesTest : public LibraryTest {
     Keep(self);
     CallNative(p(), &StringNatives, kConstructor, {Str(text)}, self, true);
     return self;
-  }
-  std::string Text(ScriptValue v) {
-    if (v.IsUndefined()) return "<undefined>";
-    char* text = ValueToCString(p(), v);
-    std::string s = text ? text : "";
-    MemFree(text);
-    return s;
   }
   ScriptValue Call(ScriptValue self, int32_t index, std::initializer_list<ScriptValue> args) {
     return Keep(CallNative(p(), &StringNatives, index, args, self).result);
@@ -77,10 +51,6 @@ class StringNativesTest : public LibraryTest {
     }
     return out;
   }
-
-  uintptr_t pinned_[256] = {};
-  int pinCount_ = 0;
-  std::unique_ptr<GcRoot> pins_;
 };
 
 TEST_F(StringNativesTest, RangesOfSliceSubstringAndSubstr) {

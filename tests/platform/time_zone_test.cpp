@@ -7,27 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "tests/platform/zone_scope.h"
+
 namespace vxm {
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("TZ", zone, 1);
-  }
-  ~ZoneScope() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using test::ZoneScope;
 
 constexpr double kJanuary2026 = 1767225600000.0;  // 2026-01-01T00:00:00Z
 constexpr double kJuly2026 = 1782864000000.0;     // 2026-07-01T00:00:00Z
