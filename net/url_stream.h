@@ -67,7 +67,7 @@ struct LoadContext {
 // What a load asks for (Open copies what it keeps).
 struct UrlStreamRequest {
   const char* url = nullptr;  // already resolved
-  ScriptValue target;         // a clip, a path text, a level number, or a data object
+  ScriptValue target = ScriptValue::Undefined();  // a clip, a path text, a level number, or a data object
   const uint8_t* postData = nullptr;
   int32_t postLength = 0;     // 0 with postData: postData is a C string
   uint32_t flags = 0;
@@ -191,7 +191,7 @@ class UrlStream : public StreamTask {
   uint8_t* postData_ = nullptr;
   int32_t postLength_ = 0;
   StringBuffer headerBlock_;
-  ScriptValue target_;
+  ScriptValue target_ = ScriptValue::Undefined();
   GcRoot* targetRoot_ = nullptr;  // keeps target_ alive while the stream holds it
   uint32_t flags_ = 0;
   bool done_ = false;
