@@ -5,6 +5,7 @@
 
 #include "builtins/core/color_transform_value.h"
 #include "builtins/core/native_dispatchers.h"
+#include "builtins/core/value_helpers.h"
 #include "core/conversions.h"
 #include "core/interpreter/native_call.h"
 #include "core/script_object.h"
@@ -32,11 +33,6 @@ ColorTransformRecord* ArgumentRecord(NativeCall* call, int i) {
   if (i >= call->argc) return nullptr;
   ScriptValue v = call->argv[i].LookThrough();
   return v.IsObject() ? GetColorTransformRecord(v.Object()) : nullptr;
-}
-
-int32_t TruncateToInt32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(d);
 }
 
 void Construct(NativeCall* call) {

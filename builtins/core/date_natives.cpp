@@ -6,6 +6,7 @@
 #include "builtins/core/call_version.h"
 #include "builtins/core/date_text.h"
 #include "builtins/core/native_dispatchers.h"
+#include "builtins/core/value_helpers.h"
 #include "core/conversions.h"
 #include "core/date_object.h"
 #include "core/interpreter/native_call.h"
@@ -49,12 +50,6 @@ struct DateArguments {
   }
   double Or(int i, double fallback) const { return given[i] ? a[i] : fallback; }
 };
-
-// Truncation to a 32-bit integer; NaN and values out of range give INT32_MIN.
-double TruncateToInt32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return -2147483648.0;
-  return std::trunc(v);
-}
 
 // setMonth's date: from v7 the kept date is limited to the new month's days.
 double DateForNewMonth(const DateArguments& args, double localTime, double year, double month,

@@ -28,13 +28,6 @@ ScriptObject* Wrapper(NativeCall* call, uint8_t classCode) {
   return object != nullptr && object->classCode() == classCode ? object : nullptr;
 }
 
-// Truncation toward zero into 32 bits; NaN and values out of range give the
-// lowest 32-bit integer, as the processor's conversion does.
-int32_t TruncateToInt32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(d);
-}
-
 void NumberToText(NativeCall* call, double value) {
   Player& player = *call->player;
   char* text = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/conversions.h"
 #include "core/script_value.h"
@@ -36,6 +37,13 @@ inline double ValueNumberToDouble(ScriptValue v) {
 // The object, string or clip-reference record a value carries; the kind is
 // not tested.
 inline void* ValueObjectPointer(ScriptValue v) { return v.LookThrough().GetPointer(); }
+
+// Truncation toward zero into 32 bits; NaN and values out of range give the
+// lowest 32-bit integer, as the processor's conversion does.
+inline int32_t TruncateToInt32(double d) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
 
 // Truncated toward zero; NaN stays NaN (callers range-check).
 inline double TruncateTowardZeroSafe(double d) { return std::trunc(d); }
