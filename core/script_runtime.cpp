@@ -27,6 +27,7 @@ class ScriptRuntime::Sweeper : public GcCallback {
  public:
   Sweeper(GarbageCollector* gc, ScriptRuntime* rt) : GcCallback(gc), rt_(rt) {}
   void BeforeSweep() override { rt_->SweepNames(); }
+  void OnReap(void* object) override { rt_->DropRecordsOfObject(object); }
 
  private:
   ScriptRuntime* rt_;
@@ -37,6 +38,7 @@ ScriptRuntime::ScriptRuntime(GarbageCollector* gc) : gc_(gc) {
 }
 
 ScriptRuntime::~ScriptRuntime() {
+  sharedObjectRecords.DestroyAll();
   delete sweeper_;
   delete root_;
   if (indexNames_ != nullptr) MemFree(indexNames_);
@@ -136,6 +138,9 @@ void ScriptRuntime::SweepNames() {
   for (uint32_t i = 0; i < indexCacheSize_; ++i) {
     if (indexNames_[i] != nullptr && !gc_->IsMarked(indexNames_[i])) indexNames_[i] = nullptr;
   }
+  sharedObjectRecords.DropUnmarked(gc_);
 }
+
+void ScriptRuntime::DropRecordsOfObject(const void* object) { sharedObjectRecords.DropRecordsOf(object); }
 
 }  // namespace vxm

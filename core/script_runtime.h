@@ -7,6 +7,7 @@
 
 #include "core/name_table.h"
 #include "core/script_heap.h"
+#include "core/shared_object_records.h"
 #include "core/script_value.h"
 
 namespace vxm {
@@ -150,6 +151,11 @@ class ScriptRuntime {
 
   // The access check of objects: may the running context reach the object.
   bool CanReach(const ScriptObject* object, int mode);
+
+  // The records of the shared objects in use (destroyed with their objects).
+  SharedObjectRecordList sharedObjectRecords;
+  // A counted object is about to be reaped: its shared-object records go.
+  void DropRecordsOfObject(const void* object);
 
   // Shared cases of a fresh object's two security fields.
   SecurityContext* currentContext = nullptr;

@@ -495,6 +495,12 @@ class Player : private PlayerHeap, public PlayerCore {
   // Counts the tick as slow or fast and switches quality when due.
   void AdjustAutomaticQuality(uint32_t elapsed, uint32_t interval);
 
+  // Sound completions: a sound that ended by itself goes on the pending list
+  // (the mixer appends there too, under the process lock); once per frame
+  // every live Sound object taken from it gets onSoundComplete.
+  void AddSoundComplete(SoundObjectRef* sound);
+  void DispatchSoundComplete();
+
  private:
   // The stream sound that leads the frames: the frame it has reached and
   // the duration of one frame of its sound in ms (0: no correction).
@@ -511,7 +517,6 @@ class Player : private PlayerHeap, public PlayerCore {
   void ServiceLocalConnectionsAndJobs();
   void FireFastIntervals();
   void FireDueIntervals();
-  void DispatchSoundComplete();
   void RunActionQueues();
   void RecomputeHandlerMasks();
   void DeliverLoadInit();

@@ -10,6 +10,7 @@
 #include "media/sound/sound_channel.h"
 #include "media/sound/sound_transform.h"
 #include "player/display_list.h"
+#include "player/sound_object_link.h"
 
 namespace vxm {
 
@@ -142,6 +143,8 @@ class PlayerCore : public ScriptRuntime {
   // sounds ended by themselves (the mixer appends, the next frame reports).
   SoundTransform globalSoundTransform;
   SoundCompletionList soundCompletions;
+  // The links of Sound objects to their channels (player/sound_object_link.h).
+  SoundObjectLinks soundLinks;
   int scriptNesting = 0;      // above 0 while the interpreter runs
   // Stacks and counters of the interpreter (core/interpreter/interpreter_state.h).
   InterpreterState* interpreter = nullptr;

@@ -26,10 +26,6 @@ void Player::ServiceLocalConnectionsAndJobs() {}
 void Player::FireFastIntervals() { intervals.RunFast(); }
 void Player::FireDueIntervals() { intervals.RunAll(); }
 
-// onSoundComplete of the sounds the mixer finished. Comes with the script
-// services of the player.
-void Player::DispatchSoundComplete() {}
-
 // The interpreter runs the action queues.
 void Player::RunActionQueues() { ActionInterpreter::DoActions(*this, false); }
 

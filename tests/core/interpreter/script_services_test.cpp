@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/interpreter/event_names.h"
 #include "core/interpreter/geometry_readers.h"
+#include "core/interpreter/use_codepage.h"
 #include "core/matrix.h"
 #include "core/script_string.h"
 #include "opcode_test_support.h"
 #include "player/player.h"
+#include "player/sprite.h"
+#include "tools/lib/movie_builder.h"
 
 namespace vxm::test {
 namespace {
@@ -99,6 +104,62 @@ TEST(EventNameTest, TableByIndexAndLookup) {
   EXPECT_EQ(FindEventName(player, player.InternNarrow("ONLOAD", 6)), 0) << "names ignore case below 7";
   player.setTargetVersion(7);
   EXPECT_EQ(FindEventName(player, player.InternNarrow("ONLOAD", 7)), -1);
+}
+
+// System.useCodepage of the running context's global object, by the
+// conversion rules of the movie's version.
+TEST(UseCodepageTest, TheSwitchNeedsSystemAndATrueFlag) {
+  enum Shape { kNoSystem, kSystemNotAnObject, kNoFlag, kFlag };
+  struct Case {
+    int version;
+    Shape shape;
+    const char* flag;  // set as text unless it reads as a keyword below
+    bool expected;
+  } cases[] = {
+      {7, kNoSystem, nullptr, false},  {7, kSystemNotAnObject, nullptr, false},
+      {7, kNoFlag, nullptr, false},    {7, kFlag, "true", true},
+      {7, kFlag, "#false", false},     {7, kFlag, "false", true},
+      {6, kFlag, "false", false},      {6, kFlag, "1", true},
+      {7, kFlag, "", false},           {7, kFlag, "#0", false},
+  };
+  for (const Case& c : cases) {
+    PlayerGlobals globals;
+    Player player(&globals);
+    ASSERT_TRUE(player.Init());
+    tools::MovieBuilder movie(c.version);
+    movie.tags().FrameEnd();
+    tools::Bytes bytes = movie.Build();
+    ASSERT_TRUE(player.PlayRootMovieBytes(bytes.data(), bytes.size()));
+    player.currentContext = &player.levelZero()->security;
+    player.setTargetVersion(c.version);
+    player.setCurrentVersion(c.version);
+    ScriptObject* global = player.GetGlobalObject(true);
+    ASSERT_NE(global, nullptr);
+    ScriptValue v = ScriptValue::Undefined();
+    if (c.shape == kSystemNotAnObject) {
+      v.SetInt(player, 1);
+      ASSERT_TRUE(global->PutByName(player, "System", v, 0));
+    } else if (c.shape != kNoSystem) {
+      ScriptObject* system = NewScriptObject(player, 4);
+      v.SetObject(player, system);
+      ASSERT_TRUE(global->PutByName(player, "System", v, 0));
+      if (c.shape == kFlag) {
+        ScriptValue flag;
+        if (std::string(c.flag) == "true") {
+          flag = ScriptValue::Bool(true);
+        } else if (std::string(c.flag) == "#false") {
+          flag = ScriptValue::Bool(false);
+        } else if (std::string(c.flag) == "#0") {
+          flag.SetInt(player, 0);
+        } else {
+          flag.SetStringCopy(player, c.flag, c.version);
+        }
+        ASSERT_TRUE(system->PutByName(player, "useCodepage", flag, 0));
+      }
+    }
+    EXPECT_EQ(IsUseCodepage(player), c.expected) << "v" << c.version << " shape " << c.shape << " "
+                                                  << (c.flag != nullptr ? c.flag : "-");
+  }
 }
 
 }  // namespace
