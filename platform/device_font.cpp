@@ -31,6 +31,22 @@ constexpr GenericName kGenericNames[] = {
     {"_typewriter", "Courier New"},
 };
 
+// The Japanese generic names, spelled in UTF-8 and in Shift-JIS; faces in UTF-8.
+constexpr char kUiGothic[] = "MS UI Gothic";
+constexpr char kPGothic[] = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+constexpr char kGothic[] = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+constexpr char kPMincho[] = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE6\x98\x8E\xE6\x9C\x9D";
+struct JapaneseName {
+  const char* utf8;
+  const char* shiftJis;
+  const char* face;  // null: "MS UI Gothic" when installed, else the P gothic face
+};
+constexpr JapaneseName kJapaneseNames[] = {
+    {"_\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "_\x83\x53\x83\x56\x83\x62\x83\x4E", nullptr},
+    {"_\xE7\xAD\x89\xE5\xB9\x85", "_\x93\x99\x95\x9D", kGothic},
+    {"_\xE6\x98\x8E\xE6\x9C\x9D", "_\x96\xBE\x92\xA9", kPMincho},
+};
+
 // Common face names of movies and the free families that stand in for them,
 // best first.
 struct Substitute {
@@ -40,6 +56,11 @@ struct Substitute {
 constexpr const char* kSans[2] = {"Liberation Sans", "DejaVu Sans"};
 constexpr const char* kSerif[2] = {"Liberation Serif", "DejaVu Serif"};
 constexpr const char* kMono[2] = {"Liberation Mono", "DejaVu Sans Mono"};
+// CJK faces stand in only with a CJK family, so that their existence test
+// stays truthful where none is installed.
+constexpr const char* kJapaneseSans[2] = {"Noto Sans CJK JP", "Noto Sans JP"};
+constexpr const char* kJapaneseSerif[2] = {"Noto Serif CJK JP", "Noto Serif JP"};
+constexpr const char* kKoreanSerif[2] = {"Noto Serif CJK KR", "Noto Sans CJK KR"};
 constexpr Substitute kSubstitutes[] = {
     {"Arial", {kSans[0], kSans[1]}},          {"Helvetica", {kSans[0], kSans[1]}},
     {"Verdana", {kSans[1], kSans[0]}},        {"Tahoma", {kSans[1], kSans[0]}},
@@ -48,6 +69,11 @@ constexpr Substitute kSubstitutes[] = {
     {"Georgia", {kSerif[1], kSerif[0]}},      {"MS Serif", {kSerif[0], kSerif[1]}},
     {"Courier New", {kMono[0], kMono[1]}},    {"Courier", {kMono[0], kMono[1]}},
     {"Lucida Console", {kMono[1], kMono[0]}},
+    {kUiGothic, {kJapaneseSans[0], kJapaneseSans[1]}},
+    {kPGothic, {kJapaneseSans[0], kJapaneseSans[1]}},
+    {kGothic, {kJapaneseSans[0], kJapaneseSans[1]}},
+    {kPMincho, {kJapaneseSerif[0], kJapaneseSerif[1]}},
+    {"Batang", {kKoreanSerif[0], kKoreanSerif[1]}},
 };
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b) {
@@ -108,10 +134,14 @@ struct FontSystem {
     return installed;
   }
 
-  // The file of the best installed font of the family and style.
-  bool MatchFile(const char* family, int weight, bool italic, std::string* out) {
+  // The file of the best installed font of the family (any when null) and
+  // style, for a language (or null) and a character that it must have (or 0).
+  bool MatchFile(const char* family, int weight, bool italic, const char* language, uint32_t code,
+                 std::string* out) {
     if (!fontconfigReady) return false;
-    const std::string key = std::string(family) + "|" + std::to_string(weight) + "|" + (italic ? "i" : "r");
+    const std::string key = std::string(family != nullptr ? family : "") + "|" + std::to_string(weight) + "|" +
+                            (italic ? "i" : "r") + "|" + (language != nullptr ? language : "") + "|" +
+                            std::to_string(code);
     auto found = files.find(key);
     if (found != files.end()) {
       *out = found->second;
@@ -120,26 +150,57 @@ struct FontSystem {
     std::string result;
     FcPattern* pattern = FcPatternCreate();
     if (pattern != nullptr) {
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+      if (family != nullptr) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
       FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
       FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
       FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+      if (language != nullptr) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+      FcCharSet* wanted = nullptr;
+      if (code != 0 && (wanted = FcCharSetCreate()) != nullptr) {
+        FcCharSetAddChar(wanted, code);
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+      }
       FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
       FcDefaultSubstitute(pattern);
       FcResult status = FcResultNoMatch;
       FcPattern* match = FcFontMatch(nullptr, pattern, &status);
       FcChar8* file = nullptr;
+      FcCharSet* has = nullptr;
       int index = 0;
-      if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      const bool covers = code == 0 || (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) ==
+                                            FcResultMatch && FcCharSetHasChar(has, code));
+      if (covers && match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         result = std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index);
       }
       if (match != nullptr) FcPatternDestroy(match);
+      if (wanted != nullptr) FcCharSetDestroy(wanted);
       FcPatternDestroy(pattern);
     }
     files[key] = result;
     *out = result;
     return !result.empty();
+  }
+
+  // Every installed scalable family name, sorted, without duplicates.
+  void ListFamilies(std::vector<std::string>* out) {
+    out->clear();
+    if (!fontconfigReady) return;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, static_cast<char*>(nullptr));
+    FcFontSet* set = pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      FcBool scalable = FcFalse;
+      if (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+        out->emplace_back(reinterpret_cast<const char*>(family));
+    }
+    if (set != nullptr) FcFontSetDestroy(set);
+    if (objects != nullptr) FcObjectSetDestroy(objects);
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
   }
 
   FT_Face OpenFace(const std::string& fileAndIndex) {
@@ -193,6 +254,25 @@ bool ResolveLocked(FontSystem& fonts, const char* face, char out[kDeviceFaceName
   return fonts.fontconfigReady;
 }
 
+bool FaceExistsLocked(FontSystem& fonts, const char* face) {
+  if (fonts.FamilyInstalled(face)) return true;
+  const Substitute* s = FindSubstitute(face);
+  if (s == nullptr) return false;
+  for (const char* family : s->families)
+    if (fonts.FamilyInstalled(family)) return true;
+  return false;
+}
+
+const char* LanguageOfCharset(uint8_t charset) {
+  switch (charset) {
+    case 128: return "ja";
+    case 129: return "ko";
+    case 134: return "zh-cn";
+    case 136: return "zh-tw";
+    default: return nullptr;
+  }
+}
+
 int32_t RoundedPixels(FT_Pos value) { return static_cast<int32_t>((value + 32) >> 6); }
 
 }  // namespace
@@ -205,6 +285,11 @@ void MapGenericFontName(char out[kDeviceFaceNameSize], const char* name) {
       return;
     }
   }
+  for (const JapaneseName& j : kJapaneseNames) {
+    if (std::strcmp(name, j.utf8) != 0 && std::strcmp(name, j.shiftJis) != 0) continue;
+    CopyName(out, j.face != nullptr ? j.face : FaceExists(kUiGothic) ? kUiGothic : kPGothic);
+    return;
+  }
   CopyName(out, name);
 }
 
@@ -212,12 +297,7 @@ bool FaceExists(const char* face) {
   if (face == nullptr || face[0] == 0) return false;
   FontSystem& fonts = Fonts();
   std::lock_guard<std::mutex> guard(fonts.lock);
-  if (fonts.FamilyInstalled(face)) return true;
-  const Substitute* s = FindSubstitute(face);
-  if (s == nullptr) return false;
-  for (const char* family : s->families)
-    if (fonts.FamilyInstalled(family)) return true;
-  return false;
+  return FaceExistsLocked(fonts, face);
 }
 
 bool ResolveFaceFamily(const char* face, char out[kDeviceFaceNameSize]) {
@@ -242,14 +322,38 @@ bool DeviceFontDesc::Init(int32_t size, const char* name, int bits, bool test) {
 }
 
 DeviceFont* DeviceFont::Create(const DeviceFontDesc& desc) {
+  char mapped[kDeviceFaceNameSize];
+  MapGenericFontName(mapped, desc.face);
   FontSystem& fonts = Fonts();
   std::lock_guard<std::mutex> guard(fonts.lock);
   char family[kDeviceFaceNameSize];
-  char mapped[kDeviceFaceNameSize];
-  MapGenericFontName(mapped, desc.face);
   if (!ResolveLocked(fonts, mapped, family)) return nullptr;
   std::string file;
-  if (!fonts.MatchFile(family, desc.weight, desc.italic, &file)) return nullptr;
+  // A face that is not installed falls back to a family of its character set's language.
+  const char* language = LanguageOfCharset(desc.charset);
+  const bool substituted = !FaceExistsLocked(fonts, mapped);
+  if (!(substituted && language != nullptr && fonts.MatchFile(nullptr, desc.weight, desc.italic, language, 0, &file)) &&
+      !fonts.MatchFile(family, desc.weight, desc.italic, nullptr, 0, &file))
+    return nullptr;
+  return Open(file, family, desc);
+}
+
+DeviceFont* DeviceFont::CreateForCharacter(const DeviceFontDesc& desc, uint32_t code) {
+  if (code == 0) return nullptr;
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  std::string file;
+  if (!fonts.MatchFile(nullptr, desc.weight, desc.italic, nullptr, code, &file)) return nullptr;
+  FT_Face face = fonts.OpenFace(file);
+  if (face == nullptr || FT_Get_Char_Index(face, code) == 0) return nullptr;
+  char family[kDeviceFaceNameSize];
+  CopyName(family, face->family_name);
+  return Open(file, family, desc);
+}
+
+// Called with the font system's lock held.
+DeviceFont* DeviceFont::Open(const std::string& file, const char* family, const DeviceFontDesc& desc) {
+  FontSystem& fonts = Fonts();
   FT_Face face = fonts.OpenFace(file);
   if (face == nullptr) return nullptr;
   FT_Size size = nullptr;
@@ -314,13 +418,21 @@ int32_t DeviceFont::MeasureText(const uint16_t* codes, int count, int32_t* heigh
   return static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
 }
 
-bool DeviceFont::RenderGlyph(uint32_t code, DeviceGlyphImage* out) {
+bool DeviceFont::HasGlyph(uint32_t code) {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  return FT_Get_Char_Index(static_cast<FT_Face>(face_), code) != 0;
+}
+
+bool DeviceFont::RenderGlyph(uint32_t code, DeviceGlyphImage* out, bool monochrome) {
   FontSystem& fonts = Fonts();
   std::lock_guard<std::mutex> guard(fonts.lock);
   auto* face = static_cast<FT_Face>(face_);
-  if (!Activate() || FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+  const FT_Int32 load = FT_LOAD_RENDER | (monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  if (!Activate() || FT_Load_Char(face, code, load) != 0) return false;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows != 0) return false;
+  const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && !mono && bitmap.rows != 0) return false;
   out->width = static_cast<int32_t>(bitmap.width);
   out->height = static_cast<int32_t>(bitmap.rows);
   out->pitch = out->width;
@@ -329,13 +441,40 @@ bool DeviceFont::RenderGlyph(uint32_t code, DeviceGlyphImage* out) {
     const int32_t pitch = bitmap.pitch;
     const uint8_t* row = pitch >= 0 ? bitmap.buffer + int64_t{y} * pitch
                                     : bitmap.buffer + int64_t{out->height - 1 - y} * -pitch;
-    std::memcpy(image_.data() + size_t(y) * size_t(out->width), row, size_t(out->width));
+    uint8_t* to = image_.data() + size_t(y) * size_t(out->width);
+    if (!mono) {
+      std::memcpy(to, row, size_t(out->width));
+      continue;
+    }
+    for (int32_t x = 0; x < out->width; ++x) to[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
   }
   out->coverage = image_.data();
   out->left = face->glyph->bitmap_left;
   out->top = face->glyph->bitmap_top;
   out->advance = RoundedPixels(face->glyph->advance.x);
   return true;
+}
+
+void ListDeviceFontFamilies(std::vector<std::string>* out) {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  fonts.ListFamilies(out);
+}
+
+bool IsSubpixelSmoothingOn() {
+  FontSystem& fonts = Fonts();
+  std::lock_guard<std::mutex> guard(fonts.lock);
+  if (!fonts.fontconfigReady) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcBool antialias = FcTrue;
+  int rgba = FC_RGBA_UNKNOWN;
+  FcPatternGetBool(pattern, FC_ANTIALIAS, 0, &antialias);
+  FcPatternGetInteger(pattern, FC_RGBA, 0, &rgba);
+  FcPatternDestroy(pattern);
+  return antialias && rgba != FC_RGBA_UNKNOWN && rgba != FC_RGBA_NONE;
 }
 
 }  // namespace vxm

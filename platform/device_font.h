@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vxm {
@@ -34,8 +35,9 @@ struct DeviceFontDesc {
   char face[kDeviceFaceNameSize] = {};
 };
 
-// "_sans", "_serif" and "_typewriter" (any ASCII case) to their faces; any
-// other name is copied (at most 255 bytes).
+// "_sans", "_serif" and "_typewriter" (any ASCII case) to their faces, the
+// Japanese generic names (spelled in UTF-8 or in Shift-JIS) to their Japanese
+// faces; any other name is copied (at most 255 bytes). Faces are UTF-8.
 void MapGenericFontName(char out[kDeviceFaceNameSize], const char* name);
 
 // Whether an installed family answers to the face: its own family name, or
@@ -45,6 +47,12 @@ bool FaceExists(const char* face);
 // The family that draws a face: the installed family of that name, its free
 // substitute, else the default sans family. False when no font is installed.
 bool ResolveFaceFamily(const char* face, char out[kDeviceFaceNameSize]);
+
+// The names of the installed scalable families, sorted.
+void ListDeviceFontFamilies(std::vector<std::string>* out);
+
+// Whether the system's font settings ask for sub-pixel (coloured) smoothing.
+bool IsSubpixelSmoothingOn();
 
 // Metrics of a device font, in pixels.
 struct DeviceFontMetrics {
@@ -68,6 +76,9 @@ class DeviceFont {
  public:
   // Null when no installed font can serve the description.
   static DeviceFont* Create(const DeviceFontDesc& desc);
+  // An installed font at the description's size and style that has the
+  // character (font linking); null when none has it.
+  static DeviceFont* CreateForCharacter(const DeviceFontDesc& desc, uint32_t code);
   ~DeviceFont();
   DeviceFont(const DeviceFont&) = delete;
   DeviceFont& operator=(const DeviceFont&) = delete;
@@ -80,12 +91,16 @@ class DeviceFont {
   int32_t Advance(uint32_t code);
   // The sum of the advances; the cell height goes to *height when given.
   int32_t MeasureText(const uint16_t* codes, int count, int32_t* height);
-  // Renders a character; the image stays valid until the next call on this
-  // font. False when the face cannot render it.
-  bool RenderGlyph(uint32_t code, DeviceGlyphImage* out);
+  // Whether the face has a glyph of its own for the character.
+  bool HasGlyph(uint32_t code);
+  // Renders a character (coverage 0 or 255 only when monochrome); the image
+  // stays valid until the next call on this font. False when the face
+  // cannot render it.
+  bool RenderGlyph(uint32_t code, DeviceGlyphImage* out, bool monochrome = false);
 
  private:
   DeviceFont() = default;
+  static DeviceFont* Open(const std::string& file, const char* family, const DeviceFontDesc& desc);
   bool Activate();
 
   void* face_ = nullptr;  // shared FT_Face of the process's face cache

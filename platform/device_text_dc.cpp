@@ -13,8 +13,13 @@ int BytesPerPixel(DeviceTextFormat f) {
     case DeviceTextFormat::k555:
     case DeviceTextFormat::k565: return 2;
     case DeviceTextFormat::k24: return 3;
+    case DeviceTextFormat::k1Bit: return 0;
     default: return 4;
   }
+}
+
+int64_t RowBytesNeeded(DeviceTextFormat f, int32_t width) {
+  return f == DeviceTextFormat::k1Bit ? (int64_t{width} + 7) / 8 : int64_t{width} * BytesPerPixel(f);
 }
 
 // c x a / 255, rounded.
@@ -35,7 +40,7 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 }  // namespace
 
 DeviceTextDc::DeviceTextDc(const DeviceTextTarget& target, const DeviceTextRect* clip) : target_(target) {
-  const int64_t rowNeed = int64_t{target.width} * BytesPerPixel(target.format);
+  const int64_t rowNeed = RowBytesNeeded(target.format, target.width);
   valid_ = target.bits != nullptr && target.width > 0 && target.height > 0 && target.rowBytes >= rowNeed;
   SetClip(clip);
 }
@@ -70,6 +75,14 @@ uint8_t* DeviceTextDc::PixelAt(int32_t x, int32_t y) const {
 
 void DeviceTextDc::Blend(int32_t x, int32_t y, uint32_t rgb, uint32_t coverage) {
   if (coverage == 0 || x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
+  if (target_.format == DeviceTextFormat::k1Bit) {
+    const int32_t row = target_.bottomUp ? target_.height - 1 - y : y;
+    uint8_t* byte = target_.bits + int64_t{row} * target_.rowBytes + (x >> 3);
+    const uint8_t bit = uint8_t(0x80 >> (x & 7));
+    if (coverage < 128) return;
+    *byte = (rgb & 0xFFFFFF) != 0 ? uint8_t(*byte | bit) : uint8_t(*byte & ~bit);
+    return;
+  }
   const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   uint8_t* p = PixelAt(x, y);
   switch (target_.format) {
@@ -99,6 +112,8 @@ void DeviceTextDc::Blend(int32_t x, int32_t y, uint32_t rgb, uint32_t coverage) 
       p[2] = uint8_t(Mix(p[2], r, coverage));
       p[3] = 0xFF;
       break;
+    case DeviceTextFormat::k1Bit:
+      break;
     case DeviceTextFormat::k32Premultiplied:
       // The opaque colour over the premultiplied pixel.
       p[0] = uint8_t(Mix(p[0], b, coverage));
@@ -126,7 +141,7 @@ int32_t DeviceTextDc::TextOut(int32_t x, int32_t y, const uint16_t* codes, int c
   int64_t pen = startX;
   for (int i = 0; i < count; ++i) {
     DeviceGlyphImage image;
-    const bool rendered = font_->RenderGlyph(codes[i], &image);
+    const bool rendered = font_->RenderGlyph(codes[i], &image, target_.format == DeviceTextFormat::k1Bit);
     if (rendered && valid_ && clip_.right > clip_.left && clip_.bottom > clip_.top) DrawGlyph(image, pen, baseline);
     pen += advances != nullptr ? int64_t{advances[i]} : (rendered ? int64_t{image.advance} : 0);
   }

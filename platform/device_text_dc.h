@@ -17,6 +17,7 @@ enum class DeviceTextFormat : uint8_t {
   k24,               // bytes blue, green, red
   k32,               // 0xXXRRGGBB, the top byte written 0xFF
   k32Premultiplied,  // 0xAARRGGBB premultiplied
+  k1Bit,             // one bit a pixel, the leftmost in the top bit; glyphs drawn without smoothing
 };
 
 struct DeviceTextTarget {
