@@ -68,6 +68,12 @@ uint32_t DeviceTextDc::SetTextColor(uint32_t rgb) {
   return previous;
 }
 
+int32_t DeviceTextDc::SetCharacterExtra(int32_t extra) {
+  const int32_t previous = extra_;
+  extra_ = extra;
+  return previous;
+}
+
 uint8_t* DeviceTextDc::PixelAt(int32_t x, int32_t y) const {
   const int32_t row = target_.bottomUp ? target_.height - 1 - y : y;
   return target_.bits + int64_t{row} * target_.rowBytes + int64_t{x} * BytesPerPixel(target_.format);
@@ -143,7 +149,7 @@ int32_t DeviceTextDc::TextOut(int32_t x, int32_t y, const uint16_t* codes, int c
     DeviceGlyphImage image;
     const bool rendered = font_->RenderGlyph(codes[i], &image, target_.format == DeviceTextFormat::k1Bit);
     if (rendered && valid_ && clip_.right > clip_.left && clip_.bottom > clip_.top) DrawGlyph(image, pen, baseline);
-    pen += advances != nullptr ? int64_t{advances[i]} : (rendered ? int64_t{image.advance} : 0);
+    pen += advances != nullptr ? int64_t{advances[i]} : (rendered ? int64_t{image.advance} : 0) + extra_;
   }
   return Clamp32(pen - startX);
 }
@@ -203,7 +209,8 @@ int32_t DeviceTextDc::MeasureText(const uint16_t* codes, int count, int32_t* hei
     if (height != nullptr) *height = 0;
     return 0;
   }
-  return font_->MeasureText(codes, count, height);
+  const int64_t width = int64_t{font_->MeasureText(codes, count, height)} + int64_t{extra_} * std::max(count, 0);
+  return Clamp32(width);
 }
 
 }  // namespace vxm

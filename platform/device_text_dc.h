@@ -50,6 +50,10 @@ class DeviceTextDc {
   DeviceFont* font() const { return font_; }
   // 0xRRGGBB; returns the previous colour.
   uint32_t SetTextColor(uint32_t rgb);
+  // Extra advance after every character drawn or measured without given
+  // advances, in pixels; returns the previous value.
+  int32_t SetCharacterExtra(int32_t extra);
+  int32_t characterExtra() const { return extra_; }
   // Added to every coordinate given to the drawing calls.
   void SetOrigin(int32_t x, int32_t y) { originX_ = x, originY_ = y; }
 
@@ -76,6 +80,7 @@ class DeviceTextDc {
   DeviceTextRect clip_;
   DeviceFont* font_ = nullptr;
   uint32_t colour_ = 0;
+  int32_t extra_ = 0;
   int32_t originX_ = 0, originY_ = 0;
   bool valid_ = false;
 };

@@ -98,6 +98,30 @@ TEST(DeviceFontCoverageTest, OneBitTargetSetsAndClearsBitsLeftmostHighest) {
   EXPECT_FALSE(DeviceTextDc(t, nullptr).valid());
 }
 
+TEST(DeviceFontCoverageTest, CharacterExtraWidensMeasuringAndDrawing) {
+  DeviceFontDesc desc;
+  desc.Init(-16, "_sans", 0, false);
+  std::unique_ptr<DeviceFont> font(DeviceFont::Create(desc));
+  ASSERT_NE(font, nullptr);
+  std::vector<uint8_t> pixels(100 * 4 * 20, 0xFF);
+  DeviceTextTarget t;
+  t.bits = pixels.data();
+  t.rowBytes = 400;
+  t.width = 100;
+  t.height = 20;
+  DeviceTextDc dc(t, nullptr);
+  dc.SelectFont(font.get());
+  const uint16_t text[] = {'a', 'b', 'c'};
+  const int32_t plain = dc.MeasureText(text, 3, nullptr);
+  EXPECT_EQ(dc.SetCharacterExtra(3), 0);
+  EXPECT_EQ(dc.MeasureText(text, 3, nullptr), plain + 9);
+  EXPECT_EQ(dc.TextOut(0, 15, text, 3, nullptr), plain + 9);
+  const int32_t given[] = {5, 5, 5};
+  EXPECT_EQ(dc.TextOut(0, 15, text, 3, given), 15);  // given advances stand as they are
+  dc.SetCharacterExtra(-2);
+  EXPECT_EQ(dc.MeasureText(text, 3, nullptr), plain - 6);
+}
+
 TEST(DeviceFontFamiliesTest, TheListHoldsTheInstalledFamiliesOnce) {
   std::vector<std::string> families;
   ListDeviceFontFamilies(&families);
