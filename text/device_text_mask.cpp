@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "render/pixels/pixel_format.h"
-#include "render/pixels/pixel_surface.h"
 
 namespace vxm {
 
@@ -42,12 +40,13 @@ void DeviceTextMask::Clear(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
 }
 
-void DeviceTextMask::Compose(PixelSurface* surface, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+void DeviceTextMask::Compose(const DeviceTextTarget& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                              const SRect& clip, uint32_t rgb) const {
-  if (surface == nullptr || surface->bits == nullptr || BytesPerPixel(*surface) != 4 || bits_.empty()) return;
+  const bool wide = target.format == DeviceTextFormat::k32 || target.format == DeviceTextFormat::k32Premultiplied;
+  if (target.bits == nullptr || !wide || target.rowBytes < int64_t{target.width} * 4 || bits_.empty()) return;
   int64_t left = std::max<int64_t>(x1, 0), top = std::max<int64_t>(y1, 0);
-  int64_t right = std::min<int64_t>({int64_t{x2} + 1, width_, surface->width});
-  int64_t bottom = std::min<int64_t>({int64_t{y2} + 1, height_, surface->height});
+  int64_t right = std::min<int64_t>({int64_t{x2} + 1, width_, target.width});
+  int64_t bottom = std::min<int64_t>({int64_t{y2} + 1, height_, target.height});
   if (!clip.IsEmpty()) {
     left = std::max<int64_t>(left, clip.xmin), right = std::min<int64_t>(right, clip.xmax);
     top = std::max<int64_t>(top, clip.ymin), bottom = std::min<int64_t>(bottom, clip.ymax);
@@ -55,8 +54,8 @@ void DeviceTextMask::Compose(PixelSurface* surface, int32_t x1, int32_t y1, int3
   const uint32_t pixel = 0xFF000000u | (rgb & 0xFFFFFF);
   for (int64_t y = top; y < bottom; ++y) {
     const uint8_t* row = bits_.data() + y * rowBytes_;
-    const int64_t surfaceRow = surface->bottomUp ? surface->height - 1 - y : y;
-    uint8_t* out = surface->bits + surfaceRow * surface->rowBytes;
+    const int64_t targetRow = target.bottomUp ? target.height - 1 - y : y;
+    uint8_t* out = target.bits + targetRow * target.rowBytes;
     for (int64_t x = left; x < right;) {
       const uint8_t byte = row[x >> 3];
       if (byte == 0 && (x & 7) == 0) {  // eight clear pixels at once

@@ -11,8 +11,6 @@
 
 namespace vxm {
 
-class PixelSurface;
-
 class DeviceTextMask {
  public:
   static constexpr int32_t kMaxSide = 2880;
@@ -29,8 +27,8 @@ class DeviceTextMask {
   // Clears (x1, y1)-(x2 + 1, y2 + 1) to black (bits 0).
   void Clear(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   // Writes every set bit of (x1, y1)-(x2 + 1, y2 + 1), cut to clip and to
-  // both surfaces, into the surface as the opaque colour 0xRRGGBB.
-  void Compose(PixelSurface* surface, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const SRect& clip,
+  // both surfaces, into a 32-bit target as the opaque colour 0xRRGGBB.
+  void Compose(const DeviceTextTarget& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const SRect& clip,
                uint32_t rgb) const;
 
  private:

@@ -14,6 +14,16 @@
 namespace vxm {
 namespace {
 
+DeviceTextTarget TargetOf(PixelSurface& s) {
+  DeviceTextTarget t;
+  t.bits = s.bits;
+  t.rowBytes = s.rowBytes;
+  t.width = s.width;
+  t.height = s.height;
+  t.format = DeviceTextFormat::k32Premultiplied;
+  return t;
+}
+
 TEST(DeviceTextMaskTest, GrowsByHalfInWholeWordsAndIsReusedWhenItCovers) {
   struct Step {
     int32_t x2, y2;
@@ -54,7 +64,7 @@ TEST(DeviceTextMaskTest, TextComposesAsOpaqueColourWithoutSmoothing) {
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 130; ++x) reinterpret_cast<uint32_t*>(surface.bits + y * surface.rowBytes)[x] = 0;
   SRect clip{0, 60, 0, 50};  // xmin, xmax, ymin, ymax: the left part only
-  mask.Compose(&surface, 0, 0, 120, 40, clip, 0x3366CC);
+  mask.Compose(TargetOf(surface), 0, 0, 120, 40, clip, 0x3366CC);
   int inside = 0, outside = 0, other = 0;
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 130; ++x) {
@@ -81,7 +91,7 @@ TEST(DeviceTextMaskTest, ClearedBitsStayOutOfTheSurface) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 64; ++x) reinterpret_cast<uint32_t*>(surface.bits + y * surface.rowBytes)[x] = 0x11;
   SRect none;
-  mask.Compose(&surface, 0, 0, 63, 7, none, 0x000000);
+  mask.Compose(TargetOf(surface), 0, 0, 63, 7, none, 0x000000);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 64; ++x) {
       const uint32_t p = reinterpret_cast<uint32_t*>(surface.bits + y * surface.rowBytes)[x];
