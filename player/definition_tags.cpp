@@ -199,6 +199,7 @@ void TimelineThread::OnDefineText(int code) {
 void TimelineThread::OnDefineEditText() {
   Character* c = DefineFromTag(kCharTextField);
   if (c == nullptr) return;
+  c->dataEnd = reader.data() + std::min(reader.tagEnd(), reader.size());
   reader.ReadRect(&c->bounds);
   c->edgeBounds = c->bounds;
   c->definition = reader.Current();

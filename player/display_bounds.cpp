@@ -10,6 +10,7 @@
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/display_walk.h"
+#include "player/edit_text_hooks.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
 #include "render/display/display_surface.h"
@@ -54,6 +55,7 @@ SRect DisplayObject::GetOwnBounds(bool withStrokes) {
     return exact ? commands->EdgeBounds() : commands->Bounds();
   }
   if (character == nullptr) return SRect();
+  if (character->kind == kCharTextField && extras().editText != nullptr) return EditTextObjectBounds(extras().editText);
   if (withStrokes) return character->bounds;
   return exact ? character->edgeBounds : character->bounds;
 }

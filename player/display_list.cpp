@@ -8,6 +8,7 @@
 #include "core/script_object.h"
 #include "player/character.h"
 #include "player/display_object.h"
+#include "player/edit_text_hooks.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
 #include "render/display/cached_bitmap.h"
@@ -294,6 +295,7 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, PlaceRecord* reco
   object->SetClipDepth(record->flags & kPlaceHasClipDepth ? record->clipDepth : 0);
   object->Invalidate();
 
+  if (kind == kCharTextField) object->SetEditText(NewEditTextForObject(object));
   if (kind == kCharButton) {
     object->flags &= ~kObjButtonStateMask;
     SetButtonState(object, TakeOverTracking(object), false);

@@ -6,6 +6,7 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
+#include "player/edit_text_hooks.h"
 #include "player/sprite.h"
 #include "player/static_text_selection.h"
 #include "player/timeline_thread.h"
@@ -43,6 +44,8 @@ void DisplayObject::ReleaseOwned() {
   name = ScriptValue::Undefined();
   if (HasPrivateExtras()) {
     DisplayExtras* e = extras_;
+    DetachEditTextObject(e->editText);
+    e->editText = nullptr;
     extras_ = const_cast<DisplayExtras*>(SharedDefaultExtras());
     delete e->cacheSurface;
     e->cacheSurface = nullptr;

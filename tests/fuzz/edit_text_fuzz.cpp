@@ -1,0 +1,72 @@
+// fuzz-links: vxm_text vxm_tools
+// Edit-text records as movies hold them: the input's first byte picks the
+// movie version, the rest is the record's tag body (id, rectangle, flags,
+// font, colour, length, layout, variable name, initial text). The field is
+// placed, given text, measured, wrapped and sized.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/garbage_collector.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+#include "text/edit_text.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+#include "tools/lib/text_tags.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vxm;
+  if (size < 1) return 0;
+  static GarbageCollector* gc = new GarbageCollector();
+  auto* player = new PlayerCore(gc);
+  if (player->InitCore()) {
+    tools::MovieBuilder b(5 + data[0] % 4);
+    tools::FontWithLayout font;
+    font.id = 1;
+    font.flags = 0x80;
+    font.name = "Box";
+    font.ascent = 800;
+    font.descent = 200;
+    for (uint16_t c : {uint16_t(' '), uint16_t('a'), uint16_t('b')}) {
+      tools::FontGlyph g;
+      g.shape = {0x10, 0x00};
+      g.code = c;
+      g.advance = static_cast<int16_t>(300 + c);
+      font.glyphs.push_back(g);
+    }
+    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(37, tools::Bytes(data + 1, data + size));
+    tools::Placement p;
+    p.characterId = size >= 3 ? uint16_t(data[1] | data[2] << 8) : 0;
+    p.depth = 1;
+    b.tags().Tag(tools::EncodePlacement(p));
+    b.tags().FrameEnd();
+    const tools::Bytes movieBytes = b.Build();
+    auto* movie = new (gc) Sprite(player);
+    player->SetLevel(0, movie);
+    movie->PushMovieBytes(movieBytes.data(), movieBytes.size());
+    movie->GotoFrame(0, false);
+    DisplayObject* root = player->displayList().root;
+    for (DisplayObject* o = root != nullptr && root->firstChild != nullptr ? root->firstChild->firstChild : nullptr; o != nullptr; o = o->next) {
+      EditText* field = EditTextOf(o);
+      if (field == nullptr) continue;
+      field->UpdateMatrix();
+      const uint16_t text[] = {'a', 'b', ' ', 'b', 'a', '\n', 'a', 'a', 'a', 'a', ' ', 'b', '\t', 'a', 0x3042};
+      field->ReplaceAllText(text, int32_t(sizeof text / sizeof text[0]));
+      field->GetBounds();
+      field->GetMaxScroll();
+      field->GetMaxHScroll();
+      for (int32_t line = 0; line < field->lineCount; ++line) {
+        field->GetColumnX(line, 2, nullptr, false, nullptr);
+        field->ColumnAtX(line, 300, false);
+      }
+      field->GetFontLanguage();
+      field->BreakAfter(1);
+    }
+  }
+  delete player;
+  gc->Collect();
+  return 0;
+}

@@ -1,0 +1,304 @@
+// EditText: the engine object behind a dynamic or input text field — built
+// from a movie's edit-text record (placed), by script, or detached for
+// measuring. It holds the text as lines of cells, the run and paragraph
+// format tables, selection, scrolling, the variable binding and the painter.
+// It lives on the collected heap; its destructor is the teardown.
+#pragma once
+
+#include <cstdint>
+
+#include "core/gc_object.h"
+#include "core/geometry.h"
+#include "core/matrix.h"
+#include "player/text_bindings.h"
+#include "render/raster/color_transform.h"
+#include "text/text_format_record.h"
+#include "text/text_line.h"
+
+namespace vxm {
+
+struct Character;
+class DisplayList;
+class DisplayObject;
+class GarbageCollector;
+class PlayerCore;
+class PlayerGlobals;
+class RestrictSet;
+class Sprite;
+class TextPainter;
+struct InlineImage;
+struct StyleSheetHook;
+struct TextFocusState;
+
+// flags: the low 16 bits come from the edit-text record.
+constexpr uint32_t kEditHasFont = 0x0001;
+constexpr uint32_t kEditHasMaxLength = 0x0002;
+constexpr uint32_t kEditHasColor = 0x0004;
+constexpr uint32_t kEditReadOnly = 0x0008;
+constexpr uint32_t kEditPassword = 0x0010;
+constexpr uint32_t kEditMultiline = 0x0020;
+constexpr uint32_t kEditWordWrap = 0x0040;
+constexpr uint32_t kEditHasText = 0x0080;
+constexpr uint32_t kEditEmbedFonts = 0x0100;
+constexpr uint32_t kEditHtml = 0x0200;
+constexpr uint32_t kEditBorder = 0x0800;
+constexpr uint32_t kEditNoSelect = 0x1000;
+constexpr uint32_t kEditHasLayout = 0x2000;
+constexpr uint32_t kEditAutoSize = 0x4000;
+constexpr uint32_t kEditBackground = 0x8000;
+constexpr uint32_t kEditScriptHScroll = 0x80000;
+
+// autoSize values.
+enum TextAutoSize : uint32_t { kAutoSizeNone = 0, kAutoSizeLeft = 1, kAutoSizeCenter = 2, kAutoSizeRight = 3 };
+
+// Edit context-menu items (GetMenuState bits).
+constexpr uint32_t kMenuStateCut = 2;
+constexpr uint32_t kMenuStateCopy = 4;
+constexpr uint32_t kMenuStatePaste = 8;
+constexpr uint32_t kMenuStateDelete = 16;
+constexpr uint32_t kMenuStateSelectAll = 32;
+
+// The text area is the record's rectangle inset by this many twips.
+constexpr int32_t kTextAreaInset = 40;
+
+// A (line, column) position.
+struct LinePosition {
+  int32_t line = 0;
+  int32_t column = 0;
+};
+
+// What the horizontal layout of one line starts from (layout units).
+struct LineStartValues {
+  double x0 = 0;
+  int32_t available = 0;
+  int32_t leftMargin = 0;
+  int32_t rightMargin = 0;
+  int32_t offset = 0;  // indent + block indent + bullet
+  const ParagraphFormat* paragraph = nullptr;
+};
+
+class EditText : public GcObject, public BoundTextField {
+ public:
+  // A placed field of an edit-text display object (its character holds the record).
+  explicit EditText(DisplayObject* object);
+  // A field with no display object, measuring with the format's font.
+  EditText(Sprite* movie, const TextFormatRecord* format);
+  ~EditText() override;  // the teardown
+  EditText(const EditText&) = delete;
+  EditText& operator=(const EditText&) = delete;
+
+  // On the collector of the display object / of the movie; null when memory runs out.
+  static EditText* NewPlaced(DisplayObject* object);
+  static EditText* NewDetached(GarbageCollector* gc, Sprite* movie, const TextFormatRecord* format);
+
+  // Resets every field and reads the record of the display object's character.
+  void InitFromCharacter(DisplayObject* object, Sprite* movie, const TextFormatRecord* format);
+  int GetMovieVersion();
+  bool HasFlag(uint32_t bit) const { return (flags & bit) != 0; }
+  bool IsEditable() const { return (flags & kEditReadOnly) == 0 && styleSheet == nullptr; }
+  // The timeline whose movie holds the field's fonts (null when detached).
+  Sprite* FontMovie() const;
+  void SetVariableName(const char* text);
+  void Rebind();
+  // Leaves the player's bindings table (boundPath is kept).
+  void Unbind();
+  // The display object is going away: unbound and without it from now on.
+  void DetachObject();
+
+  // --- formats ---
+  int32_t InternRun(const TextFormatRecord& record);
+  int32_t InternParagraph(const ParagraphFormat& record);
+  RunFormatRecord* GetRun(int32_t index) const;
+  ParagraphFormat* GetParagraph(int32_t index) const;
+  void SetTextColor(uint32_t color);
+  void InvalidateMetrics();
+  void SetAutoSize(uint32_t mode);
+  void ResetAllLineExtras();
+  // currentFormat (and from version 8, the paragraph when given) from the record.
+  void BuildDefaultFormat(TextFormatRecord* record, ParagraphFormat* paragraph);
+  // 1 Latin, 2 Japanese, others as the font stores them.
+  int GetFontLanguage();
+
+  // --- lines and positions ---
+  bool InsertLine(int32_t index);
+  void DeleteLines(int32_t first, int32_t last);
+  TextLine* Line(int32_t index) const { return index >= 0 && index < lineCount ? lines[index] : nullptr; }
+  LinePosition IndexToLine(int32_t index) const;
+  int32_t LineToIndex(int32_t line, int32_t column) const;
+  bool GetCell(int32_t index, CharCell* out) const;
+  uint16_t CharAt(int32_t index) const;
+  CharCell* CopyCells(int32_t from, int32_t to) const;
+  void WriteCells(int32_t index, const CharCell* source);
+  void GetSelectionRange(int32_t* low, int32_t* high) const;
+  // Narrow text of [from, to): LF becomes the separator (default CR LF), CR dropped.
+  char* GetTextRange(int32_t from, int32_t to, const char* separator = "\r\n");
+  char* GetValueText();
+  void UpdateBoundVariable();
+  void CopySelection();
+  uint32_t GetMenuState();
+  // Replaces the whole text by the units in currentFormat/currentParagraph
+  // (LF and CR kept as line ends) and wraps it; false without memory.
+  bool ReplaceAllText(const uint16_t* units, int32_t n);
+
+  // --- line breaks ---
+  bool BreakAfter(int32_t index);
+  bool IsWordBoundary(int32_t index);
+
+  // --- measuring (layout units) ---
+  int32_t ScaleToLayout(int32_t value, bool vertical);
+  void EnsureLineMetrics(int32_t line, LineMetrics* out);
+  bool LineStart(int32_t line, LineStartValues* out);
+  double MeasureRange(int32_t line, int32_t from, int32_t to, int32_t* right, bool relative, bool noAlign,
+                      double origin);
+  double GetColumnX(int32_t line, int32_t column, int32_t* right, bool noAlign, int32_t* lastKerning);
+  int32_t ColumnAtX(int32_t line, int32_t x, bool noAlign);
+  // The segment cache of a line, built when missing; null without memory.
+  LineSegments* EnsureSegments(int32_t line);
+
+  // --- layout ---
+  void Relayout(int32_t firstLine, int32_t keepTail);
+  int32_t WrapLine(int32_t line, int32_t averageWidth);
+  void WrapLineV7(int32_t line, int32_t averageWidth);
+  void ReflowLineOld(int32_t line);
+  bool SetBounds(const SRect& rect);
+  void UpdateMatrix();
+  SRect GetBounds();
+
+  // --- extents and scroll limits ---
+  int32_t GetMaxScroll();
+  int32_t GetMaxHScroll();
+  int32_t GetHScrollMargin() const;
+  int32_t GetTextWidth();
+  int32_t GetTextHeight();
+
+  // BoundTextField
+  void ShowVariableText(Player& player, ScriptString* text) override;
+
+  // --- selection, caret and mouse / editing and keys (text/edit_text_selection.cpp ...) ---
+
+  // --- drawing (text/edit_text_draw*.cpp) ---
+
+  // Fields (see the type's header comment; names follow their roles).
+  int32_t selectionBegin = 0;
+  int32_t selectionEnd = 0;
+  uint32_t mouseSelecting = 0;
+  char* boundPath = nullptr;     // MemAlloc; "" when not bound
+  char* variableName = nullptr;  // MemAlloc or null
+  uint32_t condenseWhite = 0;
+  EditText* nextBound = nullptr;
+  uint32_t lastPressTime = 0;
+  int32_t movieVersion = 0;  // 0 = not yet known
+  uint32_t recordOffset = 0;
+  DisplayObject* displayObject = nullptr;
+  PlayerCore* player = nullptr;
+  PlayerGlobals* globals = nullptr;
+  StyleSheetHook* styleSheet = nullptr;
+  uint32_t linkState = 0;  // 0 none, 1 hover, 2 active
+  int32_t linkBegin = -1;
+  int32_t linkEnd = -1;
+  CharCell* linkSavedFormats = nullptr;
+  void* drawItems = nullptr;
+  void* drawFills = nullptr;
+  void* clipItems = nullptr;
+  void* clipFills = nullptr;
+  uint32_t maxChars = 0;
+  char* initialText = nullptr;
+  RunFormatRecord currentFormat;
+  uint32_t borderColor = 0xFF000000;
+  uint32_t backgroundColor = 0xFFFFFFFF;
+  uint8_t scrollEventPending = 0;
+  void* glyphRenderer = nullptr;
+  uint8_t glyphRendererOn = 0;
+  SMatrix toDevice;
+  SMatrix fromDevice;
+  uint32_t flags = 0;
+  SRect bounds;
+  SRect recordBounds;
+  uint32_t matrixDirty = 0;
+  int32_t scroll = 0;
+  int32_t hscroll = 0;
+  uint32_t layoutWrap = 0;
+  uint8_t deviceUnits = 0;
+  uint8_t imeComposing = 0;
+  uint8_t autoSizeValid = 0;
+  int32_t maxLineWidth = -1;
+  int32_t maxLineHeight = -1;
+  TextLine** lines = nullptr;
+  int32_t lineCount = 0;
+  int32_t lineCapacity = 0;
+  int32_t charCount = 0;
+  int32_t pendingLeadByte = -1;
+  uint32_t lastAutoScrollTime = 0;
+  ParagraphFormat currentParagraph;
+  char* restrictText = nullptr;
+  RestrictSet* restrictSet = nullptr;
+  RunFormatRecord* runs = nullptr;
+  ParagraphFormat* paragraphs = nullptr;
+  int32_t runCount = 0;
+  int32_t runCapacity = 0;
+  int32_t paragraphCount = 0;
+  int32_t paragraphCapacity = 0;
+  int32_t lastMouseX = 0;
+  int32_t lastMouseY = 0;
+  int32_t pressX = 0;
+  int32_t pressY = 0;
+  uint32_t caretVisible = 0;
+  uint32_t lastEventWasPress = 0;
+  TextPainter* painter = nullptr;  // owned
+  int32_t length = 0;              // text length in cells
+  SColorTransform colorTransform;
+  void* textRenderSettings = nullptr;
+  int32_t lastScroll = 0;
+  int32_t lastMaxScroll = 0;
+  int32_t lastHscroll = 0;
+  int32_t lastMaxHscroll = 0;
+  uint32_t autoSize = kAutoSizeNone;
+  uint32_t mouseWheelEnabled = 1;
+  char* styledSource = nullptr;
+  InlineImage* images = nullptr;
+  int32_t imageFlowChars = 0;
+  int32_t imageFlowY = 0;
+  void* bitmapSurface = nullptr;  // DrawToBitmap state, freed at teardown by its owner's hook
+  void* bitmapFill = nullptr;
+  void* bitmapShape = nullptr;
+  void* bitmapEdges = nullptr;
+  uint8_t batchEdit = 0;
+  // The display list whose matrix toDevice was last built with.
+  DisplayList* layoutList = nullptr;
+  // A detached field's movie (its fonts are looked up there).
+  Sprite* detachedMovie = nullptr;
+  // The player whose bindings table holds the field (null when not in it).
+  Player* bindingPlayer = nullptr;
+
+ private:
+  static const Character* FollowExport(const Sprite* movie, const char* name);
+  void ReadRecord();
+  void FreeLines();
+  void FreeFormats();
+};
+
+// Keeps a focused field's state across a timeline rebuild.
+struct TextFocusState {
+  TextFocusState() = default;
+  ~TextFocusState() { Clear(); }
+  TextFocusState(const TextFocusState&) = delete;
+  TextFocusState& operator=(const TextFocusState&) = delete;
+
+  // Records the focused field (the input's text focus) of the player, else clears.
+  void Capture(PlayerCore* player);
+  void Capture(const EditText* field, int32_t focusDepth);
+  void Clear();
+
+  char* path = nullptr;
+  int32_t depth = 0;
+  int32_t selectionBegin = 0;
+  int32_t selectionEnd = 0;
+  int32_t hscroll = 0;
+  int32_t scroll = 0;
+  int32_t mouseSelecting = 0;
+};
+
+// The field of an edit-text display object, or null.
+EditText* EditTextOf(const DisplayObject* object);
+
+}  // namespace vxm

@@ -1,0 +1,180 @@
+#include "text/text_painter.h"
+
+#include <cstdlib>
+
+#include "core/mem_alloc.h"
+#include "player/character.h"
+#include "platform/device_font.h"
+#include "text/edit_text.h"
+#include "text/embedded_font.h"
+
+namespace vxm {
+
+void TextPainter::Begin(const TextPaintRequest* request) {
+  (void)request;
+  clip.SetHuge();
+  if (nesting++ != 0) return;
+  if (field != nullptr && !field->HasFlag(kEditEmbedFonts)) {
+    mode = kPainterDevice;
+    BeginGdi(request);
+  } else {
+    mode = kPainterEmbedded;
+  }
+}
+
+bool TextPainter::Leave() {
+  if (nesting > 0) --nesting;
+  if (nesting != 0) return false;
+  targetSurface = nullptr;
+  mode = kPainterClosed;
+  formatSelected = 0;
+  ReleaseMeasuringFont();
+  return true;
+}
+
+void TextPainter::DrawLine(int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t) {}
+void TextPainter::BeginGdi(const TextPaintRequest*) {}
+void TextPainter::DrawText(int32_t, int32_t, const CharCell*, int32_t, uint32_t, int) {}
+void TextPainter::FillRectDevice(int32_t, int32_t, int32_t, int32_t, uint32_t) {}
+
+// Device mode through the platform's device fonts until the device painter
+// takes over: the font of the selected format at its layout height.
+int32_t TextPainter::MeasureText(const CharCell* cells, int32_t n, int version, int32_t* heightOut) {
+  (void)version;
+  if (heightOut != nullptr) *heightOut = 0;
+  DeviceFont* font = MeasuringFont();
+  if (font == nullptr || n <= 0) return 0;
+  int32_t width = 0;
+  for (int32_t i = 0; i < n; ++i) width += font->Advance(cells[i].ch);
+  if (heightOut != nullptr) *heightOut = font->metrics().height;
+  return width;
+}
+
+void TextPainter::GetMetrics(int32_t* ascent, int32_t* descent, int32_t* averageWidth) {
+  DeviceFont* font = MeasuringFont();
+  *ascent = font != nullptr ? font->metrics().ascent : 0;
+  *descent = font != nullptr ? font->metrics().descent : 0;
+  *averageWidth = font != nullptr ? font->metrics().averageWidth : 0;
+}
+
+void TextPainter::EnsureSelectedMetrics(int version) { format.EnsureMetrics(this, version); }
+
+const Character* TextPainter::GetFont(int32_t* codeTableOffset) { return FindFont(field, format, codeTableOffset); }
+
+uint16_t* TextPainter::GlyphIndices(const CharCell* cells, int32_t n) {
+  return GlyphIndicesOf(FindFont(field, format, nullptr), cells, n);
+}
+
+const HashTable* TextPainter::GetKerningTable() {
+  const Character* font = FindFont(field, format, nullptr);
+  return font != nullptr ? font->kerning : nullptr;
+}
+
+bool TextPainter::IsKerning() { return (format.styleFlags & kTextKerning) != 0; }
+int32_t TextPainter::GetLetterSpacing() { return format.letterSpacing; }
+int32_t TextPainter::GetSize() { return format.size; }
+
+void TextPainter::SelectFormat(const TextFormatRecord& next, int version) {
+  (void)version;
+  if (formatSelected != 0 && format.Equals(next)) return;
+  if (&next != &format) format = next;
+  formatSelected = 1;
+  ReleaseMeasuringFont();
+}
+
+DeviceFont* TextPainter::MeasuringFont() {
+  if (measuringFont_ != nullptr || field == nullptr) return static_cast<DeviceFont*>(measuringFont_);
+  const int version = field->GetMovieVersion();
+  DeviceFontDesc desc;
+  int style = 0;
+  if (format.styleFlags & kTextBold) style |= kDeviceFontBold;
+  if (format.styleFlags & kTextItalic) style |= kDeviceFontItalic;
+  const int32_t twips = format.size < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(format.size))
+                                        : format.size;
+  int32_t height = -field->ScaleToLayout(twips, true);
+  if (height == 0 && version >= 8) height = -1;
+  desc.Init(height, format.FontNameFor(version), style, false);
+  char mapped[kDeviceFaceNameSize];
+  MapGenericFontName(mapped, format.FontNameFor(version));
+  for (int i = 0; i < kDeviceFaceNameSize; ++i) desc.face[i] = mapped[i];
+  measuringFont_ = DeviceFont::Create(desc);
+  return static_cast<DeviceFont*>(measuringFont_);
+}
+
+void TextPainter::ReleaseMeasuringFont() {
+  delete static_cast<DeviceFont*>(measuringFont_);
+  measuringFont_ = nullptr;
+}
+
+TextPainter::~TextPainter() { ReleaseMeasuringFont(); }
+
+double TextPainter::RunWidth(const CharCell* cells, int32_t n, int32_t* lastKerning, void* glyphRenderer,
+                             double origin) {
+  (void)glyphRenderer;
+  (void)origin;
+  if (lastKerning != nullptr) *lastKerning = 0;
+  if (n <= 0 || field == nullptr) return 0;
+  const int version = field->GetMovieVersion();
+  if (mode == kPainterDevice) return MeasureText(cells, n, version, nullptr);
+  int32_t codeTable = 0;
+  const Character* font = GetFont(&codeTable);
+  if (font == nullptr) return 0;
+  uint16_t* glyphs = GlyphIndicesOf(font, cells, n);
+  if (glyphs == nullptr) return 0;
+  const bool kerning = version >= 8 && IsKerning() && font->kerning != nullptr;
+  const int32_t spacing = version >= 8 ? field->ScaleToLayout(GetLetterSpacing(), false) : 0;
+  const int64_t em = FontEmSquare(font);
+  const int64_t s = std::llabs(int64_t{GetSize()});
+  const bool smallText = version >= 7 && (font->fontFlags & 0x20) != 0;
+  int64_t width = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (glyphs[i] == kMissingGlyph) continue;
+    uint16_t advance = 0;
+    if (!GlyphAdvance(font, glyphs[i], &advance)) continue;
+    int64_t a = advance;
+    if (kerning) {
+      const uint32_t nextChar = i + 1 < n ? cells[i + 1].ch : 0;
+      int32_t adjust = 0;
+      if (KerningAdjustment(font, cells[i].ch, nextChar, &adjust)) {
+        a += adjust;
+        if (i == n - 1 && lastKerning != nullptr) {
+          *lastKerning = static_cast<int16_t>(static_cast<uint16_t>(-(int64_t{adjust} * s / em)));
+        }
+      }
+    }
+    int64_t w = s * a / em + spacing;
+    if (smallText) w = (w + 19) / 20 * 20;
+    width += w;
+  }
+  MemFree(glyphs);
+  return static_cast<double>(width);
+}
+
+TextPainter* NewFieldPainter(EditText* field) { return new TextPainter(field); }
+
+// ---------------------------------------------------------------------------
+
+void TextFormatRecord::EnsureMetrics(TextPainter* painter, int version) {
+  if (styleFlags & kTextMetricsValid) return;
+  if (painter == nullptr) return;
+  SelectInto(painter, version);
+  if (painter->mode == kPainterDevice) {
+    painter->GetMetrics(&ascent, &descent, &averageWidth);
+  } else {
+    const Character* font = FindFont(painter->field, *this, nullptr);
+    uint16_t a = 0;
+    uint16_t d = 0;
+    if (font != nullptr && FontLayoutMetrics(font, &a, &d)) {
+      const int64_t em = FontEmSquare(font);
+      const int64_t s = size < 0 ? -int64_t{size} : int64_t{size};
+      ascent = static_cast<int32_t>(s * a / em);
+      descent = static_cast<int32_t>(s * d / em);
+      averageWidth = (ascent + descent) / 2;
+    } else {
+      ascent = descent = averageWidth = 0;
+    }
+  }
+  styleFlags |= kTextMetricsValid;
+}
+
+}  // namespace vxm
