@@ -13,6 +13,7 @@
 #include "player/player_core.h"
 #include "player/sprite.h"
 #include "text/embedded_font.h"
+#include "text/restrict_set.h"
 #include "text/text_painter.h"
 
 namespace vxm {
@@ -294,6 +295,8 @@ EditText::~EditText() {
   painter = nullptr;
   MemFree(restrictText);
   restrictText = nullptr;
+  delete restrictSet;
+  restrictSet = nullptr;
   MemFree(linkSavedFormats);
   linkSavedFormats = nullptr;
   linkState = 0;
