@@ -10,9 +10,11 @@
 
 namespace vxm {
 
+TextPainter::TextPainter(EditText* owner) : field(owner) { clip.SetHuge(); }
+
+// A drawing pass's request sets the target and clip (the device painter
+// reads them in BeginGdi); measuring opens with none.
 void TextPainter::Begin(const TextPaintRequest* request) {
-  (void)request;
-  clip.SetHuge();
   if (nesting++ != 0) return;
   if (field != nullptr && !field->HasFlag(kEditEmbedFonts)) {
     mode = kPainterDevice;

@@ -22,7 +22,7 @@ enum TextPainterMode : int32_t { kPainterClosed = 0, kPainterDevice = 1, kPainte
 
 class TextPainter {
  public:
-  explicit TextPainter(EditText* owner) : field(owner) {}
+  explicit TextPainter(EditText* owner);
   virtual ~TextPainter();
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;

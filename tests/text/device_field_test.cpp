@@ -61,7 +61,9 @@ TEST_F(DeviceFieldTest, ANewTransformDropsTheMetricsAndRelayouts) {
   delete font;
   ASSERT_TRUE(SetText(field, u"aaaa bbbb cccc dddd eeee ffff gggg hhhh"));
   const int32_t narrowLines = field->lineCount;
-  const int32_t smallAscent = field->currentFormat.ascent;
+  LineMetrics small;
+  field->EnsureLineMetrics(0, &small);
+  const int32_t smallAscent = small.ascent;
   ASSERT_GT(smallAscent, 0);
   EXPECT_GT(narrowLines, 1);
   // Twice the scale: twice the pixels for the same twips.
@@ -70,10 +72,9 @@ TEST_F(DeviceFieldTest, ANewTransformDropsTheMetricsAndRelayouts) {
   EXPECT_EQ(field->ScaleToLayout(240, true), 24);
   EXPECT_EQ(field->bounds, (SRect{4, 196, 4, 36}));
   // The metrics were dropped and measured again with the larger font.
-  EXPECT_GT(field->currentFormat.ascent, smallAscent + smallAscent / 2);
   LineMetrics m;
   field->EnsureLineMetrics(0, &m);
-  EXPECT_GT(m.ascent, 0);
+  EXPECT_GT(m.ascent, smallAscent + smallAscent / 2);
   EXPECT_GE(field->lineCount, narrowLines - 1);
   // The same transform again changes nothing.
   const int32_t ascent = field->currentFormat.ascent;
