@@ -38,16 +38,23 @@ bool IsGifSignature(size_t length, const uint8_t* bytes) {
   return length >= 6 && bytes != nullptr && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0);
 }
 
-bool IsMp3Data(size_t length, const uint8_t* bytes) {
-  if (length < 4 || bytes == nullptr || StartsNoCase(length, bytes, "RIFF")) return false;
+int64_t FindFirstMp3Frame(size_t length, const uint8_t* bytes) {
+  if (length < 4 || bytes == nullptr) return -1;
   for (size_t at = 0; length - at >= 4; ++at) {
     const uint32_t frame = FrameBytesAt(bytes + at);
     if (frame == 0) continue;
     const size_t remaining = length - at;
-    if (frame == remaining) return true;
-    if (size_t(frame) + 4 <= remaining && FrameBytesAt(bytes + at + frame) != 0) return true;
+    if (frame == remaining) return int64_t(at);
+    if (size_t(frame) + 4 <= remaining && FrameBytesAt(bytes + at + frame) != 0) return int64_t(at);
   }
-  return false;
+  return -1;
+}
+
+uint32_t Mp3FrameLength(const uint8_t* bytes) { return bytes != nullptr ? FrameBytesAt(bytes) : 0; }
+
+bool IsMp3Data(size_t length, const uint8_t* bytes) {
+  if (length < 4 || bytes == nullptr || StartsNoCase(length, bytes, "RIFF")) return false;
+  return FindFirstMp3Frame(length, bytes) >= 0;
 }
 
 bool IsMovieOrXml(size_t length, const uint8_t* bytes) {

@@ -15,13 +15,13 @@
 #include "core/script_object.h"
 #include "core/string_buffer.h"
 #include "core/utf8.h"
+#include "net/content_sniffing.h"
+#include "net/url_variables.h"
 #include "player/clip_events.h"
-#include "player/content_sniffing.h"
 #include "player/display_object.h"
 #include "player/movie_stream.h"
 #include "player/player.h"
 #include "player/sprite.h"
-#include "player/url_variables.h"
 
 namespace vxm {
 
@@ -110,7 +110,7 @@ void Sprite::OnLoadData(const uint8_t* data, size_t n) {
   if (n == 0) return;
   load.received += static_cast<int64_t>(n);
   if (load.sniff.data == nullptr && load.kind == kLoadUndecided &&
-      (LooksLikeMovieOrXml(data, n) || load.target.LookThrough().IsObject() || load.objectData)) {
+      (IsMovieOrXml(n, data) || load.target.LookThrough().IsObject() || load.objectData)) {
     load.kind = kLoadMovieOrText;
   }
   if (load.kind == kLoadMovieOrText || load.policyFile) {
@@ -139,7 +139,7 @@ void Sprite::OnLoadData(const uint8_t* data, size_t n) {
   if (load.kind == kLoadUndecided) {
     const uint8_t* b = load.sniff.data;
     const size_t count = load.sniff.count;
-    if (LooksLikeMovieOrXml(b, count)) {
+    if (IsMovieOrXml(count, b)) {
       load.kind = kLoadMovieOrText;
       if (!IsSoundLoad(this)) {
         PushLoadData(b, count);
@@ -150,11 +150,11 @@ void Sprite::OnLoadData(const uint8_t* data, size_t n) {
     }
     if (count >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
       load.kind = kLoadJpeg;
-    } else if (CachedVersion() >= 8 && HasPngSignature(b, count)) {
+    } else if (CachedVersion() >= 8 && IsPngSignature(count, b)) {
       load.kind = kLoadPng;
-    } else if (CachedVersion() >= 8 && HasGifSignature(b, count)) {
+    } else if (CachedVersion() >= 8 && IsGifSignature(count, b)) {
       load.kind = kLoadGif;
-    } else if (IsSoundLoad(this) && LooksLikeMp3(b, count)) {
+    } else if (IsSoundLoad(this) && IsMp3Data(count, b)) {
       load.kind = (loadFlags & kRequestStreamingSound) != 0 ? kLoadStreamMp3 : kLoadEventMp3;
     }
   }
@@ -180,9 +180,9 @@ void Sprite::PushLoadData(const uint8_t* data, size_t n) {
     }
     if (attributesProcessed && !load.queryDecoded) {
       load.queryDecoded = true;
-      const char* query = url != nullptr ? std::strchr(url, '?') : nullptr;
-      if (query != nullptr && scriptObject != nullptr && player != nullptr) {
-        DecodeUrlVariables(*player, scriptObject, query + 1, true, version);
+      if (url != nullptr && scriptObject != nullptr && player != nullptr) {
+        Player* owner = player->AsPlayer();
+        LoadQueryVariables(*player, scriptObject, url, version, owner != nullptr && owner->GetUrlQueryDecodingFlag());
       }
     }
     return;
@@ -337,18 +337,6 @@ Sprite* ResolveVariablesTarget(Player& p, ScriptValue target, TimelineThread** c
   return s;
 }
 
-// Calls object's handler with one argument and runs it; what it leaves on
-// the operand stack is dropped.
-void CallHandler(Player& p, ScriptObject* object, const char* name, ScriptValue argument) {
-  InterpreterState* state = GetInterpreterState(p);
-  if (state == nullptr || state->stack() == nullptr) return;
-  ValueStack& stack = *state->stack();
-  const uint32_t depth = stack.count();
-  if (!stack.Push(argument)) return;
-  CallFunctionAndRun(p, object, nullptr, p.InternCString(name), 1, nullptr);
-  stack.Truncate(depth);
-}
-
 void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
   ScriptValue target = sprite->load.target.LookThrough();
   if (target.IsObject()) {
@@ -360,19 +348,18 @@ void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
       value.SetStringCopy(p, text != nullptr ? text : raw != nullptr ? raw : "", version);
       MemFree(text);
     }
-    CallHandler(p, object, "onData", value);
-    if (p.scriptNesting == 0) ActionInterpreter::DoActions(p, false);
+    CallObjectHandler(p, object, "onData", value);
   } else if (success) {
     TimelineThread* clip = nullptr;
     ResolveVariablesTarget(p, target, &clip);
     if (clip != nullptr && clip->scriptObject != nullptr) {
       if (version >= 6) {
         char* text = sprite->DecodeLoadedText(true);
-        if (text != nullptr) DecodeUrlVariables(p, clip->scriptObject, text, true, version);
+        if (text != nullptr) DecodeUrlVariables(p, clip->scriptObject, text, false, version, false, false);
         MemFree(text);
       } else {
-        DecodeUrlVariables(p, clip->scriptObject, reinterpret_cast<const char*>(sprite->load.data.data), true,
-                           version);
+        const char* raw = reinterpret_cast<const char*>(sprite->load.data.data);
+        DecodeUrlVariables(p, clip->scriptObject, raw != nullptr ? raw : "", false, version, false, false);
       }
       clip->DispatchClipEvent(kClipEventData);
     }
@@ -381,6 +368,17 @@ void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
 }
 
 }  // namespace
+
+void CallObjectHandler(Player& p, ScriptObject* object, const char* name, ScriptValue argument) {
+  InterpreterState* state = GetInterpreterState(p);
+  if (object == nullptr || state == nullptr || state->stack() == nullptr) return;
+  ValueStack& stack = *state->stack();
+  const uint32_t depth = stack.count();
+  if (!stack.Push(argument)) return;
+  CallFunctionAndRun(p, object, nullptr, p.InternCString(name), 1, nullptr);
+  stack.Truncate(depth);
+  if (p.scriptNesting == 0) ActionInterpreter::DoActions(p, false);
+}
 
 void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
   if (sprite == nullptr) return;

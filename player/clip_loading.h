@@ -5,9 +5,16 @@
 
 namespace vxm {
 
+class Player;
+class ScriptObject;
 class Sprite;
+class ScriptValue;
 
 // version: of the running script's movie, else of level 0.
 void LoadVariablesIntoClip(Sprite* sprite, bool success, int version);
+
+// Calls the object's method of that name with one argument and runs the
+// actions it queued (when no script runs); its result is dropped.
+void CallObjectHandler(Player& player, ScriptObject* object, const char* name, ScriptValue argument);
 
 }  // namespace vxm

@@ -6,7 +6,7 @@
 
 #include "core/mem_alloc.h"
 #include "media/codec/mpeg_audio_header.h"
-#include "player/content_sniffing.h"
+#include "net/content_sniffing.h"
 #include "player/movie.h"
 #include "player/movie_writer.h"
 #include "player/sprite.h"
@@ -127,7 +127,7 @@ uint32_t Mp3RateCode(const MpegAudioFrameInfo& info) {
 }
 
 bool WriteSoundMovie(MovieWriter& w, const uint8_t* data, size_t length, int receiving) {
-  int64_t first = FindFirstMp3Frame(data, length);
+  int64_t first = FindFirstMp3Frame(length, data);
   if (first < 0) first = 0;
   const uint8_t* sound = data + first;
   const size_t soundLength = length - static_cast<size_t>(first);

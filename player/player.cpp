@@ -1,4 +1,5 @@
 #include "player/player.h"
+#include "player/player_stream_client.h"
 #include "player/stream_registry.h"
 
 #include "core/garbage_collector.h"
@@ -58,6 +59,8 @@ Player::~Player() {
   // Every stream of this player reports its failure once; running fetches
   // get up to two seconds to stop.
   if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->AbortOwner(this);
+  delete streamClient_;
+  streamClient_ = nullptr;
   FinishPrintJob(true);
   // Then in order: the host-call state and the custom menu items; no running
   // security context or domain record; the offscreen surface; the text

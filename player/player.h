@@ -28,9 +28,9 @@ struct PrintJobState;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
-class LoadStream;
-class LoadStreamOpener;
-struct LoadRequest;
+class PlayerStreamClient;
+struct UrlStreamRequest;
+struct LoadContext;
 struct KeyEvent;
 struct MenuItem;
 struct ContextMenuItem;
@@ -380,10 +380,21 @@ class Player : private PlayerHeap, public PlayerCore {
   TimelineThread* FindClipByPath(const char* path);
   // A load into a level (number) or clip (path); the stream start result,
   // 0 when refused.
-  int LoadIntoTarget(const char* url, ScriptValue target, const LoadRequest& request);
+  int LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamRequest& request);
   // The entry of every load: host commands, browser windows, levels and clips.
   int GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
              ScriptObject* targetObject, uint32_t flags, const SecurityContext* security);
+  // The same with what the request queue adds: the request header block
+  // (content type, then "\r\n" name ": " value lines), the loader's listener
+  // record and the load context whose security the stream checks.
+  struct UrlLoadExtras {
+    const char* headerBlock = nullptr;
+    void* loaderRecord = nullptr;
+    const LoadContext* loadContext = nullptr;
+  };
+  int GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
+             ScriptObject* targetObject, uint32_t flags, const SecurityContext* security,
+             const UrlLoadExtras& extras);
   // Calls a method on the listeners of a built-in object (dotted path on
   // the global object) in every security domain; true when any was called.
   bool BroadcastToListeners(const char* path, const char* method, const ScriptValue* args, int count, bool runNow);
@@ -401,11 +412,11 @@ class Player : private PlayerHeap, public PlayerCore {
   static constexpr uint32_t kViewActualSizeShowsClient = 0x1000;
 
   // ---- URL streams and their glue (player/stream_glue.cpp).
-  // The opener that loading and security installs (null: nothing opens).
-  void SetStreamOpener(LoadStreamOpener* opener) { streamOpener_ = opener; }
-  LoadStreamOpener* streamOpener() const { return streamOpener_; }
-  // Opens a stream; non-zero when one started.
-  int OpenUrlStream(const LoadRequest& request);
+  // Opens a stream whose data go to the request's target; the stream (valid
+  // until it is done), or null when none could be made.
+  UrlStream* OpenUrlStream(const UrlStreamRequest& request);
+  // The player's side of its streams (null before the first stream).
+  PlayerStreamClient* streamClient() const { return streamClient_; }
   // The security context of the script that sent the host command being
   // handled (null: the host or the user); hosts read it for their policy.
   const SecurityContext* hostCommandSecurity = nullptr;
@@ -417,17 +428,11 @@ class Player : private PlayerHeap, public PlayerCore {
   Sprite* NewLoadSprite(ScriptValue target);
   Sprite* NewObjectLoadSprite(ScriptValue target);
   // What a stream hands the player (window thread): the announced total,
-  // each chunk, the end and a failure.
-  void OnStreamSize(LoadStream* stream, int64_t total);
-  void DeliverStreamData(LoadStream* stream, const uint8_t* data, int32_t length);
-  void OnStreamFinished(LoadStream* stream);
-  // The receiving sprite takes the data; the stream's completion.
-  void HandStreamData(LoadStream* stream, const uint8_t* data, int32_t length);
-  void CompleteStream(LoadStream* stream);
-  void OnStreamFailed(LoadStream* stream);
-  // The base of the hook of that name: true when the stream's own
-  // completion handled it.
-  bool CompleteVariablesStream(LoadStream* stream);
+  // each chunk, the end and a failure (once per stream).
+  void OnStreamSize(UrlStream& stream, int64_t total);
+  void DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t length);
+  void OnStreamFinished(UrlStream& stream);
+  void OnStreamFailed(UrlStream& stream);
   // Queues a request that opens a URL in a browser window ("_blank" for a
   // new window, "_self" when none is given).
   void OpenUrlInWindow(const char* url, const char* window, bool newWindow);
@@ -530,7 +535,7 @@ class Player : private PlayerHeap, public PlayerCore {
   PixelSurface* offscreen_ = nullptr;
   SecurityContext* domainRecord_ = nullptr;
   char* baseUrl_ = nullptr;
-  LoadStreamOpener* streamOpener_ = nullptr;
+  PlayerStreamClient* streamClient_ = nullptr;
   GcRoot* namesRoot_ = nullptr;
   struct DeferredString {
     char* text;

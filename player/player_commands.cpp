@@ -18,10 +18,13 @@
 #include "core/script_object.h"
 #include "core/security_scope.h"
 #include "core/string_buffer.h"
+#include "net/file_url_paths.h"
+#include "net/url_stream.h"
+#include "platform/file_io.h"
+#include "platform/working_directory.h"
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
-#include "player/load_stream.h"
 #include "render/display/stage_view.h"
 
 namespace vxm {
@@ -73,16 +76,20 @@ bool Player::OpenRootMovie(const char* pathOrUrl, bool encodingFlag) {
   abortFlag = false;
   if (pathOrUrl == nullptr || pathOrUrl[0] == 0) return false;
   StringBuffer url("");
-  if (std::strstr(pathOrUrl, "://") == nullptr && StartsWithNoCase(pathOrUrl, "file:") == nullptr) {
-    url.AppendText("file://");
+  if (std::strstr(pathOrUrl, "://") != nullptr || StartsWithNoCase(pathOrUrl, "file:") != nullptr) {
+    url.AppendText(pathOrUrl);
+  } else {
+    // A path of this system: its file URL.
+    char absolute[kMaxPathBytes];
+    if (!AbsolutePathOf(pathOrUrl, absolute, sizeof absolute) || !PosixPathToFileUrl(absolute, &url)) return false;
   }
-  url.AppendText(pathOrUrl);
   Reset();
-  LoadRequest request;
+  SetBaseUrl(url.Data());
+  UrlStreamRequest request;
   request.url = url.Data();
   request.target.SetInt(*this, 0);
   request.flags = 1;
-  return OpenUrlStream(request) != 0;
+  return OpenUrlStream(request) != nullptr;
 }
 
 Sprite* Player::GetOrCreateLevel(int32_t level, bool keep, bool allowHigh) {
@@ -139,7 +146,7 @@ TimelineThread* Player::FindClipByPath(const char* path) {
   return path != nullptr ? vxm::FindClipByPath(*this, nullptr, path) : nullptr;
 }
 
-int Player::LoadIntoTarget(const char* url, ScriptValue target, const LoadRequest& request) {
+int Player::LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamRequest& request) {
   if (url == nullptr || std::strlen(url) >= kMaxTargetUrlLength) return 0;
   target = target.LookThrough();
   if (target.IsStringOrName()) {
@@ -147,25 +154,31 @@ int Player::LoadIntoTarget(const char* url, ScriptValue target, const LoadReques
     TimelineThread* clip = path != nullptr ? FindClipByPath(path) : nullptr;
     MemFree(path);
     if (clip == nullptr) return 0;
-    if ((request.flags & kStreamVariables) == 0 && (clip->flags & kTlUnloaded) == 0) UnloadClip(clip, true);
+    if ((request.flags & kRequestVariables) == 0 && (clip->flags & kTlUnloaded) == 0) UnloadClip(clip, true);
     Sprite* level0 = levelZero();
     if (url[0] == 0 && level0 != nullptr && level0->MovieVersion() >= 6) return 0;
-  } else if (url[0] == 0 && target.IsNumber() && (request.flags & kStreamVariables) == 0) {
+  } else if (url[0] == 0 && target.IsNumber() && (request.flags & kRequestVariables) == 0) {
     UnloadLevel(static_cast<int32_t>(target.NumberValue()));
     return 0;
   }
   char* resolved = ResolveUrl(url);
   if (resolved == nullptr) return 0;
-  LoadRequest open = request;
+  UrlStreamRequest open = request;
   open.url = resolved;
   open.target = target;
-  int result = OpenUrlStream(open);
+  const int result = OpenUrlStream(open) != nullptr ? 1 : 0;
   MemFree(resolved);
   return result;
 }
 
 int Player::GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
                    ScriptObject* targetObject, uint32_t flags, const SecurityContext* security) {
+  return GetUrl(url, window, postData, postLength, targetObject, flags, security, UrlLoadExtras{});
+}
+
+int Player::GetUrl(const char* url, const char* window, const uint8_t* postData, int32_t postLength,
+                   ScriptObject* targetObject, uint32_t flags, const SecurityContext* security,
+                   const UrlLoadExtras& extras) {
   if (window == nullptr) window = "";
   if (url != nullptr && globals() != nullptr && globals()->settings.localFileReadDisable != 0) {
     char* resolved = ResolveUrlAlways(url);
@@ -188,11 +201,11 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
     target.SetObject(*this, targetObject);
   } else if (level >= 0) {
     target.SetInt(*this, level);
-  } else if ((flags & kStreamTargetIsPath) != 0) {
+  } else if ((flags & kRequestClipTarget) != 0) {
     target.SetStringCopy(*this, window, 8);
   }
   if (IsScriptLikeUrl(url) && !AllowScriptUrl(security)) return 0;
-  if (target.IsUndefined() && (flags & kStreamPolicyFile) == 0) {
+  if (target.IsUndefined() && (flags & kRequestPolicyFile) == 0) {
     char* resolved = ResolveUrlIfBase(url);
     if (resolved != nullptr && resolved[0] != 0) {
       OpenUrlInBrowser(resolved, window, postData, postLength, static_cast<int>(flags & 3), 0);
@@ -200,11 +213,13 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
     MemFree(resolved);
     return 0;
   }
-  LoadRequest request;
+  UrlStreamRequest request;
   request.postData = postData;
   request.postLength = postLength;
   request.flags = flags;
-  request.security = security;
+  request.headerBlock = extras.headerBlock;
+  request.loaderRecord = extras.loaderRecord;
+  if (extras.loadContext != nullptr) request.loadContext = *extras.loadContext;
   return LoadIntoTarget(url, target, request);
 }
 

@@ -1,74 +1,114 @@
 // The player's ends of URL streams: opening them, resolving the sprite that
 // receives a stream, the sprites that collect loads for script objects, and
-// the callbacks for size, data, completion and failure.
+// the handlers for size, data, completion and failure.
 #include <cstring>
 
 #include "core/cstring_utils.h"
 #include "core/interpreter/url_requests.h"
 #include "core/mem_alloc.h"
 #include "core/name_paths.h"
+#include "core/script_object.h"
 #include "player/clip_loading.h"
 #include "player/display_object.h"
 #include "player/player.h"
+#include "player/player_stream_client.h"
 #include "player/sprite.h"
-#include "player/load_stream.h"
 
 namespace vxm {
 
-LoadStream::LoadStream(Player& player, const LoadRequest& request) : player_(&player), flags_(request.flags) {
-  ScriptValue target = request.target.LookThrough();
-  if (target.IsNumber()) {
-    double n = target.NumberValue();
-    level_ = n >= 0 && n < 2147483647.0 ? static_cast<int32_t>(n) : -1;
-    resolved_ = level_ < 0;
-  } else if (target.IsStringOrName()) {
-    path_ = target.GetStringCopy(player);
-  } else if (void* clip = target.GetDisplayObject(player)) {
-    path_ = player.ClipTargetPath(clip);
-  } else if (target.IsObject()) {
-    resolved_ = true;
-    BindTarget(player.NewObjectLoadSprite(target));
-  } else {
-    resolved_ = true;
+namespace {
+
+// LoadVars and XML objects: the targets that hear of HTTP status and refusals.
+bool IsTextLoadObject(const ScriptObject* object) {
+  return object != nullptr && (object->classCode() == kClassXmlNode || object->classCode() == kClassXml);
+}
+
+ScriptObject* TargetObjectOf(const UrlStream& stream) {
+  ScriptValue target = stream.targetValue().LookThrough();
+  return target.IsObject() ? target.Object() : nullptr;
+}
+
+}  // namespace
+
+PlayerStreamClient::~PlayerStreamClient() {
+  for (auto& entry : targets_) entry.second->Release();
+}
+
+Sprite* PlayerStreamClient::TargetOf(const UrlStream& stream) const {
+  auto it = targets_.find(stream.id());
+  if (it == targets_.end()) return nullptr;
+  Sprite* s = it->second->sprite;
+  // A later load into the same sprite takes it over.
+  return s != nullptr && s->load.streamId == stream.id() ? s : nullptr;
+}
+
+Sprite* PlayerStreamClient::ResolveTarget(UrlStream& stream) {
+  ResolveTargetSprite(stream);
+  return TargetOf(stream);
+}
+
+void PlayerStreamClient::ResolveTargetSprite(UrlStream& stream) {
+  if (targets_.count(stream.id()) != 0 || stream.done()) return;
+  Sprite* s = player_.ResolveStreamTarget(stream.targetValue(), stream.flags());
+  WeakHandle* handle = s != nullptr ? s->GetWeakHandle() : nullptr;
+  if (handle == nullptr) return;
+  handle->AddRef();
+  targets_[stream.id()] = handle;
+  s->load.streamId = stream.id();
+  const char* url = stream.requestUrl().text.Data();
+  if (url != nullptr && url[0] != 0) {
+    MemFree(s->url);
+    s->url = StrDup(url);
   }
+  stream.SetTargetSprite(s);
 }
 
-LoadStream::~LoadStream() {
-  if (target_ != nullptr) target_->Release();
-  MemFree(path_);
+void PlayerStreamClient::Forget(const UrlStream& stream) {
+  auto it = targets_.find(stream.id());
+  if (it == targets_.end()) return;
+  WeakHandle* handle = it->second;
+  targets_.erase(it);
+  handle->Release();
 }
 
-void LoadStream::BindTarget(Sprite* sprite) {
-  if (target_ != nullptr) target_->Release();
-  target_ = sprite != nullptr ? sprite->GetWeakHandle() : nullptr;
-  if (target_ != nullptr) target_->AddRef();
+bool PlayerStreamClient::CheckStreamOpen(UrlStream& stream) { return ResolveTarget(stream) != nullptr; }
+
+void PlayerStreamClient::DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t count) {
+  player_.DeliverStreamData(stream, data, count);
 }
 
-Sprite* LoadStream::TargetClip() const { return target_ != nullptr ? target_->sprite : nullptr; }
+void PlayerStreamClient::SetStreamLength(UrlStream& stream, int32_t total) { player_.OnStreamSize(stream, total); }
 
-Sprite* LoadStream::ResolveTarget() {
-  if (!resolved_) {
-    resolved_ = true;
-    BindTarget(player_->ResolveStreamTarget(TargetValue(), flags_));
-  }
-  return TargetClip();
+void PlayerStreamClient::CompleteStream(UrlStream& stream) {
+  player_.OnStreamFinished(stream);
+  Forget(stream);
 }
 
-ScriptValue LoadStream::TargetValue() const {
-  ScriptValue value = ScriptValue::Undefined();
-  if (level_ >= 0) {
-    value.SetInt(*player_, level_);
-  } else if (path_ != nullptr) {
-    value.SetStringCopy(*player_, path_, 8);
-  } else if (Sprite* s = TargetClip()) {
-    value = s->GetLoadTarget();
-  }
-  return value;
+void PlayerStreamClient::FailStream(UrlStream& stream) {
+  player_.OnStreamFailed(stream);
+  Forget(stream);
 }
 
-int Player::OpenUrlStream(const LoadRequest& request) {
-  if (streamOpener_ == nullptr || request.url == nullptr) return 0;
-  return streamOpener_->Open(*this, request) != nullptr ? 1 : 0;
+void PlayerStreamClient::ReportHttpStatus(UrlStream& stream, int32_t status) {
+  ScriptObject* object = TargetObjectOf(stream);
+  if (!IsTextLoadObject(object)) return;
+  ScriptValue value;
+  value.SetNumber(player_, static_cast<double>(status));
+  CallObjectHandler(player_, object, "onHTTPStatus", value);
+}
+
+void PlayerStreamClient::RefuseTarget(UrlStream& stream) {
+  const SecurityContext* context = stream.loadContext().context;
+  const int version = context != nullptr ? context->version : player_.GetCurrentVersion();
+  ScriptObject* object = TargetObjectOf(stream);
+  if (version < 7 || !IsTextLoadObject(object)) return;
+  CallObjectHandler(player_, object, "onData", ScriptValue::Undefined());
+}
+
+UrlStream* Player::OpenUrlStream(const UrlStreamRequest& request) {
+  if (request.url == nullptr || globals() == nullptr) return nullptr;
+  if (streamClient_ == nullptr) streamClient_ = new PlayerStreamClient(*this);
+  return vxm::OpenUrlStream(*this, streamClient_, request);
 }
 
 Sprite* Player::NewLoadSprite(ScriptValue target) {
@@ -96,16 +136,30 @@ Sprite* Player::ResolveStreamTarget(ScriptValue target, uint32_t flags) {
 
 Sprite* Player::FindStreamTarget(ScriptValue target, uint32_t flags) {
   target = target.LookThrough();
-  const bool variables = (flags & kStreamVariables) != 0;
+  const bool variables = (flags & kRequestVariables) != 0;
   if (target.IsNumber()) {
     if (variables) return NewLoadSprite(target);
     double n = target.NumberValue();
     if (n < 0 || n >= 2147483647.0) return nullptr;
     return GetOrCreateLevel(static_cast<int32_t>(n), false, false);
   }
-  if (!target.IsStringOrName()) return nullptr;
-  if (variables) return NewLoadSprite(target);
-  char* path = target.GetStringCopy(*this);
+  char* path = nullptr;
+  if (target.IsStringOrName()) {
+    if (variables) return NewLoadSprite(target);
+    path = target.GetStringCopy(*this);
+  } else if (void* clip = target.GetDisplayObject(*this)) {
+    path = ClipTargetPath(clip);
+    if (variables) {
+      ScriptValue text = ScriptValue::Undefined();
+      if (path != nullptr) text.SetStringCopy(*this, path, 8);
+      MemFree(path);
+      return text.IsUndefined() ? nullptr : NewLoadSprite(text);
+    }
+  } else if (target.IsObject()) {
+    return NewObjectLoadSprite(target);
+  } else {
+    return nullptr;
+  }
   TimelineThread* clip = path != nullptr ? FindClipByPath(path) : nullptr;
   MemFree(path);
   if (clip == nullptr) return nullptr;
@@ -116,51 +170,32 @@ Sprite* Player::FindStreamTarget(ScriptValue target, uint32_t flags) {
   return ReplaceClipWithMovie(clip);
 }
 
-void Player::OnStreamSize(LoadStream* stream, int64_t total) {
-  if (stream == nullptr) return;
-  Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
+void Player::OnStreamSize(UrlStream& stream, int64_t total) {
+  Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
   if (s == nullptr) return;
   s->SetExpectedLength(total);
   s->SetBytesTotal(total);
-  s->loadFlags = stream->Flags();
+  s->loadFlags = stream.flags();
 }
 
-void Player::DeliverStreamData(LoadStream* stream, const uint8_t* data, int32_t length) {
-  if (stream == nullptr || data == nullptr || length <= 0) return;
+void Player::DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t length) {
+  if (data == nullptr || length <= 0) return;
   if (QuitIfCorruptMovie()) return;
-  HandStreamData(stream, data, length);
-}
-
-void Player::HandStreamData(LoadStream* stream, const uint8_t* data, int32_t length) {
-  Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
+  Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
   if (s != nullptr) s->OnLoadData(data, static_cast<size_t>(length));
 }
 
-void Player::OnStreamFinished(LoadStream* stream) {
-  if (stream == nullptr) return;
-  Sprite* s = stream->TargetClip();
-  if (s != nullptr && s->framesLoaded < 0) OnStreamSize(stream, s->load.received);
-  CompleteStream(stream);
+void Player::OnStreamFinished(UrlStream& stream) {
+  if (QuitIfCorruptMovie()) return;
+  Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
+  if (s == nullptr) return;
+  if (s->framesLoaded < 0) OnStreamSize(stream, s->load.received);
+  s->OnLoadComplete();
+  LoadVariablesIntoClip(s, true, GetCurrentVersion());
 }
 
-void Player::CompleteStream(LoadStream* stream) { CompleteVariablesStream(stream); }
-
-bool Player::CompleteVariablesStream(LoadStream* stream) {
-  if (stream == nullptr || QuitIfCorruptMovie()) return false;
-  Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
-  if (stream->HandleOwnCompletion()) return true;
-  if (s != nullptr) {
-    if (!stream->Cancelled()) s->OnLoadComplete();
-    LoadVariablesIntoClip(s, !stream->Cancelled(), GetCurrentVersion());
-  }
-  stream->SetFinished();
-  return false;
-}
-
-void Player::OnStreamFailed(LoadStream* stream) {
-  if (stream == nullptr || stream->Finished()) return;
-  stream->SetFinished();
-  Sprite* s = stream->TargetClip() != nullptr ? stream->TargetClip() : stream->ResolveTarget();
+void Player::OnStreamFailed(UrlStream& stream) {
+  Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
   if (s != nullptr) LoadVariablesIntoClip(s, false, GetCurrentVersion());
 }
 

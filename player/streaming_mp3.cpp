@@ -8,7 +8,7 @@
 #include "core/mem_alloc.h"
 #include "media/codec/mpeg_audio_header.h"
 #include "platform/process_lock.h"
-#include "player/content_sniffing.h"
+#include "net/content_sniffing.h"
 #include "player/movie_header.h"
 #include "player/movie_writer.h"
 #include "player/player.h"

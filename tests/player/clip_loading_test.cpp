@@ -1,5 +1,6 @@
-// Loading movies, images and variables from file URLs into levels and clips
-// through the player's URL entry, delivered in chunks.
+// Loading movies, images and variables into levels and clips through the
+// player's URL entry and real URL streams: file URLs, and a loopback HTTP
+// server that delivers in chunks of a chosen size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,8 @@
 #include "player/tag_codes.h"
 #include "player/player.h"
 #include "player/sprite.h"
-#include "tests/player/chunked_file_streams.h"
+#include "player/player_stream_client.h"
+#include "tests/player/loopback_loads.h"
 #include "tests/player/recording_host_player.h"
 #include "tests/render/image_writers.h"
 #include "tools/lib/action_assembler.h"
@@ -33,9 +35,35 @@ class ClipLoadingTest : public ::testing::Test {
     player_ = new RecordingHostPlayer(&globals_);
     ASSERT_TRUE(player_->Init());
     player_->view = SRect{0, 550, 0, 400};
-    player_->SetStreamOpener(&streams_);
+    ASSERT_TRUE(loads_.Start());
   }
-  void TearDown() override { delete player_; }
+  void TearDown() override {
+    delete player_;
+    loads_.Stop();
+  }
+  // Whether the stream of that id has ended (done and let go).
+  bool StreamEnded(uint32_t id) {
+    if (id == 0) return false;
+    StreamTask* task = globals_.streams->Acquire(id);
+    if (task == nullptr) return true;
+    task->Release();
+    return false;
+  }
+  // Pumps until the load into the level has ended.
+  bool PumpLevelLoad(int32_t level, bool paced = false) {
+    loads_.ResetAcknowledged();
+    return LoopbackLoads::Pump(
+        *player_,
+        [&] {
+          Sprite* s = player_->FindLevel(level);
+          return s != nullptr && StreamEnded(s->load.streamId);
+        },
+        paced ? &loads_ : nullptr,
+        [&] {
+          Sprite* s = player_->FindLevel(level);
+          return s != nullptr ? s->load.received : int64_t(0);
+        });
+  }
 
   static Bytes Movie(int version, int frames, bool compressed, int32_t width = 11000) {
     tools::MovieBuilder b(version);
@@ -59,8 +87,7 @@ class ClipLoadingTest : public ::testing::Test {
     b.tags().FrameEnd();
     TempFile file("root.vxm", b.Build());
     ASSERT_TRUE(player_->OpenRootMovie(file.url().c_str(), false));
-    streams_.PumpAll(4096);
-    ASSERT_TRUE(player_->playing);
+    ASSERT_TRUE(player_->playing) << "a file URL is read when its stream opens";
   }
   DisplayObject* ClipAt(int32_t depth) {
     Sprite* root = player_->levelZero();
@@ -84,75 +111,76 @@ class ClipLoadingTest : public ::testing::Test {
 
   PlayerGlobals globals_;
   RecordingHostPlayer* player_ = nullptr;
-  ChunkedFileStreams streams_;
+  LoopbackLoads loads_;
 };
-
-// The first chunk after which level 0 played, per run.
-struct FirstPlay {
-  Sprite* level0 = nullptr;
-  int32_t framesLoadedThen = -2;
-  int32_t frameShown = -2;
-  bool seen = false;
-};
-FirstPlay* gFirstPlay = nullptr;
 
 TEST_F(ClipLoadingTest, ARootMovieInOneByteChunksPlaysAsTheWholeFile) {
   for (bool compressed : {false, true}) {
-    Bytes bytes = Movie(8, 3, compressed);
-    TempFile file("chunks.vxm", bytes);
-    FirstPlay first;
-    first.level0 = player_->levelZero();
-    gFirstPlay = &first;
-    streams_.onChunk = [](ChunkedFileStreams::Stream& s) {
-      auto* p = static_cast<Player*>(&s.player());
-      if (gFirstPlay->seen || !p->playing) return;
-      gFirstPlay->seen = true;
-      gFirstPlay->framesLoadedThen = gFirstPlay->level0->framesLoaded;
-      gFirstPlay->frameShown = gFirstPlay->level0->currentFrame;
-    };
-    ASSERT_TRUE(player_->OpenRootMovie(file.url().c_str(), false));
+    const Bytes bytes = Movie(8, 3, compressed);
+    const std::string path = compressed ? "/packed.vxm" : "/plain.vxm";
+    loads_.Serve(path, bytes, 1, true);
+    ASSERT_TRUE(player_->OpenRootMovie(loads_.Url(path).c_str(), false));
     EXPECT_FALSE(player_->playing);
-    streams_.PumpAll(1);
-    streams_.onChunk = nullptr;
-    gFirstPlay = nullptr;
-    ASSERT_TRUE(first.seen) << compressed;
-    EXPECT_EQ(first.frameShown, 0) << "frame 1 is shown as soon as it is complete";
-    if (compressed) {
-      EXPECT_EQ(first.framesLoadedThen, 1);
-    }
     Sprite* level0 = player_->levelZero();
+    const uint32_t previous = level0->load.streamId;
+    int deliveries = 0;
+    int64_t lastReceived = 0;
+    bool seen = false;
+    int32_t framesLoadedThen = -2, frameShown = -2;
+    loads_.ResetAcknowledged();
+    ASSERT_TRUE(LoopbackLoads::Pump(
+        *player_,
+        [&] { return level0->load.streamId != previous && StreamEnded(level0->load.streamId); }, &loads_,
+        [&] { return level0->load.received; },
+        [&] {
+          if (level0->load.received > lastReceived) {
+            ++deliveries;
+            EXPECT_EQ(level0->load.received, lastReceived + 1) << "one byte at a time";
+            lastReceived = level0->load.received;
+          }
+          if (seen || !player_->playing) return;
+          seen = true;
+          framesLoadedThen = level0->framesLoaded;
+          frameShown = level0->currentFrame;
+        }))
+        << compressed;
+    EXPECT_EQ(deliveries, static_cast<int>(bytes.size())) << compressed;
+    ASSERT_TRUE(seen) << compressed;
+    EXPECT_EQ(frameShown, 0) << "frame 1 is shown as soon as it is complete";
+    if (compressed) {
+      EXPECT_EQ(framesLoadedThen, 1);
+    } else {
+      EXPECT_LT(framesLoadedThen, 2) << "a plain movie starts before it is all in";
+    }
     EXPECT_EQ(level0->framesLoaded, Movie::kAllFramesLoaded);
     EXPECT_EQ(level0->frameCount, 3);
     EXPECT_EQ(level0->bytesLoaded, static_cast<int32_t>(Movie(8, 3, false).size()));
     EXPECT_EQ(0, std::memcmp(level0->buffer + 8, Movie(8, 3, false).data() + 8, level0->bytesLoaded - 8));
     EXPECT_EQ(player_->stageWidth, 550);
+    EXPECT_STREQ(level0->url, loads_.Url(path).c_str()) << "the movie keeps the URL it came from";
   }
 }
 
 TEST_F(ClipLoadingTest, LevelsAreLoadedReplacedAndUnloaded) {
   TempFile root("root.vxm", Movie(8, 1, false));
-  TempFile two("two.vxm", Movie(8, 2, false, 4000));
   TempFile three("three.vxm", Movie(8, 1, true, 6000));
+  loads_.Serve("/two.vxm", Movie(8, 2, false, 4000), 7, false);
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(100);
 
-  EXPECT_EQ(GetUrl(two.url(), "_level2"), 1);
+  EXPECT_EQ(GetUrl(loads_.Url("/two.vxm"), "_level2"), 1);
   EXPECT_EQ(player_->FindLevel(2), nullptr) << "the level is made when its data arrive";
-  streams_.PumpAll(7);
+  ASSERT_TRUE(PumpLevelLoad(2));
   Sprite* level2 = player_->FindLevel(2);
   ASSERT_NE(level2, nullptr);
   EXPECT_EQ(level2->frameRect.xmax, 4000);
   EXPECT_EQ(level2->framesLoaded, Movie::kAllFramesLoaded);
 
   EXPECT_EQ(GetUrl(three.url(), "_level2"), 1);
-  streams_.PumpAll(5);
   ASSERT_EQ(player_->FindLevel(2), level2) << "the level keeps its sprite";
   EXPECT_EQ(level2->frameRect.xmax, 6000) << "the new movie replaced the old";
 
-  const size_t opened = streams_.urls.size();
-  EXPECT_EQ(GetUrl("", "_level2"), 0);
+  EXPECT_EQ(GetUrl("", "_level2"), 0) << "an empty URL only unloads";
   EXPECT_EQ(player_->FindLevel(2), nullptr);
-  EXPECT_EQ(streams_.urls.size(), opened) << "an empty URL only unloads";
   EXPECT_TRUE(player_->levelZero()->headerRead);
   player_->RecalcView(0);
   player_->ZoomByFactor(0x8000, nullptr);
@@ -178,7 +206,7 @@ TEST_F(ClipLoadingTest, HostCommandsReachTheHostAndNeverLoad) {
   ASSERT_EQ(player_->commands.size(), 2u);
   EXPECT_EQ(player_->commands[0], "vxcommand:quit ");
   EXPECT_EQ(player_->commands[1], "VXCommand:fullscreen true");
-  EXPECT_TRUE(streams_.urls.empty());
+  EXPECT_EQ(player_->streamClient(), nullptr) << "no stream was ever opened";
 }
 
 TEST_F(ClipLoadingTest, RefusedRequestsOpenNothing) {
@@ -191,7 +219,7 @@ TEST_F(ClipLoadingTest, RefusedRequestsOpenNothing) {
   globals_.settings.localFileReadDisable = 1;
   EXPECT_EQ(GetUrl("file:///x.vxm", "_level1"), 0);
   globals_.settings.localFileReadDisable = 0;
-  EXPECT_TRUE(streams_.urls.empty());
+  EXPECT_EQ(player_->streamClient(), nullptr) << "no stream was ever opened";
 }
 
 TEST_F(ClipLoadingTest, VariablesFilesSetVariablesOnALevelTheyCreate) {
@@ -213,13 +241,11 @@ TEST_F(ClipLoadingTest, VariablesFilesSetVariablesOnALevelTheyCreate) {
   const Case cases[] = {{"plain", plain}, {"utf-8 mark", utf8}, {"utf-16le", le}, {"utf-16be", be}};
   TempFile root("root.vxm", Movie(8, 1, false));
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
   int32_t level = 3;
   for (const Case& c : cases) {
     TempFile vars("vars.txt", c.bytes);
     ASSERT_EQ(player_->FindLevel(level), nullptr);
     EXPECT_EQ(GetUrl(vars.url(), ("_level" + std::to_string(level)).c_str(), 0x80), 1) << c.name;
-    streams_.PumpAll(3);
     Sprite* s = player_->FindLevel(level);
     ASSERT_NE(s, nullptr) << c.name;
     EXPECT_EQ(Variable(s->scriptObject, "a"), "1") << c.name;
@@ -234,7 +260,6 @@ TEST_F(ClipLoadingTest, VariablesIntoAClipByPath) {
   StartWithClip(8);
   TempFile vars("vars.txt", Bytes{'x', '=', '4', '2'});
   EXPECT_EQ(GetUrl(vars.url(), "box", 0x80 | 0x40), 1);
-  streams_.PumpAll(1);
   DisplayObject* box = ClipAt(4);
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->timeline, nullptr);
@@ -249,7 +274,6 @@ TEST_F(ClipLoadingTest, AJpegLoadedIntoAClipReplacesItWithItsMovie) {
   spec.pixels = Bytes(30 * 20 * 3, 0x40);
   TempFile jpeg("image.jpg", imgtest::WriteJpeg(spec));
   EXPECT_EQ(GetUrl(jpeg.url(), "box", 0x40), 1);
-  streams_.PumpAll(100);
   DisplayObject* box = ClipAt(4);
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->timeline, nullptr);
@@ -270,7 +294,6 @@ TEST_F(ClipLoadingTest, APngIsNotRecognisedByAVersion7Movie) {
   spec.samples.assign(4 * 4 * 3, 9);
   TempFile png("image.png", imgtest::WritePng(spec));
   EXPECT_EQ(GetUrl(png.url(), "box", 0x40), 1);
-  streams_.PumpAll(100);
   DisplayObject* box = ClipAt(4);
   ASSERT_NE(box, nullptr);
   auto* movie = static_cast<Sprite*>(box->timeline->movie);
@@ -296,22 +319,20 @@ Bytes Mp3Frames(int count, int junkAfter = -1) {
 TEST_F(ClipLoadingTest, AStreamingMp3BecomesAMovieOfOneBlockPerFrame) {
   TempFile root("root.vxm", Movie(8, 1, false));
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
   struct Case {
     size_t chunk;
     int junkAfter;
   };
   const Case cases[] = {{100000, -1}, {1000, -1}, {333, 10}};
+  int32_t level = 1;
   for (const Case& c : cases) {
     Bytes mp3 = Mp3Frames(40, c.junkAfter);
-    TempFile file("song.mp3", mp3);
-    ASSERT_EQ(GetUrl(file.url(), "_level1", 0x800), 1);
-    ChunkedFileStreams::Stream& stream = *streams_.streams.back();
-    Sprite* s = nullptr;
-    stream.player().OnStreamSize(&stream, static_cast<int64_t>(mp3.size()));
-    s = player_->FindLevel(1);
+    const std::string path = "/song" + std::to_string(level) + ".mp3";
+    loads_.Serve(path, mp3, c.chunk, true);
+    ASSERT_EQ(GetUrl(loads_.Url(path), ("_level" + std::to_string(level)).c_str(), 0x800), 1);
+    ASSERT_TRUE(PumpLevelLoad(level, true)) << c.chunk;
+    Sprite* s = player_->FindLevel(level++);
     ASSERT_NE(s, nullptr);
-    streams_.Pump(stream, c.chunk, false);
     EXPECT_EQ(s->load.kind, kLoadStreamMp3) << c.chunk;
     EXPECT_EQ(s->load.data.capacity, mp3.size() + mp3.size() / 5 + 1) << "1.2 times the total, plus one";
     // A frame must be followed by another frame header: the one before the junk is dropped.
@@ -345,23 +366,24 @@ TEST_F(ClipLoadingTest, AStreamingMp3BecomesAMovieOfOneBlockPerFrame) {
 }
 
 TEST_F(ClipLoadingTest, AScriptRequestLoadsOnTheNextFrame) {
-  TempFile vars("vars.txt", Bytes{'k', '=', 'v'});
+  loads_.Serve("/vars.txt", Bytes{'k', '=', 'v'}, 1, false);
   tools::ActionAssembler a;
-  a.Push({tools::PushItem::String(vars.url()), tools::PushItem::String("_level3")}).OpenUrlFromStack(0x80).End();
+  a.Push({tools::PushItem::String(loads_.Url("/vars.txt")), tools::PushItem::String("_level3")})
+      .OpenUrlFromStack(0x80)
+      .End();
   tools::MovieBuilder b(8);
   b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd().FrameEnd();
   TempFile root("root.vxm", b.Build());
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
-  const size_t opened = streams_.urls.size();
+  EXPECT_EQ(loads_.server().CountRequests("/vars.txt"), 0) << "the request waits for the frame";
   player_->now += 1000;
   player_->DoFrame(true);
-  ASSERT_EQ(streams_.urls.size(), opened + 1) << "the queued request opened a stream";
-  EXPECT_EQ(streams_.urls.back(), vars.url());
-  EXPECT_EQ(streams_.flags.back() & 0x80, 0x80u);
-  streams_.PumpAll(2);
-  ASSERT_NE(player_->FindLevel(3), nullptr);
-  EXPECT_EQ(Variable(player_->FindLevel(3)->scriptObject, "k"), "v");
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] {
+    Sprite* s = player_->FindLevel(3);
+    return s != nullptr && Variable(s->scriptObject, "k") == "v";
+  }));
+  EXPECT_EQ(loads_.server().CountRequests("/vars.txt"), 1);
+  EXPECT_EQ(player_->firstDetachedMovie(), nullptr) << "the collecting sprite is gone";
 }
 
 TEST_F(ClipLoadingTest, TextLoadedForAnObjectGoesToItsOnData) {
@@ -384,7 +406,6 @@ TEST_F(ClipLoadingTest, TextLoadedForAnObjectGoesToItsOnData) {
   b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd();
   TempFile root("root.vxm", b.Build());
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
   ScriptObject* level0 = player_->levelZero()->scriptObject;
   ScriptValue obj = ScriptValue::Undefined();
   ASSERT_NE(GetMemberByCName(*player_, level0, "obj", &obj, 0, nullptr), 0);
@@ -392,7 +413,6 @@ TEST_F(ClipLoadingTest, TextLoadedForAnObjectGoesToItsOnData) {
   const std::string xml = "<?xml version=\"1.0\"?><a>b</a>";
   TempFile file("doc.xml", Bytes(xml.begin(), xml.end()));
   EXPECT_EQ(player_->GetUrl(file.url().c_str(), "", nullptr, 0, obj.LookThrough().Object(), 0, nullptr), 1);
-  streams_.PumpAll(5);
   EXPECT_EQ(Variable(level0, "got"), xml);
   EXPECT_EQ(player_->firstDetachedMovie(), nullptr) << "the collecting sprite is gone";
 }
@@ -422,22 +442,44 @@ TEST_F(ClipLoadingTest, BadDataNeverCrashes) {
   };
   TempFile root("root.vxm", Movie(8, 1, false));
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
+  int32_t nextLevel = 1;
   for (const Case& c : cases) {
-    TempFile bad("bad.vxm", c.bytes);
-    EXPECT_EQ(GetUrl(bad.url(), "_level1"), 1) << c.name;
-    streams_.PumpAll(3);
-    Sprite* s = player_->FindLevel(1);
+    // In chunks of three bytes, each once the one before has arrived.
+    const int32_t level = nextLevel++;
+    const bool corruptTagCase = std::string(c.name) == "corrupt tag";
+    const std::string path = "/bad" + std::to_string(level) + ".vxm";
+    loads_.Serve(path, c.bytes, 3, true);
+    EXPECT_EQ(GetUrl(loads_.Url(path), ("_level" + std::to_string(level)).c_str()), 1) << c.name;
+    if (corruptTagCase) {
+      // The frames before the bad tag load; the movie is marked corrupt and
+      // takes nothing more, and the end of its stream quits the player.
+      loads_.ResetAcknowledged();
+      ASSERT_TRUE(LoopbackLoads::Pump(
+          *player_, [&] { return !player_->commands.empty(); }, &loads_,
+          [&] {
+            Sprite* s = player_->FindLevel(level);
+            if (player_->IsMovieCorrupt()) return static_cast<int64_t>(c.bytes.size());
+            return s != nullptr ? s->load.received : int64_t(0);
+          }));
+      EXPECT_EQ(player_->commands.back().rfind("VXCommand:quit", 0), 0u);
+      EXPECT_EQ(player_->FindLevel(level), nullptr) << "the player was reset";
+      continue;
+    }
+    const bool ended = PumpLevelLoad(level, true);
+    Sprite* s = player_->FindLevel(level);
+    if (c.bytes.empty()) {
+      EXPECT_TRUE(s == nullptr || s->load.received == 0) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(ended) << c.name;
     if (s == nullptr) continue;
     s->GotoFrame(0, false);
-    const bool loadedCleanly = s->headerRead && s->framesLoaded == Movie::kAllFramesLoaded && s->loadError == 0;
-    EXPECT_EQ(loadedCleanly, std::string(c.name) == "corrupt tag") << c.name;
+    EXPECT_FALSE(s->headerRead && s->framesLoaded == Movie::kAllFramesLoaded && s->loadError == 0) << c.name;
   }
-  EXPECT_TRUE(player_->IsMovieCorrupt()) << "a tag past the end of the file marks the movie corrupt";
   // A missing file fails the load; nothing is left behind.
-  EXPECT_EQ(GetUrl("file:///no/such/file.vxm", "_level5", 0x80), 1);
-  streams_.PumpAll(10);
-  EXPECT_EQ(player_->FindLevel(5), nullptr);
+  EXPECT_EQ(GetUrl("file:///no/such/file.vxm", "_level15", 0x80), 1);
+  EXPECT_EQ(player_->FindLevel(15), nullptr);
+  EXPECT_EQ(player_->firstDetachedMovie(), nullptr);
 }
 
 TEST_F(ClipLoadingTest, QualityNames) {
@@ -465,7 +507,6 @@ TEST_F(ClipLoadingTest, QualityNames) {
 TEST_F(ClipLoadingTest, ZoomingInTwiceShowsAQuarterAndZoomingOutPastTheFrameUnzooms) {
   TempFile root("root.vxm", Movie(8, 1, false));
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
   player_->RecalcView(0);
   player_->ZoomByFactor(0x8000, nullptr);
   EXPECT_EQ(player_->zoomRect.Width(), 5500);
@@ -485,7 +526,6 @@ TEST_F(ClipLoadingTest, ZoomingInTwiceShowsAQuarterAndZoomingOutPastTheFrameUnzo
 TEST_F(ClipLoadingTest, StageSizeFollowsTheWindowInNoScaleMode) {
   TempFile root("root.vxm", Movie(8, 1, false));
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
-  streams_.PumpAll(4096);
   EXPECT_EQ(player_->stageWidth, 550);
   EXPECT_EQ(player_->stageHeight, 400);
   player_->ShowActualSize();
