@@ -29,6 +29,7 @@ class PixelSurface;
 class TimelineThread;
 class UrlStream;
 class PlayerStreamClient;
+struct ClipLoaderRecord;
 struct UrlStreamRequest;
 struct LoadContext;
 struct KeyEvent;
@@ -433,6 +434,13 @@ class Player : private PlayerHeap, public PlayerCore {
   void DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t length);
   void OnStreamFinished(UrlStream& stream);
   void OnStreamFailed(UrlStream& stream);
+  // A clip loader's events as its stream reports them (the listener record
+  // is the stream's loader record), and the end of the stream's hold on the
+  // record: a completed load hands it to the loaded movie, which keeps it
+  // until onLoadInit (a frame later); otherwise it is deleted.
+  void NotifyClipLoader(UrlStream& stream, int event, const char* errorText);
+  void ReleaseClipLoaderRecord(UrlStream& stream, ClipLoaderRecord* record);
+  void TakeClipLoaderRecord(Sprite* movie, ClipLoaderRecord* record);
   // Queues a request that opens a URL in a browser window ("_blank" for a
   // new window, "_self" when none is given).
   void OpenUrlInWindow(const char* url, const char* window, bool newWindow);

@@ -6,6 +6,7 @@
 #include "core/garbage_collector.h"
 #include "player/display_list.h"
 #include "player/player.h"
+#include "player/player_stream_client.h"
 #include "player/player_globals.h"
 #include "player/stream_registry.h"
 #include "player/sprite.h"
@@ -71,6 +72,7 @@ void Player::AdjustAutomaticQuality(uint32_t elapsed, uint32_t interval) {
 }
 
 void Player::DispatchStreamMessages() {
+  if (streamClient_ != nullptr) streamClient_->ForgetEnded();
   if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->DispatchMessages(this);
 }
 

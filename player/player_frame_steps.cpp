@@ -37,21 +37,6 @@ void Player::RecomputeHandlerMasks() {
   }
 }
 
-// Movies whose load completed and whose loader is owed onLoadInit. The
-// broadcast to the loader's listeners comes with the loader object.
-void Player::DeliverLoadInit() {
-  PtrVector& movies = displayList().loadInitMovies;
-  for (int32_t i = 0; i < movies.Count();) {
-    auto* movie = static_cast<Sprite*>(movies.At(i));
-    if (movie->GetLoaderObject() == nullptr || movie->GetLoadInitFlag()) {
-      ++i;
-      continue;
-    }
-    movies.RemoveAt(i);
-    movie->SetLoadInitFlag();
-  }
-}
-
 // Shared objects and the pending remote calls of the connections.
 void Player::ServiceSharedObjectsAndCalls() {}
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "net/url_stream.h"
 
@@ -28,7 +29,10 @@ class PlayerStreamClient final : public UrlStreamClient {
   // The same, resolving the target on first need.
   Sprite* ResolveTarget(UrlStream& stream);
   // Streams whose target sprite is known and not finished.
-  size_t ActiveCount() const { return targets_.size(); }
+  size_t ActiveCount() const { return targets_.size() - ended_.size(); }
+  // Lets go of the sprites of the streams that have ended (outside their
+  // callbacks: a stream's last callbacks still need its sprite).
+  void ForgetEnded();
 
   bool CheckStreamOpen(UrlStream& stream) override;
   void DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t count) override;
@@ -36,16 +40,19 @@ class PlayerStreamClient final : public UrlStreamClient {
   void CompleteStream(UrlStream& stream) override;
   void FailStream(UrlStream& stream) override;
   void ResolveTargetSprite(UrlStream& stream) override;
+  void NotifyLoader(UrlStream& stream, LoaderEvent event, const char* errorText) override;
+  void ReleaseLoaderRecord(UrlStream& stream, void* record) override;
   void ReportHttpStatus(UrlStream& stream, int32_t status) override;
   void RefuseTarget(UrlStream& stream) override;
 
  private:
-  // Forgets the stream's sprite (its end).
-  void Forget(const UrlStream& stream);
+  // The stream has ended: its sprite is let go at the next ForgetEnded.
+  void Ended(const UrlStream& stream);
 
   Player& player_;
   // Stream id -> the weak handle of its sprite (one reference each).
   std::unordered_map<uint32_t, WeakHandle*> targets_;
+  std::vector<uint32_t> ended_;
 };
 
 }  // namespace vxm

@@ -3,6 +3,7 @@
 #include "core/hash_table.h"
 #include "core/mem_alloc.h"
 #include "player/clip_events.h"
+#include "player/clip_loader_record.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/movie_header.h"
@@ -20,6 +21,8 @@ Sprite::Sprite(PlayerCore* owner) : TimelineThread(owner) {
 }
 
 Sprite::~Sprite() {
+  DeleteClipLoaderRecord(static_cast<ClipLoaderRecord*>(GetLoaderObject()));
+  SetLoaderObject(nullptr);
   if (displayList != nullptr) displayList->UnregisterSprite(this);
   Unload();
   if (dataShareCount != nullptr && --*dataShareCount <= 0) MemFree(dataShareCount);

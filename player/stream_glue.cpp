@@ -8,6 +8,7 @@
 #include "core/mem_alloc.h"
 #include "core/name_paths.h"
 #include "core/script_object.h"
+#include "player/clip_loader_record.h"
 #include "player/clip_loading.h"
 #include "player/display_object.h"
 #include "player/player.h"
@@ -63,12 +64,22 @@ void PlayerStreamClient::ResolveTargetSprite(UrlStream& stream) {
   stream.SetTargetSprite(s);
 }
 
-void PlayerStreamClient::Forget(const UrlStream& stream) {
-  auto it = targets_.find(stream.id());
-  if (it == targets_.end()) return;
-  WeakHandle* handle = it->second;
-  targets_.erase(it);
-  handle->Release();
+void PlayerStreamClient::Ended(const UrlStream& stream) {
+  if (targets_.count(stream.id()) == 0) return;
+  for (uint32_t id : ended_) {
+    if (id == stream.id()) return;
+  }
+  ended_.push_back(stream.id());
+}
+
+void PlayerStreamClient::ForgetEnded() {
+  for (uint32_t id : ended_) {
+    auto it = targets_.find(id);
+    if (it == targets_.end()) continue;
+    it->second->Release();
+    targets_.erase(it);
+  }
+  ended_.clear();
 }
 
 bool PlayerStreamClient::CheckStreamOpen(UrlStream& stream) { return ResolveTarget(stream) != nullptr; }
@@ -81,12 +92,20 @@ void PlayerStreamClient::SetStreamLength(UrlStream& stream, int32_t total) { pla
 
 void PlayerStreamClient::CompleteStream(UrlStream& stream) {
   player_.OnStreamFinished(stream);
-  Forget(stream);
+  Ended(stream);
 }
 
 void PlayerStreamClient::FailStream(UrlStream& stream) {
   player_.OnStreamFailed(stream);
-  Forget(stream);
+  Ended(stream);
+}
+
+void PlayerStreamClient::NotifyLoader(UrlStream& stream, LoaderEvent event, const char* errorText) {
+  player_.NotifyClipLoader(stream, event, errorText);
+}
+
+void PlayerStreamClient::ReleaseLoaderRecord(UrlStream& stream, void* record) {
+  player_.ReleaseClipLoaderRecord(stream, static_cast<ClipLoaderRecord*>(record));
 }
 
 void PlayerStreamClient::ReportHttpStatus(UrlStream& stream, int32_t status) {
@@ -108,6 +127,7 @@ void PlayerStreamClient::RefuseTarget(UrlStream& stream) {
 UrlStream* Player::OpenUrlStream(const UrlStreamRequest& request) {
   if (request.url == nullptr || globals() == nullptr) return nullptr;
   if (streamClient_ == nullptr) streamClient_ = new PlayerStreamClient(*this);
+  streamClient_->ForgetEnded();
   return vxm::OpenUrlStream(*this, streamClient_, request);
 }
 
