@@ -45,6 +45,16 @@ enum WindowMessageCode : uint32_t {
   kMsgHostResolved = 884,    // host name resolution finished
   kMsgFrameTick = 1025,      // posted by the frame timer with wParam 1
   kMsgWorkerFirst = 1026,    // worker messages 1026-1035
+  kMsgStreamData = 1026,     // a URL stream's worker: a chunk of data
+  kMsgStreamFailed = 1027,   //   the fetch failed
+  kMsgStreamOpened = 1028,   //   the answer began
+  kMsgStreamComplete = 1029, //   the fetch completed
+  kMsgStreamLength = 1030,   //   the announced length
+  kMsgStreamStatus = 1031,   //   the HTTP status
+  kMsgStreamFinalUrl = 1032, //   the URL finally read
+  kMsgStreamHeaders = 1033,  //   the response headers
+  kMsgDialogText = 1034,     // a prompt dialog's text (never posted here)
+  kMsgStreamRedirect = 1035, //   a redirect's location
   kMsgWorkerLast = 1035,
 };
 

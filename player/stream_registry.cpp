@@ -228,12 +228,36 @@ void StreamRegistry::Post(const StreamMessage& message) {
       }
     }
     if (found) {
+      for (const Sink& sink : sinks_) {
+        if (sink.owner == owner && sink.sink(sink.context, message)) return;
+      }
       messages_.push_back(Queued{message, owner});
       posted_.notify_all();
       return;
     }
   }
   MemFree(message.bytes);  // nobody is listening any more
+}
+
+void StreamRegistry::SetMessageSink(const void* owner, MessageSink sink, void* context) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+    if (it->owner == owner) {
+      sinks_.erase(it);
+      break;
+    }
+  }
+  if (sink != nullptr) sinks_.push_back(Sink{owner, sink, context});
+}
+
+bool StreamRegistry::DeliverMessage(const StreamMessage& message) {
+  StreamTask* task = Acquire(message.id);
+  if (task != nullptr) {
+    task->HandleMessage(message);
+    task->Release();
+  }
+  MemFree(message.bytes);
+  return task != nullptr;
 }
 
 int StreamRegistry::DispatchMessages(const void* owner) {

@@ -107,6 +107,17 @@ class StreamRegistry {
   // Waits until a message is queued or the time has passed; whether one is.
   bool WaitForMessage(uint32_t timeoutMs);
 
+  // Where an owner's messages go in place of the mailbox: its window's
+  // message queue. The sink is called by the posting thread (under the
+  // registry's lock, so clearing it waits for a post in progress) and takes
+  // the message's bytes when it answers true; otherwise the message goes to
+  // the mailbox. A null sink clears it.
+  using MessageSink = bool (*)(void* context, const StreamMessage& message);
+  void SetMessageSink(const void* owner, MessageSink sink, void* context);
+  // Window thread: a message the sink passed on reaches its live task; the
+  // message's bytes are freed. False when the task is gone or cancelled.
+  bool DeliverMessage(const StreamMessage& message);
+
  private:
   struct Queued {
     StreamMessage message;
@@ -121,6 +132,12 @@ class StreamRegistry {
   StreamTask* tasks_ = nullptr;
   uint32_t lastId_ = 0;
   std::deque<Queued> messages_;
+  struct Sink {
+    const void* owner;
+    MessageSink sink;
+    void* context;
+  };
+  std::vector<Sink> sinks_;
 };
 
 }  // namespace vxm

@@ -1,19 +1,30 @@
 // The message table of the player window.
 #include <cfenv>
 
+#include "core/mem_alloc.h"
 #include "host/win/clipboard.h"
 #include "host/win/key_event.h"
 #include "host/win/palette_pool.h"
 #include "host/win/projector_app.h"
 #include "host/win/projector_player.h"
 #include "host/win/screen_surface.h"
+#include "net/url_stream.h"
 #include "platform/virtual_keys.h"
 #include "player/display_list.h"
+#include "player/stream_registry.h"
 
 namespace vxm {
 namespace {
 
 constexpr uint32_t kKoreanCodePage = 949;
+
+// The streams' worker results keep the numbers of the window messages.
+constexpr bool SameCode(uint32_t a, uint32_t b) { return a == b; }
+static_assert(SameCode(kStreamMsgData, kMsgStreamData) && SameCode(kStreamMsgFailed, kMsgStreamFailed) &&
+              SameCode(kStreamMsgOpened, kMsgStreamOpened) && SameCode(kStreamMsgComplete, kMsgStreamComplete) &&
+              SameCode(kStreamMsgLength, kMsgStreamLength) && SameCode(kStreamMsgStatus, kMsgStreamStatus) &&
+              SameCode(kStreamMsgFinalUrl, kMsgStreamFinalUrl) && SameCode(kStreamMsgHeaders, kMsgStreamHeaders) &&
+              SameCode(kStreamMsgRedirect, kMsgStreamRedirect));
 constexpr uintptr_t kHitClient = 1;  // WM_SETCURSOR: the pointer is over the client area
 
 // The player's floating-point mode (round to nearest) for the whole of a
@@ -34,6 +45,18 @@ void ProjectorPlayer::OnPaint() {
   if (queue_ == nullptr || !queue_->TakeInvalidRect(&area)) return;
   const SRect rect = RectToPlayerRect(WinRect{area.left, area.top, area.right, area.bottom});
   RenderTo(&rect);
+}
+
+void ProjectorPlayer::OnStreamMessage(const WindowMessage& message) {
+  auto* record = static_cast<StreamMessage*>(message.data);
+  if (record == nullptr) return;
+  StreamRegistry* streams = globals() != nullptr ? globals()->streams : nullptr;
+  if (streams != nullptr) {
+    streams->DeliverMessage(*record);  // frees the bytes
+  } else {
+    MemFree(record->bytes);
+  }
+  MemFree(record);
 }
 
 void ProjectorPlayer::OnFrameTick() {
@@ -130,6 +153,18 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
     case WM_CAPTURECHANGED:
       if (window_ == nullptr || !window_->HasCapture()) SetMouseOutside(false);
       return Forward(message);
+    case kMsgStreamData:
+    case kMsgStreamFailed:
+    case kMsgStreamOpened:
+    case kMsgStreamComplete:
+    case kMsgStreamLength:
+    case kMsgStreamStatus:
+    case kMsgStreamFinalUrl:
+    case kMsgStreamHeaders:
+    case kMsgStreamRedirect:
+      // A fetch worker's result: to its stream by id (gone streams drop it).
+      OnStreamMessage(message);
+      return 0;
     case WM_QUERYNEWPALETTE:
       // The halftone palette always exists here; realising a palette is
       // nothing on a true-colour window, the pool keeps the standard one.

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
 #include "host/win/message_loop.h"
-#include "platform/file_io.h"
 #include "player/sprite.h"
 
 namespace vxm {
@@ -15,7 +13,6 @@ namespace {
 
 constexpr int kDefaultClientWidth = 550;
 constexpr int kDefaultClientHeight = 400;
-constexpr size_t kLocalFileChunk = 65536;
 
 void FeedLevelZero(const uint8_t* bytes, size_t count, void* context) {
   static_cast<Sprite*>(context)->PushMovieBytes(bytes, count);
@@ -30,11 +27,9 @@ void SetLocalSandbox(PlayerGlobals* globals, bool on, bool lock) {
   if (lock) setting->locked = 1;
 }
 
-// A path of the command line: a plain path or a file URL. URLs of other
-// schemes are left to the loading code.
-const char* LocalPathOf(const char* path) {
-  if (const char* rest = StartsWithNoCase(path, "file://")) return rest;
-  return strstr(path, "://") == nullptr ? path : nullptr;
+// A path of the command line or a file URL (read when its stream opens).
+bool IsLocalMovie(const char* path) {
+  return StartsWithNoCase(path, "file:") != nullptr || strstr(path, "://") == nullptr;
 }
 
 }  // namespace
@@ -176,28 +171,18 @@ bool ProjectorApp::StartMovie(const StartupMovie& movie, const char* programPath
   }
   SetLocalSandbox(globals(), true, true);
   if (movie.kind != kStartupCommandLine || movie.path == nullptr || level0 == nullptr) return false;
-  const char* path = LocalPathOf(movie.path);
-  if (path == nullptr) {
-    fprintf(stderr, "vexil: %s: only local movie files can be opened\n", movie.path);
-    return false;
-  }
   movieTrust = kMovieLocalUntrusted;
-  FileHandle file;
-  if (!FileOpen(&file, path, kFileRead)) {
+  // A path or a URL: level 0 loads it through its stream. A local file is
+  // read at once; a network movie arrives through the window's messages
+  // and starts playing once its first frame is in.
+  if (!OpenRootMovie(movie.path, false)) {
     fprintf(stderr, "vexil: %s: cannot open the movie\n", movie.path);
     return false;
   }
-  std::vector<uint8_t> chunk(kLocalFileChunk);
-  bool accepted = true;
-  size_t got = 0;
-  while (accepted && (got = FileRead(file, chunk.data(), chunk.size())) > 0)
-    accepted = level0->PushMovieBytes(chunk.data(), got);
-  FileClose(file);
-  if (!accepted) {
-    fprintf(stderr, "vexil: %s: not a movie\n", movie.path);
+  if (IsLocalMovie(movie.path) && (levelZero() == nullptr || !levelZero()->headerRead)) {
+    fprintf(stderr, "vexil: %s: cannot open the movie\n", movie.path);
     return false;
   }
-  StartLevelZero();
   return true;
 }
 

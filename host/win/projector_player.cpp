@@ -10,6 +10,7 @@
 #include "platform/process_info.h"
 #include "platform/process_spawn.h"
 #include "platform/virtual_keys.h"
+#include "player/stream_registry.h"
 
 namespace vxm {
 namespace {
@@ -34,6 +35,26 @@ constexpr ResString kResStrings[] = {
 // The player's cursor kinds to the window's cursors.
 constexpr int kCursorOfKind[5] = {kCursorHidden, kCursorArrow, kCursorHand, kCursorGrab, kCursorIBeam};
 
+// A fetch worker's result travels to the window as its message code with a
+// record {stream id, bytes, value} that the window thread frees.
+void FreeStreamRecord(void* data) {
+  auto* record = static_cast<StreamMessage*>(data);
+  MemFree(record->bytes);
+  MemFree(record);
+}
+
+bool PostStreamMessage(void* context, const StreamMessage& message) {
+  if (message.code < kMsgWorkerFirst || message.code > kMsgWorkerLast) return false;
+  auto* record = static_cast<StreamMessage*>(MemAlloc(sizeof(StreamMessage)));
+  if (record == nullptr) return false;
+  *record = message;
+  if (!static_cast<EventQueue*>(context)->Post(message.code, message.id, message.value, record, &FreeStreamRecord)) {
+    MemFree(record);
+    return false;  // the loop has ended: the mailbox keeps it
+  }
+  return true;
+}
+
 }  // namespace
 
 ProjectorPlayer::ProjectorPlayer(PlatformGlobals* platform) : WinPlayer(platform) { SetBaseUrl("."); }
@@ -53,6 +74,9 @@ void ProjectorPlayer::AttachWindow(WindowBackend* window, EventQueue* queue, Win
     timer_ = nullptr;
   }
   ResetSurfaces();
+  StreamRegistry* streams = globals() != nullptr ? globals()->streams : nullptr;
+  // The workers' results come to this window while it is attached.
+  if (streams != nullptr) streams->SetMessageSink(this, queue != nullptr ? &PostStreamMessage : nullptr, queue);
   window_ = window;
   queue_ = queue;
   previous_ = window != nullptr ? previous : nullptr;

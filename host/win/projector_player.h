@@ -89,6 +89,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   intptr_t Forward(const WindowMessage& message);
   void OnPaint();
   void OnFrameTick();
+  // A stream worker's message (its record is freed here).
+  void OnStreamMessage(const WindowMessage& message);
   // Starts a program of the command folder beside the player.
   void ExecCommand(const char* argument);
 

@@ -129,7 +129,7 @@ TEST_F(ProjectorAppTest, CommandLineMovieIsLoadedAndSizesTheWindow) {
 TEST_F(ProjectorAppTest, MissingOrForeignMoviesOpenNothing) {
   const std::string text = WriteFile("notes.txt", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
   const std::string missing = folder_ + "/missing.vxm";
-  for (const std::string& arg : {text, missing, std::string("http://example.com/a.vxm")}) {
+  for (const std::string& arg : {text, missing, "file://" + missing}) {
     Restart();
     const char* argv[] = {"vexil", arg.c_str()};
     ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr)) << arg;
