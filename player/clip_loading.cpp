@@ -96,6 +96,7 @@ void Sprite::BeginLoad(uint32_t requestFlags) {
   SetLoadTarget(ScriptValue::Undefined());
   load = SpriteLoad{};
   loadFlags = requestFlags;
+  SetOwnedNameRecord(nullptr);
 }
 
 void Sprite::SetExpectedLength(int64_t total) { load.announced = total; }

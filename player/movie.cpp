@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cstring_utils.h"
 #include "core/hash_table.h"
 #include "core/mem_alloc.h"
 #include "player/movie_reader.h"
@@ -24,6 +25,11 @@ Movie::Movie() {
   if (fontNames != nullptr) fontNames->SetFlags(StringHashTable::kOwnsKeys);
 }
 
+void Movie::SetOwnedNameRecord(const char* headers) {
+  MemFree(responseHeaders);
+  responseHeaders = headers != nullptr ? StrDup(headers) : nullptr;
+}
+
 Movie::~Movie() {
   FreeAllCharacters();
   FreeJpegTables();
@@ -36,6 +42,7 @@ Movie::~Movie() {
   }
   delete stream;
   MemFree(url);
+  MemFree(responseHeaders);
 }
 
 Character* Movie::FindRecord(uint16_t id) const {

@@ -117,6 +117,10 @@ class Movie : public ShapeBitmapLookup {
   bool waitingForAccess = false;
 
   char* url = nullptr;  // the movie's URL (MemAlloc)
+  // The response headers of the stream that delivered the movie (MemAlloc,
+  // null when none came); the first stream to bring them sets them.
+  char* responseHeaders = nullptr;
+  void SetOwnedNameRecord(const char* headers);
   // Constant pools read from this movie's data, by offset (collected; the
   // sprite that carries the movie keeps it reachable).
   NameMap* constantPoolCache = nullptr;

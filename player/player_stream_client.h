@@ -28,8 +28,6 @@ class PlayerStreamClient final : public UrlStreamClient {
   Sprite* TargetOf(const UrlStream& stream) const;
   // The same, resolving the target on first need.
   Sprite* ResolveTarget(UrlStream& stream);
-  // Streams whose target sprite is known and not finished.
-  size_t ActiveCount() const { return targets_.size() - ended_.size(); }
   // Lets go of the sprites of the streams that have ended (outside their
   // callbacks: a stream's last callbacks still need its sprite).
   void ForgetEnded();

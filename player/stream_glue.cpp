@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "player/player_stream_client.h"
 #include "player/sprite.h"
+#include "player/stream_registry.h"
 
 namespace vxm {
 
@@ -56,10 +57,22 @@ void PlayerStreamClient::ResolveTargetSprite(UrlStream& stream) {
   handle->AddRef();
   targets_[stream.id()] = handle;
   s->load.streamId = stream.id();
-  const char* url = stream.requestUrl().text.Data();
+  // A load that still runs into the sprite gives way: it fails (its loader
+  // hears of it) and delivers nothing more.
+  if (StreamRegistry* streams = player_.globals() != nullptr ? player_.globals()->streams : nullptr) {
+    streams->CancelByTarget(s);
+  }
+  // The movie takes the URL it comes from (a name override stands for it).
+  const char* override = stream.nameOverride();
+  const char* url = override != nullptr && override[0] != 0 ? override : stream.requestUrl().text.Data();
   if (url != nullptr && url[0] != 0) {
     MemFree(s->url);
     s->url = StrDup(url);
+  }
+  // A movie load runs in the requesting context until the movie's own is known.
+  const LoadContext& context = stream.loadContext();
+  if (context.kind == kLoadMovie && context.context != nullptr && s->scriptObject != nullptr) {
+    s->scriptObject->SetSecurityContext(context.context);
   }
   stream.SetTargetSprite(s);
 }
@@ -196,6 +209,8 @@ void Player::OnStreamSize(UrlStream& stream, int64_t total) {
   s->SetExpectedLength(total);
   s->SetBytesTotal(total);
   s->loadFlags = stream.flags();
+  const char* headers = stream.responseHeaders();
+  if (headers != nullptr && headers[0] != 0 && s->responseHeaders == nullptr) s->SetOwnedNameRecord(headers);
 }
 
 void Player::DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t length) {

@@ -174,10 +174,13 @@ TEST_F(ClipLoadingTest, LevelsAreLoadedReplacedAndUnloaded) {
   ASSERT_NE(level2, nullptr);
   EXPECT_EQ(level2->frameRect.xmax, 4000);
   EXPECT_EQ(level2->framesLoaded, Movie::kAllFramesLoaded);
+  ASSERT_NE(level2->responseHeaders, nullptr) << "the movie keeps its stream's response headers";
+  EXPECT_NE(std::string(level2->responseHeaders).find("Content-Length: "), std::string::npos);
 
   EXPECT_EQ(GetUrl(three.url(), "_level2"), 1);
   ASSERT_EQ(player_->FindLevel(2), level2) << "the level keeps its sprite";
   EXPECT_EQ(level2->frameRect.xmax, 6000) << "the new movie replaced the old";
+  EXPECT_EQ(level2->responseHeaders, nullptr) << "a file brings no headers";
 
   EXPECT_EQ(GetUrl("", "_level2"), 0) << "an empty URL only unloads";
   EXPECT_EQ(player_->FindLevel(2), nullptr);
@@ -189,6 +192,56 @@ TEST_F(ClipLoadingTest, LevelsAreLoadedReplacedAndUnloaded) {
   EXPECT_TRUE(player_->zoomRect.IsEmpty());
   EXPECT_FALSE(player_->levelZero()->headerRead) << "unloading level 0 resets the player";
   EXPECT_FALSE(player_->playing);
+}
+
+TEST_F(ClipLoadingTest, AMovieLoadRunsInTheRequestingContextUntilItsOwnIsKnown) {
+  loads_.Serve("/ctx.vxm", Movie(8, 1, false), 4096, false);
+  SecurityContext requester;
+  requester.version = 8;
+  LoadContext context;
+  context.context = &requester;
+  context.kind = kLoadMovie;
+  Player::UrlLoadExtras extras;
+  extras.loadContext = &context;
+  ASSERT_EQ(player_->GetUrl(loads_.Url("/ctx.vxm").c_str(), "_level4", nullptr, 0, nullptr, 0, &requester, extras), 1);
+  ASSERT_TRUE(PumpLevelLoad(4));
+  Sprite* s = player_->FindLevel(4);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->scriptObject, nullptr);
+  EXPECT_EQ(s->scriptObject->securityContext(), &requester);
+  EXPECT_TRUE(s->headerRead);
+  delete player_;  // before the context it points at
+  player_ = nullptr;
+}
+
+TEST_F(ClipLoadingTest, ANewLoadIntoALevelStopsTheOneStillRunning) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  TempFile replacement("three.vxm", Movie(8, 1, true, 6000));
+  const Bytes slow = Movie(8, 6, false, 4000);
+  loads_.Serve("/slow.vxm", slow, 16, true);
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  EXPECT_EQ(GetUrl(loads_.Url("/slow.vxm"), "_level2"), 1);
+  // The slow movie's first piece arrives, then the level gets another movie.
+  loads_.ResetAcknowledged();
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] {
+    Sprite* s = player_->FindLevel(2);
+    return s != nullptr && s->load.received >= 16;
+  }));
+  Sprite* level2 = player_->FindLevel(2);
+  const uint32_t slowStream = level2->load.streamId;
+  EXPECT_EQ(GetUrl(replacement.url(), "_level2"), 1);
+  EXPECT_TRUE(StreamEnded(slowStream)) << "the running load was cancelled";
+  loads_.Acknowledge(int64_t{1} << 40);
+  LoopbackLoads::Pump(*player_, [&] { return loads_.server().CountRequests("/slow.vxm") == 1; });
+  for (int i = 0; i < 20; ++i) {
+    globals_.streams->WaitForMessage(5);
+    player_->DispatchStreamMessages();
+  }
+  ASSERT_EQ(player_->FindLevel(2), level2);
+  EXPECT_EQ(level2->frameRect.xmax, 6000);
+  EXPECT_EQ(level2->framesLoaded, Movie::kAllFramesLoaded);
+  EXPECT_EQ(level2->load.received, static_cast<int64_t>(Movie(8, 1, true, 6000).size()))
+      << "nothing of the old movie came in after the new one";
 }
 
 TEST_F(ClipLoadingTest, ReservedLevelsAreRefused) {
