@@ -8,6 +8,7 @@
 #include "core/garbage_collector.h"
 #include "player/character.h"
 #include "player/display_list.h"
+#include "tools/lib/control_tags.h"
 #include "tools/lib/tag_stream.h"
 
 namespace vxm::test {
@@ -238,6 +239,26 @@ TEST_F(EditTextRecordTest, DetachedFieldsMeasureWithTheMoviesFont) {
   EXPECT_EQ(device->ScaleToLayout(400, true), 20);
   ASSERT_TRUE(SetText(embedded, u"abc"));
   EXPECT_EQ(embedded->MeasureRange(0, 0, 3, nullptr, true, true, 0), 360.0);
+}
+
+TEST_F(EditTextRecordTest, DetachedFieldsFindExportedFontsByTheirExportName) {
+  MovieBuilder b(8);
+  tools::FontWithLayout font;
+  font.id = 1;
+  font.flags = 0x80;
+  font.name = "Stored Name";
+  font.glyphs = {BoxGlyph('a', 1024)};
+  b.tags().Tag(tools::EncodeFontWithLayout(font));
+  b.tags().Tag(tools::EncodeExports({{1, "Exported"}}));
+  b.tags().FrameEnd();
+  Sprite* movie = Start(b.Build());
+  RunFormatRecord format;
+  format.Set("Exported", -240, 0, 0xFF000000, 8);
+  EditText* field = EditText::NewDetached(gc_, movie, &format);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->flags, kEditEmbedFonts);
+  ASSERT_TRUE(SetText(field, u"aa"));
+  EXPECT_EQ(field->MeasureRange(0, 0, 2, nullptr, true, true, 0), 480.0);
 }
 
 }  // namespace
