@@ -7,6 +7,7 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
+#include "player/edit_text_hooks.h"
 #include "player/display_walk.h"
 #include "player/render_state.h"
 #include "player/scale9_mapper.h"
@@ -168,10 +169,13 @@ class Traversal {
     DisplayObject* o = f.object;
     LayerStack* layers = f.state.layers.count > 0 ? &f.state.layers : nullptr;
     if (SRect::Overlaps(o->bounds, raster_->rasterClip)) {
-      // Static text in device fonts draws itself into the target.
+      // Static text in device fonts draws itself into the target; text
+      // fields hand over their own drawings.
       const bool deviceText = f.allowDeviceText && f.clip == nullptr && o->kind() == kCharStaticText &&
                               o->DrawStaticTextWithDeviceFonts(f.state);
-      if (!deviceText) {
+      if (o->kind() == kCharTextField && o->extras().editText != nullptr) {
+        RenderEditTextObject(o->extras().editText, raster_, f.state, f.clip, layers, f.allowDeviceText);
+      } else if (!deviceText) {
         o->BuildRenderData(f.state, f.mapper, false);
         raster_->AddObject(o->edgeList, o->renderRecords, f.clip, layers);
       }

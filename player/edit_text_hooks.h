@@ -8,6 +8,10 @@
 namespace vxm {
 
 class DisplayObject;
+class RasterContext;
+struct FillRecord;
+struct LayerStack;
+struct RenderState;
 
 // Makes the field of an edit-text display object; null when memory runs out.
 void* NewEditTextForObject(DisplayObject* object);
@@ -15,5 +19,13 @@ void* NewEditTextForObject(DisplayObject* object);
 void DetachEditTextObject(void* field);
 // The field's bounds for its display object.
 SRect EditTextObjectBounds(void* field);
+
+// The field in a render pass: device fonts draw into the target (false when
+// they cannot: the object then draws nothing this pass); embedded outlines
+// add the field's drawings to the raster context.
+bool RenderEditTextObject(void* field, RasterContext* raster, const RenderState& state, FillRecord* clip,
+                          LayerStack* layers, bool allowDeviceText);
+// The object's render data goes: the field's own drawings go with it.
+void FreeEditTextDrawing(void* field);
 
 }  // namespace vxm

@@ -6,6 +6,7 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
+#include "player/edit_text_hooks.h"
 #include "player/display_walk.h"
 #include "player/player_core.h"
 #include "player/render_state.h"
@@ -26,6 +27,8 @@ bool DrawsCommands(int kind) {
 }  // namespace
 
 void DisplayObject::FreeRenderData() {
+  if (character != nullptr && character->kind == kCharTextField && extras().editText != nullptr)
+    FreeEditTextDrawing(extras().editText);
   if (HasRenderData() && displayList != nullptr) ++displayList->renderDataFreed;
   if (edgeList != nullptr) {
     if (displayList != nullptr) FreeEdgeChain(&displayList->edgeOwner, edgeList);

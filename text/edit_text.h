@@ -26,6 +26,8 @@ class PlayerGlobals;
 class RestrictSet;
 class Sprite;
 class TextPainter;
+struct FillRecord;
+struct TextPaintRequest;
 struct InlineImage;
 struct StyleSheetHook;
 struct TextFocusState;
@@ -170,6 +172,25 @@ class EditText : public GcObject, public BoundTextField {
   int32_t GetHScrollMargin() const;
   int32_t GetTextWidth();
   int32_t GetTextHeight();
+
+  // --- drawing (text/edit_text_draw.cpp, text/field_drawing.cpp) ---
+  // Builds the field's drawing through its painter: border and background,
+  // the visible lines, selection, underlines, bullets and the caret. clip
+  // (device fonts) narrows the device drawing; borderRect replaces the
+  // transformed record bounds of a device-font field's box.
+  void Draw(const TextPaintRequest* request, const SRect* clip, const SRect* borderRect);
+  // Whether the caret shows now: focused, selectable, blink on, window active.
+  bool CaretShouldShow() const;
+  // The visible area of the nearest enclosing clip with a scroll rectangle,
+  // in the field's own coordinates; false when there is none.
+  bool ScrollClipVisibleArea(SRect* out) const;
+  // The fill record of a colour in a fill-record list (one per colour;
+  // null for mask fields or without memory).
+  FillRecord* FillFor(uint32_t color, FillRecord** list);
+  // Frees the field's own drawing and its clip drawing.
+  void ResetDrawing();
+  bool HasDrawing() const;
+  void ChooseGlyphRenderer();
 
   // BoundTextField
   void ShowVariableText(Player& player, ScriptString* text) override;

@@ -152,8 +152,6 @@ double TextPainter::RunWidth(const CharCell* cells, int32_t n, int32_t* lastKern
   return static_cast<double>(width);
 }
 
-TextPainter* NewFieldPainter(EditText* field) { return new TextPainter(field); }
-
 // ---------------------------------------------------------------------------
 
 void TextFormatRecord::EnsureMetrics(TextPainter* painter, int version) {

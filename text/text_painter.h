@@ -63,6 +63,17 @@ class TextPainter {
   // integer path.
   double RunWidth(const CharCell* cells, int32_t n, int32_t* lastKerning, void* glyphRenderer, double origin);
 
+  // --- drawing (text/text_glyph_drawing.cpp) ---
+  // Draws the cells with the selected format at pen x on baseline y:
+  // device text in device mode, glyph outlines into the display object's
+  // drawing with embedded outlines (glyphRenderer null = the outline path).
+  void DrawGlyphRun(double x, int32_t y, const CharCell* cells, int32_t n, uint32_t color, void* glyphRenderer);
+  // A filled rectangle: device fill, or an outline into the field's own drawing.
+  void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
+  // A rectangle filled and/or outlined.
+  void DrawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t lineColor, uint32_t fillColor, bool drawLine,
+               bool drawFill);
+
   EditText* field;
   void* targetSurface = nullptr;
   SRect clip;
@@ -82,7 +93,7 @@ class TextPainter {
   void* measuringFont_ = nullptr;
 };
 
-// The painter a new field gets: the device painter once it exists.
+// The painter a new field gets: the device painter (text/device_text.cpp).
 TextPainter* NewFieldPainter(EditText* field);
 
 }  // namespace vxm
