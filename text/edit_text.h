@@ -173,6 +173,9 @@ class EditText : public GcObject, public BoundTextField {
   int32_t GetTextWidth();
   int32_t GetTextHeight();
 
+  // The record's text of a field without a bound variable, once (text/edit_text_initial.cpp).
+  void ShowInitialText();
+
   // --- drawing (text/edit_text_draw.cpp, text/field_drawing.cpp) ---
   // Builds the field's drawing through its painter: border and background,
   // the visible lines, selection, underlines, bullets and the caret. clip

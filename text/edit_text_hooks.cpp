@@ -5,7 +5,11 @@
 
 namespace vxm {
 
-void* NewEditTextForObject(DisplayObject* object) { return EditText::NewPlaced(object); }
+void* NewEditTextForObject(DisplayObject* object) {
+  EditText* field = EditText::NewPlaced(object);
+  if (field != nullptr) field->ShowInitialText();
+  return field;
+}
 
 void DetachEditTextObject(void* field) {
   auto* text = static_cast<EditText*>(field);
