@@ -291,6 +291,7 @@ EditText::~EditText() {
   MemFree(initialText);
   initialText = nullptr;
   images = nullptr;
+  FreeBitmapDrawing();
   delete painter;
   painter = nullptr;
   MemFree(restrictText);

@@ -27,6 +27,8 @@ class RestrictSet;
 class Sprite;
 class TextPainter;
 struct FillRecord;
+struct RenderState;
+class RasterContext;
 struct TextPaintRequest;
 struct InlineImage;
 struct StyleSheetHook;
@@ -182,6 +184,10 @@ class EditText : public GcObject, public BoundTextField {
   // (device fonts) narrows the device drawing; borderRect replaces the
   // transformed record bounds of a device-font field's box.
   void Draw(const TextPaintRequest* request, const SRect* clip, const SRect* borderRect);
+  // A device-font field drawn into a bitmap of its own, which fills a
+  // rectangle of the display object's render data; false when nothing was drawn.
+  bool DrawToBitmap(RasterContext* raster, const RenderState& state);
+  void FreeBitmapDrawing();
   // Whether the caret shows now: focused, selectable, blink on, window active.
   bool CaretShouldShow() const;
   // The visible area of the nearest enclosing clip with a scroll rectangle,

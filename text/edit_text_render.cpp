@@ -20,8 +20,13 @@ bool RenderEditTextObject(void* object, RasterContext* raster, const RenderState
   DisplayObject* o = field->displayObject;
   field->colorTransform = state.colorTransform;
   if ((field->flags & kEditEmbedFonts) == 0) {
-    // Device fonts draw straight into the target, over what was added so far.
-    if (!allowDeviceText || clip != nullptr || raster->surface == nullptr) return false;
+    // Device fonts draw straight into the target, over what was added so
+    // far; where they cannot, through a bitmap of the field's own.
+    if (!allowDeviceText || clip != nullptr || raster->surface == nullptr) {
+      if (!field->DrawToBitmap(raster, state)) return false;
+      if (o->renderRecords != nullptr) raster->AddObject(o->edgeList, o->renderRecords, clip, layers);
+      return true;
+    }
     raster->Finish();
     TextPaintRequest request;
     request.surface = raster->surface;

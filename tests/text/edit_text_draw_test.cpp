@@ -326,3 +326,48 @@ TEST_F(EmbeddedDrawTest, BorderAndBackgroundAreOutlinesOfTheRecordRectangle) {
 
 }  // namespace
 }  // namespace vxm::test
+
+#include "tests/player/display_tree_fixture.h"
+
+namespace vxm::test {
+namespace {
+
+struct StageShapes : DisplayTreeTest {
+  using DisplayTreeTest::PlaceAt;
+  using DisplayTreeTest::Solid;
+};
+
+// A device-font field under a mask cannot draw into the target: it draws
+// through a bitmap of its own that the mask then cuts.
+class MaskedDeviceFieldTest : public TextFieldTest {
+ protected:
+  void TearDown() override {
+    list().SetSurface(nullptr);
+    TextFieldTest::TearDown();
+  }
+  Picture picture_;
+};
+
+TEST_F(MaskedDeviceFieldTest, TheFieldShowsThroughItsBitmapInsideTheMaskOnly) {
+  MovieBuilder b(8);
+  b.tags().Tag(StageShapes::Solid(3, {0, 0, 0, 255}, 0, 0, 1000, 600));  // 50 x 30 pixels
+  tools::TextField f = Embedded(4000, 600, 0x0008 | 0x0080);
+  f.fontId.reset();
+  f.initialText = "WWWWWWWWWWWWWWWWWWWW";
+  b.tags().Tag(tools::EncodeTextField(f));
+  tools::Placement mask = StageShapes::PlaceAt(3, 1);
+  mask.clipDepth = 2;
+  b.tags().Tag(tools::EncodePlacement(mask));
+  b.tags().Tag(tools::EncodePlacement(StageShapes::PlaceAt(2, 2)));
+  b.tags().FrameEnd();
+  Start(b.Build());
+  list().SetSurface(&picture_.surface);
+  list().SetStageView(SRect{0, kW * 20, 0, kH * 20}, SRect{0, kW, 0, kH}, 0, 0);
+  list().InvalidateWholeSurface();
+  list().RenderDirtyRegions();
+  EXPECT_GT(picture_.InkIn(0, 0, 50, 30), 40);  // the text inside the mask
+  EXPECT_EQ(picture_.InkIn(51, 0, kW, kH), 0);  // cut at the mask's edge
+}
+
+}  // namespace
+}  // namespace vxm::test
