@@ -89,7 +89,11 @@ DeviceFont* CreateDeviceFont(DeviceText* painter, TextFormatRecord* format, void
 void DeviceText::BeginGdi(const TextPaintRequest* request) {
   PixelSurface* surface = request != nullptr ? request->surface : nullptr;
   targetSurface = surface;
-  if (request != nullptr && request->clip != nullptr) clip = *request->clip;
+  if (request != nullptr && request->clip != nullptr) {
+    clip = *request->clip;
+  } else {
+    clip.SetHuge();
+  }
   DeviceTextTarget target;
   maskMode_ = false;
   if (request != nullptr && request->plainMemory != nullptr) {
