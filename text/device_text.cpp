@@ -168,6 +168,9 @@ void DeviceText::SelectFormat(const TextFormatRecord& next, int version) {
   const int32_t extra = field != nullptr ? field->ScaleToLayout(format.letterSpacing, false) : format.letterSpacing;
   dc_->SetCharacterExtra(extra);
   dc_->SelectFont(font);
+  // The fonts of replaced formats are selected nowhere now.
+  for (DeviceFont* old : retired_) delete old;
+  retired_.clear();
 }
 
 int32_t DeviceText::CellUnits(const CharCell* cells, int32_t n, int version, uint16_t* out, bool* wide) const {
