@@ -189,7 +189,7 @@ TEST(TextFieldPngTest, DeviceFontFieldMatchesFreeTypeText) {
   field.id = 2;
   field.bounds = {0, 4400, 0, 600, -1};
   field.flags = 0x0008;  // read-only; no font: Times New Roman at 12 points
-  field.initialText = text;
+  field.initialText.emplace(text);
   b.tags().Tag(EncodeTextField(field));
   PlaceField(b);
   Grey drawn;
@@ -249,7 +249,7 @@ TEST(TextFieldPngTest, EmbeddedFontFieldMatchesFreeTypeOutlines) {
   field.flags = 0x0100 | 0x0008;  // outlines, read-only
   field.fontId = 1;
   field.height = 480;  // 24 pixels
-  field.initialText = text;
+  field.initialText.emplace(text);
   b.tags().Tag(EncodeTextField(field));
   PlaceField(b);
   Grey drawn;
