@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,6 +166,16 @@ Comparison Compare(Grey& a, Grey& b) {
   return c;
 }
 
+// The record of field 2 over (0, 0)-(width, height) twips.
+TextField FieldRecord(int32_t width, int32_t height, uint16_t flags, const std::string& text) {
+  TextField field;
+  field.id = 2;
+  field.bounds = {0, width, 0, height, -1};
+  field.flags = flags;
+  field.initialText = std::optional<std::string>(text);
+  return field;
+}
+
 MovieBuilder Stage() {
   MovieBuilder b(8);
   b.FrameRect(RectRecord{0, kStageW * 20, 0, kStageH * 20, -1});
@@ -185,12 +196,8 @@ void PlaceField(MovieBuilder& b) {
 TEST(TextFieldPngTest, DeviceFontFieldMatchesFreeTypeText) {
   const std::string text = "Device text, 12 px";
   MovieBuilder b = Stage();
-  TextField field;
-  field.id = 2;
-  field.bounds = {0, 4400, 0, 600, -1};
-  field.flags = 0x0008;  // read-only; no font: Times New Roman at 12 points
-  field.initialText.emplace(text);
-  b.tags().Tag(EncodeTextField(field));
+  // Read-only; no font: Times New Roman at 12 points.
+  b.tags().Tag(EncodeTextField(FieldRecord(4400, 600, 0x0008, text)));
   PlaceField(b);
   Grey drawn;
   ASSERT_TRUE(RunToGrey(b.Build(), "device", &drawn));
@@ -243,13 +250,9 @@ TEST(TextFieldPngTest, EmbeddedFontFieldMatchesFreeTypeOutlines) {
   }
   MovieBuilder b = Stage();
   b.tags().Tag(EncodeFontWithLayout(font));
-  TextField field;
-  field.id = 2;
-  field.bounds = {0, 4400, 0, 900, -1};
-  field.flags = 0x0100 | 0x0008;  // outlines, read-only
+  TextField field = FieldRecord(4400, 900, 0x0100 | 0x0008, text);  // outlines, read-only
   field.fontId = 1;
   field.height = 480;  // 24 pixels
-  field.initialText.emplace(text);
   b.tags().Tag(EncodeTextField(field));
   PlaceField(b);
   Grey drawn;
