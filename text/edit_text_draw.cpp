@@ -22,7 +22,9 @@ constexpr uint32_t kSelectedTextColor = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr int32_t kBulletGapTwips = 360;
 
-// WIP-ONLY: until the scroll rectangle and the caret blink land on main.
+// The scroll rectangle of a clip's cache and the player's caret blink
+// state, read where the player keeps them (no scroll rectangle: no culling;
+// no blink state: the caret counts as shown).
 template <class C>
 bool ScrollRectOf(const C& cache, SRect* out) {
   if constexpr (requires { cache.scrollX; }) {
