@@ -40,6 +40,32 @@ TEST(DeviceFontJapaneseNamesTest, BothSpellingsMapToTheJapaneseFaces) {
   }
 }
 
+TEST(DeviceFontFamiliesTest, CommonFacesAndGenericNamesDrawWithFreeFamilies) {
+  struct Case {
+    const char* name;
+    const char* family;
+  } cases[] = {
+      {"Arial", "Liberation Sans"},        {"Helvetica", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+      {"Verdana", "DejaVu Sans"},          {"Tahoma", "DejaVu Sans"},
+      {"Georgia", "DejaVu Serif"},         {"Lucida Console", "DejaVu Sans Mono"},
+      {"_sans", "Liberation Sans"},        {"_serif", "Liberation Serif"},
+      {"_typewriter", "Liberation Mono"},  {"DejaVu Serif", "DejaVu Serif"},
+      {"No Such Face 4410", "DejaVu Sans"},  // the default family
+  };
+  for (const Case& c : cases) {
+    char mapped[kDeviceFaceNameSize], family[kDeviceFaceNameSize];
+    MapGenericFontName(mapped, c.name);
+    ASSERT_TRUE(ResolveFaceFamily(mapped, family)) << c.name;
+    EXPECT_STREQ(family, c.family) << c.name;
+    DeviceFontDesc desc;
+    desc.Init(-14, c.name, 0, false);
+    std::unique_ptr<DeviceFont> font(DeviceFont::Create(desc));
+    ASSERT_NE(font, nullptr) << c.name;
+    EXPECT_STREQ(font->family(), c.family) << c.name;
+  }
+}
+
 TEST(DeviceFontCoverageTest, GlyphsAndFontsForACharacter) {
   DeviceFontDesc desc;
   desc.Init(-16, "Liberation Sans", 0, false);
