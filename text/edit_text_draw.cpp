@@ -205,7 +205,9 @@ void EditText::Draw(const TextPaintRequest* request, const SRect* clipRect, cons
       // The caret.
       if (IsEditable() && imeComposing == 0 && caretVisible != 0 && caret.line == li) {
         int32_t x = Trunc(GetColumnX(li, caret.column, nullptr, false, nullptr)) - hscroll;
-        if (!bounds.IsEmpty()) x = std::clamp(x, bounds.xmin, bounds.xmax);
+        // The right edge is the last column inside the text clip (its right
+        // side is exclusive): a caret past it stays visible there.
+        if (!bounds.IsEmpty()) x = std::clamp(x, bounds.xmin, std::max(bounds.xmin, bounds.xmax - 1));
         const int32_t at = caret.column < line->count ? caret.column : caret.column - 1;
         const RunFormatRecord* run = at >= 0 && at < line->count ? GetRun(cells[at].run) : nullptr;
         const uint32_t color = run != nullptr ? run->color : currentFormat.color;
