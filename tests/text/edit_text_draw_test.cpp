@@ -327,6 +327,8 @@ TEST_F(EmbeddedDrawTest, BorderAndBackgroundAreOutlinesOfTheRecordRectangle) {
 }  // namespace
 }  // namespace vxm::test
 
+#include "player/shape_parser.h"
+#include "render/raster/fill_record.h"
 #include "tests/player/display_tree_fixture.h"
 
 namespace vxm::test {
@@ -367,6 +369,65 @@ TEST_F(MaskedDeviceFieldTest, TheFieldShowsThroughItsBitmapInsideTheMaskOnly) {
   list().RenderDirtyRegions();
   EXPECT_GT(picture_.InkIn(0, 0, 50, 30), 40);  // the text inside the mask
   EXPECT_EQ(picture_.InkIn(51, 0, kW, kH), 0);  // cut at the mask's edge
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+class FieldFillTest : public TextFieldTest {};
+
+TEST_F(FieldFillTest, OneFillRecordPerColourWithTranslucentColoursPremultiplied) {
+  EditText* field = Place(Embedded(4000, 600), 8);
+  ASSERT_NE(field, nullptr);
+  FillRecord* list = nullptr;
+  struct Case {
+    uint32_t color;  // bytes R, G, B, A from the low end
+    uint32_t red, green, blue, alpha;
+    bool translucent;
+  } cases[] = {
+      {0x800000FF, 128, 0, 0, 128, true},   // 255 x 129 / 256
+      {0xFF00FF00, 0, 255, 0, 255, false},
+      {0x01FFFFFF, 1, 1, 1, 1, true},       // white at alpha 1: 255 x 2 / 256 = 1
+  };
+  for (const Case& c : cases) {
+    FillRecord* f = field->FillFor(c.color, &list);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->colour.Red(), c.red) << std::hex << c.color;
+    EXPECT_EQ(f->colour.Green(), c.green);
+    EXPECT_EQ(f->colour.Blue(), c.blue);
+    EXPECT_EQ(f->colour.Alpha(), c.alpha);
+    EXPECT_EQ(f->transparent != 0, c.translucent);
+    EXPECT_EQ(field->FillFor(c.color, &list), f);  // the same colour again: the same record
+  }
+  int count = 0;
+  uint32_t keys = 0;
+  for (FillRecord* f = list; f != nullptr; f = f->chain) ++count, keys |= 1u << (f->key & 31);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(keys, 0xEu);  // sequence numbers 1, 2, 3
+  FreeFillChain(list);
+}
+
+TEST_F(EditTextDrawTest, ASelectionOverTwoLinesCoversTheLeadingBetweenThem) {
+  EditText* field = DeviceField(0x0020);  // multiline
+  ASSERT_NE(field, nullptr);
+  field->currentParagraph.leading = 100;  // 5 pixels below each line
+  ASSERT_TRUE(SetText(field, u"abc\ndef"));
+  ASSERT_EQ(field->lineCount, 2);
+  field->selectionBegin = 1;
+  field->selectionEnd = 6;
+  Picture drawn;
+  Draw(field, &drawn);
+  LineMetrics m;
+  field->EnsureLineMetrics(0, &m);
+  ASSERT_EQ(m.leading, 5);
+  const int gapY = field->bounds.ymin + m.ascent + m.descent + 2;  // inside the leading
+  const int x = int(field->GetColumnX(0, 2, nullptr, false, nullptr));
+  EXPECT_EQ(drawn.At(x, gapY) & 0xFFFFFF, 0u);
+  // Left of the selection on the first line the leading stays white.
+  EXPECT_EQ(drawn.At(field->bounds.xmin, gapY) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace
