@@ -51,4 +51,12 @@ inline int32_t TruncateInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+// Truncation toward zero to 64 bits, of which the low 32 bits are kept: NaN
+// and values beyond the 64-bit range give the indefinite 64-bit integer,
+// whose low word is 0.
+inline int32_t TruncateToLow32(double value) {
+  if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0)) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
 }  // namespace vxm

@@ -46,8 +46,8 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {667, &UnbuiltNatives},  // VideoNatives
     {700, &UnbuiltNatives},  // ColorNatives
     {800, &UnbuiltNatives},  // KeyNatives
-    {900, &UnbuiltNatives},  // MovieClipNatives
-    {901, &UnbuiltNatives},  // MovieClipDrawingNatives
+    {900, &MovieClipNatives},
+    {901, &MovieClipDrawingNatives},
     {1066, &UnbuiltNatives},  // SetClipboardNative
     {1067, &UnbuiltNatives},  // TextSnapshotNatives
     {1100, &UnbuiltNatives},  // BitmapDataNatives

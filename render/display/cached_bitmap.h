@@ -41,7 +41,12 @@ class CachedBitmap : public DisplaySurface {
   uint32_t requestedFlags = 0;
   uint32_t builtFlags = 0;
   uint32_t stateFlags = 0;
-  uint32_t opaqueColor = 0xFFFFFFFF;  // never set
+  uint32_t opaqueColor = 0xFFFFFFFF;  // never set; else 0x00RRGGBB
+  // The scroll rectangle in twips (kCacheScrollRect set).
+  int32_t scrollX = 0;
+  int32_t scrollY = 0;
+  int32_t scrollWidth = 0;
+  int32_t scrollHeight = 0;
   SPoint origin{0, 0};  // content's top-left in the parent surface (raster units)
   FilterList filters;
 };

@@ -18,6 +18,14 @@ class NativesTest : public LibraryTest {
     pins_.reset();
     LibraryTest::TearDown();
   }
+  // A new player in place of the old one (the values kept so far go).
+  void RestartPlayer() {
+    pins_.reset();
+    pinCount_ = 0;
+    delete player_;
+    player_ = new Player(&globals_);
+    ASSERT_TRUE(player_->Init());
+  }
   ScriptValue Keep(ScriptValue v) {
     if (!pins_) pins_ = std::make_unique<GcRoot>(p().collector(), pinned_, sizeof(pinned_));
     pinned_[pinCount_++ % kPins] = v.word;
