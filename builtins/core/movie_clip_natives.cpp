@@ -86,7 +86,8 @@ void ConstructGlobalClass(NativeCall* call, const char* const* path, int parts, 
       return;
     }
   }
-  if (CallFunction(player, nullptr, nullptr, ScriptValue::Undefined(), argc, true, constructor, 0, false) == 1) {
+  // An empty name with the class as the object: a new instance is made.
+  if (CallFunction(player, constructor, nullptr, ScriptValue::Undefined(), argc, true, nullptr, 0, false) == 1) {
     ActionInterpreter::DoActions(player, true);
   }
   if (!player.abortFlag && stack->count() > depth) {

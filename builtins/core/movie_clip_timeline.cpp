@@ -20,9 +20,9 @@ bool IsImageLoad(const Sprite* root) {
   return (root->load.kind & (kLoadJpeg | kLoadPng | kLoadGif)) != 0;
 }
 
+// The length field of the movie's file header (0 before the header).
 uint32_t HeaderLength(const Sprite* root) {
-  const uint8_t* h = root->fileHeader;
-  return uint32_t{h[4]} | uint32_t{h[5]} << 8 | uint32_t{h[6]} << 16 | uint32_t{h[7]} << 24;
+  return root->expectedLength >= 0 ? static_cast<uint32_t>(root->expectedLength) : 0;
 }
 
 double BytesTotal(TimelineThread* clip) {

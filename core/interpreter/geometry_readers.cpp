@@ -37,10 +37,11 @@ int ReadRectObject(ScriptRuntime& rt, ScriptValue value, ScriptRectRecord* out) 
   out->x = Truncated(d);
   if (!ReadMember(rt, object, "y", &d)) return 0;
   out->y = Truncated(d);
+  // The right and bottom sides are trunc(left + width) and trunc(top + height).
   if (!ReadMember(rt, object, "width", &d)) return 0;
-  out->width = Truncated(d);
+  out->width = static_cast<int32_t>(int64_t{Truncated(out->x + d)} - out->x);
   if (!ReadMember(rt, object, "height", &d)) return 0;
-  out->height = Truncated(d);
+  out->height = static_cast<int32_t>(int64_t{Truncated(out->y + d)} - out->y);
   return 1;
 }
 
@@ -68,10 +69,11 @@ int ReadMatrixObject(ScriptRuntime& rt, ScriptValue value, SMatrix* out, bool ve
   SMatrix::SetC(out, d);
   if (!ReadMember(rt, object, "d", &d)) return 0;
   SMatrix::SetD(out, d);
+  // The translation is given in pixels and kept in twips.
   if (!ReadMember(rt, object, "tx", &d)) return 0;
-  out->tx = Truncated(d);
+  out->tx = TruncateToLow32(d * 20);
   if (!ReadMember(rt, object, "ty", &d)) return 0;
-  out->ty = Truncated(d);
+  out->ty = TruncateToLow32(d * 20);
   return 1;
 }
 

@@ -25,7 +25,9 @@ struct ScriptPointRecord {
 };
 
 // 1 when every member was found; a missing member ends the read with 0 and
-// the members read before it stay stored. Numbers are truncated toward zero.
+// the members read before it stay stored. Numbers are truncated toward zero;
+// a rectangle's width is trunc(x + width) - trunc(x) (height the same), a
+// matrix's tx and ty are twips (pixels x 20, truncated).
 int ReadRectObject(ScriptRuntime& rt, ScriptValue value, ScriptRectRecord* out);
 int ReadPointObject(ScriptRuntime& rt, ScriptValue value, ScriptPointRecord* out);
 // The matrix starts as the identity (float terms under version-8 rules).

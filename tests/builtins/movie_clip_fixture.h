@@ -15,7 +15,11 @@
 #include "player/action_queue.h"
 #include "player/display_object.h"
 #include "player/timeline_thread.h"
+#include "player/display_list.h"
+#include "player/render_state.h"
+#include "render/display/display_surface.h"
 #include "render/pixels/pixel_surface.h"
+#include "render/raster/raster_context.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/shape_tags.h"
 
@@ -25,6 +29,7 @@ class MovieClipTest : public NativesTest {
  protected:
   static constexpr uint16_t kRectId = 1, kBoxId = 2, kRingShapeId = 3, kFramesId = 4, kRingId = 5;
   static constexpr int kSurfaceSize = 64;
+  static constexpr int kFactor = 4;
 
   void TearDown() override {
     NativesTest::TearDown();
@@ -106,11 +111,35 @@ class MovieClipTest : public NativesTest {
     p().currentContext = &root()->security;
     Global();
   }
-  // A stage surface of kSurfaceSize pixels, one device pixel per stage pixel.
+  // A stage surface of kSurfaceSize pixels drawn with kFactor raster units
+  // per pixel, one pixel per stage pixel.
   void AttachSurface() {
     pixels_ = new PixelSurface(kSurfaceSize, kSurfaceSize, kFormat32Alpha);
-    p().displayList().SetSurface(pixels_);
+    DisplayList& list = p().displayList();
+    list.stage->raster.BeginFrame(pixels_, nullptr, kFactor);
+    list.SetSurface(pixels_);
+    SMatrix::SetFromDoubles(&list.stageMatrix, kFactor / 20.0, 0, 0, kFactor / 20.0, 0, 0);
   }
+  // Draws the whole tree over white.
+  void Draw() {
+    DisplayList& list = p().displayList();
+    RasterContext& raster = list.stage->raster;
+    RenderState stage;
+    stage.matrix = list.stageMatrix;
+    list.root->UpdateTree(stage, 0);
+    list.needsUpdate = false;
+    list.stage->ClearDirty();
+    for (int y = 0; y < kSurfaceSize; ++y)
+      for (int x = 0; x < kSurfaceSize; ++x) Row(y)[x] = 0xFFFFFFFF;
+    raster.BeginFrame(pixels_, nullptr, kFactor);
+    raster.ResetBuckets();
+    raster.backgroundFromTarget = 1;
+    list.root->Render(&raster, stage, nullptr, true, nullptr);
+    raster.PaintBands();
+    raster.ResetBuckets();
+  }
+  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(pixels_->bits + size_t(y) * pixels_->rowBytes); }
+  uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
 
   TimelineThread* Clip(const char* path) { return FindClipByPath(p(), nullptr, path); }
   DisplayObject* Object(const char* path) {

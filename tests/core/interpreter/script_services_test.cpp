@@ -32,6 +32,8 @@ TEST_F(GeometryReaderTest, RectanglesNeedEveryMemberAndKeepWhatWasRead) {
   } cases[] = {
       {With({{"x", Num(1.9)}, {"y", Num(-2.9)}, {"width", Str("30")}, {"height", Int(40)}}), 1, {1, 30, -2, 40}},
       {With({{"x", Int(5)}, {"y", Int(6)}, {"width", Int(7)}}), 0, {5, 7, 6, 0}},
+      // The right side is trunc(left + width): -1 + 0.7 truncates to 0.
+      {With({{"x", Num(-1.5)}, {"y", Num(-2.5)}, {"width", Num(0.7)}, {"height", Num(5.9)}}), 1, {-1, 1, -2, 5}},
       {With({{"y", Int(6)}, {"width", Int(7)}, {"height", Int(8)}}), 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -65,8 +67,8 @@ TEST_F(GeometryReaderTest, MatricesStartAsTheIdentity) {
     ASSERT_EQ(ReadMatrixObject(rt(), ObjValue(full), &m, v8), 1);
     EXPECT_DOUBLE_EQ(m.GetA(), 2.0);
     EXPECT_DOUBLE_EQ(m.GetD(), 0.5);
-    EXPECT_EQ(m.tx, 10);
-    EXPECT_EQ(m.ty, -3);
+    EXPECT_EQ(m.tx, 214);  // twips
+    EXPECT_EQ(m.ty, -64);
     EXPECT_EQ(m.mode, v8 ? kMatrixFloat : kMatrixFixed);
   }
   SMatrix m;
