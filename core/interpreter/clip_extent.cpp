@@ -7,12 +7,6 @@
 
 namespace vxm {
 
-namespace {
-
-constexpr double kTwipsPerPixel = 20.0;
-
-}  // namespace
-
 // _width and _height measure the object's bounds with its children in its
 // parent's coordinates; _xmouse and _ymouse map the pointer into the object.
 bool GetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index, ScriptValue* out) {
@@ -23,19 +17,23 @@ bool GetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index,
   }
   SRect bounds;
   object->GetBounds(&bounds, false, false);
-  double extent = 0;
-  if (!bounds.IsEmpty()) {
-    extent = static_cast<double>(index == kClipWidth ? bounds.Width() : bounds.Height()) / kTwipsPerPixel;
-  }
-  out->SetNumber(player, extent);
+  const int64_t extent = index == kClipWidth ? bounds.Width() : bounds.Height();
+  out->SetNumber(player, static_cast<double>(extent) * 0.05);
   return true;
 }
 
+// Scales, rotation and the extents: the stored doubles from version 5, the
+// 16.16 matrix rules for older scripts. Negative extents are ignored.
 void SetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index, double value) {
-  (void)player;
-  object->SetGeometryProperty(index, value);
+  if ((index == kClipWidth || index == kClipHeight) && !(value >= 0)) return;
+  if (index != kClipWidth && index != kClipHeight && RunningOldRules(player)) {
+    SetFixedGeometry(player, object, index, value);
+  } else {
+    object->SetGeometryProperty(index, value);
+    object->Invalidate();
+  }
   object->flags |= kObjMovedByScript;
-  object->Invalidate();
+  RefreshFocusRect(player, object);
 }
 
 }  // namespace vxm

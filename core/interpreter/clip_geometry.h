@@ -23,4 +23,24 @@ void SetClipExtentProperty(PlayerCore& player, DisplayObject* object, int index,
 // Indexes 0..18 with their per-property conversion of the number.
 void SetClipPropertyByIndex(PlayerCore& player, TimelineThread* clip, int index, double number);
 
+// The running script came from a movie below version 5: scales and
+// rotation follow the object's 16.16 matrix instead of the stored doubles.
+bool RunningOldRules(PlayerCore& player);
+// Those rules (clip_fixed_geometry.cpp): the scale of the x or y column in
+// percent, the rotation in degrees, and a write of _xscale, _yscale or
+// _rotation into the matrix.
+double FixedScaleOf(PlayerCore& player, DisplayObject* object, bool xColumn);
+double FixedRotationOf(PlayerCore& player, DisplayObject* object);
+void SetFixedGeometry(PlayerCore& player, DisplayObject* object, int index, double value);
+
+// The indexes that belong to a clip (0-16 and 18).
+bool IsClipPropertyIndex(int index);
+// The focus events that run with the other object as their argument.
+bool IsFocusEventCode(int code);
+// After a geometry change: the focus rectangle of an object at or inside
+// `object` is recomputed from its stage bounds.
+void RefreshFocusRect(PlayerCore& player, DisplayObject* object);
+// Hiding: a keyboard focus or tab focus at or inside `object` goes.
+void DropFocusInside(PlayerCore& player, DisplayObject* object);
+
 }  // namespace vxm

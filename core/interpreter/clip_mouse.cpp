@@ -9,12 +9,6 @@
 
 namespace vxm {
 
-namespace {
-
-constexpr double kTwipsPerPixel = 20.0;
-
-}  // namespace
-
 void PointToClipTwips(PlayerCore& player, const DisplayObject* object, SPoint devicePoint, SPoint* local) {
   (void)player;
   *local = devicePoint;
@@ -29,7 +23,7 @@ bool GetClipMouseProperty(PlayerCore& player, const DisplayObject* object, int i
   }
   SPoint local;
   PointToClipTwips(player, object, pointer, &local);
-  out->SetNumber(player, (index == kClipXMouse ? local.x : local.y) / kTwipsPerPixel);
+  out->SetNumber(player, (index == kClipXMouse ? local.x : local.y) * 0.05);
   return true;
 }
 

@@ -46,14 +46,9 @@ bool SetPlayerQualityByName(PlayerCore& player, const char* name) {
   return false;
 }
 
-void SetPlayerHighQuality(PlayerCore& player, int32_t value) {
-  if (value == 2) {
-    SetPlayerQuality(player, 2, true);
-  } else if (value == 1) {
-    SetPlayerQuality(player, 2, false);
-  } else {
-    SetPlayerQuality(player, 0, false);
-  }
+void SetPlayerHighQuality(PlayerCore& player, double value) {
+  SetPlayerQuality(player, value == 0 ? 0 : 2, value > 1.5);
+  if (Player* p = player.AsPlayer()) p->RecalcView(2);
 }
 
 int32_t PlayerSoundBufferTime(PlayerCore& player) {
@@ -66,5 +61,10 @@ void SetPlayerSoundBufferTime(PlayerCore& player, int32_t seconds) {
 }
 
 bool PlayerFocusRectEnabled(PlayerCore& player) { return player.focusRectEnabled; }
+
+void SetPlayerFocusRect(PlayerCore& player, bool enabled) {
+  player.focusRectEnabled = enabled;
+  if (player.hasDisplayList()) player.displayList().InvalidateFocusRect(nullptr);
+}
 
 }  // namespace vxm

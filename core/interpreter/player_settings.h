@@ -16,12 +16,15 @@ void SetPlayerQuality(PlayerCore& player, int32_t quality, bool best);
 // "LOW", "MEDIUM", "HIGH", "AUTOLOW", "AUTOMEDIUM", "AUTOHIGH", "BEST" in any
 // case; false (nothing changed) for any other name.
 bool SetPlayerQualityByName(PlayerCore& player, const char* name);
-// _highquality: 2 best, 1 high, anything else low.
-void SetPlayerHighQuality(PlayerCore& player, int32_t value);
+// _highquality: 0 low, anything else high; best above 1.5. The view is
+// recomputed.
+void SetPlayerHighQuality(PlayerCore& player, double value);
 
 int32_t PlayerSoundBufferTime(PlayerCore& player);
 void SetPlayerSoundBufferTime(PlayerCore& player, int32_t seconds);
 
 bool PlayerFocusRectEnabled(PlayerCore& player);
+// The global _focusrect switch; the focus rectangle is redrawn.
+void SetPlayerFocusRect(PlayerCore& player, bool enabled);
 
 }  // namespace vxm

@@ -164,7 +164,8 @@ class MovieClipTest : public NativesTest {
     return Held(CallNative(p(), MovieClipDrawingNatives, index, args, self));
   }
 
-  // Runs f while a script of that movie version runs (0: none).
+  // Runs f while a script of that movie version runs (0: none; below 5 with
+  // the old rules).
   template <typename F>
   void AsScript(int version, F f) {
     if (version == 0) {
@@ -174,6 +175,7 @@ class MovieClipTest : public NativesTest {
     auto* context = new (p().collector()) ScriptContext(&p());
     ASSERT_NE(context, nullptr);
     context->version = static_cast<uint8_t>(version);
+    context->oldRules = version < 5 ? 1 : 0;
     p().displayList().PushScriptContext(context);
     ++p().scriptNesting;
     f();
