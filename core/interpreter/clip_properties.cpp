@@ -89,7 +89,7 @@ void Rename(PlayerCore& player, TimelineThread* clip, ScriptValue value) {
   if (value.IsUndefined() || !name.IsName()) return;
   DisplayObject* o = clip->displayObject;
   o->name.AssignField(player.collector(), o, name);
-  DropCachedTargetPaths(clip);
+  DropClipPathsAndBindings(player, o);
 }
 
 }  // namespace

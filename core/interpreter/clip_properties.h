@@ -9,6 +9,7 @@
 
 namespace vxm {
 
+class DisplayObject;
 class PlayerCore;
 class StringBuffer;
 class TimelineThread;
@@ -54,5 +55,9 @@ bool GetTargetPath(PlayerCore& player, StringBuffer* out, TimelineThread* clip, 
                    bool noCache);
 // Forgets the clip's kept target paths.
 void DropCachedTargetPaths(TimelineThread* clip);
+// After a rename, over the object and everything below it (children
+// first): the clips' text-variable cells become plain values and leave the
+// map of bound variables, and their kept target paths go.
+void DropClipPathsAndBindings(PlayerCore& player, DisplayObject* object);
 
 }  // namespace vxm

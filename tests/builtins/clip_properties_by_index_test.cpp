@@ -8,6 +8,8 @@
 #include "core/interpreter/clip_properties.h"
 #include "core/interpreter/player_settings.h"
 #include "movie_clip_fixture.h"
+#include "core/prop_entry.h"
+#include "core/string_buffer.h"
 #include "player/clip_events.h"
 #include "player/player.h"
 
@@ -188,6 +190,30 @@ TEST_F(ClipPropertiesByIndexTest, PlayerWideSettingsFromAnyClip) {
   EXPECT_FALSE(PlayerFocusRectEnabled(p()));
   Write(mc, kClipFocusRect, 0.5);
   EXPECT_TRUE(PlayerFocusRectEnabled(p()));
+}
+
+TEST_F(ClipPropertiesByIndexTest, RenamingDropsKeptPathsAndVariableCellsBelowTheClip) {
+  TimelineThread* mc = Clip("_level0.mc");
+  TimelineThread* inner = ClipOfResult(Draw(0, {Str("inner"), Num(1)}, Ref(mc)).result);
+  ASSERT_NE(inner, nullptr);
+  StringBuffer path;
+  ASSERT_TRUE(GetTargetPath(p(), &path, inner, '.', false));
+  EXPECT_STREQ(path.Data(), "_level0.mc.inner");
+  // A variable that a text field could show lives in a cell.
+  p().boundVariableCount = 1;
+  inner->scriptObject->PutNumberByName(p(), "v", 4);
+  PropEntry* v = inner->scriptObject->GetPropertyByName(p(), "v");
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->value.IsCell());
+  SetClipPropertyFromValue(p(), mc, kClipName, Str("renamed"));
+  EXPECT_EQ(inner->cachedTargetPaths[1], nullptr);
+  ASSERT_TRUE(GetTargetPath(p(), &path, inner, '.', false));
+  EXPECT_STREQ(path.Data(), "_level0.renamed.inner");
+  v = inner->scriptObject->GetPropertyByName(p(), "v");
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(v->value.IsCell());
+  EXPECT_EQ(ValueToNumber(p(), v->value), 4);
+  p().boundVariableCount = 0;
 }
 
 TEST(ClipPropertyIndexTest, ClipIndexesFocusEventsAndButtonLabels) {
