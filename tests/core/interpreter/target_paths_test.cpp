@@ -558,8 +558,8 @@ TEST_F(TargetPathTest, TargetPathsAreKeptUntilTheClipIsRenamed) {
     SetClipPropertyFromValue(*player_, b, kClipName, player_->InternCString("z"));
     EXPECT_EQ(target(b), "/a/z");
     SetClipPropertyFromValue(*player_, a, kClipName, player_->InternCString("c"));
-    // Below version 8 the child keeps the path it had; version 8 builds it afresh.
-    EXPECT_EQ(target(b), version >= 8 ? "/c/z" : "/a/z");
+    // A rename drops the kept paths of every clip below the renamed one.
+    EXPECT_EQ(target(b), "/c/z");
     EXPECT_EQ(target(a), "/c");
     EXPECT_EQ(FindClipByPath(*player_, root, "c.z"), b);
   }
