@@ -432,3 +432,52 @@ TEST_F(EditTextDrawTest, ASelectionOverTwoLinesCoversTheLeadingBetweenThem) {
 
 }  // namespace
 }  // namespace vxm::test
+
+#include "render/display/cached_bitmap.h"
+
+namespace vxm::test {
+namespace {
+
+// The scroll rectangle of a clip's cache, where the cache keeps one.
+template <class C>
+bool SetScrollRect(C* cache, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if constexpr (requires { cache->scrollX; }) {
+    cache->requestedFlags |= kCacheScrollRect;
+    cache->scrollX = x, cache->scrollY = y, cache->scrollWidth = width, cache->scrollHeight = height;
+    return true;
+  } else {
+    (void)cache, (void)x, (void)y, (void)width, (void)height;
+    return false;
+  }
+}
+
+int EdgeCount(const RasterEdge* e) {
+  int n = 0;
+  for (; e != nullptr; e = e->next) ++n;
+  return n;
+}
+
+TEST_F(EmbeddedDrawTest, LinesOutsideAnEnclosingScrollRectangleAreNotBuilt) {
+  EditText* field = Place(Embedded(4000, 8000, 0x0100 | 0x0020), 8);  // multiline, 20 lines fit
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(SetText(field, u"a\nb\nc\nd\ne\nf\ng\nh\ni\nj"));
+  ASSERT_EQ(field->lineCount, 10);
+  DisplayObject* clip = object_->parent;
+  ASSERT_NE(clip, nullptr);
+  TextPaintRequest request;
+  field->Draw(&request, nullptr, nullptr);
+  const int all = EdgeCount(object_->edgeList);
+  ASSERT_GT(all, 0);
+  object_->FreeRenderData();
+  CachedBitmap* cache = clip->EnsureCache();
+  ASSERT_NE(cache, nullptr);
+  // Lines are 240 twips apart from y = 40: show lines 3 and 4 only.
+  if (!SetScrollRect(cache, 0, 40 + 3 * 240 + 10, 4000, 2 * 240 - 20)) GTEST_SKIP() << "no scroll rectangles";
+  field->Draw(&request, nullptr, nullptr);
+  const int culled = EdgeCount(object_->edgeList);
+  EXPECT_GT(culled, 0);
+  EXPECT_LT(culled, all / 2);  // 10 box glyphs before, a few now
+}
+
+}  // namespace
+}  // namespace vxm::test
