@@ -22,19 +22,8 @@ constexpr uint32_t kSelectedTextColor = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr int32_t kBulletGapTwips = 360;
 
-// The scroll rectangle of a clip's cache and the player's caret blink
-// state, read where the player keeps them (no scroll rectangle: no culling;
-// no blink state: the caret counts as shown).
-template <class C>
-bool ScrollRectOf(const C& cache, SRect* out) {
-  if constexpr (requires { cache.scrollX; }) {
-    *out = SRect{cache.scrollX, cache.scrollX + cache.scrollWidth, cache.scrollY, cache.scrollY + cache.scrollHeight};
-    return true;
-  } else {
-    (void)cache, (void)out;
-    return false;
-  }
-}
+// The player's caret blink state, read where the player keeps one (without
+// one the caret counts as shown).
 template <class P>
 bool CaretBlinkOn(const P& host) {
   if constexpr (requires { host.caretBlink; }) return host.caretBlink != 0;
@@ -67,8 +56,8 @@ bool EditText::ScrollClipVisibleArea(SRect* out) const {
     const CachedBitmap* cache = o->parent->extras().cacheSurface;
     if (cache == nullptr || (cache->requestedFlags & kCacheScrollRect) == 0) continue;
     // The scroll rectangle lies in the clip's own space; bring it into the field's.
-    SRect scrollArea;
-    if (!ScrollRectOf(*cache, &scrollArea)) return false;
+    const SRect scrollArea{cache->scrollX, cache->scrollX + cache->scrollWidth, cache->scrollY,
+                           cache->scrollY + cache->scrollHeight};
     SMatrix back;
     SMatrix::Invert(chain, &back, rules8);
     SMatrix::TransformRect(back, scrollArea, out);

@@ -438,17 +438,9 @@ TEST_F(EditTextDrawTest, ASelectionOverTwoLinesCoversTheLeadingBetweenThem) {
 namespace vxm::test {
 namespace {
 
-// The scroll rectangle of a clip's cache, where the cache keeps one.
-template <class C>
-bool SetScrollRect(C* cache, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if constexpr (requires { cache->scrollX; }) {
-    cache->requestedFlags |= kCacheScrollRect;
-    cache->scrollX = x, cache->scrollY = y, cache->scrollWidth = width, cache->scrollHeight = height;
-    return true;
-  } else {
-    (void)cache, (void)x, (void)y, (void)width, (void)height;
-    return false;
-  }
+void SetScrollRect(CachedBitmap* cache, int32_t x, int32_t y, int32_t width, int32_t height) {
+  cache->requestedFlags |= kCacheScrollRect;
+  cache->scrollX = x, cache->scrollY = y, cache->scrollWidth = width, cache->scrollHeight = height;
 }
 
 int EdgeCount(const RasterEdge* e) {
@@ -472,7 +464,7 @@ TEST_F(EmbeddedDrawTest, LinesOutsideAnEnclosingScrollRectangleAreNotBuilt) {
   CachedBitmap* cache = clip->EnsureCache();
   ASSERT_NE(cache, nullptr);
   // Lines are 240 twips apart from y = 40: show lines 3 and 4 only.
-  if (!SetScrollRect(cache, 0, 40 + 3 * 240 + 10, 4000, 2 * 240 - 20)) GTEST_SKIP() << "no scroll rectangles";
+  SetScrollRect(cache, 0, 40 + 3 * 240 + 10, 4000, 2 * 240 - 20);
   field->Draw(&request, nullptr, nullptr);
   const int culled = EdgeCount(object_->edgeList);
   EXPECT_GT(culled, 0);
