@@ -3,17 +3,21 @@
 #include "player/clip_loading.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/garbage_collector.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/function_call.h"
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/use_codepage.h"
 #include "core/value_stack.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_paths.h"
 #include "core/script_object.h"
+#include "core/security_scope.h"
 #include "core/string_buffer.h"
+#include "core/text_conversion.h"
 #include "core/utf8.h"
 #include "net/content_sniffing.h"
 #include "net/url_variables.h"
@@ -279,7 +283,6 @@ void Sprite::OnVariablesLoaded(bool success) {
 }
 
 char* Sprite::DecodeLoadedText(bool urlEncoded) {
-  (void)urlEncoded;  // escapes matter only for code-page text, which we never receive as such
   const uint8_t* b = load.data.data;
   size_t n = load.data.count;
   if (b == nullptr) {
@@ -305,6 +308,16 @@ char* Sprite::DecodeLoadedText(bool urlEncoded) {
   if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     b += 3;
     n -= 3;
+  } else if (player != nullptr && IsUseCodepage(*player)) {
+    // Text in the system code page. URL-encoded text is unescaped first
+    // (its "&", "+", "=" and "%" stay escaped) so that escaped code-page
+    // bytes are converted too.
+    if (!urlEncoded) return ConvertTextToUtf8(b, n, kEncodingSystem);
+    StringBuffer unescaped("");
+    const std::string raw(reinterpret_cast<const char*>(b), n);
+    const int version = player->GetCurrentVersion();
+    for (const char* p = raw.c_str(); *p != 0;) p = DecodeUrlChar(p, &unescaped, version, true, true, false);
+    return ConvertTextToUtf8(reinterpret_cast<const uint8_t*>(unescaped.Data()), unescaped.Length(), kEncodingSystem);
   }
   auto* text = static_cast<char*>(MemAlloc(n + 1));
   if (text == nullptr) return nullptr;
@@ -344,6 +357,8 @@ void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
     ScriptObject* object = target.Object();
     ScriptValue value = ScriptValue::Undefined();
     if (success) {
+      // Read as the object's own movie would (System.useCodepage).
+      SecurityScope scope(p, object->securityContext());
       char* text = version >= 6 ? sprite->DecodeLoadedText(false) : nullptr;
       const char* raw = reinterpret_cast<const char*>(sprite->load.data.data);
       value.SetStringCopy(p, text != nullptr ? text : raw != nullptr ? raw : "", version);
@@ -354,7 +369,12 @@ void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
     TimelineThread* clip = nullptr;
     ResolveVariablesTarget(p, target, &clip);
     if (clip != nullptr && clip->scriptObject != nullptr) {
+      ScriptObject* variables = clip->scriptObject;
+      if (variables->securityContext() == nullptr && sprite->scriptObject != nullptr) {
+        variables->SetSecurityContext(sprite->scriptObject->securityContext());
+      }
       if (version >= 6) {
+        SecurityScope scope(p, variables->securityContext());
         char* text = sprite->DecodeLoadedText(true);
         if (text != nullptr) DecodeUrlVariables(p, clip->scriptObject, text, false, version, false, false);
         MemFree(text);

@@ -11,6 +11,7 @@
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/script_object.h"
+#include "core/security_scope.h"
 #include "player/display_object.h"
 #include "player/movie_reader.h"
 #include "player/tag_codes.h"
@@ -306,6 +307,50 @@ TEST_F(ClipLoadingTest, VariablesFilesSetVariablesOnALevelTheyCreate) {
     EXPECT_EQ(Variable(s->scriptObject, "empty"), "") << c.name;
     EXPECT_EQ(player_->firstDetachedMovie(), nullptr) << "the collecting sprite is gone";
     ++level;
+  }
+}
+
+TEST_F(ClipLoadingTest, WithUseCodepageVariablesAndTextAreReadInTheSystemCodePage) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  // Variables go into level 0, whose movie's System.useCodepage decides.
+  Sprite* level0 = player_->levelZero();
+  ScriptObject* variables = level0->scriptObject;
+  if (variables->securityContext() == nullptr) variables->SetSecurityContext(&level0->security);
+  ScriptObject* global = nullptr;
+  {
+    SecurityScope scope(*player_, variables->securityContext());
+    global = player_->GetGlobalObject(true);
+  }
+  ASSERT_NE(global, nullptr);
+  ScriptObject* system = NewScriptObject(*player_, 4);
+  ScriptValue v;
+  v.SetObject(*player_, system);
+  ASSERT_TRUE(global->PutByName(*player_, "System", v, 0));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* a;  // the value of a, as UTF-8
+    const char* b;
+  };
+  const Case cases[] = {
+      {"code-page bytes", {'a', '=', 'C', 'a', 'f', 0xE9, '&', 'b', '=', 'x'}, "Caf\xC3\xA9", "x"},
+      {"escaped code-page bytes", {'a', '=', '%', 'E', '9', 't', '%', 'E', '9', '%', '2', '6', '&', 'b', '=', '1', '+', '2'},
+       "\xC3\xA9t\xC3\xA9&", "1 2"},
+      {"a UTF-8 mark wins", {0xEF, 0xBB, 0xBF, 'a', '=', 0xC3, 0xA9, '&', 'b', '=', 'y'}, "\xC3\xA9", "y"},
+  };
+  for (bool useCodepage : {true, false}) {
+    ASSERT_TRUE(system->PutByName(*player_, "useCodepage", ScriptValue::Bool(useCodepage), 0));
+    for (const Case& c : cases) {
+      TempFile vars("vars.txt", c.bytes);
+      EXPECT_EQ(GetUrl(vars.url(), "_level0", 0x80), 1) << c.name;
+      if (useCodepage || c.bytes[0] == 0xEF) {
+        EXPECT_EQ(Variable(variables, "a"), c.a) << c.name << " " << useCodepage;
+        EXPECT_EQ(Variable(variables, "b"), c.b) << c.name << " " << useCodepage;
+      } else {
+        EXPECT_NE(Variable(variables, "a"), c.a) << "UTF-8 is the default: " << c.name;
+      }
+    }
   }
 }
 
