@@ -515,6 +515,74 @@ TEST_F(ClipLoadingTest, TextLoadedForAnObjectGoesToItsOnData) {
   EXPECT_EQ(player_->firstDetachedMovie(), nullptr) << "the collecting sprite is gone";
 }
 
+// obj = new Object(); log = "";
+// obj.onHTTPStatus = function (s) { log = log + "status " + s + ";"; };
+// obj.onData = function (t) { log = log + "data " + t + ";"; };
+Bytes TextLoadTargetMovie(int version) {
+  tools::ActionAssembler a;
+  a.Push({tools::PushItem::String("log"), tools::PushItem::String("")}).Op("OpWriteVariable");
+  a.Push({tools::PushItem::String("obj"), tools::PushItem::Integer(0), tools::PushItem::String("Object")})
+      .Op("OpConstructNamed")
+      .Op("OpWriteVariable");
+  const std::pair<const char*, const char*> handlers[] = {{"onHTTPStatus", "status "}, {"onData", "data "}};
+  for (const auto& [name, label] : handlers) {
+    a.Push({tools::PushItem::String("obj")})
+        .Op("OpReadVariable")
+        .Push({tools::PushItem::String(name)})
+        .BeginFunction("", {"v"})
+        .Push({tools::PushItem::String("log"), tools::PushItem::String("log")})
+        .Op("OpReadVariable")
+        .Push({tools::PushItem::String(label)})
+        .Op("OpAdd")
+        .Push({tools::PushItem::String("v")})
+        .Op("OpReadVariable")
+        .Op("OpAdd")
+        .Push({tools::PushItem::String(";")})
+        .Op("OpAdd")
+        .Op("OpWriteVariable")
+        .EndFunction()
+        .Op("OpWriteMember");
+  }
+  a.Op("OpStop").End();
+  tools::MovieBuilder b(version);
+  b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd();
+  return b.Build();
+}
+
+TEST_F(ClipLoadingTest, TextLoadObjectsHearTheHttpStatusBeforeTheirData) {
+  loads_.Serve("/ok.txt", Bytes{'a', '=', '1'}, 64, false);
+  loads_.Serve("/gone.txt", Bytes{'n', 'o'}, 64, false, true, -1, 404);
+  loads_.Serve("/cut.txt", Bytes(40, 'z'), 10, false, true, 10);
+  TempFile local("local.txt", Bytes{'h', 'i'});
+  struct Case {
+    int version;
+    uint8_t classCode;
+    std::string url;
+    std::string log;
+  };
+  const Case cases[] = {
+      {8, kClassXml, loads_.Url("/ok.txt"), "status 200;data a=1;"},
+      {8, kClassXmlNode, loads_.Url("/gone.txt"), "status 404;data undefined;"},
+      {8, kClassXml, loads_.Url("/cut.txt"), "status 200;data undefined;"},
+      {8, kClassObject, loads_.Url("/ok.txt"), "data a=1;"},  // only LoadVars and XML objects
+      {7, kClassXml, loads_.Url("/ok.txt"), "data a=1;"},      // from version 8
+      {8, kClassXml, local.url(), "data hi;"},                // never for file URLs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " v" + std::to_string(c.version));
+    TempFile root("root.vxm", TextLoadTargetMovie(c.version));
+    ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+    ScriptObject* level0 = player_->levelZero()->scriptObject;
+    ScriptValue obj = ScriptValue::Undefined();
+    ASSERT_NE(GetMemberByCName(*player_, level0, "obj", &obj, 0, nullptr), 0);
+    ScriptObject* target = obj.LookThrough().Object();
+    target->setClassCode(c.classCode);
+    ASSERT_EQ(player_->GetUrl(c.url.c_str(), "", nullptr, 0, target, 0x80, nullptr), 1);
+    ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] { return Variable(level0, "log").find("data") != std::string::npos; }));
+    EXPECT_EQ(Variable(level0, "log"), c.log);
+  }
+}
+
 TEST_F(ClipLoadingTest, BadDataNeverCrashes) {
   struct Case {
     const char* name;
