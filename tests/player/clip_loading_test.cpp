@@ -132,9 +132,10 @@ TEST_F(ClipLoadingTest, ARootMovieInOneByteChunksPlaysAsTheWholeFile) {
     ASSERT_TRUE(LoopbackLoads::Pump(
         *player_,
         [&] { return level0->load.streamId != previous && StreamEnded(level0->load.streamId); }, &loads_,
-        [&] { return level0->load.received; },
+        // What the new load has taken (the old one's count until it begins).
+        [&] { return level0->load.streamId != previous ? level0->load.received : int64_t(0); },
         [&] {
-          if (level0->load.received > lastReceived) {
+          if (level0->load.streamId != previous && level0->load.received > lastReceived) {
             ++deliveries;
             EXPECT_EQ(level0->load.received, lastReceived + 1) << "one byte at a time";
             lastReceived = level0->load.received;
@@ -352,6 +353,39 @@ TEST_F(ClipLoadingTest, WithUseCodepageVariablesAndTextAreReadInTheSystemCodePag
       }
     }
   }
+}
+
+TEST_F(ClipLoadingTest, MalformedVariablesTextSetsWhatItCan) {
+  TempFile root("root.vxm", Movie(8, 1, false));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* a;  // "<none>" when a must not be set
+  };
+  const Case cases[] = {
+      {"lone percent", {'a', '=', '%'}, ""},
+      {"bad first digit", {'a', '=', 'x', '%', 'G', '1', 'y'}, "x1y"},
+      {"bad second digit", {'a', '=', 'x', '%', '4', 'Z', 'y'}, "xy"},
+      {"escape cut by the end", {'a', '=', 'x', '%', '4'}, "x"},
+      {"only separators", {'&', '&', '=', '&'}, "<none>"},
+      {"a zero byte ends the text", {'a', '=', '1', 0, 'b', '=', '2'}, "1"},
+      {"odd UTF-16", {0xFF, 0xFE, 'a'}, "<none>"},
+      {"UTF-16 cut in a unit", {0xFF, 0xFE, 'a', 0, '=', 0, '7'}, ""},
+      {"broken UTF-8", {'a', '=', 0xC3, '&', 'b', '=', 0xE2, 0x82}, nullptr},
+      {"long name", Bytes(70000, 'n'), "<none>"},
+  };
+  int32_t level = 40;
+  for (const Case& c : cases) {
+    TempFile vars("bad.txt", c.bytes);
+    EXPECT_EQ(GetUrl(vars.url(), ("_level" + std::to_string(level)).c_str(), 0x80), 1) << c.name;
+    Sprite* s = player_->FindLevel(level++);
+    ASSERT_NE(s, nullptr) << c.name;
+    if (c.a != nullptr) {
+      EXPECT_EQ(Variable(s->scriptObject, "a"), c.a) << c.name;
+    }
+  }
+  EXPECT_EQ(player_->firstDetachedMovie(), nullptr);
 }
 
 TEST_F(ClipLoadingTest, VariablesIntoAClipByPath) {
