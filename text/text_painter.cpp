@@ -4,7 +4,6 @@
 
 #include "core/mem_alloc.h"
 #include "player/character.h"
-#include "platform/device_font.h"
 #include "text/edit_text.h"
 #include "text/embedded_font.h"
 
@@ -30,7 +29,6 @@ bool TextPainter::Leave() {
   targetSurface = nullptr;
   mode = kPainterClosed;
   formatSelected = 0;
-  ReleaseMeasuringFont();
   return true;
 }
 
@@ -39,24 +37,13 @@ void TextPainter::BeginGdi(const TextPaintRequest*) {}
 void TextPainter::DrawText(int32_t, int32_t, const CharCell*, int32_t, uint32_t, int) {}
 void TextPainter::FillRectDevice(int32_t, int32_t, int32_t, int32_t, uint32_t) {}
 
-// Device mode through the platform's device fonts until the device painter
-// takes over: the font of the selected format at its layout height.
-int32_t TextPainter::MeasureText(const CharCell* cells, int32_t n, int version, int32_t* heightOut) {
-  (void)version;
+int32_t TextPainter::MeasureText(const CharCell*, int32_t, int, int32_t* heightOut) {
   if (heightOut != nullptr) *heightOut = 0;
-  DeviceFont* font = MeasuringFont();
-  if (font == nullptr || n <= 0) return 0;
-  int32_t width = 0;
-  for (int32_t i = 0; i < n; ++i) width += font->Advance(cells[i].ch);
-  if (heightOut != nullptr) *heightOut = font->metrics().height;
-  return width;
+  return 0;
 }
 
 void TextPainter::GetMetrics(int32_t* ascent, int32_t* descent, int32_t* averageWidth) {
-  DeviceFont* font = MeasuringFont();
-  *ascent = font != nullptr ? font->metrics().ascent : 0;
-  *descent = font != nullptr ? font->metrics().descent : 0;
-  *averageWidth = font != nullptr ? font->metrics().averageWidth : 0;
+  *ascent = *descent = *averageWidth = 0;
 }
 
 void TextPainter::EnsureSelectedMetrics(int version) { format.EnsureMetrics(this, version); }
@@ -81,34 +68,9 @@ void TextPainter::SelectFormat(const TextFormatRecord& next, int version) {
   if (formatSelected != 0 && format.Equals(next)) return;
   if (&next != &format) format = next;
   formatSelected = 1;
-  ReleaseMeasuringFont();
 }
 
-DeviceFont* TextPainter::MeasuringFont() {
-  if (measuringFont_ != nullptr || field == nullptr) return static_cast<DeviceFont*>(measuringFont_);
-  const int version = field->GetMovieVersion();
-  DeviceFontDesc desc;
-  int style = 0;
-  if (format.styleFlags & kTextBold) style |= kDeviceFontBold;
-  if (format.styleFlags & kTextItalic) style |= kDeviceFontItalic;
-  const int32_t twips = format.size < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(format.size))
-                                        : format.size;
-  int32_t height = -field->ScaleToLayout(twips, true);
-  if (height == 0 && version >= 8) height = -1;
-  desc.Init(height, format.FontNameFor(version), style, false);
-  char mapped[kDeviceFaceNameSize];
-  MapGenericFontName(mapped, format.FontNameFor(version));
-  for (int i = 0; i < kDeviceFaceNameSize; ++i) desc.face[i] = mapped[i];
-  measuringFont_ = DeviceFont::Create(desc);
-  return static_cast<DeviceFont*>(measuringFont_);
-}
-
-void TextPainter::ReleaseMeasuringFont() {
-  delete static_cast<DeviceFont*>(measuringFont_);
-  measuringFont_ = nullptr;
-}
-
-TextPainter::~TextPainter() { ReleaseMeasuringFont(); }
+TextPainter::~TextPainter() = default;
 
 double TextPainter::RunWidth(const CharCell* cells, int32_t n, int32_t* lastKerning, void* glyphRenderer,
                              double origin) {

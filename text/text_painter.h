@@ -12,7 +12,6 @@
 
 namespace vxm {
 
-class DeviceFont;
 class EditText;
 class HashTable;
 struct Character;
@@ -82,15 +81,6 @@ class TextPainter {
   int32_t nesting = 0;
   // A copy of the format selected last (its device-font cache is the device painter's).
   RunFormatRecord format;
-
- protected:
-  // Device mode measuring through the platform's device fonts (the device
-  // painter replaces it): the font of the selected format, made on first use.
-  DeviceFont* MeasuringFont();
-  void ReleaseMeasuringFont();
-
- private:
-  void* measuringFont_ = nullptr;
 };
 
 // The painter a new field gets: the device painter (text/device_text.cpp).
