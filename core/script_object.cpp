@@ -8,6 +8,7 @@
 #include "core/prop_index.h"
 #include "core/script_runtime.h"
 #include "core/script_string.h"
+#include "core/shared_object_tracking.h"
 
 namespace vxm {
 namespace {
@@ -82,6 +83,7 @@ ScriptObject::~ScriptObject() {
     finalizer(this, rare_->nativeData);
   }
   if (HasPrivateRareFields()) {
+    UnlinkDyingObject(this);
     // References held elsewhere stay and resolve by path from now on; in a
     // sweep only those that outlive it are told.
     if (rare_->objectRef != nullptr && SurvivesSweep(rare_->objectRef)) rare_->objectRef->Detach();
@@ -236,6 +238,7 @@ PropEntry* ScriptObject::AppendEntry(ScriptRuntime& rt, ScriptString* name, uint
 
 void ScriptObject::ClearProperties() {
   GarbageCollector* gc = GcOf(this);
+  if (HasPrivateRareFields()) UnlinkDyingObject(this);
   if (index_ != nullptr) index_->Reset();
   for (uint32_t i = 0; i < capacity_; ++i) entries_[i].Clear(gc);
   cache_ = entries_;
@@ -250,7 +253,6 @@ void ScriptObject::ClearProperties() {
       rare_->interfaces = nullptr;
       GcFree(gc, list);
     }
-    rare_->dirtyList = 0;
     if (AccessorTable* table = rare_->accessors) {
       rare_->accessors = nullptr;
       GcFree(gc, table);

@@ -26,6 +26,9 @@ class SharedObjectRecord {
   // A member of the object's data changed: the record notes that it must be
   // saved or sent.
   virtual void DataChanged() {}
+  // Deleted members of the data stay as hidden undefined values (they must
+  // be sent as deletions).
+  virtual bool KeepsDeletedMembers() const { return false; }
 
  private:
   friend class SharedObjectRecordList;

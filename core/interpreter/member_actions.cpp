@@ -11,7 +11,9 @@
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_paths.h"
+#include "core/prop_entry.h"
 #include "core/script_object.h"
+#include "core/shared_object_tracking.h"
 #include "core/string_buffer.h"
 #include "core/value_stack.h"
 #include "player/player.h"
@@ -71,7 +73,21 @@ void OpWriteMemberHandler(ActionContext& cx) {
     int index = GetUnderscorePropertyIndex(name);
     if (index >= 0) return SetClipPropertyFromValue(cx.player, clip, index, *value);
   }
-  object->PutProperty(cx.player, name, *value, 0);
+  // Shared-object data: only a changed value is reported, and an object
+  // value that is replaced no longer lies below this object.
+  bool tracked = IsSharedObjectTracked(object);
+  bool changed = true;
+  if (tracked) {
+    if (PropEntry* old = object->FindSlotForVersion(cx.player, name)) {
+      ScriptValue before = old->value.LookThrough();
+      ScriptValue now = (*value).LookThrough();
+      changed = IsSharedValueChange(cx.player, before, now);
+      if (before.IsObject() && (!now.IsObject() || now.Object() != before.Object()))
+        RemoveParentEntry(before.Object(), object);
+    }
+  }
+  PropEntry* put = object->PutProperty(cx.player, name, *value, 0);
+  if (put != nullptr && changed && tracked) TrackPropertyWrite(cx.player, object, name);
 }
 
 void OpDeleteMemberHandler(ActionContext& cx) {
@@ -83,7 +99,8 @@ void OpDeleteMemberHandler(ActionContext& cx) {
   // the target's scope.
   bool deleted = false;
   if (object != nullptr) {
-    deleted = object->DeleteProperty(cx.player, name);
+    deleted = IsSharedObjectTracked(object) ? TrackPropertyDelete(cx.player, object, name)
+                                            : object->DeleteProperty(cx.player, name);
   } else {
     TimelineThread* target = cx.target != nullptr ? cx.target : static_cast<TimelineThread*>(cx.player.levelZero());
     if (target != nullptr && target->GetVersion() < 7) deleted = DeleteVariable(cx.player, cx.target, name);

@@ -1,8 +1,13 @@
 // Member reads, writes and deletes, for-in enumeration and numbered clip
 // properties, run as bytecode.
+#include <cmath>
+#include <string>
+
 #include "core/action_codes.h"
 #include "core/prop_entry.h"
 #include "core/script_object.h"
+#include "core/shared_object_records.h"
+#include "core/shared_object_tracking.h"
 #include "block_runner.h"
 #include "player/display_object.h"
 #include "player/sprite.h"
@@ -146,6 +151,164 @@ TEST_F(MemberActionsTest, NumberedClipPropertiesOfTheTarget) {
   Op({Str(""), Str("5")}, kOpReadClipProperty, level);  // _totalframes by text
   Op({Str(""), ScriptValue::InlineInt(40)}, kOpReadClipProperty, level);
   EXPECT_EQ(StackText(), "12,100,2,undefined");
+}
+
+// Shared-object data: which writes count as changes, how a change deep in
+// the data marks the member that leads to it, and deletes.
+class SharedDataTest : public MemberActionsTest {
+ protected:
+  struct Record : SharedObjectRecord {
+    Record(ScriptObject* o, int* changes, bool keeps) : SharedObjectRecord(o), changes_(changes), keeps_(keeps) {}
+    void DataChanged() override { ++*changes_; }
+    bool KeepsDeletedMembers() const override { return keeps_; }
+    int* changes_;
+    bool keeps_;
+  };
+  // A shared object (class 19) whose member "data" is a data object (class
+  // 20) linked below it, with a record that counts changes.
+  ScriptObject* MakeSharedData(bool keepsDeleted = false) {
+    ScriptObject* so = Kept(NewScriptObject(player(), 4));
+    so->setClassCode(kClassSharedObject);
+    ScriptObject* data = Kept(NewScriptObject(player(), 4));
+    data->setClassCode(kClassSharedObjectData);
+    EXPECT_TRUE(so->PutByName(player(), "data", Obj(data), 0));
+    LinkChild(player(), so, data);
+    player().sharedObjectRecords.Add(new Record(so, &changes_, keepsDeleted));
+    return data;
+  }
+  ScriptObject* Kept(ScriptObject* o) {
+    EXPECT_TRUE(object_->PutByName(player(), ("k" + std::to_string(kept_++)).c_str(), Obj(o), 0));
+    return o;
+  }
+  ScriptValue Obj(ScriptObject* o) {
+    ScriptValue v;
+    v.SetObject(player(), o);
+    return v;
+  }
+  ScriptValue Held(ScriptObject* o) {
+    ScriptValue v = Obj(o);
+    pins_->Keep(v);
+    return v;
+  }
+  void Write(ScriptObject* o, const char* name, ScriptValue v) { Op({Held(o), Str(name), v}, kOpWriteMember); }
+  PropEntry* Slot(ScriptObject* o, const char* name) { return o->GetPropertyByName(player(), name); }
+  bool Changed(ScriptObject* o, const char* name) {
+    PropEntry* e = Slot(o, name);
+    return e != nullptr && e->HasSyncBit0();
+  }
+  void ClearChanged(ScriptObject* o, const char* name) {
+    PropEntry* e = Slot(o, name);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->SetSyncByte(player().collector(), o, 0));
+  }
+  ScriptValue Num(double d) {
+    ScriptValue v;
+    v.SetNumber(player(), d);
+    return v;
+  }
+  int changes_ = 0;
+  int kept_ = 0;
+};
+
+TEST_F(SharedDataTest, OnlyChangedValuesAreReported) {
+  ScriptObject* a = Kept(NewScriptObject(player(), 4));
+  ScriptObject* b = Kept(NewScriptObject(player(), 4));
+  struct Case {
+    ScriptValue before, after;
+    bool change;
+    const char* label;
+  } cases[] = {
+      {ScriptValue::InlineInt(1), ScriptValue::InlineInt(1), false, "same number"},
+      {ScriptValue::InlineInt(1), Num(1.0), false, "same number, other form"},
+      {ScriptValue::InlineInt(1), ScriptValue::InlineInt(2), true, "other number"},
+      {Num(NAN), Num(NAN), true, "NaN always"},
+      {ScriptValue::InlineInt(1), Str("1"), true, "other type"},
+      {Str("Abc"), Str("aBC"), false, "text ignoring case"},
+      {Str("a"), Str("b"), true, "other text"},
+      {ScriptValue::Undefined(), ScriptValue::Undefined(), false, "undefined"},
+      {ScriptValue::Null(), ScriptValue::Null(), false, "null"},
+      {ScriptValue::Undefined(), ScriptValue::Null(), true, "undefined to null"},
+      {ScriptValue::Bool(true), ScriptValue::Bool(true), false, "same boolean"},
+      {ScriptValue::Bool(true), ScriptValue::Bool(false), true, "other boolean"},
+      {Obj(a), Obj(a), false, "same object"},
+      {Obj(a), Obj(b), true, "other object"},
+  };
+  for (const Case& c : cases) {
+    ScriptObject* data = MakeSharedData();
+    ASSERT_TRUE(data->PutByName(player(), "m", c.before, 0));
+    int before = changes_;
+    Write(data, "m", c.after);
+    EXPECT_EQ(Changed(data, "m"), c.change) << c.label;
+    EXPECT_EQ(changes_ - before, c.change ? 1 : 0) << c.label << ": the shared object hears of it";
+  }
+  ScriptObject* data = MakeSharedData();
+  Write(data, "fresh", ScriptValue::Undefined());
+  EXPECT_TRUE(Changed(data, "fresh")) << "a new member is a change";
+  ScriptObject* plain = Kept(NewScriptObject(player(), 4));
+  Write(plain, "m", ScriptValue::InlineInt(1));
+  EXPECT_FALSE(Changed(plain, "m")) << "untracked objects keep no change marks";
+}
+
+TEST_F(SharedDataTest, AChangeBelowMarksTheMemberThatLeadsToIt) {
+  ScriptObject* data = MakeSharedData();
+  ScriptObject* inner = Kept(NewScriptObject(player(), 4));
+  ScriptObject* deeper = Kept(NewScriptObject(player(), 4));
+  ASSERT_TRUE(deeper->PutByName(player(), "self", Obj(deeper), 0));  // a cycle below
+  ASSERT_TRUE(inner->PutByName(player(), "deeper", Obj(deeper), 0));
+  Write(data, "a", Obj(inner));
+  ASSERT_NE(FirstParentLink(inner), nullptr);
+  EXPECT_EQ(FirstParentLink(inner)->parent, data);
+  ASSERT_NE(FirstParentLink(deeper), nullptr) << "the stored object's own values are linked too";
+  ClearChanged(data, "a");
+  int before = changes_;
+  Write(deeper, "x", ScriptValue::InlineInt(5));
+  EXPECT_TRUE(Changed(data, "a"));
+  EXPECT_EQ(changes_ - before, 1);
+
+  // Replaced by a number: the old object no longer lies in the data.
+  Write(data, "a", ScriptValue::InlineInt(3));
+  EXPECT_EQ(FirstParentLink(inner), nullptr);
+  ClearChanged(data, "a");
+  Write(inner, "y", ScriptValue::InlineInt(1));
+  EXPECT_FALSE(Changed(data, "a"));
+}
+
+TEST_F(SharedDataTest, DeletesMarkTheMemberAndMayLeaveAHiddenMarker) {
+  for (bool keeps : {false, true}) {
+    ScriptObject* data = MakeSharedData(keeps);
+    ScriptObject* inner = Kept(NewScriptObject(player(), 4));
+    Write(data, "gone", Obj(inner));
+    ASSERT_NE(FirstParentLink(inner), nullptr);
+    int before = changes_;
+    Op({Held(data), Str("gone")}, kOpDeleteMember);
+    ASSERT_EQ(stack().count(), 1u);
+    EXPECT_TRUE(stack().Pop().BoolValue()) << keeps;
+    EXPECT_EQ(changes_ - before, 1) << keeps;
+    EXPECT_EQ(FirstParentLink(inner), nullptr) << keeps;
+    PropEntry* e = Slot(data, "gone");
+    if (keeps) {
+      ASSERT_NE(e, nullptr);
+      EXPECT_TRUE(e->value.IsUndefined());
+      EXPECT_TRUE(e->HasAttr(kAttrDontEnum));
+    } else {
+      EXPECT_EQ(e, nullptr);
+    }
+    Op({Held(data), Str("gone")}, kOpDeleteMember);
+    EXPECT_FALSE(stack().Pop().BoolValue()) << "absent, or already a deletion marker";
+  }
+}
+
+TEST_F(SharedDataTest, AnEmptiedParentLeavesTheListsOfItsChildren) {
+  ScriptObject* data = MakeSharedData();
+  ScriptObject* inner = Kept(NewScriptObject(player(), 4));
+  Write(data, "a", Obj(inner));
+  Write(data, "b", Obj(inner));
+  int links = 0;
+  for (SharedParentLink* l = FirstParentLink(inner); l != nullptr; l = l->next) ++links;
+  EXPECT_EQ(links, 2) << "one link per member that holds it";
+  data->ClearProperties();
+  EXPECT_EQ(FirstParentLink(inner), nullptr);
+  EXPECT_FALSE(IsSharedObjectTracked(inner));
 }
 
 }  // namespace
