@@ -311,7 +311,7 @@ ScriptObject* ToObject(ScriptRuntime& rt, ScriptValue v) {
   }
 }
 
-ScriptValue ValueToName(ScriptRuntime& rt, ScriptValue v) {
+ScriptValue ValueToNameSlow(ScriptRuntime& rt, ScriptValue v) {
   v = v.LookThrough();
   ScriptValue name = ScriptValue::Undefined();
   int version = rt.targetVersion();

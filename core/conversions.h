@@ -46,8 +46,11 @@ int WrapPrimitive(ScriptRuntime& rt, ScriptValue v, ScriptValue* out);
 // other objects.
 ScriptValue WrappedValue(const ScriptObject* object);
 
-// The interned name used as a property key.
-ScriptValue ValueToName(ScriptRuntime& rt, ScriptValue v);
+// The interned name used as a property key (a name is its own key).
+ScriptValue ValueToNameSlow(ScriptRuntime& rt, ScriptValue v);
+inline ScriptValue ValueToName(ScriptRuntime& rt, ScriptValue v) {
+  return v.Tag() == kTagName ? v : ValueToNameSlow(rt, v);
+}
 // The interned type name of typeof.
 ScriptValue TypeOf(ScriptRuntime& rt, ScriptValue v);
 

@@ -61,21 +61,12 @@ ScriptFunction* NewScriptFunction(ScriptRuntime& rt) {
   return f;
 }
 
-bool ScriptFunction::NeedsActivation(const uint8_t* code, uint32_t length, uint8_t format) {
-  if (format != 1 || code == nullptr) return true;
-  RecordReader r{code, code + length};
-  r.SkipString();  // name
-  uint16_t parameters = r.U16();
-  r.U8();  // register count
-  uint16_t flags = r.U16();
-  // this, arguments and super: each must be preloaded or suppressed.
-  for (int shift = 0; shift < 6; shift += 2) {
-    if (((flags >> shift) & 3) == 0) return true;
-  }
-  for (uint16_t i = 0; i < parameters; ++i) {
-    if (r.U8() == 0) return true;  // a parameter that is not in a register
-    r.SkipString();
-  }
+namespace {
+
+// Walks an OpDefineFunctionEx body action by action (one-byte actions below
+// 0x80, longer ones skip their 16-bit length): true at the first action
+// that is one of the codes.
+bool BodyHasAction(RecordReader r, const uint8_t* codes, int count) {
   uint16_t bodyLength = r.U16();
   if (r.overrun) return true;
   const uint8_t* bodyEnd = r.p + bodyLength < r.end ? r.p + bodyLength : r.end;
@@ -83,13 +74,53 @@ bool ScriptFunction::NeedsActivation(const uint8_t* code, uint32_t length, uint8
   for (;;) {
     uint8_t action = body.U8();
     if (body.overrun || action == 0) return false;
-    if (action == 0x3C || action == 0x41 || action == 0x9B || action == 0x8E) return true;
+    for (int i = 0; i < count; ++i)
+      if (action == codes[i]) return true;
     if (action >= 0x80) {
       uint16_t skip = body.U16();
       if (body.overrun) return false;
       body.p = skip < body.end - body.p ? body.p + skip : body.end;
     }
   }
+}
+
+// The reader at the body length of an OpDefineFunctionEx record; false
+// when a parameter is not in a register (with needRegisters) or the
+// operands run out.
+bool SkipToBody(RecordReader* r, uint16_t* flags, bool needRegisters) {
+  r->SkipString();  // name
+  uint16_t parameters = r->U16();
+  r->U8();  // register count
+  *flags = r->U16();
+  for (uint16_t i = 0; i < parameters; ++i) {
+    if (r->U8() == 0 && needRegisters) return false;  // a parameter that is not in a register
+    r->SkipString();
+  }
+  return !r->overrun;
+}
+
+}  // namespace
+
+bool ScriptFunction::NeedsActivation(const uint8_t* code, uint32_t length, uint8_t format) {
+  if (format != 1 || code == nullptr) return true;
+  RecordReader r{code, code + length};
+  uint16_t flags = 0;
+  if (!SkipToBody(&r, &flags, true)) return true;
+  // this, arguments and super: each must be preloaded or suppressed.
+  for (int shift = 0; shift < 6; shift += 2) {
+    if (((flags >> shift) & 3) == 0) return true;
+  }
+  static constexpr uint8_t kLocalDefinitions[] = {0x3C, 0x41, 0x9B, 0x8E};
+  return BodyHasAction(r, kLocalDefinitions, 4);
+}
+
+bool ScriptFunction::BodyPushesScopes(const uint8_t* code, uint32_t length, uint8_t format) {
+  if (format != 1 || code == nullptr) return true;
+  RecordReader r{code, code + length};
+  uint16_t flags = 0;
+  if (!SkipToBody(&r, &flags, false)) return true;
+  static constexpr uint8_t kScopeActions[] = {0x94, 0x8F};  // with, try
+  return BodyHasAction(r, kScopeActions, 2);
 }
 
 void ScriptFunction::DropCode() {
@@ -147,6 +178,8 @@ void ScriptFunction::SetCode(ScriptRuntime& rt, uint32_t offset, const uint8_t* 
   if (scope_ != nullptr) scope_->Release();
   GcStoreWord(gc, this, &scope_, scope);
   needsActivation_ = NeedsActivation(code_, codeLength_, format_) ? 1 : 0;
+  pushesScopes_ = BodyPushesScopes(code_, codeLength_, format_) ? 1 : 0;
+  callHeader_ = CallHeader{};
 }
 
 ScriptFunction::~ScriptFunction() {

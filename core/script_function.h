@@ -48,10 +48,28 @@ class ScriptFunction : public ScriptObject {
   ScopeLink* scope() const { return scope_; }
   uint8_t format() const { return format_; }
   bool needsActivation() const { return needsActivation_ != 0; }
+  bool pushesScopes() const { return pushesScopes_ != 0; }
   int32_t position() const { return position_; }
+
+  // The code record's header as the call machinery decoded it once: kept
+  // with the function and forgotten whenever the code changes.
+  struct CallHeader {
+    uint8_t state = 0;  // 0 not decoded, 1 decoded, 2 the record is cut short
+    uint8_t registerCount = 0;
+    uint16_t paramCount = 0;
+    uint16_t flags = 0;
+    uint32_t paramsOffset = 0;
+    uint32_t paramBytes = 0;
+    uint32_t bodyOffset = 0;
+    uint32_t bodySize = 0;
+  };
+  CallHeader& callHeader() { return callHeader_; }
 
   // Whether calling the function needs an activation object.
   static bool NeedsActivation(const uint8_t* code, uint32_t length, uint8_t format);
+  // Whether the body may put scope links of its own (with-blocks, catch
+  // scopes) in front of its chain; true for the older record form.
+  static bool BodyPushesScopes(const uint8_t* code, uint32_t length, uint8_t format);
 
  private:
   void DropCode();
@@ -65,6 +83,8 @@ class ScriptFunction : public ScriptObject {
   uint8_t* ownedCode_ = nullptr;    // MemAlloc copy, when not shared
   uint8_t format_ = 0;
   uint8_t needsActivation_ = 1;
+  uint8_t pushesScopes_ = 1;
+  CallHeader callHeader_;
   int32_t position_ = 0;
 };
 

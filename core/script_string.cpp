@@ -83,6 +83,20 @@ ScriptString* ScriptString::Concat(GarbageCollector* gc, ScriptString* a, Script
   return node;
 }
 
+bool ScriptString::HasPathCharacters() {
+  if (pathCharacters_ == 0) {
+    const uint16_t* units = Chars();
+    if (units == nullptr) return false;  // not kept: the next call tries again
+    bool found = false;
+    // Up to the first zero unit, as the text of the name reads.
+    for (uint32_t i = 0; i < length_ && units[i] != 0 && !found; ++i) {
+      found = units[i] == '/' || units[i] == ':' || units[i] == '.';
+    }
+    pathCharacters_ = found ? 2 : 1;
+  }
+  return pathCharacters_ == 2;
+}
+
 const uint16_t* ScriptString::Chars() {
   if (left_ == nullptr) return units_;
   GarbageCollector* gc = GcOf(this);

@@ -45,6 +45,9 @@ class ScriptString : public GcObject {
   char* ToUtf8Copy();
   double CharCodeAt(int32_t index);
   bool HasPrefix(const char* text);
+  // Whether the text holds '/', ':' or '.' (what makes a name a path);
+  // found once and kept, the units never change.
+  bool HasPathCharacters();
   int32_t IndexOfUnit(uint16_t unit, uint32_t start);
 
   static int32_t Compare(ScriptString* a, ScriptString* b);
@@ -77,6 +80,7 @@ class ScriptString : public GcObject {
   int32_t intValue_ = 0;
   bool hasIntValue_ = false;
   bool codePage_ = false;
+  uint8_t pathCharacters_ = 0;  // 0 not looked at, 1 none, 2 some
 };
 
 // A new string from narrow text by movie version: the system code page below

@@ -106,6 +106,7 @@ class ScriptContext : public GcObject {
   uint8_t kind = 0;
   uint8_t registerCount = 0;
   uint8_t mayCreateThisObject = 1;
+  uint8_t activationOmitted = 0;  // a call that needs no activation runs without one
   uint8_t ownsQueueAndBlocks = 1;
   uint8_t setTargetFlag = 0;
   ScriptValue* registers = nullptr;

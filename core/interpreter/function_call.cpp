@@ -148,28 +148,42 @@ struct FunctionCode {
   bool valid = false;
 };
 
-FunctionCode ReadFunctionCode(const ScriptFunction* f) {
+// Decodes the header once per code and keeps it with the function.
+FunctionCode ReadFunctionCode(ScriptFunction* f) {
+  ScriptFunction::CallHeader& h = f->callHeader();
+  if (h.state == 0) {
+    h.state = 2;
+    bool extended = f->format() == 1;
+    OperandReader reader(f->code(), f->codeLength());
+    reader.String();  // name
+    h.paramCount = reader.U16();
+    if (extended) {
+      h.registerCount = reader.U8();
+      h.flags = reader.U16();
+    }
+    h.paramsOffset = reader.position();
+    for (uint32_t i = 0; i < h.paramCount && !reader.overrun(); ++i) {
+      if (extended) reader.U8();
+      reader.String();
+    }
+    h.paramBytes = reader.position() - h.paramsOffset;
+    uint16_t size = reader.U16();
+    if (!reader.overrun()) {
+      h.bodyOffset = reader.position();
+      // The body never reaches past the function's code.
+      h.bodySize = size < reader.remaining() ? size : reader.remaining();
+      h.state = 1;
+    }
+  }
   FunctionCode out;
-  bool extended = f->format() == 1;
-  OperandReader reader(f->code(), f->codeLength());
-  reader.String();  // name
-  out.paramCount = reader.U16();
-  if (extended) {
-    out.registerCount = reader.U8();
-    out.flags = reader.U16();
-  }
-  out.params = reader.current();
-  uint32_t paramStart = reader.position();
-  for (uint32_t i = 0; i < out.paramCount && !reader.overrun(); ++i) {
-    if (extended) reader.U8();
-    reader.String();
-  }
-  out.paramBytes = reader.position() - paramStart;
-  uint16_t size = reader.U16();
-  if (reader.overrun()) return out;
-  out.body = reader.current();
-  // The body never reaches past the function's code.
-  out.bodySize = size < reader.remaining() ? size : reader.remaining();
+  out.paramCount = h.paramCount;
+  out.registerCount = h.registerCount;
+  out.flags = h.flags;
+  out.params = f->code() != nullptr ? f->code() + h.paramsOffset : nullptr;
+  out.paramBytes = h.paramBytes;
+  if (h.state != 1) return out;
+  out.body = f->code() + h.bodyOffset;
+  out.bodySize = h.bodySize;
   out.valid = true;
   return out;
 }
@@ -187,9 +201,11 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   if (!code.valid) return FailCall(player, stack, argc);
   DisplayList& list = player.displayList();
   auto* queue = new (player.collector()) ActionQueue();
-  ScriptValue* args = argc > 0 ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
+  // A context that keeps no argument array never shows the arguments.
+  bool keepsArguments = (code.flags & kSuppressArguments) == 0;
+  ScriptValue* args = argc > 0 && keepsArguments ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
   auto* context = queue != nullptr ? new (player.collector()) ScriptContext(&player) : nullptr;
-  if (context == nullptr || (argc > 0 && args == nullptr)) {
+  if (context == nullptr || (argc > 0 && keepsArguments && args == nullptr)) {
     delete queue;
     if (args != nullptr) player.collector()->Free(args);
     return FailCall(player, stack, argc);
@@ -208,12 +224,6 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     if (clip == nullptr) clip = FirstClipOfChain(player, function->scope());
   }
   list.PushScriptContext(context);
-  EnsureThisObject(player, context);
-  ScriptObject* activation = context->thisObject;
-  if (activation == nullptr) {
-    list.PopScriptContext();
-    return FailCall(player, stack, argc);
-  }
 
   // Scope chain: the activation in front of the captured chain (version 6
   // on), else in front of the target clip's object and the global object.
@@ -224,7 +234,26 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     if (ScriptObject* global = player.GetGlobalObject(true)) chain = PushScope(player, global, nullptr, 0, 0);
     if (clip != nullptr && clip->scriptObject != nullptr) chain = PushScope(player, clip->scriptObject, chain, 0, 0);
   }
-  SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
+  // A function that defines nothing on its activation (every parameter in a
+  // register; this, arguments and super preloaded or suppressed; no local
+  // definitions) and puts no scope links of its own runs without one: an
+  // empty object in front of a chain of two or more links is never read
+  // from and never receives a variable (new variables go to the object
+  // before the chain's last).
+  ScriptObject* activation = nullptr;
+  if (!function->needsActivation() && !function->pushesScopes() && ScopeLink::Length(chain) >= 2) {
+    context->mayCreateThisObject = 0;
+    context->activationOmitted = 1;
+    SetScopeChain(context, chain);
+  } else {
+    EnsureThisObject(player, context);
+    activation = context->thisObject;
+    if (activation == nullptr) {
+      list.PopScriptContext();
+      return FailCall(player, stack, argc);
+    }
+    SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
+  }
 
   if (code.registerCount > 0) {
     context->registers = NewValues(player, code.registerCount);
@@ -235,12 +264,12 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   }
   RegisterFile registers{context->registers, context->registerCount, player.collector()};
 
-  if ((code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
+  if (activation != nullptr && (code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
     activation->PutProperty(player, player.InternCString("this"), thisValue, kPutHidden);
   }
   GcStore(context, &context->calledFunction, static_cast<ScriptObject*>(function));
-  if ((code.flags & kSuppressArguments) == 0) {
-    if ((code.flags & kPreloadArguments) == 0 && EnsureArgumentsAccessors(player)) {
+  if (keepsArguments) {
+    if (activation != nullptr && (code.flags & kPreloadArguments) == 0 && EnsureArgumentsAccessors(player)) {
       player.DefineArgumentsProperty(activation);
     }
     GcStore(context, &context->arguments, args);
@@ -258,7 +287,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
       const char* name = params.String();
       if (reg != 0) {
         registers.Write(reg, value);
-      } else if (name != nullptr) {
+      } else if (name != nullptr && activation != nullptr) {
         activation->PutProperty(player, player.InternCString(name), value, 0);
       }
     }
@@ -267,7 +296,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   for (int i = argc; i < code.paramCount && !params.overrun(); ++i) {
     uint8_t reg = extended ? params.U8() : 0;
     const char* name = params.String();
-    if (reg == 0 && name != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
+    if (reg == 0 && name != nullptr && activation != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
   }
 
   // `super` (from version 6, for a call on an object).
@@ -275,7 +304,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   if ((code.flags & kSuppressSuper) == 0 && version >= 6 && thisObject != nullptr) {
     if (ScriptObject* super = MakeSuper(player, thisObject, holder)) {
       superValue = ScriptValue::Tagged(super, kTagObject);
-      if ((code.flags & kPreloadSuper) == 0) {
+      if ((code.flags & kPreloadSuper) == 0 && activation != nullptr) {
         activation->PutProperty(player, player.InternCString("super"), superValue, kPutHidden);
       }
     }

@@ -29,14 +29,17 @@ int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out
     return own != nullptr ? 1 : 0;
   }
   int n = 0;
-  ScopeLink* chain = GetScopeChain(player);
+  ScriptContext* context = player.displayList().contextTop;
+  ScopeLink* chain = context != nullptr ? context->scopeChain : nullptr;
   if (chain != nullptr) {
     for (ScopeLink* link = chain; link != nullptr && n < kMaxScopeLinks; link = link->next()) {
       out[n++] = link->GetObject(player);
     }
     // A function running while another clip is the target sees that clip's
-    // variables in place of its own timeline's.
-    if (n >= 3 && out[n - 2] != own && own != nullptr && clip->depth != kLibraryHolderDepth) out[n - 2] = own;
+    // variables in place of its own timeline's. A call that runs without its
+    // (empty) activation counts it all the same.
+    int counted = n + (context->activationOmitted != 0 ? 1 : 0);
+    if (counted >= 3 && out[n - 2] != own && own != nullptr && clip->depth != kLibraryHolderDepth) out[n - 2] = own;
     return n;
   }
   if (own != nullptr) out[n++] = own;

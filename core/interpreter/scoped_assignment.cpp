@@ -4,6 +4,7 @@
 #include "core/conversions.h"
 #include "core/cstring_utils.h"
 #include "core/interpreter/scope_chain.h"
+#include "core/interpreter/script_context_setup.h"
 #include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
 #include "core/interpreter/clip_properties.h"
@@ -11,6 +12,7 @@
 #include "core/scope_link.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
+#include "player/action_queue.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
@@ -41,6 +43,18 @@ bool InheritsSetter(PlayerCore& player, ScriptObject* object, ScriptValue name) 
 }
 
 }  // namespace
+
+// No object but the global object could take a new variable.
+static bool OnlyCandidateIsGlobal(ScriptObject* const* objects, int count, const ScriptObject* global) {
+  int live = 0;
+  const ScriptObject* last = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (objects[i] == nullptr) continue;
+    ++live;
+    last = objects[i];
+  }
+  return live <= 1 && (last == nullptr || last == global);
+}
 
 ScriptObject* AssignAlongObjects(PlayerCore& player, ScriptObject* const* objects, int count, ScriptValue name,
                                  ScriptValue value, bool oldRules, const ScriptObject* global) {
@@ -108,7 +122,17 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
   for (int i = 0; i < n; ++i) {
     if (objects[i] != nullptr && !player.CanReach(objects[i], 1)) objects[i] = nullptr;
   }
-  return AssignAlongObjects(player, objects, n, variable, value, player.oldMovieMode, player.GetGlobalObject(false));
+  ScriptObject* global = player.GetGlobalObject(false);
+  // A call running without its activation: when the global object would
+  // be the only candidate for a new variable, the activation would have
+  // taken it. It is made now and the assignment starts again.
+  ScriptContext* running = player.displayList().contextTop;
+  if (running != nullptr && running->activationOmitted != 0 && variable.word == name.LookThrough().word &&
+      OnlyCandidateIsGlobal(objects, n, global)) {
+    MaterializeActivation(player, running);
+    if (running->activationOmitted == 0) return SetScopedVariable(player, clip, name, value);
+  }
+  return AssignAlongObjects(player, objects, n, variable, value, player.oldMovieMode, global);
 }
 
 ScriptObject* SetVariableFromText(PlayerCore& player, TimelineThread* clip, const char* name, const char* text) {

@@ -22,6 +22,16 @@ void EnsureThisObject(Player& player, ScriptContext* context) {
   GcStore(context, &context->thisObject, object);
 }
 
+void MaterializeActivation(PlayerCore& player, ScriptContext* context) {
+  if (context->activationOmitted == 0 || context->thisObject != nullptr) return;
+  ScriptObject* object = NewScriptObject(player, 4);
+  if (object == nullptr) return;
+  object->AddRef();
+  GcStore(context, &context->thisObject, object);
+  context->activationOmitted = 0;
+  SetScopeChain(context, PushScope(player, object, context->scopeChain, 0, 0));
+}
+
 void SetScopeChain(ScriptContext* context, ScopeLink* chain) {
   if (chain == context->scopeChain) return;
   if (chain != nullptr) chain->AddRef();

@@ -6,6 +6,7 @@
 namespace vxm {
 
 class Player;
+class PlayerCore;
 class ScopeLink;
 class ScriptContext;
 class TimelineThread;
@@ -13,6 +14,9 @@ struct ActionRecord;
 
 // Makes the context's this object (a plain object) when it has none.
 void EnsureThisObject(Player& player, ScriptContext* context);
+// A call that started without its activation gets it after all, in front
+// of its chain (its body pushes no scope links of its own).
+void MaterializeActivation(PlayerCore& player, ScriptContext* context);
 // Replaces the context's scope chain, keeping the counts right.
 void SetScopeChain(ScriptContext* context, ScopeLink* chain);
 // Frame and event code: the global object, the target's script object in

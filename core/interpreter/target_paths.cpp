@@ -241,12 +241,8 @@ const DisplayObject* StartOf(PlayerCore& player, TimelineThread* clip) {
 bool UnitsHavePathCharacters(ScriptValue name) {
   name = name.LookThrough();
   if (!name.IsStringOrName()) return true;
-  const uint16_t* units = name.StringChars();
-  if (units == nullptr) return false;
-  for (; *units != 0; ++units) {
-    if (*units == '/' || *units == ':' || *units == '.') return true;
-  }
-  return false;
+  ScriptString* s = name.String();
+  return s != nullptr && s->HasPathCharacters();
 }
 
 bool IsSlashPathText(const char* text) {

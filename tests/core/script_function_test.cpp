@@ -82,6 +82,39 @@ TEST_F(FunctionTest, ActivationIsNeededUnlessEverythingLivesInRegisters) {
   }
 }
 
+TEST_F(FunctionTest, BodiesWithWithBlocksOrTriesPushScopes) {
+  const uint8_t allHandled = 0x15;
+  struct Case {
+    std::vector<uint8_t> registers;
+    std::vector<uint8_t> body;
+    bool pushes;
+  } cases[] = {
+      {{1}, {0x17, 0x3E}, false},
+      {{0}, {0x3E}, false},                             // a named parameter needs no scope link
+      {{1}, {0x94, 2, 0, 1, 0, 0x3E}, true},            // with
+      {{1}, {0x8F, 1, 0, 0, 0x3E}, true},               // try
+      {{1}, {0x96, 2, 0, 0x94, 0x8F, 0x3E}, false},     // only as operand bytes
+      {{1}, {0x00, 0x94}, false},                       // a zero byte ends the scan
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> record = ExRecord(c.registers, allHandled, c.body);
+    EXPECT_EQ(ScriptFunction::BodyPushesScopes(record.data(), static_cast<uint32_t>(record.size()), 1), c.pushes);
+  }
+  std::vector<uint8_t> ok = ExRecord({1}, allHandled, {0x3E});
+  EXPECT_TRUE(ScriptFunction::BodyPushesScopes(ok.data(), static_cast<uint32_t>(ok.size()), 0))
+      << "the older record form is never scanned";
+  for (size_t cut = 0; cut < ok.size() - 2; ++cut) {
+    EXPECT_TRUE(ScriptFunction::BodyPushesScopes(ok.data(), static_cast<uint32_t>(cut), 1)) << cut;
+  }
+  ScriptFunction* f = NewFunction();
+  EXPECT_TRUE(f->pushesScopes());
+  f->SetCode(rt(), 0, ok.data(), 0, static_cast<uint32_t>(ok.size()), nullptr, nullptr, nullptr, 1);
+  EXPECT_FALSE(f->pushesScopes());
+  std::vector<uint8_t> with = ExRecord({1}, allHandled, {0x94, 2, 0, 1, 0, 0x3E});
+  f->SetCode(rt(), 0, with.data(), 0, static_cast<uint32_t>(with.size()), nullptr, nullptr, nullptr, 1);
+  EXPECT_TRUE(f->pushesScopes()) << "new code is scanned again";
+}
+
 TEST_F(FunctionTest, CodeOutsideAMovieIsCopiedAndInvalidLengthsLeaveNoCode) {
   std::vector<uint8_t> record = ExRecord({1}, 0x15, {0x3E});
   ScriptFunction* f = NewFunction();

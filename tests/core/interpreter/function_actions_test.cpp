@@ -1,12 +1,16 @@
 // Function definitions and calls as bytecode through the interpreter loop:
 // named and anonymous definitions, calls by name and on members, results,
 // exceptions across calls (including a call from a finally body).
+#include <string>
 #include <vector>
 
 #include "core/action_codes.h"
 #include "core/action_format.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/prop_entry.h"
+#include "core/object_ref.h"
+#include "core/scope_link.h"
+#include "core/script_function.h"
 #include "core/script_object.h"
 #include "player/action_queue.h"
 #include "player/sprite.h"
@@ -132,6 +136,97 @@ TEST_F(FunctionActionsTest, ReturnThroughFinallyInAFunctionKeepsTheValue) {
   Call(a, "f", 0).End();
   Run({a.Finish()});
   EXPECT_EQ(StackText(), "5");
+}
+
+// Functions that keep everything in registers run without an activation
+// object; what they read and write must not change.
+TEST_F(FunctionActionsTest, FunctionsWithAndWithoutAnActivationSeeTheSameVariables) {
+  struct Case {
+    const char* label;
+    std::vector<FunctionParam> params;
+    uint16_t flags;
+    bool pushScope;  // a with-block in the body
+  } cases[] = {
+      {"registers only", {FunctionParam{"n", 1}}, kPlain, false},
+      {"a named parameter", {FunctionParam{"n", 0}}, kPlain, false},
+      {"this defined", {FunctionParam{"n", 1}}, kSuppressArguments | kSuppressSuper, false},
+      {"a with-block", {FunctionParam{"n", 1}}, kPlain, true},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();  // a fresh player for each case
+    }
+    first = false;
+    // w = 10; function f(n) { v = n + w; return v }  f(5)
+    ActionAssembler a;
+    a.Push({PushItem::String("w"), PushItem::Integer(10)}).Op(kOpWriteVariable);
+    a.BeginFunctionEx("f", 2, c.flags, c.params);
+    if (c.pushScope) a.Push(PushItem::Null()).BeginWith().EndWith();
+    a.Push(PushItem::String("v"));
+    if (c.params[0].reg != 0) {
+      a.Push(PushItem::Register(1));
+    } else {
+      a.Push(PushItem::String("n")).Op(kOpReadVariable);
+    }
+    a.Push(PushItem::String("w")).Op(kOpReadVariable).Op(kOpAdd).Op(kOpWriteVariable);
+    a.Push(PushItem::String("v")).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
+    a.Push(PushItem::Integer(5));
+    Call(a, "f", 1).End();
+    Run({a.Finish()});
+    EXPECT_EQ(StackText(), "15") << c.label;
+    PropEntry* v = LevelVariable("v");
+    ASSERT_NE(v, nullptr) << c.label << ": a new variable goes to the timeline";
+    EXPECT_EQ(Text(v->value), "15") << c.label;
+  }
+}
+
+// Where a new variable of a function lands when an object of its captured
+// chain is gone: the same with and without an activation object.
+TEST_F(FunctionActionsTest, ANewVariableLandsAliveOrGoneTheSameWithoutAnActivation) {
+  for (bool detach : {true, false}) {
+    std::string landed[2];
+    for (int form = 0; form < 2; ++form) {
+      if (form > 0 || !detach) {
+        TearDown();
+        SetUp();
+      }
+      // function (p?) { v = 7; return v }: form 1 names a parameter, which
+      // needs an activation.
+      std::vector<FunctionParam> params;
+      if (form == 1) params.push_back(FunctionParam{"p", 0});
+      ActionAssembler body;
+      body.BeginFunctionEx("", 2, kPlain, params).Push({PushItem::String("v"), PushItem::Integer(7)});
+      body.Op(kOpWriteVariable).Push(PushItem::String("v")).Op(kOpReadVariable).Op(kOpReturn).EndFunction().End();
+      Bytes record = body.Finish();
+      ASSERT_TRUE(player().levelZero()->AttachScriptObject());
+      ScriptObject* level = player().levelZero()->scriptObject;
+      player().currentContext = &player().levelZero()->security;
+      ScriptObject* global = player().GetGlobalObject(true);
+      ScriptFunction* f = NewScriptFunction(player());
+      ScriptObject* gone = NewScriptObject(player(), 4);
+      ASSERT_NE(global, nullptr);
+      ASSERT_NE(f, nullptr);
+      ScriptValue held;
+      held.SetObject(player(), f);
+      ASSERT_TRUE(level->PutByName(player(), "held", held, 0));
+      ScopeLink* chain = PushScope(player(), gone, PushScope(player(), global, nullptr, 0, 0), 0, 0);
+      ASSERT_EQ(ScopeLink::Length(chain), 2);
+      // The function's own record: past the action code and the length, without the end.
+      f->SetCode(player(), 3, record.data(), 0, static_cast<uint32_t>(record.size() - 4), nullptr, nullptr, chain, 1);
+      if (detach) gone->GetObjectRef(player())->Detach();
+      ASSERT_EQ(f->needsActivation(), form == 1);
+      ScriptValue result = ScriptValue::Undefined();
+      ASSERT_TRUE(player().CallFunction(f, nullptr, nullptr, 0, &result));
+      player().currentContext = nullptr;
+      EXPECT_EQ(Text(result), "7") << form;
+      landed[form] = std::string(global->FindSlotForVersion(player(), player().InternNarrow("v", 8)) ? "global " : "") +
+                     (LevelVariable("v") != nullptr ? "level" : "");
+    }
+    EXPECT_EQ(landed[0], landed[1]) << detach;
+    EXPECT_EQ(landed[1], "level") << "the target's timeline stands in for the chain's own timeline entry";
+  }
 }
 
 }  // namespace

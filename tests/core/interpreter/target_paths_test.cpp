@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/action_codes.h"
+#include "core/action_format.h"
 #include "core/conversions.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/clip_mouse.h"
@@ -420,6 +421,44 @@ TEST_F(TargetPathTest, SetTargetAndTargetFromStack) {
   EXPECT_EQ(Own(root, "t3"), "on root");
   EXPECT_EQ(Own(a, "t4"), "on a");
   EXPECT_EQ(root->currentFrame, 1) << "no target: goto did nothing until the target was cleared";
+}
+
+// Inside a function a set target stands in for the function's own timeline
+// in its scope, whether or not the call made an activation object.
+TEST_F(TargetPathTest, AFunctionUnderASetTargetUsesTheTargetsVariables) {
+  struct Case {
+    const char* label;
+    uint8_t parameterRegister;  // 0: a named parameter (the call needs an activation)
+  } cases[] = {{"registers only", 1}, {"named parameter", 0}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    Sprite* root = Load(7);
+    TimelineThread* a = Child(root, "a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->scriptObject != nullptr || a->AttachScriptObject());
+    // function f(n) { setTarget("a"); v = n; w = seen; setTarget("") }  f("3")
+    ActionAssembler code;
+    code.BeginFunctionEx("f", 2, kSuppressThis | kSuppressArguments | kSuppressSuper,
+                         {tools::FunctionParam{"n", c.parameterRegister}});
+    code.SetTarget("a");
+    code.Push(PushItem::String("v"));
+    if (c.parameterRegister != 0) {
+      code.Push(PushItem::Register(1));
+    } else {
+      code.Push(PushItem::String("n")).Op(kOpReadVariable);
+    }
+    code.Op(kOpWriteVariable);
+    code.Push({PushItem::String("w"), PushItem::String("seen")}).Op(kOpReadVariable).Op(kOpWriteVariable);
+    code.SetTarget("").EndFunction();
+    code.Push({PushItem::String("3"), PushItem::Integer(1), PushItem::String("f")}).Op(kOpCallNamed).Op(kOpDrop);
+    code.End();
+    ASSERT_TRUE(a->scriptObject->PutByName(*player_, "seen", player_->InternNarrow("on a", 8), 0));
+    Run({code.Finish()}, root);
+    EXPECT_EQ(Own(a, "v"), "3") << c.label;
+    EXPECT_EQ(Own(a, "w"), "on a") << c.label;
+    EXPECT_EQ(Own(root, "v"), "<none>") << c.label;
+  }
 }
 
 TEST_F(TargetPathTest, RunFrameRunsAFramesActionsThenResumes) {
