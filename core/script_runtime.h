@@ -136,6 +136,11 @@ class ScriptRuntime {
                                  ScriptValue* /*out*/) {
     return -1;
   }
+  // A write to an object that carries a text-field variable's name: true
+  // when the name is `scroll` and a field bound to the variable took it.
+  virtual bool ScrollTextVariable(ScriptObject* /*wrapper*/, ScriptValue /*name*/, ScriptValue /*value*/) {
+    return false;
+  }
   // Gives a clip object that has no prototype the MovieClip class; true
   // when it has one afterwards.
   virtual bool GiveClipDefaultClass(ScriptObject* /*object*/) { return false; }

@@ -2,6 +2,9 @@
 // variables they write, and after a run (and once per frame) the fields show
 // the new values.
 #include "core/conversions.h"
+#include "core/cstring_utils.h"
+#include "core/rare_fields.h"
+#include "core/script_object.h"
 #include "core/mem_alloc.h"
 #include "core/name_map.h"
 #include "core/script_string.h"
@@ -31,6 +34,72 @@ void Player::UpdateBoundTextField(ScriptValue name, ScriptValue value) {
   // One conversion for the whole chain.
   ScriptString* text = ValueToScriptString(*this, value);
   for (; field != nullptr; field = field->nextBinding) field->ShowVariableText(*this, text);
+}
+
+void Player::FlushPendingTextVariable(const char* name) {
+  NameMap* changed = changedVariables();
+  if (name == nullptr || changed == nullptr || changed->count() == 0) return;
+  ScriptValue key = InternCString(name);
+  if (!key.IsName()) return;
+  ScriptValue edit = ScriptValue::Undefined();
+  if (!changed->Find(key.String(), &edit, caseSensitive())) return;
+  changed->Remove(key.String(), caseSensitive());
+  UpdateBoundTextField(key, edit);
+}
+
+namespace {
+
+// The first field bound to the variable whose name the object carries;
+// *key is its MemAlloc text (the caller frees it).
+BoundTextField* FieldOfVariable(Player& player, ScriptObject* wrapper, char** key) {
+  *key = nullptr;
+  ScriptValue variable = wrapper != nullptr ? wrapper->rare().variableName : ScriptValue::Undefined();
+  if (!variable.IsName() || variable.String() == nullptr) return nullptr;
+  *key = variable.String()->ToNarrowCopy();
+  return *key != nullptr ? player.textBindings.First(*key) : nullptr;
+}
+
+bool NameIs(Player& player, ScriptValue name, const char* text) {
+  name = name.LookThrough();
+  if (!name.IsStringOrName()) return false;
+  char* narrow = name.String()->ToNarrowCopy();
+  bool same = StrEqualMaybeNoCase(narrow != nullptr ? narrow : "", text, player.caseSensitive());
+  MemFree(narrow);
+  return same;
+}
+
+}  // namespace
+
+int Player::TextVariableMember(ScriptObject* wrapper, ScriptValue name, bool access, ScriptValue* out) {
+  bool scroll = NameIs(*this, name, "scroll");
+  if (!scroll && !NameIs(*this, name, "maxscroll")) return -1;
+  if (!access) {
+    *out = ScriptValue::Undefined();
+    return 0;
+  }
+  char* key = nullptr;
+  BoundTextField* field = FieldOfVariable(*this, wrapper, &key);
+  if (field != nullptr) FlushPendingTextVariable(key);
+  MemFree(key);
+  if (field == nullptr) return -1;
+  out->SetInt(*this, (scroll ? field->ScrollLine() : field->MaxScrollLine()) + 1);
+  return 1;
+}
+
+bool Player::ScrollTextVariable(ScriptObject* wrapper, ScriptValue name, ScriptValue value) {
+  if (!NameIs(*this, name, "scroll")) return false;
+  char* key = nullptr;
+  BoundTextField* field = FieldOfVariable(*this, wrapper, &key);
+  if (field != nullptr) FlushPendingTextVariable(key);
+  MemFree(key);
+  if (field == nullptr) return false;
+  // The pending edit may have changed the bindings: the first field again.
+  field = FieldOfVariable(*this, wrapper, &key);
+  MemFree(key);
+  if (field == nullptr) return false;
+  int32_t line = vxm::ValueToInt32(*this, value);
+  field->SetScrollLine(*this, static_cast<int32_t>(static_cast<uint32_t>(line) - 1u));
+  return true;
 }
 
 }  // namespace vxm

@@ -485,6 +485,12 @@ class Player : private PlayerHeap, public PlayerCore {
   void UpdateBoundTextFields();
   // One changed variable: its value as text into every field bound to name.
   void UpdateBoundTextField(ScriptValue name, ScriptValue value);
+  // Applies and drops the deferred edit of the variable (the changed value
+  // not yet shown) before the variable is read or written.
+  void FlushPendingTextVariable(const char* name);
+  // `scroll` and `maxscroll` through a text-field variable.
+  int TextVariableMember(ScriptObject* wrapper, ScriptValue name, bool access, ScriptValue* out) override;
+  bool ScrollTextVariable(ScriptObject* wrapper, ScriptValue name, ScriptValue value) override;
   int32_t boundFieldUpdateDepth = 0;
   uint32_t framesAdvanced = 0;
   bool platformDialogPending = false;

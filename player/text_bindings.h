@@ -19,6 +19,16 @@ struct BoundTextField {
     (void)player;
     (void)text;
   }
+  // Scrolling through the variable (its `scroll` and `maxscroll`): the
+  // first visible line and the largest first line, both counted from 0;
+  // setting scrolls to the line and redraws. A field that cannot scroll
+  // stays at line 0.
+  virtual int32_t ScrollLine() const { return 0; }
+  virtual int32_t MaxScrollLine() const { return 0; }
+  virtual void SetScrollLine(Player& player, int32_t line) {
+    (void)player;
+    (void)line;
+  }
   BoundTextField* nextBinding = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "core/member_lookup.h"
 #include "core/name_paths.h"
 #include "core/prop_entry.h"
+#include "core/rare_fields.h"
 #include "core/script_object.h"
 #include "core/shared_object_tracking.h"
 #include "core/string_buffer.h"
@@ -69,6 +70,9 @@ void OpWriteMemberHandler(ActionContext& cx) {
   ScriptObject* object = ToObject(cx.player, *objectValue);
   ScriptValue name = ValueToName(cx.player, *nameValue);
   if (object == nullptr || name.word == cx.player.emptyName().word) return;
+  // `scroll` of an object made from a text-field variable scrolls the field
+  // bound to that variable, and nothing else happens.
+  if (object->rare().variableName.IsName() && cx.player.ScrollTextVariable(object, name, *value)) return;
   if (TimelineThread* clip = ClipOfObject(object)) {
     int index = GetUnderscorePropertyIndex(name);
     if (index >= 0) return SetClipPropertyFromValue(cx.player, clip, index, *value);

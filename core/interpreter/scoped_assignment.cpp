@@ -10,6 +10,7 @@
 #include "core/interpreter/clip_properties.h"
 #include "core/name_paths.h"
 #include "core/scope_link.h"
+#include "core/rare_fields.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "player/action_queue.h"
@@ -65,6 +66,8 @@ ScriptObject* AssignAlongObjects(PlayerCore& player, ScriptObject* const* object
   for (int i = 0; i < count; ++i) {
     ScriptObject* object = objects[i];
     if (object == nullptr) continue;
+    // A scope object made from a text-field variable scrolls its field.
+    if (object->rare().variableName.IsName() && player.ScrollTextVariable(object, name, value)) return object;
     if (!oldRules && StartsWithUnderscore(name)) {
       auto* clip = static_cast<TimelineThread*>(object->GetDisplayObject());
       int index = clip != nullptr ? GetUnderscorePropertyIndex(name) : -1;

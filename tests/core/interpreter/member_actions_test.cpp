@@ -4,7 +4,10 @@
 #include <string>
 
 #include "core/action_codes.h"
+#include "core/mem_alloc.h"
+#include "core/name_map.h"
 #include "core/prop_entry.h"
+#include "core/script_string.h"
 #include "core/script_object.h"
 #include "core/shared_object_records.h"
 #include "core/shared_object_tracking.h"
@@ -309,6 +312,81 @@ TEST_F(SharedDataTest, AnEmptiedParentLeavesTheListsOfItsChildren) {
   data->ClearProperties();
   EXPECT_EQ(FirstParentLink(inner), nullptr);
   EXPECT_FALSE(IsSharedObjectTracked(inner));
+}
+
+// An object made from a text-field variable reaches the field bound to that
+// variable through `scroll` and `maxscroll`, after the variable's pending
+// edit was shown.
+class TextVariableTest : public MemberActionsTest {
+ protected:
+  struct Field : BoundTextField {
+    void ShowVariableText(Player&, ScriptString* text) override {
+      char* narrow = text->ToNarrowCopy();
+      shown += narrow != nullptr ? narrow : "";
+      MemFree(narrow);
+    }
+    int32_t ScrollLine() const override { return line; }
+    int32_t MaxScrollLine() const override { return 9; }
+    void SetScrollLine(Player&, int32_t to) override {
+      line = to;
+      ++scrolls;
+    }
+    std::string shown;
+    int32_t line = 2;
+    int scrolls = 0;
+  };
+  void SetUp() override {
+    MemberActionsTest::SetUp();
+    object_->SetVariableName(Name("_level0:v"));
+    player().boundVariableCount = 1;
+  }
+  void TearDown() override {
+    player().textBindings.Clear();
+    MemberActionsTest::TearDown();
+  }
+  std::string ReadMember(const char* name) {
+    Op({held_, Str(name)}, kOpReadMember);
+    std::string text = Text(stack().Peek());
+    stack().Truncate(0);
+    return text;
+  }
+  uint32_t Live() { return player().changedVariables()->count() - player().changedVariables()->deleted(); }
+  Field field_;
+};
+
+TEST_F(TextVariableTest, ScrollGoesToTheBoundFieldAndIsNotStored) {
+  ASSERT_TRUE(player().textBindings.Add("_level0:v", &field_));
+  EXPECT_EQ(ReadMember("scroll"), "3") << "first visible line + 1";
+  EXPECT_EQ(ReadMember("maxscroll"), "10");
+  Op({held_, Str("scroll"), ScriptValue::InlineInt(5)}, kOpWriteMember);
+  EXPECT_EQ(field_.line, 4);
+  EXPECT_EQ(object_->GetPropertyByName(player(), "scroll"), nullptr);
+  Op({held_, Str("other"), ScriptValue::InlineInt(5)}, kOpWriteMember);
+  EXPECT_NE(object_->GetPropertyByName(player(), "other"), nullptr) << "other members are stored";
+  EXPECT_EQ(field_.scrolls, 1);
+}
+
+TEST_F(TextVariableTest, WithoutABoundFieldScrollIsAPlainMember) {
+  Op({held_, Str("scroll"), ScriptValue::InlineInt(5)}, kOpWriteMember);
+  PropEntry* e = object_->GetPropertyByName(player(), "scroll");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Text(e->value), "5");
+  EXPECT_EQ(ReadMember("scroll"), "5");
+  EXPECT_EQ(field_.scrolls, 0);
+}
+
+TEST_F(TextVariableTest, ThePendingEditIsShownFirstAndOnlyOnce) {
+  ASSERT_TRUE(player().textBindings.Add("_level0:v", &field_));
+  ASSERT_TRUE(player().changedVariables()->Insert(Name("_level0:v").String(), Str("typed"), true));
+  ASSERT_TRUE(player().changedVariables()->Insert(Name("_level0:w").String(), Str("other"), true));
+  EXPECT_EQ(ReadMember("scroll"), "3");
+  EXPECT_EQ(field_.shown, "typed");
+  EXPECT_EQ(Live(), 1u) << "only that variable's edit is applied";
+  Op({held_, Str("scroll"), ScriptValue::InlineInt(1)}, kOpWriteMember);
+  EXPECT_EQ(field_.shown, "typed");
+  EXPECT_EQ(field_.line, 0);
+  player().FlushPendingTextVariable("_level0:w");
+  EXPECT_EQ(Live(), 0u);
 }
 
 }  // namespace
