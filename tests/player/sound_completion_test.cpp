@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/garbage_collector.h"
+#include "core/gc_root.h"
 #include "core/interpreter/native_call.h"
 #include "core/script_object.h"
 #include "player/player.h"
@@ -40,10 +41,12 @@ class SoundCompletionTest : public MixerTest {
     player_->setTargetVersion(8);
     g_calls = HandlerCalls{};
     keep_ = NewScriptObject(*player_, 4);
-    keep_->AddRef();  // holds the test's objects
+    keep_->AddRef();  // holds the test's objects, where the collector looks
+    root_ = new GcRoot(player_->collector(), &keep_, sizeof(keep_));
   }
   void TearDown() override {
     mixer.StopAll();
+    delete root_;
     keep_->Release();
     delete player_;
     SetProcessMixer(nullptr);
@@ -83,6 +86,7 @@ class SoundCompletionTest : public MixerTest {
   PlayerGlobals globals_;
   Player* player_ = nullptr;
   ScriptObject* keep_ = nullptr;
+  GcRoot* root_ = nullptr;
 };
 
 TEST_F(SoundCompletionTest, LinksBelongToSoundObjectsOnly) {
