@@ -328,6 +328,13 @@ class Player : private PlayerHeap, public PlayerCore {
   int ComputeCursor();
   // Shows or hides the cursor; the previous visibility.
   bool ShowMouseCursor(bool show);
+  // The last pointer position in window pixels (the pointer is always
+  // somewhere, so the answer is always true).
+  bool GetPointerPosition(SPoint* devicePixels) const override;
+  // Whether the window has the keyboard focus and the virtual key is held /
+  // toggled on.
+  bool IsKeyDown(uint32_t virtualKey);
+  bool IsKeyToggled(uint32_t virtualKey);
   void SetTextFocus(DisplayObject* field);
   // Character and navigation keys; 1 when the key was used. *boundary (may
   // be null) gets -1 or 1 when Tab leaves the first or last object.

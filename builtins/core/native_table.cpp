@@ -14,13 +14,13 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2, &LibraryScriptNative},
     {3, &ConversionNatives},
     {4, &XSSetNative},
-    {5, &UnbuiltNatives},  // MouseNatives
-    {9, &UnbuiltNatives},  // UpdateAfterEventNative
+    {5, &MouseNatives},
+    {9, &UpdateAfterEventNative},
     {11, &UnbuiltNatives},  // CapabilitiesQueryNative
     {12, &UnbuiltNatives},  // SecurityNatives
-    {13, &UnbuiltNatives},  // ImeNatives
+    {13, &ImeNatives},
     {14, &UnbuiltNatives},  // ExternalInterfaceNatives
-    {100, &UnbuiltNatives},  // GlobalFunctionNatives
+    {100, &GlobalFunctionNatives},
     {101, &ObjectNatives},
     {102, &StringCaseNatives},
     {103, &DateNatives},
@@ -41,14 +41,14 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {301, &UnbuiltNatives},  // LoadVarsNatives
     {400, &UnbuiltNatives},  // XmlSocketNatives
     {500, &UnbuiltNatives},  // SoundNatives
-    {600, &UnbuiltNatives},  // SelectionNatives
-    {666, &UnbuiltNatives},  // StageNatives
+    {600, &SelectionNatives},
+    {666, &StageNatives},
     {667, &UnbuiltNatives},  // VideoNatives
     {700, &UnbuiltNatives},  // ColorNatives
-    {800, &UnbuiltNatives},  // KeyNatives
+    {800, &KeyNatives},
     {900, &MovieClipNatives},
     {901, &MovieClipDrawingNatives},
-    {1066, &UnbuiltNatives},  // SetClipboardNative
+    {1066, &SetClipboardNative},
     {1067, &UnbuiltNatives},  // TextSnapshotNatives
     {1100, &UnbuiltNatives},  // BitmapDataNatives
     {1101, &UnbuiltNatives},  // DropShadowFilterNatives
@@ -62,7 +62,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {1110, &UnbuiltNatives},  // ColorMatrixFilterNatives
     {1111, &UnbuiltNatives},  // DisplacementMapFilterNatives
     {1112, &UnbuiltNatives},  // BitmapFilterNatives
-    {1999, &UnbuiltNatives},  // AccessibilityNatives
+    {1999, &AccessibilityNatives},
     {2100, &UnbuiltNatives},  // NetConnectionNatives
     {2101, &UnbuiltNatives},  // NetStreamNatives
     {2102, &UnbuiltNatives},  // CameraNatives

@@ -9,7 +9,6 @@
 #include "platform/message_box.h"
 #include "platform/process_info.h"
 #include "platform/process_spawn.h"
-#include "platform/virtual_keys.h"
 #include "player/stream_registry.h"
 
 namespace vxm {
@@ -220,9 +219,5 @@ void ProjectorPlayer::InvalidatePlayerRect(const SRect& rect) {
   const WinRect r = PlayerRectToRect(rect);
   queue_->Invalidate(InvalidRect{r.left, r.top, r.right, r.bottom});
 }
-
-bool ProjectorPlayer::IsKeyDown(uint32_t virtualKey) { return HasFocus() && GetKeyState(virtualKey) < 0; }
-
-bool ProjectorPlayer::IsKeyToggled(uint32_t virtualKey) { return HasFocus() && (GetKeyState(virtualKey) & 1); }
 
 }  // namespace vxm

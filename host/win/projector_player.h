@@ -68,9 +68,6 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
 
   // The window rectangle that needs painting (player rectangle).
   void InvalidatePlayerRect(const SRect& rect);
-  // Whether the window has the focus and the key is held / toggled on.
-  bool IsKeyDown(uint32_t virtualKey);
-  bool IsKeyToggled(uint32_t virtualKey);
 
   WindowBackend* window() const { return window_; }
   EventQueue* queue() const { return queue_; }
