@@ -8,10 +8,9 @@
 #include "core/code_pages.h"
 #include "core/conversions.h"
 #include "core/interpreter/native_call.h"
+#include "core/interpreter/use_codepage.h"
 #include "core/mem_alloc.h"
-#include "core/member_lookup.h"
 #include "core/number_text.h"
-#include "core/script_object.h"
 #include "core/string_buffer.h"
 #include "core/text_conversion.h"
 #include "net/url_variables.h"
@@ -23,17 +22,6 @@ namespace {
 
 enum GlobalFunction { kEscape = 0, kUnescape = 1, kParseInt = 2, kParseFloat = 3, kTrace = 4, kXmlEscape = 5 };
 
-// System.useCodepage of the running domain's global object.
-bool UseCodepage(Player& player) {
-  ScriptObject* global = player.GetGlobalObject(false);
-  if (global == nullptr) return false;
-  ScriptValue system = ScriptValue::Undefined();
-  if (GetMemberByCName(player, global, "System", &system, 0, nullptr) == 0 || !system.IsObject()) return false;
-  ScriptValue flag = ScriptValue::Undefined();
-  if (GetMemberByCName(player, system.Object(), "useCodepage", &flag, 0, nullptr) == 0) return false;
-  return ToBoolean(player, flag);
-}
-
 bool IsAlphanumeric(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -41,7 +29,7 @@ bool IsAlphanumeric(unsigned char c) {
 void Escape(NativeCall* call, const char* text, int version) {
   Player& player = *call->player;
   char* converted = nullptr;
-  if (version >= 6 && UseCodepage(player)) {
+  if (version >= 6 && IsUseCodepage(player)) {
     converted = Utf8ToMultiByte(text);
     if (converted == nullptr) return;
     text = converted;
@@ -63,7 +51,7 @@ void Escape(NativeCall* call, const char* text, int version) {
 
 void Unescape(NativeCall* call, const char* text, int version) {
   Player& player = *call->player;
-  const bool codepage = version >= 6 && UseCodepage(player);
+  const bool codepage = version >= 6 && IsUseCodepage(player);
   StringBuffer out("");
   const char* p = text;
   while (*p != 0) {

@@ -55,7 +55,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {1102, &UnbuiltNatives},  // BlurFilterNatives
     {1103, &UnbuiltNatives},  // GlowFilterNatives
     {1105, &ColorTransformNatives},
-    {1106, &UnbuiltNatives},  // TransformNatives
+    {1106, &TransformNatives},
     {1107, &UnbuiltNatives},  // BevelFilterNatives
     {1108, &UnbuiltNatives},  // GradientFilterNatives
     {1109, &UnbuiltNatives},  // ConvolutionFilterNatives

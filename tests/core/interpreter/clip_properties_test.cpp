@@ -159,7 +159,7 @@ TEST_F(ClipPropertyTest, ReadsEveryPropertyByIndex) {
       "number:1",     "number:100",      "boolean:true", "number:10",   "number:5",
       "number:0",     "string:/a",       "number:1",    "string:a",     "string:",
       "string:",      "number:1",        "null:",       "number:5",     "string:HIGH",
-      "!undefined:",  "!undefined:",
+      "number:-5",    "number:0",  // the pointer at the window's corner, a at x 5
   };
   for (int i = 0; i < kClipPropertyCount; ++i) {
     EXPECT_EQ(Read(a, i), expected[i]) << i << " " << ClipPropertyName(i);
