@@ -13,6 +13,7 @@
 #include "core/script_object.h"
 #include "player/display_object.h"
 #include "player/player.h"
+#include "player/timeline_thread.h"
 #include "render/raster/color_transform.h"
 
 namespace vxm {
@@ -69,7 +70,8 @@ DisplayObject* TargetOf(NativeCall* call) {
   if (self->classCode() != kClassTransform || self->rare().nativeData == 0) return nullptr;
   auto* peer = reinterpret_cast<TransformPeer*>(self->rare().nativeData);
   ScriptObject* clipObject = peer->ref->Resolve(player, false);
-  return clipObject != nullptr ? static_cast<DisplayObject*>(clipObject->GetDisplayObject()) : nullptr;
+  auto* clip = clipObject != nullptr ? static_cast<TimelineThread*>(clipObject->GetDisplayObject()) : nullptr;
+  return clip != nullptr ? clip->displayObject : nullptr;
 }
 
 void SetMatrix(NativeCall* call, DisplayObject* object) {
