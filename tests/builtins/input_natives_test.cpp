@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "builtins/core/native_dispatchers.h"
+#include "builtins/core/selection_focus.h"
+#include "clip_test_movie.h"
 #include "core/geometry.h"
 #include "core/script_object.h"
 #include "native_call_helper.h"
 #include "natives_fixture.h"
 #include "platform/clipboard_store.h"
 #include "platform/virtual_keys.h"
+#include "player/display_object.h"
 #include "player/key_event.h"
 #include "player/security_context.h"
+#include "player/timeline_thread.h"
 
 namespace vxm::test {
 namespace {
@@ -320,6 +324,77 @@ TEST_F(InputNativesTest, SelectionWithoutAFocusedField) {
   EXPECT_FALSE(Call(&SelectionNatives, kSetFocus, {Str("nothing")}).BoolValue());
   EXPECT_FALSE(Call(&SelectionNatives, kSetFocus, {}).BoolValue());
   EXPECT_FALSE(Call(&SelectionNatives, kSetFocus, {ScriptValue::Null(), ScriptValue::Null()}).BoolValue());
+}
+
+class SelectionFocusTest : public InputNativesTest {
+ protected:
+  void Load(int version) {
+    delete player_;
+    player_ = hosted_ = new HostedPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    tools::Bytes movie = ClipTestMovie(version);
+    ASSERT_TRUE(p().PlayRootMovieBytes(movie.data(), movie.size()));
+    p().currentContext = &root()->security;
+    Global();
+  }
+  // The display object at a chain of child names from level 0, or null.
+  DisplayObject* At(std::initializer_list<const char*> names) {
+    DisplayObject* o = root()->displayObject;
+    for (const char* n : names) {
+      DisplayObject* c = o != nullptr ? o->firstChild : nullptr;
+      while (c != nullptr && !(c->name.IsStringOrName() && Text(c->name) == n)) c = c->next;
+      o = c;
+    }
+    return o;
+  }
+  ScriptValue SetFocus(const char* path) { return Call(&SelectionNatives, kSetFocus, {Str(path)}); }
+};
+
+TEST_F(SelectionFocusTest, OldMoviesFocusTheFirstButtonOfTheSubtree) {
+  Load(5);
+  DisplayObject* nested = At({"holder", "inner", "nested"});
+  ASSERT_NE(nested, nullptr);
+  ASSERT_NE(At({"holder", "direct"}), nullptr);
+  // The first child's subtree comes before the second child.
+  EXPECT_TRUE(SetFocus("/holder").BoolValue());
+  EXPECT_EQ(p().input.navigationFocus.object, nested);
+  EXPECT_EQ(FindFirstButton(At({"holder"})), nested);
+  EXPECT_EQ(FindFirstButton(At({"holder", "direct"})), At({"holder", "direct"}));
+  EXPECT_EQ(FindFirstButton(At({"plain"})), nullptr);
+  EXPECT_EQ(FindFirstButton(nullptr), nullptr);
+  // The focus is reported by the clip that holds the focused button.
+  EXPECT_EQ(Text(Call(&SelectionNatives, kGetFocus)), "_level0.holder.inner");
+  // No button below plain: nothing moves.
+  EXPECT_FALSE(SetFocus("/plain").BoolValue());
+  EXPECT_EQ(p().input.navigationFocus.object, nested);
+  EXPECT_TRUE(Call(&SelectionNatives, kSetFocus, {ScriptValue::Null()}).BoolValue());
+  EXPECT_EQ(p().input.navigationFocus.object, nullptr);
+  EXPECT_TRUE(Call(&SelectionNatives, kGetFocus).IsNull());
+}
+
+TEST_F(SelectionFocusTest, NewerMoviesFocusClipsThatAskForIt) {
+  Load(6);
+  DisplayObject* holder = At({"holder"});
+  ASSERT_NE(holder, nullptr);
+  EXPECT_FALSE(SetFocus("holder").BoolValue()) << "no button handlers, not focusEnabled";
+  EXPECT_EQ(p().input.navigationFocus.object, nullptr);
+  ASSERT_TRUE(holder->timeline->scriptObject->PutBoolByName(p(), "focusEnabled", true));
+  EXPECT_TRUE(SetFocus("holder").BoolValue());
+  EXPECT_EQ(p().input.navigationFocus.object, holder);
+  // A window in the background: the focus moves, the answer is false.
+  hosted_->focused = false;
+  ASSERT_TRUE(At({"plain"})->timeline->scriptObject->PutBoolByName(p(), "focusEnabled", true));
+  EXPECT_FALSE(SetFocus("plain").BoolValue());
+  EXPECT_EQ(p().input.navigationFocus.object, At({"plain"}));
+}
+
+TEST_F(SelectionFocusTest, AFocusMovedDuringAKeyDownIsNoted) {
+  Load(6);
+  ASSERT_TRUE(At({"holder"})->timeline->scriptObject->PutBoolByName(p(), "focusEnabled", true));
+  p().input.keyDownDispatch = 1;
+  EXPECT_TRUE(SetFocus("holder").BoolValue());
+  EXPECT_EQ(p().input.keyDownDispatch & 2, 2);
+  p().input.keyDownDispatch = 0;
 }
 
 enum : int32_t { kGetEnabled = 0, kSetEnabled = 1, kGetConversionMode = 2, kSetConversionMode = 3 };

@@ -304,5 +304,56 @@ TEST_F(ObjectNativesTest, ListenersRemovedDuringABroadcastBySomeVersions) {
   }
 }
 
+TEST_F(ObjectNativesTest, ScriptMadeLengthsAreCappedForApplyAndBroadcasts) {
+  // A list claiming two thousand million elements: apply passes at most
+  // 65536 arguments, a broadcast looks at most at 65536 listeners.
+  ASSERT_TRUE(Run(R"(
+    function count()
+      Push "n", "arguments"
+      ReadVariable
+      Push "length"
+      ReadMember
+      WriteVariable
+    end
+    Push "list", 0
+    MakeObject
+    WriteVariable
+    Push "list"
+    ReadVariable
+    Push "length", 2000000000
+    WriteMember
+    Push "list"
+    ReadVariable
+    Push null, 2, "count"
+    ReadVariable
+    Push "apply"
+    CallMember
+    Drop
+    Push "b", 0
+    MakeObject
+    WriteVariable
+    Push "b"
+    ReadVariable
+    Push "_listeners", "list"
+    ReadVariable
+    WriteMember
+    Push "b"
+    ReadVariable
+    Push "broadcastMessage", "XsBroadcaster"
+    ReadVariable
+    Push "broadcastMessage"
+    ReadMember
+    WriteMember
+    Push "heard", "onEv", 1, "b"
+    ReadVariable
+    Push "broadcastMessage"
+    CallMember
+    TypeName
+    WriteVariable
+  )"));
+  EXPECT_EQ(Variable("n"), "65536");
+  EXPECT_EQ(Variable("heard"), "undefined");
+}
+
 }  // namespace
 }  // namespace vxm::test

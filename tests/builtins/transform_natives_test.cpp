@@ -13,6 +13,7 @@
 #include "native_call_helper.h"
 #include "natives_fixture.h"
 #include "player/display_object.h"
+#include "player/security_context.h"
 #include "player/timeline_thread.h"
 #include "render/raster/color_transform.h"
 
@@ -31,6 +32,11 @@ class WindowedPlayer : public Player {
   explicit WindowedPlayer(PlayerGlobals* globals) : Player(globals) {}
   void GetClientRect(SRect* rect) override { *rect = SRect{0, 550, 0, 400}; }
   void GetViewRect(SRect* rect) override { *rect = SRect{0, 550, 0, 400}; }
+  // Scripts of another domain reach nothing of this movie when set.
+  bool CanAccessMovie(const ScriptObject* object, int mode) override {
+    return !denyOtherDomains && Player::CanAccessMovie(object, mode);
+  }
+  bool denyOtherDomains = false;
 };
 
 class TransformNativesTest : public NativesTest {
@@ -185,6 +191,30 @@ TEST_F(TransformNativesTest, AReplacedGeometryClassIsWhatTheGettersMake) {
     WriteMember
   )"));
   EXPECT_TRUE(Get(t, kGetMatrix).IsUndefined());
+}
+
+TEST_F(TransformNativesTest, AClipOfAnotherDomainGivesAnInertTransform) {
+  ScriptValue clip = ClipValue("plain");
+  ScriptValue bigger = Make("vexil.geom.Matrix", {5, 0, 0, 5, 0, 0});
+  // The script runs for a domain that may not reach the movie's clips.
+  SecurityContext other;
+  int domainMark = 0;
+  other.domain = &domainMark;
+  other.version = 8;
+  static_cast<WindowedPlayer&>(p()).denyOtherDomains = true;
+  p().currentContext = &other;
+  ScriptValue t = NewTransform({clip});
+  ASSERT_TRUE(t.IsObject());
+  EXPECT_TRUE(Get(t, kGetMatrix).IsUndefined());
+  Set(t, kSetMatrix, bigger);
+  p().currentContext = &root()->security;
+  EXPECT_DOUBLE_EQ(Clip("plain")->displayObject->matrix.GetA(), 2);
+  // Made by the clip's own domain, it is refused to the other domain too.
+  ScriptValue own = NewTransform({clip});
+  p().currentContext = &other;
+  EXPECT_TRUE(Get(own, kGetColorTransform).IsUndefined());
+  p().currentContext = &root()->security;
+  EXPECT_TRUE(Get(own, kGetColorTransform).IsObject());
 }
 
 }  // namespace
