@@ -31,6 +31,7 @@ struct RenderState;
 class RasterContext;
 struct TextPaintRequest;
 struct InlineImage;
+struct KeyEvent;
 struct StyleSheetHook;
 struct TextFocusState;
 
@@ -64,6 +65,18 @@ constexpr uint32_t kMenuStateSelectAll = 32;
 
 // The text area is the record's rectangle inset by this many twips.
 constexpr int32_t kTextAreaInset = 40;
+
+// Events of EditText::HandleMouse.
+enum TextMouseEvent : int32_t {
+  kMousePress = 0,
+  kMouseDrag = 1,
+  kMouseRelease = 2,
+  kMouseMoveUp = 3,
+  kMouseDoubleClick = 4,
+  kMouseAutoScroll = 5,
+};
+// Two presses at one point within this time make a double click.
+constexpr uint32_t kDoubleClickTimeMs = 500;
 
 // A (line, column) position.
 struct LinePosition {
@@ -204,7 +217,58 @@ class EditText : public GcObject, public BoundTextField {
   // BoundTextField
   void ShowVariableText(Player& player, ScriptString* text) override;
 
-  // --- selection, caret and mouse / editing and keys (text/edit_text_selection.cpp ...) ---
+  // --- selection, caret and mouse ---
+  // The one setter of the selection: both ends clamped to 0..length; the
+  // current format follows the caret; scrolls the caret into view unless noScroll.
+  void SetSelection(int32_t begin, int32_t end, bool noScroll);
+  void ScrollToCaret();
+  // The (line, column) under a point in field units; round takes the nearer boundary.
+  LinePosition PointToPosition(int32_t x, int32_t y, bool round);
+  int32_t PositionAtPoint(int32_t x, int32_t y, bool round);
+  void MoveLeft(bool control, bool shift);
+  void MoveRight(bool control, bool shift);
+  void MoveHome(bool control, bool shift);
+  void MoveEnd(bool control, bool shift);
+  void MoveUp(bool control, bool shift);
+  void MoveDown(bool control, bool shift);
+  void PageUp(bool control, bool shift);
+  void PageDown(bool control, bool shift);
+  void SelectAll();
+  // One mouse event (kMouse*) at a point in the stage's device units.
+  void HandleMouse(int32_t x, int32_t y, int32_t event);
+  // Every frame for the focused field: scrolls while a drag selection is
+  // held outside the text area (one step per 100 ms).
+  void DragAutoScroll();
+  // The URL of the link under a point (device units) of an HTML field, or
+  // null; *target gets the run's target or null. Both stay the field's.
+  const char* FindLinkAt(int32_t x, int32_t y, const char** target);
+  // Queues the link's URL request ("_self" without a target).
+  void OpenLink(const char* url, const char* target);
+  // A device point in field units (embedded outlines map it through fromDevice).
+  SPoint MapPointToField(int32_t x, int32_t y);
+
+  // --- scroll setters ---
+  void SetScroll(int32_t value);
+  void ScrollBy(int32_t delta);
+  int32_t VisibleLineCount();
+  void SetHScroll(int32_t value);
+
+  // --- editing and keys ---
+  // Applies one key event; 1 when the text may have changed.
+  uint8_t HandleKey(const KeyEvent& event);
+  // The insertion routine: text replaces the selection (restrict set, glyph
+  // filter, maxChars and overwrite mode apply to text from the user).
+  void ReplaceSelection(const uint16_t* text, int32_t count, bool fromUser);
+  // Narrow text in the movie's encoding (code page below version 6, UTF-8 from 6).
+  void InsertNarrow(const char* text, int32_t byteCount, bool fromUser);
+  // A typed character: one byte, or two (lead byte high) for a double-byte one.
+  void InsertChar(uint32_t code);
+  void DeleteRange(int32_t begin, int32_t end);
+  void DeleteSelection();
+  void DeleteForward();
+  void DeleteBackward();
+  void Cut();
+  void Paste();
 
   // --- drawing (text/edit_text_draw*.cpp) ---
 
@@ -301,6 +365,13 @@ class EditText : public GcObject, public BoundTextField {
   Player* bindingPlayer = nullptr;
 
  private:
+  // Editing helpers (text/edit_text_editing.cpp, edit_text_mouse.cpp).
+  void ResetMeasuringCache();
+  int32_t FilterInsertedText(const uint16_t* text, int32_t count, bool fromUser, const RestrictSet& restrict,
+                             uint16_t run, uint16_t paragraph, CharCell* out);
+  void MoveCaretTo(int32_t target, bool extend);
+  void SelectWordAtCaret();
+  uint32_t ClockNow() const;
   static const Character* FollowExport(const Sprite* movie, const char* name);
   void ReadRecord();
   void FreeLines();
