@@ -1,6 +1,6 @@
 // The deferred updates of text fields bound to variables: scripts mark the
 // variables they write, and after a run (and once per frame) the fields show
-// the new values.
+// the new values. The focused field's drag auto-scroll runs here too.
 #include "core/conversions.h"
 #include "core/cstring_utils.h"
 #include "core/rare_fields.h"
@@ -8,19 +8,24 @@
 #include "core/mem_alloc.h"
 #include "core/name_map.h"
 #include "core/script_string.h"
+#include "player/display_object.h"
 #include "player/player.h"
+#include "player/text_field_input.h"
 
 namespace vxm {
 
 void Player::UpdateBoundTextFields() {
-  NameMap* changed = changedVariables();
-  if (boundFieldUpdateDepth != 0 || changed == nullptr) return;
+  if (boundFieldUpdateDepth != 0) return;
   ++boundFieldUpdateDepth;
-  uint32_t position = 0;
-  ScriptString* name = nullptr;
-  ScriptValue value = ScriptValue::Undefined();
-  while (changed->Next(&position, &name, &value)) UpdateBoundTextField(ScriptValue::Name(name), value);
-  changed->Clear();
+  if (NameMap* changed = changedVariables()) {
+    uint32_t position = 0;
+    ScriptString* name = nullptr;
+    ScriptValue value = ScriptValue::Undefined();
+    while (changed->Next(&position, &name, &value)) UpdateBoundTextField(ScriptValue::Name(name), value);
+    changed->Clear();
+  }
+  // The focused field scrolls while a drag selection is held outside it.
+  if (TextFieldDragAutoScroll(TextFieldOf(input.textFocus))) input.textFocus->Invalidate();
   --boundFieldUpdateDepth;
 }
 

@@ -18,6 +18,7 @@
 #include "player/input_dispatch.h"
 #include "player/player.h"
 #include "player/sprite.h"
+#include "player/text_field_input.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -217,9 +218,13 @@ int Player::BuildRightClickMenu(bool fromKeyboard, int32_t x, int32_t y, MenuIte
   if (textMenu) {
     items[kMenuEditOn].shown = true;
     if (!fromKeyboard && input.overText == 1) {
-      // The link menu: its data is the link's URL and target (text fields
-      // hold them; without one under the point they stay empty).
+      // The link menu: its data is the URL and target of the link under the point.
       FreeLinkMenuData();
+      const char* target = nullptr;
+      if (const char* url = TextFieldLinkAt(TextFieldOf(input.objectUnderPointer), x, y, &target)) {
+        input.linkUrl = StrDup(url);
+        if (target != nullptr) input.linkTarget = StrDup(target);
+      }
       return 1;
     }
     if (GetCurrentVersion() >= 7) ApplyCustomMenu(items, true, 3, fromKeyboard, x, y);

@@ -13,6 +13,7 @@
 #include "player/display_object.h"
 #include "player/input_dispatch.h"
 #include "player/player.h"
+#include "player/text_field_input.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -26,11 +27,14 @@ TimelineThread* OwnTimeline(const DisplayObject* o) {
   return o->timeline;
 }
 
-// Whether the object takes part in tab navigation: buttons, clips that act
-// as buttons, and clips whose tabEnabled is true; tabEnabled false excludes.
+// Whether the object takes part in tab navigation: buttons, input text
+// fields, clips that act as buttons, and clips whose tabEnabled is true;
+// tabEnabled false excludes.
 bool IsTabCandidate(const DisplayObject* o) {
   const int kind = o->kind();
   if (kind == kCharButton) return o->GetScriptFlag("tabEnabled", true);
+  // Input text fields take part by default, other text fields when tabEnabled says so.
+  if (void* field = TextFieldOf(o)) return o->GetScriptFlag("tabEnabled", TextFieldIsInput(field));
   if (!IsClipKind(kind)) return false;
   return o->GetScriptFlag("tabEnabled", o->HasButtonHandlers());
 }
@@ -316,6 +320,17 @@ void Player::ClearNavigationFocus() {
 
 void Player::SetFocus(DisplayObject* object, bool pressed) {
   DisplayList& list = displayList();
+  // A text field takes the text focus with all of its text selected.
+  if (void* field = TextFieldOf(object)) {
+    if (input.textFocus != object) {
+      if (input.textFocus != nullptr) EndTextFieldSelection(input.textFocus);
+      SetSelectionFocus(object);
+      input.textFocus = object;
+      TextFieldSelectAll(field);
+      object->Invalidate();
+    }
+    return;
+  }
   if (object != nullptr && (object->kind() == kCharButton || object->HasButtonHandlers())) {
     bool changed = false;
     if (list.trackedObject != object) changed |= list.TrackMouse(object, false);
@@ -338,6 +353,7 @@ void Player::SetFocus(DisplayObject* object, bool pressed) {
 
 void Player::SetFocusWithRect(DisplayObject* object) {
   ClearFocusRect();
+  if (input.textFocus != nullptr) EndTextFieldSelection(input.textFocus);
   input.textFocus = nullptr;
   input.keyboardFocusOwner = object;
   SetFocus(object, false);
@@ -363,6 +379,7 @@ void Player::SetSelectionFocus(DisplayObject* object) {
 
 void Player::HandleWindowFocus(bool gained) {
   if (gained) return;
+  TextFieldSetCaretVisible(TextFieldOf(input.textFocus), false);
   SetFocusWithRect(nullptr);
 }
 

@@ -102,7 +102,7 @@ int Player::OnKeyChar(KeyEvent& event, int* boundary) {
   }
   if (NavigateByKey(event, boundary)) return 1;
   // Typing goes to the focused text field; without one the key is unused.
-  return 0;
+  return TypeIntoFocusedField(event);
 }
 
 }  // namespace vxm

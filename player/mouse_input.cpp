@@ -7,6 +7,7 @@
 #include "player/display_object.h"
 #include "player/input_dispatch.h"
 #include "player/player.h"
+#include "player/text_field_input.h"
 #include "player/timeline_thread.h"
 #include "render/display/display_surface.h"
 
@@ -33,6 +34,12 @@ void Player::OnMouseMove(int32_t x, int32_t y, bool force) {
     SPoint point = input.pointer;
     UpdateDrag(GetCurrentVersion() >= 8 ? &point : &input.pointer);
   }
+  // A mouse selection in the focused field follows the pointer.
+  if (void* field = TextFieldOf(input.textFocus); field != nullptr && TextFieldIsSelecting(field)) {
+    TextFieldPointer(field, x, y, kTextPointerDrag);
+    input.textFocus->Invalidate();
+    return;
+  }
   UpdateMouseTarget(input.pointer, input.buttonPressed ? 1 : 0, true);
 }
 
@@ -57,7 +64,11 @@ void Player::OnMouseUp(int32_t x, int32_t y) {
       UpdateDrag(&point);
       UpdateDropTarget();
     }
-    if (input.panning) {
+    void* field = TextFieldOf(input.textFocus);
+    if (field != nullptr && (TextFieldIsSelecting(field) || TextFieldLinkAt(field, x, y, nullptr) != nullptr)) {
+      TextFieldPointer(field, x, y, kTextPointerRelease);
+      input.textFocus->Invalidate();
+    } else if (input.panning) {
       input.panning = false;
       EndMouseCapture();
     } else {
@@ -70,9 +81,17 @@ void Player::OnMouseUp(int32_t x, int32_t y) {
 
 bool Player::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
   if (QuitIfCorruptMovie() || !playing || printing) return false;
-  // No object under the pointer scrolls: text fields are not built yet.
   DisplayObject* hit = displayList().MouseTargetAtPoint(SPoint{x, y});
-  const bool handled = false;
+  // The first text field at or above the object under the pointer that
+  // takes the wheel scrolls by the delta's lines.
+  bool handled = false;
+  for (DisplayObject* o = hit; o != nullptr; o = o->parent) {
+    void* field = TextFieldOf(o);
+    if (field == nullptr || !TextFieldWheelEnabled(field)) continue;
+    handled = TextFieldScrollBy(field, -delta);
+    if (handled) o->Invalidate();
+    break;
+  }
   if (GetCurrentVersion() < 6) return handled;
   ScriptValue args[2];
   args[0].SetNumber(*this, double(delta));
@@ -87,12 +106,38 @@ int32_t Player::UpdateMouseTarget(SPoint point, int32_t button, bool repaint) {
   DisplayObject* hit = list.MouseTargetAtPoint(point);
   input.objectUnderPointer = hit;
   input.overText = 0;
-  if (button > 0 && input.textFocus != nullptr) {
-    SetSelectionFocus(nullptr);
-    input.textFocus = nullptr;
-    input.navigationFocus = FocusRecord{};
+  void* field = TextFieldOf(hit);
+  const bool focusSelecting = TextFieldIsSelecting(TextFieldOf(input.textFocus));
+  if (field == nullptr) {
+    // A press elsewhere takes the text focus away, unless a mouse selection runs.
+    if (button > 0 && input.textFocus != nullptr && !focusSelecting) {
+      EndTextFieldSelection(input.textFocus);
+      SetSelectionFocus(nullptr);
+      input.textFocus = nullptr;
+      input.navigationFocus = FocusRecord{};
+    }
+  } else {
+    if (button <= 0) {
+      EndMouseCapture();
+    } else {
+      if (!focusSelecting) BeginMouseCapture();
+      if (input.textFocus != hit && globals()->buttonHeld == 0) {
+        if (input.textFocus != nullptr) EndTextFieldSelection(input.textFocus);
+        SetTextFocus(hit);
+      }
+      // Only the field under the pointer takes the press.
+      if (input.textFocus == hit) {
+        TextFieldPointer(field, point.x, point.y, kTextPointerPress);
+        hit->Invalidate();
+      }
+    }
+    if (TextFieldLinkAt(field, point.x, point.y, nullptr) != nullptr) {
+      input.overText = 1;
+    } else if (TextFieldSelectable(field)) {
+      input.overText = 2;
+    }
   }
-  if (list.TrackMouse(hit, button > 0)) {
+  if (list.TrackMouse(field != nullptr ? nullptr : hit, button > 0)) {
     input.previousNavigationFocus = input.navigationFocus;
     input.navigationFocus = FocusRecord{};
     ClearFocusRect();

@@ -13,6 +13,7 @@
 #include "player/render_state.h"
 #include "player/scale9_mapper.h"
 #include "player/sprite.h"
+#include "player/text_field_input.h"
 #include "player/timeline_thread.h"
 #include "render/display/curve.h"
 #include "render/display/display_surface.h"
@@ -169,6 +170,23 @@ void DisplayObject::FindMouseTarget(const SPoint& point, DisplayObject** out, co
   if (!PassesScriptMask(this, point)) return;
   RenderState local;
   LocalState(this, state, &local);
+
+  // A selectable text field is the target anywhere inside its bounds, a
+  // field that is not selectable only over a link.
+  if (void* field = TextFieldOf(this); field != nullptr && !maskMode) {
+    if (TextFieldSelectable(field)) {
+      SMatrix inverse;
+      SMatrix::Invert(local.matrix, &inverse, Version8Rules());
+      SPoint own;
+      SMatrix::TransformPoint(inverse, point, &own);
+      if (SRect::ContainsPoint(GetOwnBounds(true), own)) *out = this;
+    } else if (displayList != nullptr && displayList->stage != nullptr) {
+      SPoint device = point;
+      displayList->stage->raster.UnscalePoint(&device);
+      if (TextFieldLinkAt(field, device.x, device.y, nullptr) != nullptr) *out = this;
+    }
+    return;
+  }
 
   const bool clipButton = !maskMode && HasButtonHandlers();
   if (clipButton) {

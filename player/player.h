@@ -360,6 +360,19 @@ class Player : private PlayerHeap, public PlayerCore {
   void HandleWindowFocus(bool gained);
   // Removes the focus rectangle and forgets the tracked object; redraws.
   void ClearFocusRect();
+  // ---- Text fields under the input (player/text_field_focus.cpp).
+  // Right button press: the text field under the point gets the text focus
+  // and, unless the point is inside its selection, the caret.
+  void FocusTextFieldAt(int32_t x, int32_t y);
+  // The caret timer: the focused field's caret shows and hides.
+  void ToggleCaretBlink();
+  uint32_t caretBlink = 0;
+  // A key for the text-focused field (steps after navigation): the field
+  // edits, a bound variable gets the text and its "_changed" notification,
+  // the field's "onChanged" is queued. 0 without a focused field.
+  int TypeIntoFocusedField(KeyEvent& event);
+  // A text field's selection ends (collapsed to 0 without scrolling) and its caret hides.
+  void EndTextFieldSelection(DisplayObject* field);
   // The right-click menu (player/context_menu*.cpp): fills the 23 built-in
   // items; 1 for the link menu (its data in input.linkUrl/linkTarget).
   int BuildRightClickMenu(bool fromKeyboard, int32_t x, int32_t y, MenuItem* items);

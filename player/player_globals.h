@@ -82,6 +82,8 @@ class PlayerGlobals {
   char* settingsSiteUrl = nullptr;
   char* makerSiteUrl = nullptr;
   uint32_t buttonHeld = 0;
+  // Text fields insert (1) or overwrite (0) typed text; the Insert key toggles it.
+  uint32_t insertMode = 1;
   // The scripts' random generator: 0 until its first use seeds it.
   RandomState random;
 

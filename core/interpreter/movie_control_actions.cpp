@@ -55,8 +55,9 @@ TimelineThread* PoppedFrameTarget(ActionContext& cx, int32_t* frame) {
   return clip;
 }
 
-// A queue of the FrameActions blocks of one frame of a timeline; false when
-// the frame is not there. A tag header past the data flags a corrupt movie.
+}  // namespace
+
+// A tag header past the data flags a corrupt movie.
 bool QueueFrameActions(PlayerCore& player, TimelineThread* clip, int32_t frame, ActionQueue* queue) {
   if (clip->movie == nullptr) return false;
   MovieReader scan = clip->reader;
@@ -83,8 +84,6 @@ bool QueueFrameActions(PlayerCore& player, TimelineThread* clip, int32_t frame, 
     scan.SkipToTagEnd();
   }
 }
-
-}  // namespace
 
 void OpSetTargetHandler(ActionContext& cx) {
   OperandReader operands = cx.Operands();

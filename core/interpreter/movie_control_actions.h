@@ -3,9 +3,18 @@
 // subroutines, quality, sounds and trace.
 #pragma once
 
+#include <cstdint>
+
 namespace vxm {
 
 struct ActionContext;
+class ActionQueue;
+class PlayerCore;
+class TimelineThread;
+
+// Appends the FrameActions blocks of one frame of a timeline to the queue;
+// false when the frame is not there.
+bool QueueFrameActions(PlayerCore& player, TimelineThread* clip, int32_t frame, ActionQueue* queue);
 
 void OpGotoFrameHandler(ActionContext& cx);
 void OpNextFrameHandler(ActionContext& cx);

@@ -21,6 +21,7 @@ enum FrameCommand : uint16_t {
   kCommandFullScreen = 20048,
   kCommandLeaveFullScreen = 20050,
   kCommandClose = 20051,
+  kCommandDelete = 57632,
   kCommandCopy = 57634,
   kCommandCut = 57635,
   kCommandPaste = 57637,

@@ -38,6 +38,18 @@ class FloatModeGuard {
   int saved_;
 };
 
+// The special key of an edit command, 0 for other commands.
+uint32_t EditCommandKey(uint32_t command) {
+  switch (command) {
+    case kCommandDelete: return kKeyClear;
+    case kCommandCut: return kKeyCut;
+    case kCommandCopy: return kKeyCopy;
+    case kCommandPaste: return kKeyPaste;
+    case kCommandSelectAll: return kKeySelectAll;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 void ProjectorPlayer::OnPaint() {
@@ -120,6 +132,19 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
         OnFrameTick();
         return 0;
       }
+      if (IsCaretTick(message)) {
+        ToggleCaretBlink();
+        return 0;
+      }
+      return Forward(message);
+    case WM_COMMAND:
+      // The edit commands of the accelerators reach the focused text field
+      // as special keys.
+      if (const uint32_t key = EditCommandKey(uint32_t(message.wParam & 0xFFFF)); key != 0) {
+        KeyEvent event = KeyEvent::Make(key, true);
+        event.keyDown = 1;
+        OnKeyChar(event, nullptr);
+      }
       return Forward(message);
     // Pointer input in client pixels; the window keeps the capture while the
     // button is held.
@@ -138,6 +163,7 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
     case WM_RBUTTONDOWN:
       rightClickX_ = PointParamX(message.lParam);
       rightClickY_ = PointParamY(message.lParam);
+      FocusTextFieldAt(rightClickX_, rightClickY_);
       return 0;
     case WM_MOUSEWHEEL: {
       // The wheel's point is on the screen: the pointer's last client

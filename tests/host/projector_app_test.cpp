@@ -25,6 +25,8 @@
 #include "platform/process_info.h"
 #include "player/sprite.h"
 #include "platform/virtual_keys.h"
+#include "text/edit_text.h"
+#include "tools/lib/text_tags.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
@@ -393,6 +395,52 @@ TEST_F(WindowProcTest, KeyUpsPairWithTheLastKeyDownFromVersion8) {
     EXPECT_EQ(recording_->downs, (std::vector<uint32_t>{a, b})) << int(c.version);
     EXPECT_EQ(recording_->ups, c.ups) << int(c.version);
   }
+}
+
+TEST_F(WindowProcTest, EditCommandsCaretTicksAndTheRightButtonReachTheFocusedField) {
+  // An input field with device fonts over the stage's top 20 pixels.
+  tools::MovieBuilder movie(8);
+  movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
+  tools::TextField field;
+  field.id = 1;
+  field.bounds = {0, 160 * 20, 0, 20 * 20, -1};
+  field.variableName = "";
+  movie.tags().Tag(tools::EncodeTextField(field));
+  tools::Placement p;
+  p.characterId = 1;
+  p.depth = 1;
+  movie.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
+  const std::string path = WriteFile("field.vxm", movie.Build());
+  const char* argv[] = {"vexil", path.c_str()};
+  ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+  app_->RestartFrameTimer();
+  Send(kMsgFrameTick, 1);
+  // A right-button press gives the field the focus.
+  Send(WM_RBUTTONDOWN, 0, MakePointParam(5, 5));
+  DisplayObject* focus = app_->input.textFocus;
+  ASSERT_NE(focus, nullptr);
+  EditText* text = EditTextOf(focus);
+  ASSERT_NE(text, nullptr);
+  for (char c : std::string("abc")) Send(WM_CHAR, uintptr_t(c));
+  ASSERT_EQ(text->length, 3);
+  Send(WM_COMMAND, kCommandSelectAll);
+  EXPECT_EQ(text->selectionBegin, 0);
+  EXPECT_EQ(text->selectionEnd, 3);
+  Send(WM_COMMAND, kCommandCut);
+  EXPECT_EQ(text->length, 0);
+  Send(WM_COMMAND, kCommandPaste);
+  Send(WM_COMMAND, kCommandPaste);
+  EXPECT_EQ(text->length, 6);
+  Send(WM_COMMAND, kCommandSelectAll);
+  Send(WM_COMMAND, kCommandDelete);
+  EXPECT_EQ(text->length, 0);
+  // The caret timer blinks the focused field's caret.
+  const uint32_t blink = app_->caretBlink;
+  Send(WM_TIMER, kCaretTimerId);
+  EXPECT_EQ(app_->caretBlink, blink ^ 1u);
+  EXPECT_EQ(text->caretVisible, blink ^ 1u);
+  Send(kMsgFrameTick, 3);
+  EXPECT_EQ(app_->caretBlink, blink);
 }
 
 TEST_F(WindowProcTest, FrameTicksRunTheFrame) {

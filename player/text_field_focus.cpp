@@ -1,0 +1,123 @@
+// The player's side of text fields under the input: typing into the
+// focused field with its change notifications, the right-button focus, the
+// caret blink and ending a field's selection.
+#include <cstring>
+
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/movie_control_actions.h"
+#include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/scoped_assignment.h"
+#include "core/interpreter/target_paths.h"
+#include "core/mem_alloc.h"
+#include "core/value_stack.h"
+#include "core/script_object.h"
+#include "player/action_queue.h"
+#include "player/character.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "player/text_field_input.h"
+#include "player/timeline_thread.h"
+
+namespace vxm {
+namespace {
+
+constexpr int32_t kTextChangedEvent = 19;  // the handler index of "onChanged"
+
+bool SameText(const uint16_t* a, int32_t aCount, const uint16_t* b, int32_t bCount) {
+  return aCount == bCount && (aCount == 0 || std::memcmp(a, b, sizeof(uint16_t) * size_t(aCount)) == 0);
+}
+
+}  // namespace
+
+void* TextFieldOf(const DisplayObject* object) {
+  if (object == nullptr || object->kind() != kCharTextField) return nullptr;
+  return object->extras().editText;
+}
+
+void Player::EndTextFieldSelection(DisplayObject* field) {
+  void* text = TextFieldOf(field);
+  if (text == nullptr) return;
+  TextFieldSetSelection(text, 0, 0, true);
+  TextFieldSetCaretVisible(text, false);
+  caretBlink = 0;
+  field->Invalidate();
+}
+
+void Player::FocusTextFieldAt(int32_t x, int32_t y) {
+  if (QuitIfCorruptMovie()) return;
+  DisplayObject* hit = displayList().MouseTargetAtPoint(SPoint{x, y});
+  void* field = TextFieldOf(hit);
+  if (field == nullptr) return;
+  if (input.textFocus != nullptr && input.textFocus != hit) EndTextFieldSelection(input.textFocus);
+  TextFieldPlaceCaretAt(field, x, y);
+  SetTextFocus(hit);
+  hit->Invalidate();
+}
+
+void Player::ToggleCaretBlink() {
+  DisplayObject* focus = input.textFocus;
+  if (focus == nullptr) return;
+  caretBlink ^= 1u;
+  TextFieldSetCaretVisible(TextFieldOf(focus), caretBlink != 0);
+  focus->Invalidate();
+}
+
+int Player::TypeIntoFocusedField(KeyEvent& event) {
+  DisplayObject* focus = input.textFocus;
+  void* field = TextFieldOf(focus);
+  if (field == nullptr) return 0;
+  int32_t beforeCount = 0, afterCount = 0;
+  uint16_t* before = TextFieldTextCopy(field, &beforeCount);
+  const bool used = TextFieldHandleKey(field, event);
+  uint16_t* after = used ? TextFieldTextCopy(field, &afterCount) : nullptr;
+  const bool changed = before == nullptr || after == nullptr || !SameText(before, beforeCount, after, afterCount);
+  MemFree(before);
+  MemFree(after);
+  if (!used || !changed) {
+    focus->Invalidate();
+    return 1;
+  }
+  TimelineThread* parent = focus->GetActionTarget();
+  if (const char* variable = TextFieldVariableName(field); variable != nullptr && parent != nullptr) {
+    char* text = TextFieldValueText(field);
+    SetVariableFromText(*this, parent, variable, text != nullptr ? text : "");
+    MemFree(text);
+    // The notification "<variable>_changed": a frame of that name runs its
+    // actions, else a function of that name on the parent clip is called.
+    const size_t n = std::strlen(variable);
+    char* name = static_cast<char*>(MemAlloc(n + sizeof "_changed"));
+    if (name != nullptr) {
+      std::memcpy(name, variable, n);
+      std::memcpy(name + n, "_changed", sizeof "_changed");
+      int32_t frame = 0;
+      TimelineThread* clip = ResolveFrameTarget(*this, name, parent, &frame);
+      ActionQueue* queue = displayList().queues[kQueueFrame];
+      if (clip != nullptr && queue != nullptr && QueueFrameActions(*this, clip, frame, queue)) {
+        ActionInterpreter::DoActions(*this, false);
+      } else if (parent->scriptObject != nullptr) {
+        InterpreterState* state = GetInterpreterState(*this);
+        const uint32_t depth = state != nullptr ? state->stack()->count() : 0;
+        if (CallFunctionAndRun(*this, parent->scriptObject, parent, InternNarrow(name, GetCurrentVersion()), 0,
+                               nullptr)) {
+          ActionInterpreter::DoActions(*this, false);
+        }
+        if (state != nullptr) state->stack()->Truncate(depth);
+      }
+      MemFree(name);
+    }
+  }
+  // The field's own change event (its TextField object's listeners).
+  TimelineThread* own = focus->timeline;
+  if (own != nullptr && own->displayObject == focus && own->scriptObject != nullptr &&
+      own->scriptObject->classCode() == kClassTextField) {
+    if (ActionQueue* queue = displayList().queues[kQueueFrame]) {
+      queue->Add(this, nullptr, 0, own, kTextChangedEvent, own->scriptObject->GetSecurityOwner());
+    }
+  }
+  focus->Invalidate();
+  return 1;
+}
+
+}  // namespace vxm
