@@ -75,6 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"key a", true, HeadlessEvent::kKey, 65, 0, ""},
                       LineCase{"key 37", true, HeadlessEvent::kKey, 37, 0, ""},
                       LineCase{"frames 5", true, HeadlessEvent::kFrames, 5, 0, ""},
+                      LineCase{"rightdown", true, HeadlessEvent::kRightDown, 0, 0, ""},
+                      LineCase{"caret", true, HeadlessEvent::kCaret, 0, 0, ""},
+                      LineCase{"hold shift", true, HeadlessEvent::kHold, 16, 0, ""},
+                      LineCase{"release control", true, HeadlessEvent::kRelease, 17, 0, ""},
+                      LineCase{"command paste", true, HeadlessEvent::kCommand, 11, 0, ""},
+                      LineCase{"command selectall", true, HeadlessEvent::kCommand, 12, 0, ""},
+                      LineCase{"command undo", false, HeadlessEvent::kCommand, 0, 0, "unknown command: undo"},
+                      LineCase{"command", false, HeadlessEvent::kCommand, 0, 0, "takes 1 argument"},
+                      LineCase{"hold", false, HeadlessEvent::kHold, 0, 0, "takes 1 argument"},
                       LineCase{"move 1", false, HeadlessEvent::kMove, 0, 0, "takes 2 arguments"},
                       LineCase{"move a b", false, HeadlessEvent::kMove, 0, 0, "bad position"},
                       LineCase{"down now", false, HeadlessEvent::kDown, 0, 0, "takes 0 arguments"},
@@ -84,6 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"frames -1", false, HeadlessEvent::kFrames, 0, 0, "bad frame count"},
                       LineCase{"char", false, HeadlessEvent::kChar, 0, 0, "takes a text"},
                       LineCase{"jump 3", false, HeadlessEvent::kFrames, 0, 0, "unknown event: jump"}));
+
+TEST(EventText, ClipboardTextTakesEscapes) {
+  HeadlessEvent e;
+  std::string error;
+  ASSERT_TRUE(ParseEventLine("clipboard a\\nb\\r\\\\c d", &e, &error)) << error;
+  EXPECT_EQ(e.kind, HeadlessEvent::kClipboard);
+  EXPECT_EQ(e.bytes, "a\nb\r\\c d");
+  ASSERT_TRUE(ParseEventLine("clipboard", &e, &error)) << error;
+  EXPECT_EQ(e.bytes, "");
+}
 
 TEST(EventText, CharKeepsTheWholeRestOfTheLineAsUtf16Units) {
   HeadlessEvent e;

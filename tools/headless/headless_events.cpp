@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/code_pages.h"
 #include "core/utf8.h"
 #include "host/win/key_event.h"
 #include "host/win/window_input.h"
+#include "platform/clipboard_store.h"
 #include "platform/virtual_keys.h"
 #include "player/player.h"
 
@@ -24,6 +26,20 @@ constexpr KeyName kKeyNames[] = {
     {"up", VK_UP},          {"right", VK_RIGHT},  {"down", VK_DOWN},    {"insert", VK_INSERT},
     {"delete", VK_DELETE},
 };
+
+struct EditCommand {
+  const char* name;
+  uint32_t key;
+};
+constexpr EditCommand kEditCommands[] = {
+    {"cut", kKeyCut}, {"copy", kKeyCopy}, {"paste", kKeyPaste}, {"selectall", kKeySelectAll}};
+
+// The text of a line after its event name and one separator.
+std::string RestOfLine(const std::string& line, const std::string& name) {
+  size_t start = line.find(name) + name.size();
+  if (start < line.size()) ++start;
+  return start < line.size() ? line.substr(start) : std::string();
+}
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
@@ -88,9 +104,37 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     }
     return true;
   }
-  if (name == "down" || name == "up") {
-    event->kind = name == "down" ? HeadlessEvent::kDown : HeadlessEvent::kUp;
+  if (name == "down" || name == "up" || name == "rightdown" || name == "caret") {
+    event->kind = name == "down"        ? HeadlessEvent::kDown
+                  : name == "up"        ? HeadlessEvent::kUp
+                  : name == "rightdown" ? HeadlessEvent::kRightDown
+                                        : HeadlessEvent::kCaret;
     return arguments(0);
+  }
+  if (name == "command") {
+    event->kind = HeadlessEvent::kCommand;
+    if (!arguments(1)) return false;
+    for (const EditCommand& c : kEditCommands) {
+      if (w[1] == c.name) {
+        event->x = int32_t(c.key);
+        return true;
+      }
+    }
+    *error = "unknown command: " + w[1];
+    return false;
+  }
+  if (name == "clipboard") {
+    event->kind = HeadlessEvent::kClipboard;
+    const std::string text = RestOfLine(line, name);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\\' || i + 1 >= text.size()) {
+        event->bytes.push_back(text[i]);
+        continue;
+      }
+      const char next = text[++i];
+      event->bytes.push_back(next == 'n' ? '\n' : next == 'r' ? '\r' : next);
+    }
+    return true;
   }
   if (name == "wheel") {
     event->kind = HeadlessEvent::kWheel;
@@ -101,8 +145,8 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     }
     return true;
   }
-  if (name == "key") {
-    event->kind = HeadlessEvent::kKey;
+  if (name == "key" || name == "hold" || name == "release") {
+    event->kind = name == "key" ? HeadlessEvent::kKey : name == "hold" ? HeadlessEvent::kHold : HeadlessEvent::kRelease;
     if (!arguments(1)) return false;
     if (!VirtualKey(w[1], &event->x)) {
       *error = "unknown key: " + w[1];
@@ -121,10 +165,7 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
   }
   if (name == "char") {
     event->kind = HeadlessEvent::kChar;
-    // The text is the rest of the line after one separator.
-    size_t start = line.find(name) + name.size();
-    if (start < line.size()) ++start;
-    const std::string text = start < line.size() ? line.substr(start) : std::string();
+    const std::string text = RestOfLine(line, name);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     size_t i = 0;
     while (i < text.size()) {
@@ -203,11 +244,43 @@ void ApplyEvent(Player& player, const HeadlessEvent& event) {
       player.OnKeyUp(KeyEvent::FromWindowsKey(key, true));
       break;
     }
-    case HeadlessEvent::kChar:
-      for (uint32_t c : event.text) {
+    case HeadlessEvent::kChar: {
+      // As the window gets them: the bytes of the keyboard's code page.
+      std::vector<uint16_t> units(event.text.begin(), event.text.end());
+      std::vector<char> bytes(units.size() * 2 + 1);
+      const long n = Utf16ToCodePage(GetKeyboardCodePage(), units.data(), units.size(), bytes.data(), bytes.size());
+      for (long i = 0; i < n; ++i) {
         KeyEvent e;
-        if (CharacterKeyEvent(c, false, &e)) player.OnKeyChar(e, nullptr);
+        if (CharacterKeyEvent(uint8_t(bytes[size_t(i)]), false, &e)) player.OnKeyChar(e, nullptr);
       }
+      break;
+    }
+    case HeadlessEvent::kRightDown:
+      player.FocusTextFieldAt(at.x, at.y);
+      break;
+    case HeadlessEvent::kHold:
+    case HeadlessEvent::kRelease: {
+      const uint32_t key = uint32_t(event.x);
+      const bool down = event.kind == HeadlessEvent::kHold;
+      SetKeyDown(key, down);
+      if (down) {
+        player.OnKeyDown(KeyEvent::FromWindowsKey(key, true));
+      } else {
+        player.OnKeyUp(KeyEvent::FromWindowsKey(key, true));
+      }
+      break;
+    }
+    case HeadlessEvent::kCommand: {
+      KeyEvent e = KeyEvent::Make(uint32_t(event.x), true);
+      e.keyDown = 1;
+      player.OnKeyChar(e, nullptr);
+      break;
+    }
+    case HeadlessEvent::kClipboard:
+      ClipboardSetUtf8(event.bytes);
+      break;
+    case HeadlessEvent::kCaret:
+      player.ToggleCaretBlink();
       break;
     case HeadlessEvent::kFrames:
       break;

@@ -1,6 +1,7 @@
 // Scripted input of the headless runner: a text file with one event per
-// line (move X Y, down, up, wheel N, key CODE, char TEXT, frames N), X and Y
-// in stage pixels, applied in order between frames.
+// line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
+// CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
+// frames N), X and Y in stage pixels, applied in order between frames.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,18 @@ class Player;
 namespace vxm::tools {
 
 struct HeadlessEvent {
-  enum Kind { kMove, kDown, kUp, kWheel, kKey, kChar, kFrames } kind = kFrames;
+  enum Kind {
+    kMove, kDown, kUp, kWheel, kKey, kChar, kFrames,
+    kRightDown,  // the right button: the text field under the pointer takes the focus
+    kHold,       // a key goes down and stays down (a modifier for what follows)
+    kRelease,    // a held key goes up
+    kCommand,    // an edit command of the accelerators (its special key in x)
+    kClipboard,  // the clipboard's text (UTF-8 in bytes; \n, \r and \\ escapes)
+    kCaret,      // one tick of the caret timer
+  } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units
+  std::string bytes;           // clipboard: its text
 };
 
 // Reads the script; false (with "vxm-run: FILE:LINE: message" on err) when
@@ -29,7 +39,8 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
 
 // Hands one event (not frames) to the player as the window would: moves,
 // presses and the wheel at the pointer, a key as down, character (for the
-// navigation keys) and up, each character as a character message.
+// navigation keys) and up, each character as the character messages of the
+// keyboard's code page.
 void ApplyEvent(Player& player, const HeadlessEvent& event);
 
 }  // namespace vxm::tools
