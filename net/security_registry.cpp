@@ -91,6 +91,8 @@ void SecurityContextRecord::LockExactSettings() {
 }
 
 void SecurityContextRecord::Sync() {
+  record = this;
+  derived = clone;
   SecurityDomain* d = Domain(0);
   domain = d;
   sandboxType = uint8_t(SandboxType());

@@ -43,7 +43,7 @@ struct SecurityDomain {
 // queues, objects and scopes point to) plus the records behind it.
 struct SecurityContextRecord : SecurityContext {
   UrlString url;
-  bool provisional = false;
+  // (provisional: SecurityContext's own flag; derived mirrors clone)
   bool clone = false;
   bool placeholder = false;
   const SecurityContextRecord* origin = nullptr;

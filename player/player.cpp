@@ -61,6 +61,7 @@ Player::~Player() {
   if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->AbortOwner(this);
   delete streamClient_;
   streamClient_ = nullptr;
+  ReleasePolicyLoader();
   FinishPrintJob(true);
   // Then in order: the host-call state and the custom menu items; no running
   // security context or domain record; the offscreen surface; the text
@@ -88,6 +89,7 @@ Player::~Player() {
   inputRoot_ = nullptr;
   delete namesRoot_;
   namesRoot_ = nullptr;
+  ReleaseSecurityRegistry();
   // The display list, level 0 and the interpreter go with the core; the
   // process context is released once nothing of this player uses it.
   globals_->Release();

@@ -28,6 +28,8 @@ struct PrintJobState;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
+class SecurityRegistry;
+class PolicyLoader;
 class PlayerStreamClient;
 struct ClipLoaderRecord;
 struct UrlStreamRequest;
@@ -284,6 +286,11 @@ class Player : private PlayerHeap, public PlayerCore {
   // The embedding page's security context (via the host's page URL), or
   // null; *none is the host's answer.
   SecurityContext* GetHostSecurityDomain(int* none, bool forDomain);
+  // The sandbox's records of this player (security contexts and domain
+  // records) and its cross-domain policy loader, made on first use
+  // (player/player_security.cpp).
+  SecurityRegistry* securityRegistry();
+  PolicyLoader* policyLoader();
 
   // Level 0 goes to the frame and stops; unless a script runs, the queued
   // actions run and the dirty regions are painted.
@@ -568,6 +575,11 @@ class Player : private PlayerHeap, public PlayerCore {
   bool dueAtOnce_ = false;
   PixelSurface* offscreen_ = nullptr;
   SecurityContext* domainRecord_ = nullptr;
+  SecurityRegistry* securityRegistry_ = nullptr;
+  PolicyLoader* policyLoader_ = nullptr;
+  // Deletes the policy loader (waiting requests dropped) and the registry.
+  void ReleasePolicyLoader();
+  void ReleaseSecurityRegistry();
   char* baseUrl_ = nullptr;
   PlayerStreamClient* streamClient_ = nullptr;
   GcRoot* namesRoot_ = nullptr;

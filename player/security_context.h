@@ -18,6 +18,9 @@ struct SecurityContext {
   bool fileUrl = false;          // the context's movie came from a file URL
   bool provisional = false;      // made for content loaded before its URL was known
   bool derived = false;          // copied from another context
+  // The security registry's record this context stands for (net's
+  // SecurityContextRecord), or null for a context not bound to one.
+  void* record = nullptr;
 };
 
 }  // namespace vxm
