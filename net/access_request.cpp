@@ -6,10 +6,13 @@
 #include "core/interpreter/url_requests.h"
 #include "core/mem_alloc.h"
 #include "net/policy_file.h"
+#include "net/movie_security.h"
 #include "net/policy_loader.h"
+#include "net/security_registry.h"
 #include "net/security_domains.h"
 #include "net/url_string.h"
 #include "player/player.h"
+#include "player/player_globals.h"
 #include "player/security_context.h"
 
 namespace vxm {
@@ -94,6 +97,77 @@ void CheckDataAccess(AccessRequest* r, PolicyLoader* policies) {
     return;
   }
   policies->CheckAccess(r);
+}
+
+namespace {
+
+std::string ExactDomainOf(const char* url) {
+  SchemeList schemes;
+  StringBuffer domain(url);
+  GetSecurityDomainOfUrl(schemes, &domain, true);
+  return domain.Data() != nullptr ? domain.Data() : "";
+}
+
+}  // namespace
+
+void LegacyDomainQuestion(AccessRequest* r) {
+  if (r == nullptr) return;
+  Player* player = r->player();
+  if (player != nullptr && (player->destroying || player->closing)) {
+    r->Drop();
+    return;
+  }
+  const SecurityContext* context = r->context();
+  const int32_t sandbox = context != nullptr ? int32_t(context->sandboxType) : int32_t(kSandboxRemote);
+  const int32_t setting =
+      player != nullptr && player->globals() != nullptr ? player->globals()->settings.legacyDomainMatching : 0;
+  SchemeList schemes;
+  const bool applies = sandbox != kSandboxLocalWithNetwork && r->mode() == kAccessExactLegacy && !r->address.empty() &&
+                       SameSecurityDomain(schemes, r->requesterUrl(), r->targetUrl(), false) && setting != 2;
+  if (!applies) {
+    r->Settle(false);
+    return;
+  }
+  if (setting == 3) {
+    r->Settle(true);
+    return;
+  }
+  SecurityContextRecord* record = RecordOf(context);
+  SecurityDomain* domain = record != nullptr ? record->Domain(0) : nullptr;
+  SecurityRegistry* registry = player != nullptr ? player->securityRegistry() : nullptr;
+  if (domain == nullptr || registry == nullptr) {
+    r->Settle(false);
+    return;
+  }
+  switch (domain->promptState) {
+    case 0: {
+      if (!registry->askLegacyQuestion) {
+        r->Settle(false);  // nobody to ask
+        return;
+      }
+      domain->waiting.push_back(r);
+      domain->promptState = 1;
+      std::string requester = ExactDomainOf(r->requesterUrl());
+      std::string target = ExactDomainOf(r->targetUrl());
+      if (IsHttps(r->targetUrl()) && !IsHttps(r->requesterUrl())) {
+        target = "https:" + target;
+        char* scheme = GetUrlScheme(r->requesterUrl());
+        requester = std::string(scheme != nullptr ? scheme : "http:") + requester;
+        MemFree(scheme);
+      }
+      registry->askLegacyQuestion(domain, requester, target);
+      return;
+    }
+    case 1:
+      domain->waiting.push_back(r);
+      return;
+    case 3:
+      r->Settle(true);
+      return;
+    default:
+      r->Settle(false);
+      return;
+  }
 }
 
 }  // namespace vxm

@@ -49,6 +49,12 @@ class AccessRequest {
   bool socket = false;
   bool redirect = false;
   std::string reportText1, reportText2;
+  bool firstTry = true;  // cleared by the first policy decision attempt
+  // Where the socket target's address came from: 0 none yet, 1 resolved by
+  // the connection, 2 the domain record, 3 a policy connection.
+  int32_t addressState = 0;
+  std::string address;  // the target's dotted quad ("" = not valid)
+  int32_t port = 0;     // the socket target's port
 
  private:
   ~AccessRequest() = default;
@@ -66,5 +72,10 @@ class AccessRequest {
 // Decides the request or hands it to the policy loader (null: a request
 // that needs a policy is denied).
 void CheckDataAccess(AccessRequest* request, PolicyLoader* policies);
+
+// The last step of the policy decision for a request no policy allowed:
+// a socket request of an old movie to a sibling host of its superdomain may
+// ask the user (once per domain record); everything else is denied.
+void LegacyDomainQuestion(AccessRequest* request);
 
 }  // namespace vxm

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cstring_utils.h"
+#include "net/access_request.h"
 #include "net/file_url_paths.h"
 #include "net/security_domains.h"
 #include "player/player_globals.h"
@@ -103,7 +104,19 @@ void SecurityContextRecord::Sync() {
 
 SecurityRegistry::SecurityRegistry(PlayerGlobals* globals) : globals_(globals) {}
 
+void SecurityDomain::SettleWaiting(bool allowed) {
+  promptState = allowed ? 3 : 2;
+  std::vector<AccessRequest*> settle;
+  settle.swap(waiting);
+  for (AccessRequest* r : settle) r->Settle(allowed);
+}
+
 SecurityRegistry::~SecurityRegistry() {
+  // Requests still waiting for a question go unanswered.
+  for (SecurityDomain* d : domains_) {
+    for (AccessRequest* r : d->waiting) r->Drop();
+    d->waiting.clear();
+  }
   for (SecurityContextRecord* c : contexts_) delete c;
   for (SecurityDomain* d : domains_) delete d;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "net/policy_file.h"
@@ -14,7 +16,9 @@
 
 namespace vxm {
 
+class AccessRequest;
 class PlayerGlobals;
+struct PolicyRecord;
 
 struct AllowDomainEntry {
   bool wildcard = false;  // "*"
@@ -30,13 +34,19 @@ struct SecurityDomain {
   std::vector<AllowDomainEntry> allowDomains;  // below version 8
   MetaPolicy httpMeta;
   MetaPolicy socketMeta;
+  std::string socketAddress;  // the host's dotted quad once a connection resolved it
+  PolicyRecord* masterPolicy = nullptr;  // the host's master HTTP policy file, once made
   int32_t promptState = 0;  // legacy question: 0 not asked, 1 waiting, 2 denied, 3 allowed
+  std::vector<AccessRequest*> waiting;  // requests waiting for the legacy question
   bool exactSettings = false;
   bool exactSettingsLocked = false;
 
   // All local files share one record; a system record matches only the
   // settings site and the settings site only a system record.
   bool MatchesUrl(const char* text, bool exactMatch, const char* settingsSiteUrl) const;
+  // The user's answer to the legacy question: every waiting request is
+  // settled with it, in order.
+  void SettleWaiting(bool allowed);
 };
 
 // A context as the registry keeps it: the player's SecurityContext (what
@@ -98,6 +108,13 @@ class SecurityRegistry {
   void AllowDomain(SecurityContextRecord* context, const char* text, bool insecure);
   // Local-security warnings asked for (shown at most once per player).
   int32_t warningState() const { return warningState_; }
+
+  // How the settings manager is asked the legacy domain-matching question
+  // for a record (the two exact domains); it answers through
+  // SecurityDomain::SettleWaiting. Without one, nobody can answer and the
+  // question denies.
+  std::function<void(SecurityDomain* record, const std::string& requester, const std::string& target)>
+      askLegacyQuestion;
 
   const std::vector<SecurityContextRecord*>& contexts() const { return contexts_; }
   const std::vector<SecurityDomain*>& domains() const { return domains_; }

@@ -20,6 +20,13 @@ class TcpSocket {
   // Waits for one connection and hands it to `connection`.
   bool Accept(TcpSocket* connection);
   bool ConnectLoopback(uint16_t port);
+  // Connects to an IPv4 host name or dotted quad, giving up after timeoutMs
+  // (or when stop(stopContext) answers true, polled every 50 ms; stop may be null). The
+  // peer's dotted quad goes to peer (at least 16 bytes) on success.
+  bool ConnectHost(const char* host, uint16_t port, uint32_t timeoutMs, bool (*stop)(const void*), const void* stopContext, char* peer,
+                   size_t peerSize);
+  // 1 when bytes (or the end) can be received, 0 after timeoutMs, -1 on failure.
+  int WaitReadable(uint32_t timeoutMs);
 
   // Sends every byte; false when the connection failed.
   bool Send(const void* bytes, size_t count);

@@ -112,6 +112,7 @@ class CrossDomainLoadTest : public ::testing::Test {
     while (stream != nullptr && !stream->done() && timeGetTime() - start < 10000) {
       globals_.streams->WaitForMessage(50);
       player_->DispatchStreamMessages();
+      policies_->Service();
     }
     if (!client.data.empty()) client.events.push_back("data " + client.data);
     return client.events;
@@ -185,7 +186,8 @@ TEST_F(CrossDomainLoadTest, CustomHeadersFollowARedirectOnlyWithTheHeadersPolicy
       c.Send(TestHttpServer::Answer(200,
                                     "<cross-domain-policy><allow-access-from domain=\"a.test\"/>"
                                     "<allow-http-request-headers-from domain=\"a.test\" headers=\"X-Mine\"/>"
-                                    "</cross-domain-policy>"));
+                                    "</cross-domain-policy>",
+                                    "Content-Type: text/xml\r\n"));
     } else {
       c.Send(TestHttpServer::Answer(404, ""));
     }
