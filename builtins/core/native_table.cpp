@@ -17,7 +17,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {5, &MouseNatives},
     {9, &UpdateAfterEventNative},
     {11, &UnbuiltNatives},  // CapabilitiesQueryNative
-    {12, &UnbuiltNatives},  // SecurityNatives
+    {12, &SecurityNatives},
     {13, &ImeNatives},
     {14, &UnbuiltNatives},  // ExternalInterfaceNatives
     {100, &GlobalFunctionNatives},
