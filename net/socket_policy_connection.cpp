@@ -50,8 +50,7 @@ SocketPolicyConnection* SocketPolicyConnection::Start(StreamRegistry* registry, 
   if (registry == nullptr) return nullptr;
   auto* connection = new SocketPolicyConnection(registry, loader, policy);
   connection->SetOwner(owner);
-  registry->Add(connection);
-  connection->AddRef();  // the worker's
+  registry->Add(connection);  // the registry's reference; the first one is the worker's
   connection->WorkerStarted();
   std::thread(&SocketPolicyConnection::Run, connection, address.empty() ? host : address, port).detach();
   return connection;
