@@ -55,9 +55,14 @@ class AccessRequest {
   int32_t addressState = 0;
   std::string address;  // the target's dotted quad ("" = not valid)
   int32_t port = 0;     // the socket target's port
+  // Frees what the request owns (a queued load it finishes); runs when the
+  // request goes away, answered or not.
+  std::function<void()> releaseOwned;
 
  private:
-  ~AccessRequest() = default;
+  ~AccessRequest() {
+    if (releaseOwned) releaseOwned();
+  }
 
   Player* player_;
   const SecurityContext* context_;

@@ -306,13 +306,6 @@ int32_t SecurityRegistry::LocalFileDecision() const {
   return value == 2 || value == 3 ? value : 0;
 }
 
-void SecurityRegistry::Warn(const SecurityContextRecord* requester, const SecurityContextRecord* target) {
-  (void)requester;
-  (void)target;
-  // One warning per player; without a dialog of the host it is only noted.
-  if (warningState_ == 0) warningState_ = 2;
-}
-
 bool SecurityRegistry::CanAccess(const SecurityContextRecord* a, const SecurityContextRecord* b, bool trustProvisional) {
   if (a == b) return true;
   if (a == nullptr || b == nullptr) return false;
@@ -325,7 +318,7 @@ bool SecurityRegistry::CanAccess(const SecurityContextRecord* a, const SecurityC
   if (ra == nullptr || rb == nullptr) return false;
   if (ra == rb) {
     if (ra->sandboxType == kSandboxLocalWithFile && a->placeholder) {
-      Warn(a, b);
+      WarnLocalSecurityFor(a, b);
       return false;
     }
     return true;
@@ -335,7 +328,7 @@ bool SecurityRegistry::CanAccess(const SecurityContextRecord* a, const SecurityC
   if (b->provisional && trustProvisional) return true;
   if (ra->sandboxType == kSandboxLocalTrusted) return true;
   if (ra->sandboxType == kSandboxLocalWithFile && rb->sandboxType == kSandboxRemote) {
-    Warn(a, b);
+    WarnLocalSecurityFor(a, b);
     return false;
   }
   if ((ra->sandboxType == kSandboxLocalWithFile && rb->sandboxType == kSandboxLocalWithNetwork) ||
@@ -346,7 +339,7 @@ bool SecurityRegistry::CanAccess(const SecurityContextRecord* a, const SecurityC
   if (b->version < 8) lists.push_back(&rb->allowDomains);
   const bool allowed = IsAllowedByAllowDomain(ra, rb, lists);
   if (allowed && ra->sandboxType == kSandboxRemote && rb->sandboxType == kSandboxLocalWithFile) {
-    Warn(b, a);
+    WarnLocalSecurityFor(b, a);
     return false;
   }
   return allowed;

@@ -17,6 +17,7 @@
 namespace vxm {
 
 class AccessRequest;
+class Player;
 class PlayerGlobals;
 struct PolicyRecord;
 
@@ -106,8 +107,23 @@ class SecurityRegistry {
                               const std::vector<const std::vector<AllowDomainEntry>*>& lists) const;
   // System.security.allowDomain / allowInsecureDomain of one argument.
   void AllowDomain(SecurityContextRecord* context, const char* text, bool insecure);
-  // Local-security warnings asked for (shown at most once per player).
+  // The player whose host shows the local-security warning (null: the
+  // warning is only noted).
+  void SetPlayer(Player* player) { player_ = player; }
+  // The local-security warning, at most once per player: 0 not shown, 1
+  // showing, 2 done.
   int32_t warningState() const { return warningState_; }
+  void WarnLocalSecurity(const char* movieUrl, const char* other, bool otherIsUrl, int requesterVersion,
+                         int targetVersion);
+  void WarnLocalSecurityFor(const SecurityContextRecord* requester, const SecurityContextRecord* target);
+  // Opens the settings page about local security for the movie's path.
+  void OpenLocalSecuritySettings(const char* moviePath);
+  // The reporting switch that allows warnings (SecurityReportScope).
+  bool reportSecurity = true;
+  // The author trust file enables the author's prompt (none is read yet).
+  bool authorPromptEnabled = false;
+  // The interface language code for the settings pages (the host sets it).
+  std::string uiLanguageCode = "en";
 
   // How the settings manager is asked the legacy domain-matching question
   // for a record (the two exact domains); it answers through
@@ -121,9 +137,8 @@ class SecurityRegistry {
   const char* settingsSiteUrl() const;
 
  private:
-  void Warn(const SecurityContextRecord* requester, const SecurityContextRecord* target);
-
   PlayerGlobals* globals_;
+  Player* player_ = nullptr;
   SecurityContextRecord* system_ = nullptr;
   std::vector<SecurityDomain*> domains_;
   std::vector<SecurityContextRecord*> contexts_;

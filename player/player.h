@@ -34,6 +34,7 @@ class PlayerStreamClient;
 struct ClipLoaderRecord;
 struct UrlStreamRequest;
 struct LoadContext;
+struct UrlRequest;
 struct KeyEvent;
 struct MenuItem;
 struct ContextMenuItem;
@@ -291,6 +292,8 @@ class Player : private PlayerHeap, public PlayerCore {
   // (player/player_security.cpp).
   SecurityRegistry* securityRegistry();
   PolicyLoader* policyLoader();
+  // Frees every queued URL request unprocessed (player/url_request_queue.cpp).
+  void DiscardUrlRequests();
 
   // Level 0 goes to the frame and stops; unless a script runs, the queued
   // actions run and the dirty regions are painted.
@@ -567,7 +570,12 @@ class Player : private PlayerHeap, public PlayerCore {
   void RecomputeHandlerMasks();
   void DeliverLoadInit();
   void ServiceSharedObjectsAndCalls();
+  // Runs the URL request queue, then the policy loader's frame step
+  // (player/url_request_queue.cpp).
   void ProcessUrlRequests();
+  // One request of the queue; false when something else took it over (it
+  // is freed later).
+  bool HandleUrlRequest(UrlRequest* request);
   void UpdateDragAndMouse();
 
   PlayerGlobals* globals_;

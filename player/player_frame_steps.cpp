@@ -40,29 +40,6 @@ void Player::RecomputeHandlerMasks() {
 // Shared objects and the pending remote calls of the connections.
 void Player::ServiceSharedObjectsAndCalls() {}
 
-// The URL request queue, pending policy-file loads, bound text fields and an
-// open print job, in that order. Every request goes through GetUrl (host
-// commands, browser windows, loads); policy files and bound fields come with
-// loading and security and the built-in classes.
-void Player::ProcessUrlRequests() {
-  UrlRequestQueue* queue = urlRequests;
-  if (queue == nullptr) return;
-  UrlRequest* request = queue->TakeAll();
-  while (request != nullptr) {
-    UrlRequest* next = request->next;
-    if (request->browserWindow) {
-      char* resolved = ResolveUrlIfBase(request->url);
-      if (resolved != nullptr && resolved[0] != 0) OpenUrlInBrowser(resolved, request->window, nullptr, 0, 0, 0);
-      MemFree(resolved);
-    } else {
-      GetUrl(request->url, request->window, reinterpret_cast<const uint8_t*>(request->postData), request->postLength,
-             nullptr, request->flags, request->security);
-    }
-    FreeUrlRequest(request);
-    request = next;
-  }
-}
-
 // A drag started since the last frame follows the pointer, and the mouse is
 // re-tracked over the changed stage. Come with mouse input.
 // A drag started since the last frame moves its clip once; then the mouse

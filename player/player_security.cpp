@@ -7,7 +7,10 @@
 namespace vxm {
 
 SecurityRegistry* Player::securityRegistry() {
-  if (securityRegistry_ == nullptr && !destroying) securityRegistry_ = new SecurityRegistry(globals_);
+  if (securityRegistry_ == nullptr && !destroying) {
+    securityRegistry_ = new SecurityRegistry(globals_);
+    securityRegistry_->SetPlayer(this);
+  }
   return securityRegistry_;
 }
 

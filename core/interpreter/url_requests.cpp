@@ -1,8 +1,10 @@
 #include "core/interpreter/url_requests.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/cstring_utils.h"
+#include "core/gc_root.h"
 #include "core/mem_alloc.h"
 #include "core/name_paths.h"
 #include "core/string_buffer.h"
@@ -26,22 +28,42 @@ UrlRequest* NewUrlRequest(const char* url, const char* window) {
 
 void FreeUrlRequest(UrlRequest* request) {
   if (request == nullptr) return;
+  delete request->objectsRoot;
   MemFree(request->url);
   MemFree(request->window);
   MemFree(request->postData);
+  MemFree(request->headerBlock);
   MemFree(request);
+}
+
+bool SetUrlRequestObjects(PlayerCore& player, UrlRequest* request, ScriptObject* target, ScriptObject* link) {
+  if (request == nullptr) return false;
+  if (request->objectsRoot == nullptr && (target != nullptr || link != nullptr)) {
+    // The two object words sit next to each other: one range keeps both.
+    static_assert(offsetof(UrlRequest, linkObject) == offsetof(UrlRequest, targetObject) + sizeof(ScriptObject*));
+    request->objectsRoot = new GcRoot(player.collector(), &request->targetObject, 2 * sizeof(ScriptObject*));
+    if (request->objectsRoot == nullptr) return false;
+  }
+  request->targetObject = target;
+  request->linkObject = link;
+  return true;
 }
 
 void UrlRequestQueue::Enqueue(UrlRequest* request) {
   if (request == nullptr) return;
   request->next = nullptr;
+  const uint32_t flags = request->flags;
+  const bool replaces = request->targetObject != nullptr &&
+                        ((owner_ != nullptr && owner_->GetCurrentVersion() >= 8) || flags == 0x800 ||
+                         flags == 0x1000 || flags == 0x4000);
   UrlRequest** link = &head_;
   while (*link != nullptr) {
     UrlRequest* queued = *link;
-    if (std::strcmp(queued->window, request->window) == 0) {
-      *link = queued->next;
+    if (replaces && queued->targetObject == request->targetObject) {
+      request->next = queued->next;
+      *link = request;
       FreeUrlRequest(queued);
-      continue;
+      return;
     }
     link = &queued->next;
   }
@@ -71,7 +93,7 @@ int UrlRequestQueue::count() const {
 UrlRequestQueue* GetUrlRequestQueue(PlayerCore& player) {
   if (player.urlRequests == nullptr) {
     void* memory = MemAlloc(sizeof(UrlRequestQueue));
-    if (memory != nullptr) player.urlRequests = new (memory) UrlRequestQueue();
+    if (memory != nullptr) player.urlRequests = new (memory) UrlRequestQueue(&player);
   }
   return player.urlRequests;
 }

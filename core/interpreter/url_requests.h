@@ -7,6 +7,7 @@
 
 namespace vxm {
 
+class GcRoot;
 class PlayerCore;
 class ScriptObject;
 class StringBuffer;
@@ -21,28 +22,45 @@ enum SandboxType : uint8_t {
 
 struct UrlRequest {
   char* url = nullptr;     // MemAlloc texts, owned
-  char* window = nullptr;
-  uint8_t flags = 0;       // method in the low bits, 0x40 load into a target, 0x80 load variables
+  char* window = nullptr;  // the target path or browser window
+  // Method in the low bits, 0x20 policy file, 0x40 load into a target, 0x80
+  // load variables, 0x100 import library, 0x200 binary body, 0x800/0x1000
+  // sounds, 0x2000/0x4000 detached movies, 0x8000 no cache.
+  uint32_t flags = 0;
   char* postData = nullptr;
   int32_t postLength = 0;
+  char* headerBlock = nullptr;  // content type and custom header lines, or null
   const SecurityContext* security = nullptr;
+  // The object the load is for (a LoadVars or XML object, a clip); held
+  // for the collector while the request is queued (SetUrlRequestTarget).
+  ScriptObject* targetObject = nullptr;
+  // The text field or clip whose link was clicked, and whether the request
+  // comes from a user's click on a link ("xsfunction:" links need it).
+  ScriptObject* linkObject = nullptr;
+  bool linkClick = false;
   bool browserWindow = false;  // opens the URL in a browser window
   UrlRequest* next = nullptr;
+  GcRoot* objectsRoot = nullptr;  // keeps targetObject and linkObject
 };
 
 // A request with copies of url and window (null texts become empty); null
 // without memory.
 UrlRequest* NewUrlRequest(const char* url, const char* window);
 void FreeUrlRequest(UrlRequest* request);
+// Sets the request's target and link objects, rooted for the collector of
+// player; false without memory (nothing is set then).
+bool SetUrlRequestObjects(PlayerCore& player, UrlRequest* request, ScriptObject* target, ScriptObject* link);
 
 class UrlRequestQueue {
  public:
-  UrlRequestQueue() = default;
+  explicit UrlRequestQueue(PlayerCore* owner = nullptr) : owner_(owner) {}
   ~UrlRequestQueue() { Clear(); }
   UrlRequestQueue(const UrlRequestQueue&) = delete;
   UrlRequestQueue& operator=(const UrlRequestQueue&) = delete;
 
-  // Appends; a queued request for the same window is replaced (freed).
+  // Appends. A request with a target object replaces a queued request for
+  // the same object in place (the old one is freed) when the running movie
+  // is version 8 or later, or its flags are exactly 0x800, 0x1000 or 0x4000.
   void Enqueue(UrlRequest* request);
   // The queued requests in order (the caller frees them); the queue empties.
   UrlRequest* TakeAll();
@@ -50,6 +68,7 @@ class UrlRequestQueue {
   int count() const;
 
  private:
+  PlayerCore* owner_;
   UrlRequest* head_ = nullptr;
 };
 

@@ -134,9 +134,10 @@ TEST_F(SecurityRegistryTest, CrossContextAccess) {
 
 TEST_F(SecurityRegistryTest, LocalMoviesAndTheWarning) {
   SecurityRegistry registry(&globals_);
-  SecurityContextRecord* local = registry.FindOrCreateContext(Url("file:///tmp/l.vxm"), 8, false, kLocalFileAccess);
-  SecurityContextRecord* remote = registry.FindOrCreateContext(Url("http://r.example/m.vxm"), 8, false, kLocalFileAccess);
-  SecurityContextRecord* net = registry.FindOrCreateContext(Url("file:///tmp/n.vxm"), 8, false, kLocalNetworkAccess);
+  // Version 7: the warning is not kept for the author's prompt.
+  SecurityContextRecord* local = registry.FindOrCreateContext(Url("file:///tmp/l.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* remote = registry.FindOrCreateContext(Url("http://r.example/m.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* net = registry.FindOrCreateContext(Url("file:///tmp/n.vxm"), 7, false, kLocalNetworkAccess);
   EXPECT_EQ(registry.warningState(), 0);
   EXPECT_FALSE(registry.CanAccess(local, remote, false));
   EXPECT_EQ(registry.warningState(), 2);  // once per player

@@ -143,9 +143,10 @@ TEST_F(UrlActionsTest, LevelLoadTargetsKeepTheirNameAndDropTheClipFlag) {
   FreeUrlRequest(r);
 }
 
-TEST_F(UrlActionsTest, ARequestForTheSameWindowReplacesTheQueuedOne) {
+TEST_F(UrlActionsTest, RequestsForTheSameWindowAreQueuedInOrder) {
+  // Only a request with a target object replaces a queued one.
   Run(ActionAssembler().OpenUrl("http://one", "w").OpenUrl("http://two", "w").End().Finish());
-  EXPECT_EQ(Queued(), (std::vector<std::string>{"http://two|w|"}));
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"http://one|w|", "http://two|w|"}));
 }
 
 }  // namespace

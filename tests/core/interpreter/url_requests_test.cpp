@@ -10,6 +10,7 @@
 #include "core/script_object.h"
 #include "player/player.h"
 #include "player/security_context.h"
+#include "player/sprite.h"
 
 namespace vxm::test {
 namespace {
@@ -110,25 +111,51 @@ TEST_F(UrlRequestTest, BareHostsAndLocalCuts) {
   EXPECT_STREQ(text, "a");
 }
 
-TEST_F(UrlRequestTest, QueueReplacesARequestForTheSameWindow) {
-  UrlRequestQueue* queue = GetUrlRequestQueue(*player_);
-  ASSERT_NE(queue, nullptr);
-  EXPECT_EQ(GetUrlRequestQueue(*player_), queue);
-  queue->Enqueue(NewUrlRequest("one", "_self"));
-  queue->Enqueue(NewUrlRequest("two", "other"));
-  queue->Enqueue(NewUrlRequest("three", "_self"));
-  ASSERT_EQ(queue->count(), 2);
-  UrlRequest* all = queue->TakeAll();
-  EXPECT_EQ(queue->count(), 0);
-  ASSERT_NE(all, nullptr);
-  EXPECT_STREQ(all->url, "two");
-  ASSERT_NE(all->next, nullptr);
-  EXPECT_STREQ(all->next->url, "three");
-  while (all != nullptr) {
-    UrlRequest* next = all->next;
-    FreeUrlRequest(all);
-    all = next;
+TEST_F(UrlRequestTest, AQueuedRequestIsReplacedOnlyForTheSameTargetObject) {
+  ScriptObject* other = NewScriptObject(*player_, 4);
+  ASSERT_NE(other, nullptr);
+  other->AddRef();
+  struct Case {
+    int version;       // of the running (level-0) movie
+    uint32_t flags;    // of both requests
+    bool sameObject;
+    bool withObject;
+    const char* queued;  // the urls in the queue, in order
+  };
+  const Case cases[] = {
+      {8, 0x40, true, true, "two"},          // version 8: the newer load replaces the older
+      {8, 0x40, false, true, "one two"},     // different objects
+      {8, 0x40, true, false, "one two"},     // window texts only: both go
+      {6, 0x40, true, true, "one two"},      // older movies keep both, in order
+      {6, 0x800, true, true, "two"},         // except for these exact flags
+      {6, 0x1000, true, true, "two"},
+      {6, 0x4000, true, true, "two"},
+      {6, 0x4800, true, true, "one two"},
+  };
+  for (const Case& c : cases) {
+    player_->levelZero()->version = c.version;
+    UrlRequestQueue* queue = GetUrlRequestQueue(*player_);
+    ASSERT_NE(queue, nullptr);
+    UrlRequest* one = NewUrlRequest("one", "_level1");
+    UrlRequest* two = NewUrlRequest("two", "_level1");
+    one->flags = two->flags = c.flags;
+    if (c.withObject) {
+      ASSERT_TRUE(SetUrlRequestObjects(*player_, one, vars_, nullptr));
+      ASSERT_TRUE(SetUrlRequestObjects(*player_, two, c.sameObject ? vars_ : other, nullptr));
+    }
+    queue->Enqueue(one);
+    queue->Enqueue(two);
+    std::string queued;
+    for (UrlRequest* all = queue->TakeAll(); all != nullptr;) {
+      queued += (queued.empty() ? "" : " ") + std::string(all->url);
+      UrlRequest* next = all->next;
+      FreeUrlRequest(all);
+      all = next;
+    }
+    EXPECT_EQ(queued, c.queued) << "v" << c.version << " flags " << c.flags << " same " << c.sameObject;
+    EXPECT_EQ(queue->count(), 0);
   }
+  other->Release();
 }
 
 TEST_F(UrlRequestTest, HostCommandsReachTheHostOnTheNextFrame) {
