@@ -27,9 +27,13 @@ std::string EscapeAllButAlphanumerics(const char* text) {
   return out;
 }
 
+// The path as this system writes it (the dialog shows it to the user).
 bool ToLocalPath(const char* url, std::string* out) {
+  UrlString parsed;
+  parsed.text.SetText(url);
+  parsed.Parse();
   StringBuffer path;
-  if (!FileUrlToPath(url, &path, false) || path.Data() == nullptr) return false;
+  if (parsed.kind != kUrlFile || !FileUrlToPosixPath(parsed, &path) || path.Data() == nullptr) return false;
   *out = path.Data();
   return true;
 }

@@ -25,6 +25,9 @@
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/sprite.h"
+#include "player/url_request_queue.h"
+#include "net/movie_security.h"
+#include "net/request_filter.h"
 #include "render/display/stage_view.h"
 
 namespace vxm {
@@ -54,10 +57,6 @@ bool IsNetworkUrl(const char* url) {
   return false;
 }
 
-// Only a local movie that is trusted may open script URLs.
-bool AllowScriptUrl(const SecurityContext* security) {
-  return security == nullptr || security->sandboxType == kSandboxLocalTrusted;
-}
 
 bool PutVersionOn(Player& player, ScriptObject* object) {
   if (object == nullptr) return false;
@@ -204,10 +203,16 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
   } else if ((flags & kRequestClipTarget) != 0) {
     target.SetStringCopy(*this, window, 8);
   }
-  if (IsScriptLikeUrl(url) && !AllowScriptUrl(security)) return 0;
+  // Script URLs go only where the host page allows them (a context bound
+  // to no record counts as untrusted); the system browser gets only the
+  // schemes it may.
+  if (IsScriptLikeUrl(url) && security != nullptr) {
+    if (!target.IsUndefined() || (flags & (kRequestPolicyFile | kRequestClipTarget)) != 0) return 0;
+    if (RecordOf(security) == nullptr || !AllowScriptUrl(*this, security, 0)) return 0;
+  }
   if (target.IsUndefined() && (flags & kRequestPolicyFile) == 0) {
     char* resolved = ResolveUrlIfBase(url);
-    if (resolved != nullptr && resolved[0] != 0) {
+    if (resolved != nullptr && resolved[0] != 0 && IsBrowserUrlAllowed(resolved)) {
       OpenUrlInBrowser(resolved, window, postData, postLength, static_cast<int>(flags & 3), 0);
     }
     MemFree(resolved);
