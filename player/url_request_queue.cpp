@@ -66,13 +66,9 @@ void CallOnDataUndefined(Player& player, ScriptObject* object) {
   player.CallFunction(handler.Object(), object, &argument, 1, &result);
 }
 
-// The clip a link object belongs to (a clip, or the clip holding a field).
+// The clip a link object stands for (clip objects only; null otherwise).
 TimelineThread* ClipOfObject(ScriptObject* object) {
-  if (object == nullptr) return nullptr;
-  auto* o = static_cast<DisplayObject*>(ScriptValue::Tagged(object, kTagObject).GetDisplayObject());
-  if (o == nullptr) return nullptr;
-  if (o->timeline != nullptr) return o->timeline;
-  return o->parent != nullptr ? o->parent->timeline : nullptr;
+  return object != nullptr ? static_cast<TimelineThread*>(object->GetDisplayObject()) : nullptr;
 }
 
 // "xsfunction:name[,argument]": calls name in the link's clip.
