@@ -28,7 +28,7 @@ class MovieClipScriptTest : public MovieClipTest {
     UrlRequest* r = queue->TakeAll();
     if (r == nullptr) return out;
     EXPECT_EQ(r->next, nullptr);
-    out = {r->url, r->window, r->flags};
+    out = {r->url, r->window, int(r->flags)};
     while (r != nullptr) {
       UrlRequest* next = r->next;
       FreeUrlRequest(r);
