@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_font.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/headless/headless_run.h"
@@ -46,6 +47,9 @@ std::string TempPath(const std::string& name) {
 
 // The file of the installed font of a family.
 std::string FontFile(const char* family) {
+  // The player's font system sets fontconfig up first, so its release at
+  // exit also frees the configuration this lookup uses.
+  vxm::FaceExists(family);
   std::string path;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
