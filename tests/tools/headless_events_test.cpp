@@ -15,6 +15,7 @@
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
+#include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
 namespace {
@@ -29,15 +30,6 @@ std::string WriteFile(const std::string& name, const std::string& text) {
   const std::string path = TempPath(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
-}
-
-std::string ReadAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-  return text;
 }
 
 struct LineCase {
@@ -113,27 +105,6 @@ TEST(EventText, CharKeepsTheWholeRestOfTheLineAsUtf16Units) {
   EXPECT_NE(error.find("UTF-8"), std::string::npos);
 }
 
-struct RunResult {
-  int code;
-  std::string out, err;
-};
-
-RunResult RunVxm(std::vector<std::string> args) {
-  args.insert(args.begin(), "vxm-run");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  HeadlessRunOptions options;
-  RunResult r{2, "", ""};
-  if (ParseHeadlessArgs(int(argv.size()), argv.data(), &options, err)) r.code = RunHeadless(options, out, err);
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  std::fclose(out);
-  std::fclose(err);
-  return r;
-}
-
 // A 100x100 pixel movie with a button at (0,0)-(10,10) that traces its
 // press and release, and a clip-less key handler: a second-form button
 // condition for the key "k".
@@ -191,7 +162,7 @@ TEST(HeadlessEvents, AScriptPressesAButtonAndTypesItsKey) {
                                        "move 50 50\n"
                                        "down\n"
                                        "up\n");
-  const RunResult r = RunVxm({"--trace", "--frames", "0", "--events", script, moviePath});
+  const RunResult r = RunTool({"--trace", "--frames", "0", "--events", script, moviePath});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "trace: press\ntrace: release\ntrace: key k\n");
   EXPECT_EQ(r.err, "");
@@ -205,11 +176,11 @@ TEST(HeadlessEvents, ABadScriptGivesItsLineAndTheReasonAndRunsNothing) {
   std::ofstream(moviePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
   const std::string script = WriteFile("bad.txt", "frames 1\nmove 5\n");
-  RunResult r = RunVxm({"--trace", "--events", script, moviePath});
+  RunResult r = RunTool({"--trace", "--events", script, moviePath});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "vxm-run: " + script + ":2: move takes 2 arguments\n");
-  r = RunVxm({"--events", TempPath("missing.txt"), moviePath});
+  r = RunTool({"--events", TempPath("missing.txt"), moviePath});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("missing.txt: cannot open"), std::string::npos) << r.err;
   std::remove(moviePath.c_str());

@@ -22,6 +22,7 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/png_writer.h"
 #include "tools/lib/sample_movies.h"
+#include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
 namespace {
@@ -36,36 +37,6 @@ std::string WriteMovie(const std::string& name, const Bytes& bytes) {
   std::string path = TempPath(name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
-}
-
-std::string ReadAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-  return text;
-}
-
-struct RunResult {
-  int code;
-  std::string out, err;
-};
-
-RunResult RunTool(std::vector<std::string> args) {
-  args.insert(args.begin(), "vxm-run");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  HeadlessRunOptions options;
-  RunResult r{2, "", ""};
-  if (ParseHeadlessArgs(int(argv.size()), argv.data(), &options, err)) r.code = RunHeadless(options, out, err);
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  std::fclose(out);
-  std::fclose(err);
-  return r;
 }
 
 MovieBuilder Frames(int count, uint16_t rate = 0x0C00) {

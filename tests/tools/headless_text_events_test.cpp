@@ -16,6 +16,7 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 #include "tools/lib/text_tags.h"
+#include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
 namespace {
@@ -26,38 +27,13 @@ std::string TempPath(const std::string& name) {
   return prefix + name;
 }
 
-std::string ReadAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-  return text;
-}
-
-struct RunResult {
-  int code;
-  std::string out, err;
-};
-
 // Runs vxm-run on the movie with the event script; the files are removed.
 RunResult RunEvents(const Bytes& movie, const std::string& script) {
   const std::string moviePath = TempPath("fields.vxm"), scriptPath = TempPath("events.txt");
   std::ofstream(moviePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
   std::ofstream(scriptPath, std::ios::binary) << script;
-  std::vector<std::string> args = {"vxm-run", "--trace", "--frames", "0", "--events", scriptPath, moviePath};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  HeadlessRunOptions options;
-  RunResult r{2, "", ""};
-  if (ParseHeadlessArgs(int(argv.size()), argv.data(), &options, err)) r.code = RunHeadless(options, out, err);
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  std::fclose(out);
-  std::fclose(err);
+  RunResult r = RunTool({"--trace", "--frames", "0", "--events", scriptPath, moviePath});
   std::remove(moviePath.c_str());
   std::remove(scriptPath.c_str());
   return r;

@@ -18,6 +18,7 @@
 #include "tools/headless/headless_run.h"
 #include "tools/lib/media_tags.h"
 #include "tools/lib/movie_builder.h"
+#include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
 namespace {
@@ -61,19 +62,7 @@ bool ReadWav(const std::string& path, Wav* wav) {
   return true;
 }
 
-int RunVxm(std::vector<std::string> args) {
-  args.insert(args.begin(), "vxm-run");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  HeadlessRunOptions options;
-  int code = 2;
-  if (ParseHeadlessArgs(int(argv.size()), argv.data(), &options, err)) code = RunHeadless(options, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  return code;
-}
+int RunVxm(std::vector<std::string> args) { return RunTool(std::move(args)).code; }
 
 TEST(HeadlessWavTest, EventSoundOfTheMovieIsRecordedAt440HzForItsLength) {
   MovieBuilder b;  // 12 fps
