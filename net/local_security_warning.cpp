@@ -5,27 +5,12 @@
 #include "net/file_url_paths.h"
 #include "net/security_registry.h"
 #include "net/url_string.h"
+#include "net/url_variables.h"
 #include "player/player.h"
 
 namespace vxm {
 
 namespace {
-
-std::string EscapeAllButAlphanumerics(const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    const unsigned char c = *p;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      out.push_back(char(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
 
 // The path as this system writes it (the dialog shows it to the user).
 bool ToLocalPath(const char* url, std::string* out) {

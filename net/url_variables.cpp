@@ -151,4 +151,20 @@ void LoadQueryVariables(ScriptRuntime& rt, ScriptObject* object, const char* url
   DecodeUrlVariables(rt, object, query + 1, false, version, scanOnlyWhenEscaped, false);
 }
 
+std::string EscapeAllButAlphanumerics(const char* text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    const unsigned char c = *p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      out.push_back(char(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
 }  // namespace vxm

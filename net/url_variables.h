@@ -3,6 +3,8 @@
 // and the query-string variables of a loaded movie.
 #pragma once
 
+#include <string>
+
 #include "core/string_buffer.h"
 
 namespace vxm {
@@ -21,5 +23,7 @@ void DecodeUrlVariables(ScriptRuntime& rt, ScriptObject* object, const char* tex
 // (inside a security scope of the object's context).
 void LoadQueryVariables(ScriptRuntime& rt, ScriptObject* object, const char* url, int version,
                         bool scanOnlyWhenEscaped);
+// The text with every byte but the ASCII letters and digits as "%XX".
+std::string EscapeAllButAlphanumerics(const char* text);
 
 }  // namespace vxm

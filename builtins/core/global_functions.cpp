@@ -2,6 +2,7 @@
 // markup escape) and table 9 (updateAfterEvent).
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "builtins/core/global_number_parsing.h"
 #include "builtins/core/native_dispatchers.h"
@@ -22,10 +23,6 @@ namespace {
 
 enum GlobalFunction { kEscape = 0, kUnescape = 1, kParseInt = 2, kParseFloat = 3, kTrace = 4, kXmlEscape = 5 };
 
-bool IsAlphanumeric(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 void Escape(NativeCall* call, const char* text, int version) {
   Player& player = *call->player;
   char* converted = nullptr;
@@ -34,19 +31,9 @@ void Escape(NativeCall* call, const char* text, int version) {
     if (converted == nullptr) return;
     text = converted;
   }
-  static const char kHex[] = "0123456789ABCDEF";
-  StringBuffer out("");
-  for (const char* p = text; *p != 0; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (IsAlphanumeric(c)) {
-      out.AppendChar(*p);
-    } else {
-      const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
-      out.AppendThreeChars(escaped);
-    }
-  }
+  const std::string out = EscapeAllButAlphanumerics(text);
   MemFree(converted);
-  call->result.SetStringForVersion(player, out.Data(), version);
+  call->result.SetStringForVersion(player, out.c_str(), version);
 }
 
 void Unescape(NativeCall* call, const char* text, int version) {

@@ -11,6 +11,7 @@
 #include "net/movie_security.h"
 #include "net/policy_loader.h"
 #include "net/security_registry.h"
+#include "net/url_variables.h"
 #include "player/player.h"
 #include "player/security_context.h"
 
@@ -35,21 +36,6 @@ std::string ArgumentText(Player& player, ScriptValue value) {
 }
 
 // Every byte but ASCII letters and digits as %XX.
-std::string EscapeAllButAlphanumerics(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      out.push_back(char(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 bool IsSystemContext(const SecurityContext* context) { return context != nullptr && context->system; }
 
 void AllowDomains(NativeCall* call, bool insecureCall) {
@@ -119,7 +105,7 @@ void SecurityNatives(NativeCall* call) {
           break;
         }
       }
-      out += EscapeAllButAlphanumerics(text.substr(rest));
+      out += EscapeAllButAlphanumerics(text.c_str() + rest);
       call->result.SetStringCopy(player, out.c_str(), player.GetCurrentVersion());
       return;
     }
