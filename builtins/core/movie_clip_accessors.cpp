@@ -3,6 +3,7 @@
 // movie_clip_cache_accessors.cpp).
 #include "builtins/core/movie_clip_natives.h"
 
+#include "builtins/core/movie_clip_transform.h"
 #include "core/conversions.h"
 #include "core/interpreter/clip_properties.h"
 #include "core/interpreter/native_call.h"
@@ -85,6 +86,9 @@ void MovieClipAccessor(NativeCall* call, int index) {
     case kTransformGet:
       GetTransform(call, clip);
       return;
+    case kTransformSet:
+      SetClipTransform(call, clip);
+      return;
     case kBlendModeGet:
       if (const char* name = object->GetBlendModeName()) call->result.SetStringForVersion(player, name, player.GetCurrentVersion());
       return;
@@ -92,7 +96,6 @@ void MovieClipAccessor(NativeCall* call, int index) {
       if (hasArgument) object->SetBlendModeFromValue(arg);
       return;
     default:
-      // The transform setter needs the Transform objects' native record.
       return;
   }
 }

@@ -3,6 +3,7 @@
 // finds it again on every access.
 #include "builtins/core/color_transform_value.h"
 #include "builtins/core/geometry_makers.h"
+#include "builtins/core/movie_clip_transform.h"
 #include "builtins/core/native_dispatchers.h"
 #include "core/gc_root.h"
 #include "core/geometry.h"
@@ -62,17 +63,7 @@ void Construct(NativeCall* call) {
   self->setClassCode(kClassTransform);
 }
 
-// The display object of a Transform's clip, or null.
-DisplayObject* TargetOf(NativeCall* call) {
-  Player& player = *call->player;
-  if (!call->thisValue.IsObject()) return nullptr;
-  ScriptObject* self = call->thisValue.Object();
-  if (self->classCode() != kClassTransform || self->rare().nativeData == 0) return nullptr;
-  auto* peer = reinterpret_cast<TransformPeer*>(self->rare().nativeData);
-  ScriptObject* clipObject = peer->ref->Resolve(player, false);
-  auto* clip = clipObject != nullptr ? static_cast<TimelineThread*>(clipObject->GetDisplayObject()) : nullptr;
-  return clip != nullptr ? clip->displayObject : nullptr;
-}
+DisplayObject* TargetOf(NativeCall* call) { return TransformTarget(*call->player, call->thisValue); }
 
 void SetMatrix(NativeCall* call, DisplayObject* object) {
   Player& player = *call->player;
@@ -92,6 +83,17 @@ void SetColorTransform(NativeCall* call, DisplayObject* object) {
 }
 
 }  // namespace
+
+DisplayObject* TransformTarget(Player& player, ScriptValue value) {
+  value = value.LookThrough();
+  if (!value.IsObject()) return nullptr;
+  ScriptObject* self = value.Object();
+  if (self->classCode() != kClassTransform || self->rare().nativeData == 0) return nullptr;
+  auto* peer = reinterpret_cast<TransformPeer*>(self->rare().nativeData);
+  ScriptObject* clipObject = peer->ref->Resolve(player, false);
+  auto* clip = clipObject != nullptr ? static_cast<TimelineThread*>(clipObject->GetDisplayObject()) : nullptr;
+  return clip != nullptr ? clip->displayObject : nullptr;
+}
 
 void TransformNatives(NativeCall* call) {
   if (call->methodIndex == kConstructor) {
