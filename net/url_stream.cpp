@@ -127,6 +127,14 @@ void UrlStream::OnError() {
   Cancel();  // the worker stops; the next purge forgets the stream
 }
 
+void UrlStream::Stop() {
+  if (done_) return;
+  done_ = true;
+  ReleaseRequest(true);
+  Cancel();
+  if (client_ != nullptr) client_->StreamStopped(*this);
+}
+
 void UrlStream::Notify(LoaderEvent event, const char* errorText) {
   if (client_ == nullptr || loaderRecord_ == nullptr) return;
   if (player_ != nullptr && player_->closing) return;

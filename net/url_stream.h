@@ -100,6 +100,8 @@ class UrlStreamClient {
   virtual void RefuseTarget(UrlStream& stream) { (void)stream; }
   // The security-error report of a refused final URL.
   virtual void ReportSecurityError(UrlStream& stream, const char* url) { (void)stream; (void)url; }
+  // The stream was stopped without completion or failure (Stop).
+  virtual void StreamStopped(UrlStream& stream) { (void)stream; }
   // The stream is done with its loader record.
   virtual void ReleaseLoaderRecord(UrlStream& stream, void* record) { (void)stream; (void)record; }
   // The player's policy loader for data loads across domains (null: such
@@ -132,6 +134,10 @@ class UrlStream : public StreamTask {
   // A redirect answer's Location: same exact domain restarts the fetch.
   bool OnRedirect(const char* location);
   void FailRefused();
+  // Ends the stream without completion or failure: nothing more is
+  // delivered or reported, the loader record is let go without an event
+  // and the fetch stops (a load refused once its movie is known).
+  void Stop();
 
   // StreamTask
   void HandleMessage(const StreamMessage& message) override;

@@ -5,6 +5,7 @@
 #include "core/cstring_utils.h"
 #include "core/gc_root.h"
 #include "core/interpreter/broadcast.h"
+#include "core/interpreter/url_requests.h"
 #include "core/mem_alloc.h"
 #include "core/script_object.h"
 #include "net/url_stream.h"
@@ -68,6 +69,28 @@ ScriptValue Number(Player& player, double n) {
 }
 
 }  // namespace
+
+void SetUrlRequestLoader(UrlRequest* request, ClipLoaderRecord* record) {
+  if (request == nullptr) {
+    DeleteClipLoaderRecord(record);
+    return;
+  }
+  if (request->loaderRecord != nullptr && request->releaseLoaderRecord != nullptr) {
+    request->releaseLoaderRecord(request->loaderRecord);
+  }
+  request->loaderRecord = record;
+  request->releaseLoaderRecord = [](void* r) { DeleteClipLoaderRecord(static_cast<ClipLoaderRecord*>(r)); };
+}
+
+void ReportIllegalRequest(Player& player, ClipLoaderRecord* record) {
+  if (record == nullptr) return;
+  if (record->listener != nullptr && !player.destroying) {
+    ScriptValue args[3] = {RecordClip(player, *record, nullptr), ScriptValue::Undefined(), Number(player, 0)};
+    args[1].SetStringCopy(player, "IllegalRequest", player.GetCurrentVersion());
+    BroadcastByName(player, record->listener, "onLoadError", args, 3, false);
+  }
+  DeleteClipLoaderRecord(record);
+}
 
 void Player::NotifyClipLoader(UrlStream& stream, int event, const char* errorText) {
   auto* record = static_cast<ClipLoaderRecord*>(stream.loaderRecord());

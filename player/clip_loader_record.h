@@ -15,6 +15,7 @@ class Player;
 class ScriptObject;
 class Sprite;
 class UrlStream;
+struct UrlRequest;
 
 struct ClipLoaderRecord {
   char* targetText = nullptr;  // MemAlloc; null for a level target
@@ -29,5 +30,11 @@ struct ClipLoaderRecord {
 // the listener that hears the events; null without memory or target.
 ClipLoaderRecord* NewClipLoaderRecord(Player& player, ScriptValue target, ScriptObject* listener);
 void DeleteClipLoaderRecord(ClipLoaderRecord* record);
+// Gives a queued request its loader record (the request owns it until its
+// load starts).
+void SetUrlRequestLoader(UrlRequest* request, ClipLoaderRecord* record);
+// A request the filter refused: the listener hears onLoadError with the
+// target clip (or undefined), "IllegalRequest" and 0; the record goes.
+void ReportIllegalRequest(Player& player, ClipLoaderRecord* record);
 
 }  // namespace vxm

@@ -23,6 +23,7 @@
 #include "net/url_variables.h"
 #include "player/clip_events.h"
 #include "player/display_object.h"
+#include "player/loaded_movie_security.h"
 #include "player/movie_stream.h"
 #include "player/player.h"
 #include "player/sprite.h"
@@ -162,6 +163,7 @@ void Sprite::OnLoadData(const uint8_t* data, size_t n) {
     } else if (IsSoundLoad(this) && IsMp3Data(count, b)) {
       load.kind = (loadFlags & kRequestStreamingSound) != 0 ? kLoadStreamMp3 : kLoadEventMp3;
     }
+    if (load.kind != kLoadUndecided) GiveLoadedContentContext(this);
   }
   if (load.kind == kLoadStreamMp3) {
     WrapStreamingMp3(load.sniff.data, load.sniff.count);
@@ -183,6 +185,7 @@ void Sprite::PushLoadData(const uint8_t* data, size_t n) {
       int32_t w = 0, h = 0;
       if (GetFrameSizePixels(&w, &h)) p->ResizeWindowToMovie(w, h);
     }
+    if (attributesProcessed && !load.securityBound && !BindLoadedMovieSecurity(this)) return;
     if (attributesProcessed && !load.queryDecoded) {
       load.queryDecoded = true;
       if (url != nullptr && scriptObject != nullptr && player != nullptr) {
@@ -244,6 +247,7 @@ void Sprite::ProcessLoadedData() {
 }
 
 void Sprite::OnLoadComplete() {
+  if (load.kind == kLoadUndecided) GiveLoadedContentContext(this);
   switch (load.kind) {
     case kLoadJpeg:
     case kLoadPng:

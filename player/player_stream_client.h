@@ -42,6 +42,10 @@ class PlayerStreamClient final : public UrlStreamClient {
   void ReleaseLoaderRecord(UrlStream& stream, void* record) override;
   void ReportHttpStatus(UrlStream& stream, int32_t status) override;
   void RefuseTarget(UrlStream& stream) override;
+  void StreamStopped(UrlStream& stream) override;
+  // The player's policy loader: data loads across domains wait for the
+  // target's policy files.
+  PolicyLoader* Policies() override;
 
  private:
   // The stream has ended: its sprite is let go at the next ForgetEnded.

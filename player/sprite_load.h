@@ -61,6 +61,11 @@ struct SpriteLoad {
   bool waitingForAccess = false;
   bool completionPending = false;
   bool queryDecoded = false;
+  // Security of a loaded movie: whether its look-ahead bound its context,
+  // and the sandbox type of the context that requested the load (-1: none
+  // given, as for the root movie).
+  bool securityBound = false;
+  int8_t requesterSandbox = -1;
   uint32_t streamId = 0;
   // Streaming MP3: the ring, whether the movie header is written, the
   // duration of one frame, the frames and milliseconds produced so far and

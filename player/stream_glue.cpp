@@ -70,7 +70,9 @@ void PlayerStreamClient::ResolveTargetSprite(UrlStream& stream) {
     s->url = StrDup(url);
   }
   // A movie load runs in the requesting context until the movie's own is known.
+  // (The look-ahead compares the requester's sandbox with the movie's.)
   const LoadContext& context = stream.loadContext();
+  if (context.context != nullptr) s->load.requesterSandbox = static_cast<int8_t>(context.context->sandboxType);
   if (context.kind == kLoadMovie && context.context != nullptr && s->scriptObject != nullptr) {
     s->scriptObject->SetSecurityContext(context.context);
   }
@@ -112,6 +114,10 @@ void PlayerStreamClient::FailStream(UrlStream& stream) {
   player_.OnStreamFailed(stream);
   Ended(stream);
 }
+
+void PlayerStreamClient::StreamStopped(UrlStream& stream) { Ended(stream); }
+
+PolicyLoader* PlayerStreamClient::Policies() { return player_.policyLoader(); }
 
 void PlayerStreamClient::NotifyLoader(UrlStream& stream, LoaderEvent event, const char* errorText) {
   player_.NotifyClipLoader(stream, event, errorText);

@@ -15,9 +15,11 @@
 #include "net/movie_security.h"
 #include "net/policy_loader.h"
 #include "net/request_filter.h"
+#include "net/url_stream.h"
 #include "net/security_domains.h"
 #include "net/security_registry.h"
 #include "net/url_string.h"
+#include "player/clip_loader_record.h"
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/security_context.h"
@@ -112,9 +114,24 @@ const SecurityContext* TargetContext(Player& player, UrlRequest* r) {
   return found ? owner : nullptr;
 }
 
-void StartUrlLoad(Player& player, UrlRequest* r, const SecurityContext* context) {
-  player.GetUrl(r->url, r->window, reinterpret_cast<const uint8_t*>(r->postData), r->postLength, r->targetObject,
-                r->flags, context);
+// Starts the load with a load context of the deciding context (whose
+// security the stream re-checks at redirects and the movie's look-ahead
+// compares with); a started load takes the loader record over.
+void StartUrlLoad(Player& player, UrlRequest* r, bool isVariables, const SecurityContext* context) {
+  LoadContext load;
+  if (RecordOf(context) != nullptr) {
+    // (A context that stands for no record is not judged here either.)
+    load.context = const_cast<SecurityContext*>(context);
+    load.kind = isVariables ? kLoadVariables : kLoadMovie;
+    load.requesterUrl = UrlOfContext(context);
+  }
+  Player::UrlLoadExtras extras;
+  extras.headerBlock = r->headerBlock;
+  extras.loaderRecord = r->loaderRecord;
+  extras.loadContext = &load;
+  const int started = player.GetUrl(r->url, r->window, reinterpret_cast<const uint8_t*>(r->postData), r->postLength,
+                                    r->targetObject, r->flags, context, extras);
+  if (started != 0) r->loaderRecord = nullptr;
 }
 
 }  // namespace
@@ -199,6 +216,10 @@ bool Player::HandleUrlRequest(UrlRequest* r) {
     }
     if (!answer.allowed) {
       if (IsDataObject(r->targetObject)) CallOnDataUndefined(*this, r->targetObject);
+      if (r->loaderRecord != nullptr) {
+        ReportIllegalRequest(*this, static_cast<ClipLoaderRecord*>(r->loaderRecord));
+        r->loaderRecord = nullptr;
+      }
       return true;
     }
   }
@@ -213,7 +234,7 @@ bool Player::HandleUrlRequest(UrlRequest* r) {
           Player& player = *a.player();
           if (allowed) {
             SecurityScope scope(player, const_cast<SecurityContext*>(a.context()));
-            StartUrlLoad(player, r, a.context());
+            StartUrlLoad(player, r, true, a.context());
           } else if (IsDataObject(r->targetObject)) {
             CallOnDataUndefined(player, r->targetObject);
           }
@@ -224,10 +245,10 @@ bool Player::HandleUrlRequest(UrlRequest* r) {
     return false;  // freed with the access request
   }
   if (isVariables) {
-    if (r->security != nullptr) StartUrlLoad(*this, r, r->security);
+    if (r->security != nullptr) StartUrlLoad(*this, r, true, r->security);
     return true;
   }
-  StartUrlLoad(*this, r, targetContext != nullptr ? targetContext : r->security);
+  StartUrlLoad(*this, r, false, targetContext != nullptr ? targetContext : r->security);
   return true;
 }
 

@@ -28,6 +28,9 @@ UrlRequest* NewUrlRequest(const char* url, const char* window) {
 
 void FreeUrlRequest(UrlRequest* request) {
   if (request == nullptr) return;
+  if (request->loaderRecord != nullptr && request->releaseLoaderRecord != nullptr) {
+    request->releaseLoaderRecord(request->loaderRecord);
+  }
   delete request->objectsRoot;
   MemFree(request->url);
   MemFree(request->window);

@@ -39,6 +39,10 @@ struct UrlRequest {
   ScriptObject* linkObject = nullptr;
   bool linkClick = false;
   bool browserWindow = false;  // opens the URL in a browser window
+  // The clip loader's listener record of the load (owned; the load takes
+  // it over) and how a request that never starts its load lets it go.
+  void* loaderRecord = nullptr;
+  void (*releaseLoaderRecord)(void* record) = nullptr;
   UrlRequest* next = nullptr;
   GcRoot* objectsRoot = nullptr;  // keeps targetObject and linkObject
 };

@@ -12,6 +12,8 @@
 #include "core/member_lookup.h"
 #include "core/script_object.h"
 #include "core/security_scope.h"
+#include "net/movie_security.h"
+#include "net/security_registry.h"
 #include "player/display_object.h"
 #include "player/movie_reader.h"
 #include "player/tag_codes.h"
@@ -197,7 +199,9 @@ TEST_F(ClipLoadingTest, LevelsAreLoadedReplacedAndUnloaded) {
 }
 
 TEST_F(ClipLoadingTest, AMovieLoadRunsInTheRequestingContextUntilItsOwnIsKnown) {
-  loads_.Serve("/ctx.vxm", Movie(8, 1, false), 4096, false);
+  // Pieces of 8 bytes: the first is only the file header, long before the
+  // look-ahead can read the movie's attributes.
+  loads_.Serve("/ctx.vxm", Movie(8, 1, false), 8, true);
   SecurityContext requester;
   requester.version = 8;
   LoadContext context;
@@ -206,14 +210,25 @@ TEST_F(ClipLoadingTest, AMovieLoadRunsInTheRequestingContextUntilItsOwnIsKnown) 
   Player::UrlLoadExtras extras;
   extras.loadContext = &context;
   ASSERT_EQ(player_->GetUrl(loads_.Url("/ctx.vxm").c_str(), "_level4", nullptr, 0, nullptr, 0, &requester, extras), 1);
-  ASSERT_TRUE(PumpLevelLoad(4));
+  loads_.ResetAcknowledged();
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] {
+    Sprite* s = player_->FindLevel(4);
+    return s != nullptr && s->load.received >= 8;
+  }));
   Sprite* s = player_->FindLevel(4);
-  ASSERT_NE(s, nullptr);
   ASSERT_NE(s->scriptObject, nullptr);
+  EXPECT_FALSE(s->attributesProcessed);
   EXPECT_EQ(s->scriptObject->securityContext(), &requester);
+  EXPECT_EQ(RecordOf(&s->security), nullptr);
+  ASSERT_TRUE(PumpLevelLoad(4, true));
+  // Known: the movie's own context, bound to the registry's record of its URL.
   EXPECT_TRUE(s->headerRead);
-  delete player_;  // before the context it points at
-  player_ = nullptr;
+  EXPECT_EQ(s->scriptObject->securityContext(), &s->security);
+  const SecurityContextRecord* record = RecordOf(&s->security);
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->url.text.Data(), loads_.Url("/ctx.vxm").c_str());
+  EXPECT_EQ(record->SandboxType(), kSandboxRemote);
+  EXPECT_EQ(s->security.version, 8);
 }
 
 TEST_F(ClipLoadingTest, ANewLoadIntoALevelStopsTheOneStillRunning) {
@@ -505,8 +520,10 @@ TEST_F(ClipLoadingTest, AScriptRequestLoadsOnTheNextFrame) {
       .End();
   tools::MovieBuilder b(8);
   b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd().FrameEnd();
-  TempFile root("root.vxm", b.Build());
-  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  // From the variables' own server: a local-with-file movie could not reach it.
+  loads_.Serve("/root.vxm", b.Build(), 4096, false);
+  ASSERT_TRUE(player_->OpenRootMovie(loads_.Url("/root.vxm").c_str(), false));
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] { return player_->playing; }));
   EXPECT_EQ(loads_.server().CountRequests("/vars.txt"), 0) << "the request waits for the frame";
   player_->now += 1000;
   player_->DoFrame(true);
