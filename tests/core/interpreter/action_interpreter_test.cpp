@@ -478,5 +478,91 @@ TEST_F(InterpreterLoopTest, AConcatenationLongerThan65535UnitsRunsTheTimeCheckAf
   EXPECT_EQ(state_->actionCounter, 0);  // the check came with the wrap right after the addition
 }
 
+// Runs of simple instructions take a quicker road than the handlers; their
+// edges (results past the inline integers, no remainder of 0, invalid
+// registers, conditions that are not booleans, cut branch records) give what
+// the handlers give.
+TEST_F(InterpreterLoopTest, RunsOfSimpleInstructionsGiveTheHandlersResultsAtTheirEdges) {
+  auto ints = [](std::initializer_list<int> values) {
+    std::vector<PushItem> items;
+    for (int v : values) items.push_back(PushItem::Integer(v));
+    return items;
+  };
+  struct Case {
+    const char* name;
+    Bytes block;
+    const char* stack;
+  };
+  auto op = [&](std::initializer_list<int> values, uint8_t code) {
+    return ActionAssembler().Push(ints(values)).Op(code).End().Finish();
+  };
+  auto jumpIf = [&](std::vector<PushItem> condition) {
+    ActionAssembler a;
+    auto taken = a.NewLabel();
+    auto end = a.NewLabel();
+    a.Push(condition).JumpIf(taken).Push(PushItem::String("fell")).Jump(end).Place(taken)
+        .Push(PushItem::String("taken")).Place(end);
+    return a.End().Finish();
+  };
+  const Case cases[] = {
+      {"sum past the inline range", op({268435455, 1}, kOpAdd), "268435456"},
+      {"typed sum", op({-5, 3}, kOpNumAdd), "-2"},
+      {"difference", op({5, 8}, kOpNumSubtract), "-3"},
+      {"product past the inline range", op({268435455, 2}, kOpNumMultiply), "536870910"},
+      {"product of negatives", op({-4, -6}, kOpNumMultiply), "24"},
+      {"remainder keeps the dividend's sign", op({-7, 3}, kOpModulo), "-1"},
+      {"remainder of a negative divisor", op({7, -3}, kOpModulo), "1"},
+      {"remainder by zero", op({7, 0}, kOpModulo), "NaN"},
+      {"increment past the inline range", op({268435455}, kOpIncrement), "268435456"},
+      {"decrement past the inline range", op({-268435456}, kOpDecrement), "-268435457"},
+      {"increment of an empty stack", ActionAssembler().Op(kOpIncrement).End().Finish(), "NaN"},
+      {"sum with one operand", op({4}, kOpAdd), "NaN"},
+      {"greater", op({3, 2}, kOpGreater), "true"},
+      {"typed equality", op({3, 3}, kOpNumEquals), "true"},
+      {"strict equality", op({3, 4}, kOpIdentical), "false"},
+      {"a copy into an invalid register leaves the drop to run",
+       ActionAssembler().Push(ints({1, 2})).CopyToRegister(4).Op(kOpDrop).Push(PushItem::Register(4)).End().Finish(),
+       "1,undefined"},
+      {"a copy without a drop keeps the value",
+       ActionAssembler().Push(ints({9})).CopyToRegister(3).Push(PushItem::Register(3)).End().Finish(), "9,9"},
+      {"a string into a register",
+       ActionAssembler().Push(PushItem::String("s")).CopyToRegister(1).Op(kOpDrop).Push(PushItem::Register(1))
+           .End().Finish(),
+       "s"},
+      {"an integer over a string in a register",
+       ActionAssembler().Push(PushItem::String("s")).CopyToRegister(1).Op(kOpDrop).Push(ints({5})).CopyToRegister(1)
+           .Op(kOpDrop).Push(PushItem::Register(1)).End().Finish(),
+       "5"},
+      {"a zero condition", jumpIf(ints({0})), "fell"},
+      {"a non-zero condition", jumpIf(ints({2})), "taken"},
+      {"an undefined condition", jumpIf({PushItem::Undefined()}), "fell"},
+      {"a null and a constant-free push", ActionAssembler().Push({PushItem::Null(), PushItem::Integer(1)}).End().Finish(),
+       "null,1"},
+      // OpLess, then an OpJumpIf whose operands are cut by the block's end:
+      // the comparison is pushed and the cut record ends the block.
+      {"a cut branch after a comparison",
+       ActionAssembler().Push(ints({1, 2})).Op(kOpLess).Raw({kOpJumpIf, 0x02, 0x00, 0x05}).Finish(), "true"},
+      // A branch record with one operand byte ends the block.
+      {"a short branch record",
+       ActionAssembler().Push(ints({1})).Raw({kOpJump, 0x01, 0x00, 0x00}).Push(ints({2})).End().Finish(), "1"},
+      {"a short conditional branch keeps its condition",
+       ActionAssembler().Push(ints({1})).Raw({kOpJumpIf, 0x01, 0x00, 0x00}).Push(ints({2})).End().Finish(), "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->stack()->Truncate(0);
+    // Copies of exactly the block's size so ASan sees any over-read.
+    auto* exact = static_cast<uint8_t*>(MemAlloc(c.block.size()));
+    std::copy(c.block.begin(), c.block.end(), exact);
+    Sprite* root = player_->levelZero();
+    ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, exact, 0, root, -1, &root->security,
+                                                                static_cast<int32_t>(c.block.size())));
+    ActionInterpreter::DoActions(*player_, true);
+    MemFree(exact);
+    EXPECT_EQ(StackText(), c.stack);
+    EXPECT_FALSE(player_->abortFlag);
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
