@@ -31,6 +31,7 @@ struct RenderState;
 class RasterContext;
 struct TextPaintRequest;
 struct InlineImage;
+struct InlineImageTag;
 struct KeyEvent;
 struct StyleSheetHook;
 struct TextFocusState;
@@ -269,6 +270,13 @@ class EditText : public GcObject, public BoundTextField {
   void DeleteBackward();
   void Cut();
   void Paste();
+
+  // --- inline images (text/inline_image*.cpp) ---
+  // A record for an img tag of the HTML import: position is the caret where
+  // the placeholder space went, first says no text came before it. The run's
+  // link (currentFormat) goes with it. Appended to `images`; null without memory.
+  InlineImage* AppendInlineImage(const InlineImageTag& tag, int32_t position, bool first);
+  InlineImage* GetInlineImages() const { return images; }
 
   // --- drawing (text/edit_text_draw*.cpp) ---
 

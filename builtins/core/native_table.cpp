@@ -49,7 +49,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {900, &MovieClipNatives},
     {901, &MovieClipDrawingNatives},
     {1066, &SetClipboardNative},
-    {1067, &UnbuiltNatives},  // TextSnapshotNatives
+    {1067, &TextSnapshotNatives},
     {1100, &UnbuiltNatives},  // BitmapDataNatives
     {1101, &UnbuiltNatives},  // DropShadowFilterNatives
     {1102, &UnbuiltNatives},  // BlurFilterNatives
