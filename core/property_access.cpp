@@ -265,6 +265,9 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
                     caseSensitive);
     }
   }
+  if (inherited == nullptr && rt.boundVariableCount != 0 && entry->value.IsCell()) {
+    rt.NoteBoundVariableWrite(entry->value.GetCellName(), value);
+  }
   return entry;
 }
 

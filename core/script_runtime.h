@@ -148,6 +148,9 @@ class ScriptRuntime {
   virtual bool IsLibraryClip(void* /*clip*/) { return false; }
   // Empties and invalidates the text fields bound to a variable path.
   virtual void ClearBoundTextFields(ScriptValue /*path*/) {}
+  // A script wrote a variable that text fields may show (path: the name of
+  // its cell): the fields take the value at the next update.
+  virtual void NoteBoundVariableWrite(ScriptValue /*path*/, ScriptValue /*value*/) {}
 
   // Text-field variable bindings: how many variables text fields are bound
   // to, and the map from absolute variable paths to their named cells.

@@ -41,6 +41,23 @@ void Player::UpdateBoundTextField(ScriptValue name, ScriptValue value) {
   for (; field != nullptr; field = field->nextBinding) field->ShowVariableText(*this, text);
 }
 
+void Player::NoteBoundVariableWrite(ScriptValue path, ScriptValue value) {
+  NameMap* changed = changedVariables();
+  if (changed == nullptr || !path.IsName() || path.String() == nullptr) return;
+  changed->Insert(path.String(), value.LookThrough(), caseSensitive());
+}
+
+void Player::ClearBoundTextFields(ScriptValue path) {
+  if (!path.IsName() || path.String() == nullptr) return;
+  // A value written before the delete is not shown any more.
+  if (NameMap* changed = changedVariables()) changed->Remove(path.String(), caseSensitive());
+  char* key = path.String()->ToNarrowCopy();
+  if (key == nullptr) return;
+  BoundTextField* field = textBindings.First(key);
+  MemFree(key);
+  for (; field != nullptr; field = field->nextBinding) field->ShowVariableText(*this, emptyString());
+}
+
 void Player::FlushPendingTextVariable(const char* name) {
   NameMap* changed = changedVariables();
   if (name == nullptr || changed == nullptr || changed->count() == 0) return;

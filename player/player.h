@@ -521,6 +521,10 @@ class Player : private PlayerHeap, public PlayerCore {
   // `scroll` and `maxscroll` through a text-field variable.
   int TextVariableMember(ScriptObject* wrapper, ScriptValue name, bool access, ScriptValue* out) override;
   bool ScrollTextVariable(ScriptObject* wrapper, ScriptValue name, ScriptValue value) override;
+  // A script wrote a bound variable: kept for the next pass.
+  void NoteBoundVariableWrite(ScriptValue path, ScriptValue value) override;
+  // The variable at path was deleted: its fields show the empty text.
+  void ClearBoundTextFields(ScriptValue path) override;
   int32_t boundFieldUpdateDepth = 0;
   uint32_t framesAdvanced = 0;
   bool platformDialogPending = false;

@@ -4,7 +4,6 @@
 
 #include "core/cstring_utils.h"
 #include "core/garbage_collector.h"
-#include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
 #include "player/character.h"
 #include "player/display_object.h"
@@ -23,8 +22,6 @@ namespace {
 // Fixed-mode 0.05 and 20.0 of a detached field.
 constexpr int32_t kFixedTwentieth = 3276;
 constexpr int32_t kFixedTwenty = 0x140000;
-
-char* EmptyText() { return StrDup(""); }
 
 }  // namespace
 
@@ -207,49 +204,9 @@ void EditText::ReadRecord() {
   if ((flags & kEditHasText) && !reader.pastData() && !reader.error()) initialText = reader.ReadStringCopyChecked();
 }
 
-void EditText::SetVariableName(const char* text) {
-  char* copy = StrDup(text != nullptr ? text : "");
-  if (copy == nullptr) return;
-  MemFree(variableName);
-  variableName = copy;
-  Rebind();
-}
-
-void EditText::Unbind() {
-  if (bindingPlayer != nullptr && boundPath != nullptr && boundPath[0] != 0) {
-    bindingPlayer->textBindings.Remove(boundPath, this);
-  }
-  bindingPlayer = nullptr;
-}
-
 void EditText::DetachObject() {
   Unbind();
   displayObject = nullptr;
-}
-
-void EditText::Rebind() {
-  Unbind();
-  MemFree(boundPath);
-  boundPath = nullptr;
-  TimelineThread* target = displayObject != nullptr ? displayObject->GetActionTarget() : nullptr;
-  if (player != nullptr && variableName != nullptr && variableName[0] != 0 && target != nullptr) {
-    boundPath = GetAbsoluteVariablePath(*player, target, variableName);
-    Player* full = player->AsPlayer();
-    if (boundPath != nullptr && full != nullptr) {
-      if (full->textBindings.Add(boundPath, this)) {
-        bindingPlayer = full;
-      } else {
-        MemFree(boundPath);
-        boundPath = nullptr;
-      }
-    }
-  }
-  if (boundPath == nullptr) boundPath = EmptyText();
-}
-
-void EditText::ShowVariableText(Player& owner, ScriptString* text) {
-  (void)owner;
-  (void)text;
 }
 
 void EditText::FreeLines() {

@@ -215,8 +215,19 @@ class EditText : public GcObject, public BoundTextField {
   bool HasDrawing() const;
   void ChooseGlyphRenderer();
 
-  // BoundTextField
+  // --- the bound variable (text/edit_text_variable.cpp) ---
+  // BoundTextField: the variable's new value, and scrolling through it.
   void ShowVariableText(Player& player, ScriptString* text) override;
+  int32_t ScrollLine() const override;
+  int32_t MaxScrollLine() const override;
+  void SetScrollLine(Player& player, int32_t line) override;
+  // Takes the bound variable's text, else the record's text (which then
+  // becomes the variable's value), and gives back a focus kept across a
+  // timeline rebuild.
+  void SyncFromVariable();
+  // Narrow text in the movie's encoding set as the variable's text (as HTML
+  // for HTML fields); nothing happens when it equals the field's value.
+  void SetVariableText(const char* text);
 
   // --- selection, caret and mouse ---
   // The one setter of the selection: both ends clamped to 0..length; the

@@ -7,7 +7,7 @@ namespace vxm {
 
 void* NewEditTextForObject(DisplayObject* object) {
   EditText* field = EditText::NewPlaced(object);
-  if (field != nullptr) field->ShowInitialText();
+  if (field != nullptr) field->SyncFromVariable();
   return field;
 }
 

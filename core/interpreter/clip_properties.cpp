@@ -18,6 +18,7 @@
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
+#include "text/edit_text_variable.h"
 
 namespace vxm {
 
@@ -90,6 +91,7 @@ void Rename(PlayerCore& player, TimelineThread* clip, ScriptValue value) {
   DisplayObject* o = clip->displayObject;
   o->name.AssignField(player.collector(), o, name);
   DropClipPathsAndBindings(player, o);
+  RebindTextVariables(o);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST_F(EditTextRecordTest, PresenceBitsReadTheOptionalFields) {
   EXPECT_EQ(field->mouseWheelEnabled, 1u);
   EXPECT_EQ(field->pendingLeadByte, -1);
   EXPECT_EQ(field->lineCount, 1);
-  EXPECT_EQ(field->length, 0);
+  // The variable did not exist: the field shows the record's text.
+  EXPECT_EQ(field->length, 5);
 }
 
 TEST_F(EditTextRecordTest, HtmlRecordKeepsLeftAlignment) {
