@@ -7,6 +7,7 @@
 #include "core/conversions.h"
 #include "core/interpreter/action_table.h"
 #include "core/interpreter/arithmetic_actions.h"
+#include "core/interpreter/call_context_pool.h"
 #include "core/interpreter/comparison_actions.h"
 #include "core/interpreter/exception_actions.h"
 #include "core/interpreter/interpreter_state.h"
@@ -653,7 +654,11 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
       state->throwing.unwind = kUnwindNone;
       state->unwindStack()->Truncate(0);
     }
-    list.PopScriptContext();
+    if (state->callPool != nullptr) {
+      state->callPool->PopContext(player, list);
+    } else {
+      list.PopScriptContext();
+    }
   }
 
   player.runningVersion = savedRunning;

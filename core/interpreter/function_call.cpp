@@ -4,6 +4,7 @@
 #include "core/garbage_collector.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/arguments_object.h"
+#include "core/interpreter/call_context_pool.h"
 #include "core/interpreter/clip_object.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/native_call.h"
@@ -200,14 +201,21 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   FunctionCode code = ReadFunctionCode(function);
   if (!code.valid) return FailCall(player, stack, argc);
   DisplayList& list = player.displayList();
-  auto* queue = new (player.collector()) ActionQueue();
+  // A finished call's context and queue when one is kept, else new ones.
+  CallContextPool::Spare spare;
+  InterpreterState* state = GetInterpreterState(player);
+  bool reused = state != nullptr && state->callPool != nullptr && state->callPool->Take(&spare);
+  ActionQueue* queue = reused ? spare.queue : new (player.collector()) ActionQueue();
   // A context that keeps no argument array never shows the arguments.
   bool keepsArguments = (code.flags & kSuppressArguments) == 0;
   ScriptValue* args = argc > 0 && keepsArguments ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
-  auto* context = queue != nullptr ? new (player.collector()) ScriptContext(&player) : nullptr;
+  ScriptContext* context = reused             ? spare.context
+                           : queue != nullptr ? new (player.collector()) ScriptContext(&player)
+                                              : nullptr;
   if (context == nullptr || (argc > 0 && keepsArguments && args == nullptr)) {
     delete queue;
     if (args != nullptr) player.collector()->Free(args);
+    if (spare.registers != nullptr) player.collector()->Free(spare.registers);
     return FailCall(player, stack, argc);
   }
   GcStore(context, &context->queue, queue);
@@ -250,18 +258,21 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     activation = context->thisObject;
     if (activation == nullptr) {
       list.PopScriptContext();
+      if (spare.registers != nullptr) player.collector()->Free(spare.registers);
       return FailCall(player, stack, argc);
     }
     SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
   }
 
   if (code.registerCount > 0) {
-    context->registers = NewValues(player, code.registerCount);
+    context->registers = TakeRegisters(player.collector(), &spare, code.registerCount);
     if (context->registers != nullptr) {
       GcBarrier(player.collector(), context, uintptr_t(context->registers));
       context->registerCount = code.registerCount;
     }
   }
+  // A kept array that this call does not use goes.
+  if (spare.registers != nullptr) player.collector()->Free(spare.registers);
   RegisterFile registers{context->registers, context->registerCount, player.collector()};
 
   if (activation != nullptr && (code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/interpreter/call_context_pool.h"
 #include "core/mem_alloc.h"
 #include "core/value_stack.h"
 #include "player/player_core.h"
@@ -14,7 +15,8 @@ InterpreterState* MakeInterpreterState(PlayerCore& player) {
   auto* state = new (memory) InterpreterState();
   state->throwing.operands = new ValueStack(player.collector());
   state->throwing.thrown = new ValueStack(player.collector());
-  if (state->throwing.operands == nullptr || state->throwing.thrown == nullptr) {
+  state->callPool = new CallContextPool(player.collector());
+  if (state->throwing.operands == nullptr || state->throwing.thrown == nullptr || state->callPool == nullptr) {
     DeleteInterpreterState(state);
     return nullptr;
   }
@@ -26,6 +28,7 @@ void DeleteInterpreterState(InterpreterState* state) {
   if (state == nullptr) return;
   delete state->throwing.operands;
   delete state->throwing.thrown;
+  delete state->callPool;
   state->~InterpreterState();
   MemFree(state);
 }

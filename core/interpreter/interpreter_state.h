@@ -12,6 +12,7 @@
 
 namespace vxm {
 
+class CallContextPool;
 class PlayerCore;
 class Sprite;
 class TimelineThread;
@@ -27,6 +28,7 @@ struct InterpreterState {
   Sprite* currentMovie = nullptr;  // whose version rules script operations apply
   TimelineThread* currentTarget = nullptr;  // target of the running instruction
   bool argumentsAccessorsMade = false;      // the runtime holds the `arguments` accessors
+  CallContextPool* callPool = nullptr;      // spare contexts of finished calls
 
   ValueStack* stack() const { return throwing.operands; }
   ValueStack* unwindStack() const { return throwing.thrown; }

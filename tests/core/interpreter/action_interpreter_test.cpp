@@ -321,6 +321,43 @@ TEST_F(FunctionCallTest, AnArgumentCountAboveTheStackDepthIsClamped) {
   EXPECT_EQ(StackText(), "8");
 }
 
+// A finished call hands its context, queue and registers on to the next
+// call: every call starts with undefined registers, its own argument count
+// and an activation of its own.
+TEST_F(FunctionCallTest, EveryCallStartsCleanOnTheContextOfAFinishedOne) {
+  // function f(r1 a) { var t = typeof r2; r2 = a; return t + a; }
+  Bytes fBody = ActionAssembler().Push(PushItem::Register(2)).Op(kOpTypeName).Push(PushItem::Register(1))
+                    .Op(kOpAdd).Push(PushItem::Register(1)).CopyToRegister(2).Op(kOpDrop).Op(kOpReturn).Finish();
+  // function g() { var t = typeof x + arguments.length; var x = 1; return t; }
+  Bytes gBody = ActionAssembler().Push(PushItem::String("x")).Op(kOpReadVariable).Op(kOpTypeName)
+                    .Push(PushItem::String("arguments")).Op(kOpReadVariable).Push(PushItem::String("length"))
+                    .Op(kOpReadMember).Op(kOpAdd).Push({PushItem::String("x"), PushItem::Integer(1)})
+                    .Op(kOpDeclareLocalValue).Op(kOpReturn).Finish();
+  Bytes fCode = FunctionCodeEx(3, kSuppressThis | kSuppressArguments | kSuppressSuper, {{1, "a"}}, fBody);
+  Bytes gCode = FunctionCodeEx(1, 0, {}, gBody);
+  ScriptFunction* f = NewScriptFunction(*player_);
+  ScriptFunction* g = NewScriptFunction(*player_);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(g, nullptr);
+  f->SetCode(*player_, 0, fCode.data(), 0, static_cast<uint32_t>(fCode.size()), nullptr, nullptr, nullptr, 1);
+  g->SetCode(*player_, 0, gCode.data(), 0, static_cast<uint32_t>(gCode.size()), nullptr, nullptr, nullptr, 1);
+  struct Step {
+    ScriptFunction* function;
+    std::vector<int> args;
+    const char* result;
+  } steps[] = {
+      {f, {5}, "undefined5"}, {f, {7}, "undefined7"}, {g, {1, 2}, "undefined2"},
+      {g, {}, "undefined0"},  {f, {}, "undefinedundefined"}, {g, {3}, "undefined1"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.result);
+    state_->stack()->Truncate(0);
+    Call(step.function, step.args);
+    EXPECT_EQ(StackText(), step.result);
+    EXPECT_EQ(player_->displayList().contextTop, nullptr);
+  }
+}
+
 TEST_F(FunctionCallTest, CallingANonFunctionConsumesTheArgumentsAndPushesUndefined) {
   ScriptObject* plain = NewScriptObject(*player_, 4);
   for (int i = 0; i < 3; ++i) state_->stack()->Push(ScriptValue::InlineInt(i));
