@@ -35,6 +35,7 @@ struct InlineImageTag;
 struct KeyEvent;
 struct StyleSheetHook;
 struct TextFocusState;
+class TextFormatNative;
 
 // flags: the low 16 bits come from the edit-text record.
 constexpr uint32_t kEditHasFont = 0x0001;
@@ -264,6 +265,22 @@ class EditText : public GcObject, public BoundTextField {
   void ScrollBy(int32_t delta);
   int32_t VisibleLineCount();
   void SetHScroll(int32_t value);
+
+  // --- TextFormat objects, scroll events (text/text_format_native_field.cpp, edit_text_scroll.cpp) ---
+  // The format of [begin, end) merged into native (both clamped to the text).
+  void GetTextFormat(TextFormatNative* native, int32_t begin, int32_t end);
+  // The format and paragraph of text typed next.
+  void GetNewTextFormat(TextFormatNative* native);
+  // The present properties onto [begin, end), then the lines laid out again.
+  void SetTextFormat(const TextFormatNative& native, int32_t begin, int32_t end);
+  void SetNewTextFormat(const TextFormatNative& native);
+  // Queues "onScroller" when scroll, maxscroll, hscroll or maxhscroll
+  // changed since the last report; true when it did.
+  bool CheckScrollChange();
+  // imageFlowChars and imageFlowY from lines 0..n-1.
+  void SumLineMetrics(int32_t n);
+  // The height of the lines above the first visible one (last reported scroll).
+  int32_t ScrolledHeight();
 
   // --- editing and keys ---
   // Applies one key event; 1 when the text may have changed.

@@ -24,11 +24,11 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {101, &ObjectNatives},
     {102, &StringCaseNatives},
     {103, &DateNatives},
-    {104, &UnbuiltNatives},  // TextFieldNatives
+    {104, &TextFieldNatives},
     {105, &UnbuiltNatives},  // ButtonNatives
     {106, &NumberNatives},
     {107, &BooleanNatives},
-    {110, &UnbuiltNatives},  // TextFormatNatives
+    {110, &TextFormatNatives},
     {111, &UnbuiltNatives},  // PrintJobNatives
     {112, &UnbuiltNatives},  // MovieClipLoaderNatives
     {113, &UnbuiltNatives},  // StyleSheetNatives

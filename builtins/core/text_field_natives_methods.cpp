@@ -1,0 +1,165 @@
+// TextField methods: replaceSel, get/set(New)TextFormat, removeTextField,
+// getDepth, replaceText, getFontList, and the text-rendering accessors.
+#include <algorithm>
+#include <cstring>
+
+#include "builtins/core/movie_clip_natives.h"
+#include "builtins/core/text_field_natives.h"
+#include "builtins/core/text_format_natives.h"
+#include "core/conversions.h"
+#include "core/interpreter/global_object.h"
+#include "core/interpreter/native_call.h"
+#include "core/mem_alloc.h"
+#include "core/script_object.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "text/device_font_names.h"
+#include "text/edit_text.h"
+#include "text/text_format_native.h"
+
+namespace vxm {
+
+namespace {
+
+enum FieldMethod {
+  kReplaceSel = 100,
+  kGetTextFormat = 101,
+  kSetTextFormat = 102,
+  kRemoveTextField = 103,
+  kGetNewTextFormat = 104,
+  kSetNewTextFormat = 105,
+  kGetDepth = 106,
+  kReplaceText = 107,
+};
+
+// The filters accessors of table 104 are served like a clip's.
+constexpr int32_t kFiltersGet = 308;
+constexpr int32_t kClipFiltersGet = 417;
+// Depths given to fields by scripts end here.
+constexpr int32_t kScriptDepthEnd = 1064960;
+
+int32_t NextIndex(int32_t i) { return i == INT32_MAX ? i : i + 1; }
+
+// The text of an argument in the movie's narrow encoding into the selection.
+void ReplaceSelectionWith(Player& player, EditText* field, ScriptValue v) {
+  char* text = ValueToCString(player, v);
+  const char* s = text != nullptr ? text : "";
+  field->InsertNarrow(s, static_cast<int32_t>(std::min<size_t>(std::strlen(s), INT32_MAX)), false);
+  MemFree(text);
+}
+
+void GetFormat(NativeCall* call, EditText* field, int32_t index) {
+  Player& player = *call->player;
+  TextFormatNative* native = TextFormatNative::New(player);
+  if (native == nullptr) return;
+  if (index == kGetNewTextFormat) {
+    field->GetNewTextFormat(native);
+  } else {
+    int32_t begin = 0;
+    int32_t end = field->length;
+    if (call->argc >= 1) {
+      begin = ValueToInt32(player, call->argv[0]);
+      end = call->argc >= 2 ? ValueToInt32(player, call->argv[1]) : NextIndex(begin);
+    }
+    field->GetTextFormat(native, begin, end);
+  }
+  ScriptValue value;
+  if (NewTextFormatValue(player, native, &value)) {
+    call->result = value;
+  } else {
+    delete native;
+  }
+}
+
+void SetFormat(NativeCall* call, EditText* field, int32_t index) {
+  Player& player = *call->player;
+  if (field->styleSheet != nullptr || call->argc < 1) return;
+  int32_t begin = 0;
+  int32_t end = 0;
+  ScriptValue format;
+  if (call->argc >= 3) {
+    begin = ValueToInt32(player, call->argv[0]);
+    end = ValueToInt32(player, call->argv[1]);
+    format = call->argv[2];
+  } else if (call->argc == 2) {
+    begin = ValueToInt32(player, call->argv[0]);
+    end = NextIndex(begin);
+    format = call->argv[1];
+  } else {
+    begin = index == kSetTextFormat ? 0 : -1;
+    end = index == kSetTextFormat ? field->length : -1;
+    format = call->argv[0];
+  }
+  const TextFormatNative* native = format.IsObject() ? TextFormatNativeOf(format.Object()) : nullptr;
+  if (native == nullptr) return;
+  if (begin == -1 && end == -1) {
+    field->SetNewTextFormat(*native);
+    return;
+  }
+  field->SetTextFormat(*native, begin, end);
+  InvalidateTextField(field);
+}
+
+void ReplaceText(NativeCall* call, EditText* field) {
+  Player& player = *call->player;
+  if (call->argc < 3 || field->styleSheet != nullptr) return;
+  const int32_t begin = ValueToInt32(player, call->argv[0]);
+  const int32_t end = ValueToInt32(player, call->argv[1]);
+  if (begin < 0 || begin > end) return;
+  int32_t low = 0, high = 0;
+  field->GetSelectionRange(&low, &high);
+  field->SetSelection(begin, end, true);
+  ReplaceSelectionWith(player, field, call->argv[2]);
+  field->SetSelection(low, high, true);
+  InvalidateTextField(field);
+}
+
+}  // namespace
+
+void TextFieldMethod(NativeCall* call, EditText* field, int32_t index) {
+  Player& player = *call->player;
+  DisplayObject* object = field->displayObject;
+  switch (index) {
+    case kReplaceSel:
+      if (field->styleSheet != nullptr || call->argc < 1) return;
+      ReplaceSelectionWith(player, field, call->argv[0]);
+      InvalidateTextField(field);
+      return;
+    case kGetTextFormat:
+    case kGetNewTextFormat:
+      return GetFormat(call, field, index);
+    case kSetTextFormat:
+    case kSetNewTextFormat:
+      return SetFormat(call, field, index);
+    case kRemoveTextField:
+      if (object->depth >= kTextFieldDepthOffset && object->depth < kScriptDepthEnd && object->parent != nullptr) {
+        player.displayList().RemoveAtDepth(object->parent, object->depth);
+      }
+      return;
+    case kGetDepth:
+      call->result.SetNumber(player, static_cast<double>(int64_t{object->depth} - kTextFieldDepthOffset));
+      return;
+    case kReplaceText:
+      return ReplaceText(call, field);
+    default:
+      return;
+  }
+}
+
+void GetFontList(NativeCall* call) {
+  Player& player = *call->player;
+  ScriptObject* list = NewArrayObject(player, 0);
+  if (list == nullptr) return;
+  ScriptValue array;
+  array.SetObject(player, list);
+  EnumDeviceFontNames(player, list, player.GetCurrentVersion());
+  call->result = array;
+}
+
+void TextFieldRenderAccessor(NativeCall* call, EditText* field, int32_t index) {
+  (void)field;
+  if (index >= kFiltersGet) MovieClipCacheAccessor(call, kClipFiltersGet + (index - kFiltersGet));
+}
+
+}  // namespace vxm

@@ -1,0 +1,62 @@
+// The field of a TextField call, redraw requests, and plain text from script.
+#include <algorithm>
+#include <cstring>
+
+#include "builtins/core/text_field_natives.h"
+#include "core/conversions.h"
+#include "core/interpreter/native_call.h"
+#include "core/mem_alloc.h"
+#include "core/script_object.h"
+#include "player/character.h"
+#include "player/display_object.h"
+#include "player/player.h"
+#include "player/timeline_thread.h"
+#include "text/edit_text.h"
+
+namespace vxm {
+
+EditText* TextFieldOfCall(NativeCall* call) {
+  Player& player = *call->player;
+  ScriptObject* self = ToObject(player, call->thisValue);
+  if (self == nullptr || self->classCode() != kClassTextField) return nullptr;
+  auto* clip = static_cast<TimelineThread*>(self->GetDisplayObject());
+  if (clip == nullptr) clip = static_cast<TimelineThread*>(call->thisValue.GetDisplayObject(player));
+  DisplayObject* object = clip != nullptr ? clip->displayObject : nullptr;
+  if (object == nullptr || object->kind() != kCharTextField) return nullptr;
+  return EditTextOf(object);
+}
+
+void InvalidateTextField(EditText* field) {
+  DisplayObject* object = field != nullptr ? field->displayObject : nullptr;
+  if (object == nullptr) return;
+  // An old movie's field that is already waiting for its redraw reports
+  // its scroll state then.
+  if ((object->flags & kObjDirty) == 0 || field->GetMovieVersion() >= 7) {
+    field->UpdateMatrix();
+    field->CheckScrollChange();
+  }
+  object->Invalidate();
+}
+
+void SetFieldPlainText(EditText* field, const char* text) {
+  if (field == nullptr) return;
+  if (text == nullptr) text = "";
+  field->UpdateMatrix();
+  const int32_t begin = field->selectionBegin;
+  const int32_t end = field->selectionEnd;
+  if (field->length > 0) {
+    field->SetSelection(0, 0, true);
+    field->DeleteRange(0, field->length);
+  }
+  const size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(MemAlloc(n + 1));
+  if (copy != nullptr) {
+    std::memcpy(copy, text, n + 1);
+    std::replace(copy, copy + n, '\r', '\n');
+    field->InsertNarrow(copy, static_cast<int32_t>(n), false);
+    MemFree(copy);
+  }
+  field->SetSelection(begin, end, true);
+}
+
+}  // namespace vxm
