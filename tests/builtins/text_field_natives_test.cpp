@@ -73,6 +73,21 @@ TEST_F(TextFieldPropertiesTest, ReadOnlyFieldsLeaveAnEmptyLastLineOut) {
   }
 }
 
+TEST_F(TextFieldPropertiesTest, TextHeightLeavesTheLastLeadingOutFromVersion8) {
+  // 20-pixel lines (320 + 80 twips) with 2 pixels of leading each.
+  FontSpec font = DefaultFont();
+  font.ascent = 1366;
+  font.descent = 342;
+  for (const auto& [version, expected] : {std::pair{7, "n:44"}, std::pair{8, "n:42"}}) {
+    SCOPED_TRACE(version);
+    tools::TextField f = EmbeddedField(4080, 2000, 0x0120);
+    f.layout = tools::TextField::Layout{0, 0, 0, 0, 40};
+    LoadMovie(version, f, font);
+    Set("field", "text", "\"a\\nb\"");
+    EXPECT_EQ(Get("field", "textHeight"), expected);
+  }
+}
+
 TEST_F(TextFieldPropertiesTest, ExtentsInPixels) {
   LoadField();
   // 30 letters of 120 twips; a line is 187 + 52 twips high.
