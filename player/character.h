@@ -85,6 +85,13 @@ struct Character {
   SRect* glyphBounds = nullptr;  // layout fonts: glyphCount rectangles (MemAlloc)
   HashTable* kerning = nullptr;
   HashTable* alignZones = nullptr;
+  // Advanced anti-aliasing (text/advanced_glyph_painter_key.h): the hash of
+  // the glyph data (0 = not yet), the cutoff table chosen for the font (an
+  // AaFontTable, not owned; 0 = not yet looked up) and the fallback selector
+  // (1 for fonts of tag 10).
+  uint32_t aaFontHash = 0;
+  const void* aaFontTable = nullptr;
+  uint8_t aaFallback = 0;
   // Static text and text fields: the TextRenderSettings data.
   const uint8_t* textSettings = nullptr;
   // Fonts and static text: end of the defining tag; fonts: end of the

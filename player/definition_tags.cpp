@@ -99,6 +99,7 @@ void TimelineThread::OnDefineFont(int code) {
   if (c == nullptr) return;
   c->dataEnd = reader.data() + std::min(reader.tagEnd(), reader.size());
   if (code == kTagFontDef) {
+    c->aaFallback = 1;
     c->glyphOffsets = reader.Current();
     c->definition = reader.Current();
     return;
@@ -183,7 +184,10 @@ void TimelineThread::OnDefineFontAlignZones() {
 void TimelineThread::OnTextSettings() {
   Character* c = ReadCharacterRef();
   if (c == nullptr) return;
-  c->textSettings = reader.Current();
+  // Anti-alias bits, thickness and sharpness: a shorter record counts as none.
+  constexpr int32_t kTextSettingsBytes = 9;
+  const int32_t end = std::min(reader.tagEnd(), reader.size());
+  c->textSettings = end - reader.position() >= kTextSettingsBytes ? reader.Current() : nullptr;
 }
 
 void TimelineThread::OnDefineText(int code) {

@@ -51,6 +51,8 @@ void DisplayObject::ReleaseOwned() {
     e->cacheSurface = nullptr;
     StaticTextSelection::Free(static_cast<StaticTextSelection*>(e->staticTextSelection));
     e->staticTextSelection = nullptr;
+    FreeTextRenderSettings(e->textRenderSettings);
+    e->textRenderSettings = nullptr;
     MemFree(e->dropTargetPath);
     e->dropTargetPath = nullptr;
     GarbageCollector::Of(e)->Free(e);

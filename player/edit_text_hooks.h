@@ -8,6 +8,7 @@
 namespace vxm {
 
 class DisplayObject;
+class PlayerGlobals;
 class RasterContext;
 struct FillRecord;
 struct LayerStack;
@@ -27,5 +28,12 @@ bool RenderEditTextObject(void* field, RasterContext* raster, const RenderState&
                           LayerStack* layers, bool allowDeviceText);
 // The object's render data goes: the field's own drawings go with it.
 void FreeEditTextDrawing(void* field);
+
+// Advanced anti-aliasing state that player records own: a movie's cutoff
+// tables (Sprite::aaFontTables), an object's TextRenderSettings, and the
+// process's AaSettings when the last player releases the globals.
+void FreeAaFontTableList(void* list);
+void FreeTextRenderSettings(void* settings);
+void ReleaseTextAaSettings(PlayerGlobals* globals);
 
 }  // namespace vxm

@@ -6,6 +6,7 @@
 #include "core/name_paths.h"
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/sound_mixer.h"
+#include "player/edit_text_hooks.h"
 #include "platform/process_lock.h"
 #include "player/sound_service.h"
 #include "player/stream_registry.h"
@@ -79,6 +80,7 @@ void PlayerGlobals::TearDown() {
   liveOutputs = nullptr;
   DestroyProcessMixer(mixer);  // unhooked and shut down under the process lock
   mixer = nullptr;
+  ReleaseTextAaSettings(this);
   delete streams;
   streams = nullptr;
   delete schemes;

@@ -10,6 +10,7 @@
 
 namespace vxm {
 
+class AaSettings;
 class LiveAudioRegistry;
 class SoundMixer;
 class StreamRegistry;
@@ -75,8 +76,10 @@ class PlayerGlobals {
   SchemeList* schemes = nullptr;
   RasterTables* rasterTables = nullptr;  // the process's tables, filled once
   LiveAudioRegistry* liveOutputs = nullptr;
-  // Guards the text anti-aliasing settings and the glyph cache.
-  std::mutex contextLock;
+  // Guards the text anti-aliasing settings and the glyph caches; taken again
+  // by its owner (a cache flush inside a locked native call).
+  std::recursive_mutex contextLock;
+  AaSettings* aaSettings = nullptr;  // made on first use (text/aa_settings.h)
   AdminSettings settings;
   LocalSandboxSetting* localSandbox = nullptr;
   char* settingsSiteUrl = nullptr;

@@ -6,6 +6,7 @@
 #include "player/clip_loader_record.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
+#include "player/edit_text_hooks.h"
 #include "player/movie_header.h"
 #include "player/movie_stream.h"
 #include "player/player_core.h"
@@ -219,6 +220,10 @@ void Sprite::Unload() {
     MemFree(ownedObjects);
     ownedObjects = nullptr;
   }
+  aaOverride = 999;
+  aaMaxLevel = 4;
+  FreeAaFontTableList(aaFontTables);
+  aaFontTables = nullptr;
 }
 
 }  // namespace vxm

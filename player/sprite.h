@@ -87,6 +87,14 @@ class Sprite : public TimelineThread, public Movie {
   void FreeMp3Ring();
   SpriteLoad load;
 
+  // Advanced anti-aliasing words of a root movie (read by text/aa_settings.h):
+  // the anti-alias override (999 default, 0 off, 1 on), the quadtree level of
+  // glyph distance fields (3, 4 or 7) and the movie's own cutoff tables (an
+  // AaFontTableList, made on first use, freed on unload).
+  uint32_t aaOverride = 999;
+  uint32_t aaMaxLevel = 4;
+  void* aaFontTables = nullptr;
+
   // Imports.
   void OnImportAssets(bool isImport2);
   bool ImportsReady(int depth = 0);

@@ -17,6 +17,8 @@
 
 namespace vxm {
 
+class AaGlyphPainter;
+
 struct Character;
 class DisplayList;
 class DisplayObject;
@@ -215,6 +217,9 @@ class EditText : public GcObject, public BoundTextField {
   void ResetDrawing();
   bool HasDrawing() const;
   void ChooseGlyphRenderer();
+  // --- advanced anti-aliasing (text/advanced_glyph_painter*.cpp) ---
+  // The advanced glyph renderer while it is in use, else null.
+  AaGlyphPainter* GlyphPainter() const;
 
   // --- the bound variable (text/edit_text_variable.cpp) ---
   // BoundTextField: the variable's new value, and scrolling through it.

@@ -10,6 +10,8 @@
 #include "player/display_object.h"
 #include "player/player.h"
 #include "render/display/cached_bitmap.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
 #include "text/device_text.h"
 #include "text/edit_text.h"
 #include "text/text_paint_request.h"
@@ -42,6 +44,47 @@ bool Invertible(const SMatrix& m) {
   if (m.IsFloat()) return double(m.GetA()) * m.GetD() - double(m.GetB()) * m.GetC() != 0;
   return int64_t{m.a} * m.d - int64_t{m.b} * m.c != 0;
 }
+
+// The advanced renderer's part of one drawing: its glyph fill and the
+// grid-fit switches, restored at the end.
+class AdvancedDrawing {
+ public:
+  void Start(AaGlyphPainter* renderer, bool centredByAutoSize) {
+    renderer_ = renderer;
+    if (renderer_ == nullptr) return;
+    renderer_->Begin(false, false, nullptr);
+    const TextRenderSettings* s = GetTextRenderSettings(renderer_->object);
+    stored_ = s != nullptr ? s->gridFitType : kTextGridUnset;
+    pixel_ = renderer_->GetEffectiveGridFit() == kTextGridPixel;
+    if (pixel_ && centredByAutoSize) {
+      renderer_->SetGridFit(kTextGridSubpixel);
+      switched_ = true;
+      pixel_ = false;
+    }
+  }
+  // Runs of paragraphs not aligned left draw with sub-pixel fitting.
+  void SwitchForRun(bool notLeft) {
+    runSwitched_ = renderer_ != nullptr && pixel_ && notLeft;
+    if (runSwitched_) renderer_->SetGridFit(kTextGridSubpixel);
+  }
+  void EndRun() {
+    if (runSwitched_) renderer_->SetGridFit(stored_);
+    runSwitched_ = false;
+  }
+  void Finish() {
+    if (renderer_ == nullptr) return;
+    if (switched_) renderer_->SetGridFit(stored_);
+    renderer_->fill = nullptr;  // the fill belongs to the object's drawing from now on
+    renderer_ = nullptr;
+  }
+
+ private:
+  AaGlyphPainter* renderer_ = nullptr;
+  uint32_t stored_ = kTextGridUnset;
+  bool pixel_ = false;
+  bool switched_ = false;
+  bool runSwitched_ = false;
+};
 
 }  // namespace
 
@@ -80,6 +123,14 @@ void EditText::Draw(const TextPaintRequest* request, const SRect* clipRect, cons
   painter->Begin(request);
   UpdateMatrix();
   const bool deviceFonts = (flags & kEditEmbedFonts) == 0;
+  // Embedded glyphs with advanced anti-aliasing go through one glyph fill;
+  // a pixel-fitted field that is centred or right-aligned by auto-size
+  // draws with sub-pixel fitting.
+  AdvancedDrawing advanced;
+  if (!deviceFonts) {
+    ChooseGlyphRenderer();
+    advanced.Start(GlyphPainter(), autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight);
+  }
   const int version = GetMovieVersion();
   SRect visible;
   const bool cull = !deviceFonts && !toDevice.IsRotated() && ScrollClipVisibleArea(&visible);
@@ -181,7 +232,9 @@ void EditText::Draw(const TextPaintRequest* request, const SRect* clipRect, cons
             for (CharCell& c : stars) c.ch = '*';
             text = stars.data();
           }
+          advanced.SwitchForRun(paragraph->align != kTextAlignLeft);
           painter->DrawGlyphRun(x, baseline, text, b - a, color, glyphRendererOn ? glyphRenderer : nullptr);
+          advanced.EndRun();
         }
         if (format.styleFlags & kTextUnderline) {
           const int32_t uy = y + m.ascent + m.descent / 2;
@@ -208,6 +261,7 @@ void EditText::Draw(const TextPaintRequest* request, const SRect* clipRect, cons
     if (y > bottom || (cull && y > visible.ymax)) break;
   }
   painter->End();
+  advanced.Finish();
 }
 
 }  // namespace vxm

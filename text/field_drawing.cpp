@@ -1,6 +1,8 @@
 // The drawings of a text field with embedded outlines: fill records by
-// colour, releasing both drawings, and the choice of the glyph renderer.
+// colour, releasing both drawings, and the choice of the advanced glyph
+// renderer.
 #include <algorithm>
+#include <cmath>
 
 #include "player/display_list.h"
 #include "player/display_object.h"
@@ -9,6 +11,9 @@
 #include "render/raster/fill_record.h"
 #include "render/raster/lane_color.h"
 #include "render/raster/raster_context.h"
+#include "text/aa_settings.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
 #include "text/edit_text.h"
 
 namespace vxm {
@@ -57,10 +62,38 @@ bool EditText::HasDrawing() const {
 }
 
 void EditText::ChooseGlyphRenderer() {
-  // This build has no distance-field glyph renderer: every embedded field
-  // draws its glyphs as outlines.
+  delete static_cast<AaGlyphPainter*>(glyphRenderer);
   glyphRenderer = nullptr;
   glyphRendererOn = 0;
+  DisplayObject* o = displayObject;
+  if ((flags & kEditEmbedFonts) == 0 || o == nullptr || GetMovieVersion() < 8 || !IsAdvancedAntiAliasing(o)) return;
+  for (const DisplayObject* a = o; a != nullptr; a = a->parent) {
+    if (a->extras().clipDepth != 0 || (a->flags & kObjScriptMask) != 0 || a->IsCacheRequested()) return;
+  }
+  // Skewed: the two columns are not at right angles.
+  const double a = toDevice.GetA(), b = toDevice.GetB(), c = toDevice.GetC(), d = toDevice.GetD();
+  if (std::fabs(a * c + b * d) > 1e-9 * (a * a + b * b + c * c + d * d)) return;
+  const RasterContext* raster = o->GetRasterContext();
+  const double units = raster != nullptr && raster->factor > 0 ? raster->factor : 1;
+  const double scale = std::hypot(c, d) * 20.0 / units;
+  if (maxLineHeight == -1) {
+    int32_t tallest = 0;
+    for (int32_t li = std::max(scroll, int32_t{0}); li < lineCount; ++li) {
+      LineMetrics m;
+      EnsureLineMetrics(li, &m);
+      tallest = std::max(tallest, m.height);
+    }
+    maxLineHeight = static_cast<int32_t>(std::min(tallest * scale, 2147483647.0));
+  }
+  if (maxLineHeight > 5120) return;
+  AaSettings* settings = GetTextAaSettings(player != nullptr ? player : o->GetPlayer());
+  if (settings == nullptr) return;
+  glyphRenderer = new AaGlyphPainter(settings, o, this, &toDevice, nullptr, nullptr);
+  glyphRendererOn = glyphRenderer != nullptr ? 1 : 0;
+}
+
+AaGlyphPainter* EditText::GlyphPainter() const {
+  return glyphRendererOn != 0 ? static_cast<AaGlyphPainter*>(glyphRenderer) : nullptr;
 }
 
 }  // namespace vxm

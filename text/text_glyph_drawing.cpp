@@ -1,7 +1,8 @@
 // The painter's drawing of glyph runs, rectangles, boxes and lines: device
 // mode hands them to the device painter; with embedded outlines each glyph
 // becomes the edges of its outline in the display object's own drawing and
-// rectangles, boxes and caret lines go into the field's own drawing.
+// rectangles, boxes and caret lines go into the field's own drawing; with
+// the advanced renderer each glyph becomes a span of its glyph fill.
 #include <cmath>
 #include <cstdlib>
 
@@ -20,6 +21,8 @@
 #include "player/tag_codes.h"
 #include "render/display/stroker.h"
 #include "render/raster/raster_context.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
 #include "text/device_text.h"
 #include "text/edit_text.h"
 #include "text/embedded_font.h"
@@ -48,6 +51,47 @@ EdgeOwner* OwnerOf(const EditText* field) {
 
 }  // namespace
 
+bool TextPainter::DrawAdvancedGlyphRun(AaGlyphPainter* renderer, double x, int32_t y, const CharCell* cells,
+                                       int32_t n, uint32_t color) {
+  DisplayObject* object = renderer->object;
+  const int version = field->GetMovieVersion();
+  if (object == nullptr || version < 8 || !IsAdvancedAntiAliasing(object)) return false;
+  int32_t codeTable = 0;
+  auto* font = const_cast<Character*>(GetFont(&codeTable));
+  const uint32_t fontHash = FontDataHash(font);
+  if (font == nullptr || fontHash == 0) return false;
+  uint16_t* glyphs = GlyphIndices(cells, n);
+  if (glyphs == nullptr) return true;
+  // The colour through the field's colour transform, premultiplied.
+  const uint32_t word = field->colorTransform.flags != 0 ? field->colorTransform.ApplyToColor(color) : color;
+  uint32_t r = word & 0xFF, g = (word >> 8) & 0xFF, b = (word >> 16) & 0xFF;
+  const uint32_t a = word >> 24;
+  if (a < 255) r = (r * (a + 1)) >> 8, g = (g * (a + 1)) >> 8, b = (b * (a + 1)) >> 8;
+  const uint8_t colour[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+  const bool kerning = IsKerning();
+  const float letterSpacing = float(field->ScaleToLayout(GetLetterSpacing(), false));
+  const float em = float(FontEmSquare(font));
+  const int32_t size = static_cast<int32_t>(std::llabs(int64_t{GetSize()}));
+  const bool pixelFit = renderer->GetEffectiveGridFit() == kTextGridPixel;
+  float penX = static_cast<float>(x);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t glyph = glyphs[i];
+    if (glyph == kMissingGlyph) continue;
+    renderer->DrawGlyph(font, fontHash, cells[i].ch, colour, size, penX, float(y), false);
+    uint16_t advance = 0;
+    GlyphAdvance(font, glyph, &advance);
+    int32_t adjust = 0;
+    if (kerning && i + 1 < n) KerningAdjustment(font, cells[i].ch, cells[i + 1].ch, &adjust);
+    float step = float(size) * float(int32_t{advance} + adjust) / em;
+    const GlyphMetrics& m = renderer->lastMetrics;
+    if (pixelFit && cells[i].ch != ' ' && m.xScale != 0)
+      step = step * (m.fittedXScale / m.xScale) + 20.0f * m.xFitOffset;
+    penX += letterSpacing + step;
+  }
+  MemFree(glyphs);
+  return true;
+}
+
 void TextPainter::DrawGlyphRun(double x, int32_t y, const CharCell* cells, int32_t n, uint32_t color,
                                void* glyphRenderer) {
   if (field == nullptr || cells == nullptr || n <= 0) return;
@@ -56,7 +100,9 @@ void TextPainter::DrawGlyphRun(double x, int32_t y, const CharCell* cells, int32
     DrawText(TruncateInt32(x), y, cells, n, color, version);
     return;
   }
-  (void)glyphRenderer;  // no advanced renderer: the outline path
+  if (glyphRenderer != nullptr && mode == kPainterEmbedded &&
+      DrawAdvancedGlyphRun(static_cast<AaGlyphPainter*>(glyphRenderer), x, y, cells, n, color))
+    return;
   DisplayObject* object = field->displayObject;
   EdgeOwner* owner = OwnerOf(field);
   if (mode != kPainterEmbedded || object == nullptr || owner == nullptr) return;

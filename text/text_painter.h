@@ -12,6 +12,7 @@
 
 namespace vxm {
 
+class AaGlyphPainter;
 class EditText;
 class HashTable;
 struct Character;
@@ -67,6 +68,10 @@ class TextPainter {
   // device text in device mode, glyph outlines into the display object's
   // drawing with embedded outlines (glyphRenderer null = the outline path).
   void DrawGlyphRun(double x, int32_t y, const CharCell* cells, int32_t n, uint32_t color, void* glyphRenderer);
+  // The advanced path of DrawGlyphRun: false when the renderer does not
+  // serve this run (the outline path draws it then).
+  bool DrawAdvancedGlyphRun(AaGlyphPainter* renderer, double x, int32_t y, const CharCell* cells, int32_t n,
+                            uint32_t color);
   // A filled rectangle: device fill, or an outline into the field's own drawing.
   void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
   // A rectangle filled and/or outlined.

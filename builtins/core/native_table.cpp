@@ -69,8 +69,8 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2104, &UnbuiltNatives},  // MicrophoneNatives
     {2106, &UnbuiltNatives},  // SharedObjectNatives
     {2107, &UnbuiltNatives},  // SystemSettingsNatives
-    {2150, &UnbuiltNatives},  // TextRendererNatives
-    {2151, &UnbuiltNatives},  // TextRendererNatives
+    {2150, &TextRendererNatives},
+    {2151, &TextRendererNatives},
     {2198, &UnbuiltNatives},  // RemoteLsoUsageNatives
     {2200, &UnbuiltNatives},  // LocalConnectionNatives
     {2201, &UnbuiltNatives},  // ProductNatives

@@ -27,7 +27,7 @@ inline LaneColor Lanes(uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return 
 // Composites the glyphs of the current row over [x1, x2) of the buffer.
 template <bool kChannels>
 void CompositeRow(FillRecord* fill, int x1, int x2, LaneColor* buffer) {
-  GlyphRunState* s = GlyphStateOf(fill);
+  GlyphRowState* s = GlyphStateOf(fill);
   if (!s || x1 >= 32767 || x1 >= x2) return;
   s->StepTo(fill->context->rowY);
   if (s->entryCount == 0) return;
@@ -82,7 +82,7 @@ void CompositeRow(FillRecord* fill, int x1, int x2, LaneColor* buffer) {
 
 }  // namespace
 
-void GlyphRunState::StepTo(int32_t pixelRow) {
+void GlyphRowState::StepTo(int32_t pixelRow) {
   if (pixelRow == row && entries) return;
   row = pixelRow;
   entryCount = 0;
@@ -102,22 +102,22 @@ void GlyphRunState::StepTo(int32_t pixelRow) {
   std::stable_sort(entries, entries + entryCount, [](const GlyphEntry& a, const GlyphEntry& b) { return a.left < b.left; });
 }
 
-void GlyphRunState::Release() {
+void GlyphRowState::Release() {
   RasterFree(entries);
   entries = nullptr;
   entryCount = 0;
   row = INT32_MIN;
 }
 
-GlyphRunState* AllocGlyphFill(FillRecord* fill, uint8_t kind) {
+GlyphRowState* AllocGlyphFill(FillRecord* fill, uint8_t kind) {
   if (kind != kFillGlyphChannels && kind != kFillGlyphSingle) return nullptr;
   fill->AllocKindData(kind);
   if (!fill->kindData) {
-    void* data = RasterAlloc(sizeof(GlyphRunState));
+    void* data = RasterAlloc(sizeof(GlyphRowState));
     if (!data) return nullptr;
-    fill->kindData = new (data) GlyphRunState();
+    fill->kindData = new (data) GlyphRowState();
     fill->freeKindData = [](void* d) {
-      static_cast<GlyphRunState*>(d)->Release();
+      static_cast<GlyphRowState*>(d)->Release();
       RasterFree(d);
     };
   }
@@ -155,7 +155,7 @@ bool PrepareGlyphFill(FillRecord* fill) {
 }
 
 void ReleaseGlyphRenderData(FillRecord* fill) {
-  if (GlyphRunState* s = GlyphStateOf(fill)) s->Release();
+  if (GlyphRowState* s = GlyphStateOf(fill)) s->Release();
 }
 
 }  // namespace vxm

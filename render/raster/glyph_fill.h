@@ -30,7 +30,11 @@ struct GlyphEntry {
 };
 
 // The glyphs of one glyph fill and the entries of the current pixel row.
-struct GlyphRunState {
+// The text code derives its span state from it: StepTo then gathers the
+// glyphs of a row (building their images first) into the entries.
+struct GlyphRowState {
+  virtual ~GlyphRowState() = default;
+
   const Glyph* glyphs = nullptr;  // owned by the text code
   int32_t glyphCount = 0;
   int32_t row = INT32_MIN;
@@ -40,14 +44,14 @@ struct GlyphRunState {
 
   // Gathers the glyphs that reach the row, sorted by left x; nothing when
   // the row is unchanged.
-  void StepTo(int32_t pixelRow);
+  virtual void StepTo(int32_t pixelRow);
   // Frees the entry table.
-  void Release();
+  virtual void Release();
 };
 
 // Makes the fill a glyph fill of kind 3 or 4 and returns its state, or null.
-GlyphRunState* AllocGlyphFill(FillRecord* fill, uint8_t kind);
-inline GlyphRunState* GlyphStateOf(const FillRecord* fill) { return static_cast<GlyphRunState*>(fill->kindData); }
+GlyphRowState* AllocGlyphFill(FillRecord* fill, uint8_t kind);
+inline GlyphRowState* GlyphStateOf(const FillRecord* fill) { return static_cast<GlyphRowState*>(fill->kindData); }
 
 void CompositeGlyphChannels(FillRecord* fill, int x1, int x2, LaneColor* buffer);
 void CompositeGlyphSingle(FillRecord* fill, int x1, int x2, LaneColor* buffer);

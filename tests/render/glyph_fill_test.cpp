@@ -26,7 +26,7 @@ TEST_F(GlyphFill, SingleChannelFullCoverageTruncatesTo254) {
   const uint8_t rows[4] = {255, 0, 128, 255};
   GlyphCoverage coverage{4, 1, rows};
   Glyph glyph{2, 0, 0xFFFFFFFFu, &coverage};
-  GlyphRunState* s = AllocGlyphFill(&fill, kFillGlyphSingle);
+  GlyphRowState* s = AllocGlyphFill(&fill, kFillGlyphSingle);
   ASSERT_NE(s, nullptr);
   s->glyphs = &glyph;
   s->glyphCount = 1;
@@ -54,7 +54,7 @@ TEST_F(GlyphFill, ChannelCoverageWithSkipCountsAndNegativeDifferences) {
   const uint32_t words[6] = {0x00FF0000u, 0x03000000u, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00000080u};
   GlyphCoverage coverage{6, 1, reinterpret_cast<const uint8_t*>(words)};
   Glyph glyph{0, 0, 0xFF000000u, &coverage};  // opaque black
-  GlyphRunState* s = AllocGlyphFill(&fill, kFillGlyphChannels);
+  GlyphRowState* s = AllocGlyphFill(&fill, kFillGlyphChannels);
   s->glyphs = &glyph;
   s->glyphCount = 1;
   fill.Prepare();
@@ -72,7 +72,7 @@ TEST_F(GlyphFill, RowsAreBottomFirstAndGlyphsOutsideTheRowAreSkipped) {
   const uint8_t rows[2] = {10, 20};  // bottom row 10, top row 20
   GlyphCoverage coverage{1, 2, rows};
   Glyph glyphs[2] = {{3, 5, 0xFFFFFFFFu, &coverage}, {1, 5, 0xFFFFFFFFu, &coverage}};
-  GlyphRunState* s = AllocGlyphFill(&fill, kFillGlyphSingle);
+  GlyphRowState* s = AllocGlyphFill(&fill, kFillGlyphSingle);
   s->glyphs = glyphs;
   s->glyphCount = 2;
   fill.Prepare();
