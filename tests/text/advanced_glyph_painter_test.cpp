@@ -134,6 +134,28 @@ TEST_F(AdvancedGlyphPainterTest, LightRecordsOnlyAboveLuminanceTwoHundred) {
   EXPECT_EQ(font_->aaFontTable, FindFontTable(&settings_->builtinTables, "Courier New", 0));
 }
 
+TEST_F(AdvancedGlyphPainterTest, AMoviesOwnTableIsNotKeptInTheFont) {
+  // The movie's tables go when it unloads; the font (maybe another movie's)
+  // must not keep a pointer into them.
+  AaFontTableList* own = MovieFontTables(movie_);
+  ASSERT_NE(own, nullptr);
+  auto* table = new AaFontTable("Box", 0);
+  AaTableRecord r;
+  r.size = 12;
+  r.insideCutoff = 0.3f;
+  table->AddRecord(r);
+  own->Append(table);
+  AaGlyphPainter painter(settings_, object_, field_, &pixels_, nullptr, nullptr);
+  ASSERT_NE(painter.Begin(false, true, nullptr), nullptr);
+  painter.DrawGlyph(font_, hash_, 'a', kBlack, 240, 100, 400, false);
+  ASSERT_EQ(painter.state()->spanCount(), 1);
+  EXPECT_EQ(painter.state()->RecordOf(*painter.state()->span(0)).insideCutoff, 0.3f);
+  EXPECT_EQ(font_->aaFontTable, nullptr);
+  movie_->Unload();  // frees the movie's tables
+  EXPECT_EQ(movie_->aaFontTables, nullptr);
+  EXPECT_EQ(font_->aaFontTable, nullptr);
+}
+
 TEST_F(AdvancedGlyphPainterTest, AFieldDrawsItsGlyphsAsSpansWithPremultipliedColour) {
   EXPECT_FALSE(IsAdvancedAntiAliasing(object_));  // without a settings record: normal
   GetTextRenderSettings(object_)->antiAliasType = kAntiAliasUnset;  // as antiAliasType writes it
