@@ -49,9 +49,9 @@ GlyphRunState* GlyphRunState::AttachTo(FillRecord* fill) {
 }
 
 void GlyphRunState::DropSpans() {
-  uint32_t engine = settings != nullptr ? settings->engine : kDistanceFieldEngine;
+  // The images may outlive the settings (the engine handle is a constant).
   for (int32_t i = 0; i < spanCount_; ++i) {
-    if (spans_[i].image != nullptr) ReleaseGlyphImage(engine, spans_[i].image);
+    if (spans_[i].image != nullptr) ReleaseGlyphImage(kDistanceFieldEngine, spans_[i].image);
     spans_[i].image = nullptr;
   }
   spanCount_ = 0;
