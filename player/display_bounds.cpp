@@ -176,7 +176,7 @@ void DisplayObject::GetStageBounds(SRect* out, bool local) {
     }
     return;
   }
-  if (k != kCharButton || displayList == nullptr) return;
+  if ((k != kCharButton && k != kCharTextField) || displayList == nullptr) return;
   // G: the object's and its ancestors' matrices, then the stage's.
   SMatrix g;
   SMatrix::SetIdentity(&g, Version8Rules());
@@ -187,6 +187,11 @@ void DisplayObject::GetStageBounds(SRect* out, bool local) {
   {
     SMatrix acc = g, stage = displayList->stageMatrix;
     SMatrix::Concat(&acc, &stage, &g);
+  }
+  if (k == kCharTextField) {
+    // The field's bounds on the stage.
+    if (extras().editText != nullptr) SMatrix::TransformRect(g, EditTextObjectBounds(extras().editText), out);
+    return;
   }
   ForEachHitStateObject(false, [&](DisplayObject* temp, const Character* shown, const SMatrix& recordMatrix) {
     SRect r;

@@ -39,8 +39,6 @@ bool IsTabCandidate(const DisplayObject* o) {
   return o->GetScriptFlag("tabEnabled", o->HasButtonHandlers());
 }
 
-int32_t PositionKey(const SRect& r) { return r.xmin / 3 + 2 * r.ymin; }
-
 // The level number an object lives in (the depth of its root clip).
 int32_t LevelOf(const DisplayObject* o) {
   while (o->parent != nullptr && o->parent->parent != nullptr) o = o->parent;
@@ -72,32 +70,14 @@ ScriptValue FocusArgument(Player& player, DisplayObject* o) {
 
 // The nearer of two candidates in a direction: one that overlaps the
 // current object across the direction wins over one that does not, then
-// the smaller distance between the centres.
+// the nearer rectangle.
 bool Nearer(const SRect& current, int direction, const SRect& a, const SRect& b) {
-  auto overlaps = [&](const SRect& r) {
-    return direction <= 1 ? (r.xmin <= current.xmax && r.xmax >= current.xmin)
-                          : (r.ymin <= current.ymax && r.ymax >= current.ymin);
-  };
-  if (overlaps(a) != overlaps(b)) return overlaps(a);
-  auto distance = [&](const SRect& r) {
-    const int64_t dx = (int64_t(r.xmin) + r.xmax - current.xmin - current.xmax) / 2;
-    const int64_t dy = (int64_t(r.ymin) + r.ymax - current.ymin - current.ymax) / 2;
-    return dx * dx + dy * dy;
-  };
-  return distance(a) < distance(b);
+  const bool overlapsA = Player::RangesOverlap(current, direction, a);
+  if (overlapsA != Player::RangesOverlap(current, direction, b)) return overlapsA;
+  return &Player::NearerRect(current, a, b) == &a;
 }
 
 }  // namespace
-
-void Player::ClearFocusRect() {
-  DisplayList& list = displayList();
-  input.focusRectShown = false;
-  if (list.focusObject != nullptr) {
-    list.InvalidateFocusRect(list.focusObject);
-    list.ClearFocusIf(list.focusObject);
-  }
-  list.focusRect.SetEmpty();
-}
 
 FocusCandidate* Player::BuildTabOrder(int32_t* count) {
   input.candidateCount = 0;
@@ -123,25 +103,7 @@ FocusCandidate* Player::BuildTabOrder(int32_t* count) {
       next = o->next;
       continue;
     }
-    if (IsTabCandidate(o) && !(hasTabIndex && tabIndex == -1)) {
-      if (input.candidateCount + 1 >= input.candidateCapacity) {
-        const int32_t capacity = input.candidateCapacity == 0 ? 16 : input.candidateCapacity * 2;
-        auto* grown = static_cast<FocusCandidate*>(
-            collector()->Alloc(sizeof(FocusCandidate) * size_t(capacity), kGcTraced | kGcZero));
-        if (grown == nullptr) break;
-        for (int32_t i = 0; i < input.candidateCount; ++i) {
-          GcStore(grown, &grown[i].object, input.candidates[i].object);
-          grown[i].bounds = input.candidates[i].bounds;
-          grown[i].key = input.candidates[i].key;
-        }
-        input.candidates = grown;
-        input.candidateCapacity = capacity;
-      }
-      FocusCandidate& c = input.candidates[input.candidateCount++];
-      GcStore(input.candidates, &c.object, o);
-      o->GetStageBounds(&c.bounds, false);
-      c.key = tabIndex != -1 ? tabIndex : PositionKey(c.bounds);
-    }
+    if (IsTabCandidate(o) && !(hasTabIndex && tabIndex == -1) && !AddTabCandidate(o)) break;
     const int kind = o->kind();
     const bool descend = o->firstChild != nullptr && kind != kCharButton &&
                          !(IsClipKind(kind) && !o->GetScriptFlag("tabChildren", true)) && top < 256;
@@ -152,19 +114,8 @@ FocusCandidate* Player::BuildTabOrder(int32_t* count) {
       next = o->next;
     }
   }
-  // Stable by key: equal keys keep their collection order.
   FocusCandidate* c = input.candidates;
-  for (int32_t i = 1; i < input.candidateCount; ++i) {
-    for (int32_t j = i; j > 0 && c[j - 1].key > c[j].key; --j) {
-      FocusCandidate a = c[j - 1], b = c[j];
-      GcStore(c, &c[j - 1].object, b.object);
-      c[j - 1].bounds = b.bounds;
-      c[j - 1].key = b.key;
-      GcStore(c, &c[j].object, a.object);
-      c[j].bounds = a.bounds;
-      c[j].key = a.key;
-    }
-  }
+  SortTabEntries(c, input.candidateCount);
   if (hasTabIndex) {
     for (int32_t i = 0; i < input.candidateCount; ++i) c[i].key = i;
   }
@@ -212,7 +163,7 @@ void Player::NavigateTab(bool backward, int* boundary) {
   FocusCandidate* list = BuildTabOrder(&count);
   int32_t key = -1;
   if (focus.object != nullptr) {
-    key = focus.object->extras().tabIndex != -1 ? focus.object->extras().tabIndex : PositionKey(focus.bounds);
+    key = focus.object->extras().tabIndex != -1 ? focus.object->extras().tabIndex : TabPositionKey(focus.bounds);
     for (int32_t i = 0; i < count; ++i) {
       if (list[i].object == focus.object && focus.object->extras().tabIndex != -1) key = list[i].key;
     }
@@ -316,39 +267,6 @@ void Player::ClearNavigationFocus() {
     SetFocus(o, false);
   }
   input.buttonState = -1;
-}
-
-void Player::SetFocus(DisplayObject* object, bool pressed) {
-  DisplayList& list = displayList();
-  // A text field takes the text focus with all of its text selected.
-  if (void* field = TextFieldOf(object)) {
-    if (input.textFocus != object) {
-      if (input.textFocus != nullptr) EndTextFieldSelection(input.textFocus);
-      SetSelectionFocus(object);
-      input.textFocus = object;
-      TextFieldSelectAll(field);
-      object->Invalidate();
-    }
-    return;
-  }
-  if (object != nullptr && (object->kind() == kCharButton || object->HasButtonHandlers())) {
-    bool changed = false;
-    if (list.trackedObject != object) changed |= list.TrackMouse(object, false);
-    changed |= list.TrackMouse(object, pressed);
-    if (changed) ActionInterpreter::DoActions(*this, false);
-  }
-  // The focus rectangle: the player's _focusrect unless the object says.
-  const uint8_t mode = object != nullptr ? object->extras().focusRectMode : 255;
-  const bool allowed = mode == 255 ? focusRectEnabled : mode != 0;
-  if (object == nullptr || !allowed) return;
-  SRect twips, raster;
-  object->GetStageBounds(&twips, false);
-  SMatrix::TransformRect(list.stageMatrix, twips, &raster);
-  if (list.focusObject != nullptr) list.InvalidateFocusRect(list.focusObject);
-  list.focusObject = object;
-  list.focusRect = raster;
-  list.InvalidateFocusRect(object);
-  input.focusRectShown = true;
 }
 
 void Player::SetFocusWithRect(DisplayObject* object) {

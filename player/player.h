@@ -364,12 +364,36 @@ class Player : private PlayerHeap, public PlayerCore {
   bool FindFocusableByRect(const SRect& rect, FocusCandidate* out);
   void SetSelectionFocus(DisplayObject* object);
   void SetFocusWithRect(DisplayObject* object);
-  // Shows the keyboard focus on an object, pressed or released (a button
-  // press/release through the tracking machine).
-  void SetFocus(DisplayObject* object, bool pressed);
+  // Shows the keyboard focus on an object (player/text_field_focus.cpp): a
+  // text field takes the text focus with its whole text selected; a button
+  // or clip is tracked (pressed by the mouse or released) and gets the
+  // focus rectangle that its _focusrect allows. viaMouse: a click away from
+  // a focused field that is not drag-selecting ends that field's focus.
+  void SetFocus(DisplayObject* object, bool viaMouse);
   void HandleWindowFocus(bool gained);
   // Removes the focus rectangle and forgets the tracked object; redraws.
   void ClearFocusRect();
+  // ---- Tab order (player/tab_order.cpp).
+  // Appends the object with its stage bounds and key (its tabIndex, else
+  // xmin / 3 + 2 ymin); the array grows by 50 entries. False without memory.
+  bool AddTabCandidate(DisplayObject* object);
+  // The key of stage bounds by position: xmin / 3 + 2 ymin in twips.
+  int32_t TabPositionKey(const SRect& stageBounds);
+  // By key, ascending; equal keys keep their order.
+  static void SortTabEntries(FocusCandidate* entries, int32_t count);
+  // Directions 0 and 1: the horizontal ranges overlap (edges included); 2
+  // and 3: the vertical ranges; others: false.
+  static bool RangesOverlap(const SRect& a, int direction, const SRect& b);
+  // a when it lies nearer to from than b, else b.
+  static const SRect& NearerRect(const SRect& from, const SRect& a, const SRect& b);
+  // The input method's composition in the focused field starts (1) or ends (0).
+  void SetFocusedTextFlag(uint8_t composing);
+  // The focused field has a mouse selection running.
+  bool IsFocusedTextSelecting();
+  // The focused field's bounds in raster units (empty without one).
+  SRect focusedFieldBounds;
+  // Whether the last focus came from the mouse.
+  uint32_t focusByMouse = 0;
   // ---- Text fields under the input (player/text_field_focus.cpp).
   // Right button press: the text field under the point gets the text focus
   // and, unless the point is inside its selection, the caret.

@@ -1,6 +1,8 @@
-// The player's side of text fields under the input: typing into the
-// focused field with its change notifications, the right-button focus, the
-// caret blink and ending a field's selection.
+// The player's side of keyboard focus and text fields under the input:
+// showing the focus on a field, button or clip (the focus rectangle), the
+// right-button focus, the caret blink and the input-method composition,
+// typing into the focused field with its change notifications, and ending
+// a field's selection.
 #include <cstring>
 
 #include "core/interpreter/action_interpreter.h"
@@ -16,6 +18,7 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
+#include "player/input_state.h"
 #include "player/player.h"
 #include "player/text_field_input.h"
 #include "player/timeline_thread.h"
@@ -24,6 +27,8 @@ namespace vxm {
 namespace {
 
 constexpr int32_t kTextChangedEvent = 19;  // the handler index of "onChanged"
+
+bool IsClipKind(int kind) { return kind == kCharSprite || kind == kCharLoadedMovie; }
 
 bool SameText(const uint16_t* a, int32_t aCount, const uint16_t* b, int32_t bCount) {
   return aCount == bCount && (aCount == 0 || std::memcmp(a, b, sizeof(uint16_t) * size_t(aCount)) == 0);
@@ -54,6 +59,82 @@ void Player::FocusTextFieldAt(int32_t x, int32_t y) {
   TextFieldPlaceCaretAt(field, x, y);
   SetTextFocus(hit);
   hit->Invalidate();
+}
+
+void Player::SetFocus(DisplayObject* object, bool viaMouse) {
+  DisplayList& list = displayList();
+  // A text field takes the text focus with all of its text selected.
+  if (void* field = TextFieldOf(object)) {
+    if (input.textFocus != object) {
+      if (input.textFocus != nullptr) EndTextFieldSelection(input.textFocus);
+      SetSelectionFocus(object);
+      input.textFocus = object;
+      focusedFieldBounds = SRect();
+      object->GetStageBounds(&focusedFieldBounds, false);
+      TextFieldSelectAll(field);
+      object->Invalidate();
+      SPoint pointer = input.pointer;
+      if (list.stage != nullptr) list.stage->raster.ScalePoint(&pointer);
+      if (SRect::ContainsPoint(focusedFieldBounds, pointer)) input.overText = 2;
+    }
+    return;
+  }
+  input.overText = 0;
+  // A click away from a field ends its focus, unless a drag selects in it.
+  if (viaMouse && input.textFocus != nullptr && !IsFocusedTextSelecting()) {
+    EndTextFieldSelection(input.textFocus);
+    SetSelectionFocus(nullptr);
+    input.textFocus = nullptr;
+    focusedFieldBounds.SetEmpty();
+  }
+  if (object == nullptr || !(IsClipKind(object->kind()) || object->kind() == kCharButton)) {
+    focusByMouse = viaMouse ? 1 : 0;
+    return;
+  }
+  if (object->kind() == kCharButton || object->HasButtonHandlers()) {
+    bool changed = false;
+    if (list.trackedObject != object) changed |= list.TrackMouse(object, false);
+    changed |= list.TrackMouse(object, viaMouse);
+    if (changed) ActionInterpreter::DoActions(*this, false);
+  }
+  // The focus rectangle: the player's _focusrect unless the object says.
+  const uint8_t mode = object->extras().focusRectMode;
+  const bool allowed = mode == 255 ? focusRectEnabled : mode != 0;
+  if (list.focusObject != nullptr && list.focusObject != object) list.InvalidateFocusRect(list.focusObject);
+  if (allowed) {
+    // Stage bounds are in raster units already.
+    list.focusRect = SRect();
+    object->GetStageBounds(&list.focusRect, false);
+    list.focusObject = object;
+    list.InvalidateFocusRect(object);
+    input.focusRectShown = true;
+  } else {
+    list.ClearFocusIf(list.focusObject);
+    list.focusRect.SetEmpty();
+    input.focusRectShown = false;
+  }
+  focusByMouse = viaMouse ? 1 : 0;
+}
+
+void Player::ClearFocusRect() {
+  DisplayList& list = displayList();
+  input.overText = 0;
+  input.focusRectShown = false;
+  if (list.focusObject != nullptr) {
+    list.InvalidateFocusRect(list.focusObject);
+    list.ClearFocusIf(list.focusObject);
+  }
+  list.focusRect.SetEmpty();
+  focusByMouse = 0;
+}
+
+bool Player::IsFocusedTextSelecting() { return TextFieldIsSelecting(TextFieldOf(input.textFocus)); }
+
+void Player::SetFocusedTextFlag(uint8_t composing) {
+  void* field = TextFieldOf(input.textFocus);
+  if (field == nullptr) return;
+  TextFieldSetComposing(field, composing);
+  input.textFocus->Invalidate();
 }
 
 void Player::ToggleCaretBlink() {

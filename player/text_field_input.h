@@ -47,5 +47,7 @@ bool TextFieldScrollBy(void* field, int32_t lines);
 bool TextFieldDragAutoScroll(void* field);
 // Whether the caret is drawn this frame.
 void TextFieldSetCaretVisible(void* field, bool visible);
+// An input-method composition runs in the field (its caret hides).
+void TextFieldSetComposing(void* field, uint8_t composing);
 
 }  // namespace vxm

@@ -111,9 +111,9 @@ bool EditText::ScrollClipVisibleArea(SRect* out) const {
 
 bool EditText::CaretShouldShow() const {
   if (displayObject == nullptr || displayObject->displayList == nullptr || player == nullptr) return false;
-  if (displayObject->displayList->focusObject != displayObject || (flags & kEditNoSelect) != 0) return false;
+  if ((flags & kEditNoSelect) != 0) return false;
   Player* host = player->AsPlayer();
-  return host != nullptr && CaretBlinkOn(*host) && host->HasFocus();
+  return host != nullptr && host->input.textFocus == displayObject && CaretBlinkOn(*host) && host->HasFocus();
 }
 
 void EditText::Draw(const TextPaintRequest* request, const SRect* clipRect, const SRect* borderRect) {

@@ -1,5 +1,6 @@
-// Table 600 (Selection): the selection indices of the focused text field,
-// the focus as a target path, and moving the focus by path.
+// Table 600 (Selection): the selection indices of the focused text field
+// and setting them, the focus as a target path (a field's own path or its
+// variable's), and moving the focus by path or through a variable's field.
 #include "builtins/core/native_dispatchers.h"
 #include "builtins/core/selection_focus.h"
 #include "core/conversions.h"
@@ -12,6 +13,7 @@
 #include "player/display_object.h"
 #include "player/player.h"
 #include "player/timeline_thread.h"
+#include "text/edit_text.h"
 
 namespace vxm {
 
@@ -23,21 +25,55 @@ enum SelectionMethod {
 
 bool IsMovieClipKind(int kind) { return kind == kCharSprite || kind == kCharLoadedMovie; }
 
-// Selection indices of the focused field: -1 each without one. Text fields
-// keep no selection record yet, so a focused field reads as none too.
+// Selection indices of the focused field: -1 each without one; begin and
+// end in text order, the caret where the selection's moving end is.
 struct SelectionRange {
   int32_t begin = -1, end = -1, caret = -1;
 };
 
+EditText* FocusedField(Player& player) { return EditTextOf(player.input.textFocus); }
+
 SelectionRange ReadSelection(Player& player) {
-  (void)player;
-  return SelectionRange{};
+  const EditText* field = FocusedField(player);
+  if (field == nullptr) return SelectionRange{};
+  const int32_t anchor = field->selectionBegin;
+  const int32_t caret = field->selectionEnd;
+  return SelectionRange{anchor < caret ? anchor : caret, anchor < caret ? caret : anchor, caret};
+}
+
+// The focused field's path: its own when it has a name in a movie of
+// version 6 or later, else its variable's seen from its timeline; false
+// when neither can be formed.
+bool FocusedFieldPath(Player& player, StringBuffer* path, int* version) {
+  DisplayObject* object = player.input.textFocus;
+  EditText* field = EditTextOf(object);
+  TimelineThread* timeline = object != nullptr ? object->timeline : nullptr;
+  if (field == nullptr || timeline == nullptr) return false;
+  *version = timeline->GetVersion();
+  if (object->name.IsStringOrName() && *version >= 6) {
+    return GetTargetPath(player, path, timeline, '.', false) && path->Data() != nullptr;
+  }
+  // The variable is seen from the clip whose actions the field runs (its
+  // own script holder has no children).
+  TimelineThread* from = object->GetActionTarget();
+  const char* variable = field->variableName != nullptr ? field->variableName : "";
+  const char* name = variable;
+  TimelineThread* clip = SplitTargetPath(player, variable, from != nullptr ? from : timeline, &name);
+  if (clip == nullptr || !GetTargetPath(player, path, clip, '.', false) || path->Data() == nullptr) return false;
+  path->AppendChar('.');
+  path->AppendText(name != nullptr ? name : "");
+  return path->Data() != nullptr;
 }
 
 void GetFocus(NativeCall* call) {
   Player& player = *call->player;
   call->result.SetNull();
-  if (player.input.textFocus != nullptr) return;  // text fields have no focus path yet
+  if (player.input.textFocus != nullptr) {
+    StringBuffer path;
+    int version = 0;
+    if (FocusedFieldPath(player, &path, &version)) call->result.SetStringForVersion(player, path.Data(), version);
+    return;
+  }
   DisplayObject* focus = player.input.navigationFocus.object;
   if (focus == nullptr || !player.input.focusRectShown) return;
   DisplayObject* clip = focus->parent;
@@ -66,6 +102,15 @@ DisplayObject* FocusableAt(Player& player, TimelineThread* from, const char* pat
   return FindFirstButton(object);
 }
 
+// The first field bound to the variable a path names from the clip, or null.
+DisplayObject* FieldOfVariablePath(Player& player, TimelineThread* from, const char* path) {
+  char* absolute = GetAbsoluteVariablePath(player, from, path);
+  BoundTextField* bound = absolute != nullptr ? player.textBindings.First(absolute) : nullptr;
+  MemFree(absolute);
+  auto* field = dynamic_cast<EditText*>(bound);
+  return field != nullptr ? field->displayObject : nullptr;
+}
+
 void SetFocus(NativeCall* call) {
   Player& player = *call->player;
   call->result.SetBool(false);
@@ -77,9 +122,13 @@ void SetFocus(NativeCall* call) {
   }
   char* path = ValueToCString(player, call->argv[0]);
   if (path == nullptr) return;
-  // A path that names no clip would name a text field's variable; fields
-  // cannot be found through their bindings yet.
-  DisplayObject* object = FocusableAt(player, call->target, path);
+  // A path that names no clip names a variable: its text field takes the focus.
+  DisplayObject* object = nullptr;
+  if (FindTargetClip(player, call->target, path, 1) != nullptr) {
+    object = FocusableAt(player, call->target, path);
+  } else {
+    object = FieldOfVariablePath(player, call->target, path);
+  }
   MemFree(path);
   if (object == nullptr) return;
   player.SetFocusWithRect(object);
@@ -115,7 +164,12 @@ void SelectionNatives(NativeCall* call) {
     case kGetCaretIndex: call->result.SetInt(player, range.caret); return;
     case kGetFocus: GetFocus(call); return;
     case kSetFocus: SetFocus(call); return;
-    case kSetSelection: return;  // needs a focused field's selection
+    case kSetSelection:
+      if (EditText* field = FocusedField(player); field != nullptr && call->argc == 2) {
+        field->SetSelection(ValueToInt32(player, call->argv[0]), ValueToInt32(player, call->argv[1]), false);
+        player.input.textFocus->Invalidate();
+      }
+      return;
     default: return;
   }
 }

@@ -95,7 +95,7 @@ TEST(EditTextCaretTest, FocusedEditableFieldsShowTheCaret) {
     auto* field = static_cast<EditText*>(object->extras().editText);
     ASSERT_NE(field, nullptr);
     field->selectionBegin = field->selectionEnd = field->length;
-    player->displayList().focusObject = object;
+    player->input.textFocus = object;
     ShowCaret(*player);
     player->displayList().InvalidateWholeSurface();
     player->RenderTo(nullptr);

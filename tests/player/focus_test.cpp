@@ -1,0 +1,167 @@
+// Keyboard focus on text fields and buttons: Tab into and out of a field,
+// the focus rectangle and _focusrect, a click away from a field, the caret
+// blink and the input-method composition flag.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/display_list.h"
+#include "player/key_event.h"
+#include "tests/player/input_player_fixture.h"
+#include "tests/text/text_field_fixture.h"
+#include "text/edit_text.h"
+#include "tools/lib/text_tags.h"
+
+namespace vxm::test {
+namespace {
+
+class FocusTest : public InputPlayerTest {
+ protected:
+  // An input field "entry" (10 x 2 pixels of 20 twips... 100 x 20) at the
+  // origin with the text, and a tracing button at (50, 50) pixels.
+  void PlayFieldAndButton(const std::string& text, int version = 8) {
+    tools::MovieBuilder b = Movie(version);
+    tools::FontWithLayout font;
+    font.id = 2;
+    font.flags = 0x80;
+    font.name = "Box";
+    font.ascent = 800;
+    font.descent = 224;
+    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
+    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(Square(1));
+    tools::TextField f;
+    f.id = 3;
+    f.bounds = {0, 2000, 0, 400, -1};
+    f.flags = 0x0100 | 0x0080;
+    f.fontId = 2;
+    f.initialText = text;
+    b.tags().Tag(tools::EncodeTextField(f));
+    b.tags().Tag(tools::EncodePlacement(PlaceAt(3, 1, 0, 0, "entry")));
+    b.tags().Tag(TracingButton(10, "b"));
+    b.tags().Tag(tools::EncodePlacement(PlaceAt(10, 2, 50, 50, "button")));
+    b.tags().FrameEnd();
+    Play(b.Build());
+  }
+  DisplayObject* FieldObject() { return AtDepth(1); }
+  EditText* Field() { return EditTextOf(AtDepth(1)); }
+  DisplayObject* Tab(bool shift = false) {
+    KeyEvent e = KeyEvent::Make(kKeyTab, true, shift);
+    player_->OnKeyChar(e, nullptr);
+    return player_->input.navigationFocus.object;
+  }
+  std::pair<int32_t, int32_t> Selection() { return {Field()->selectionBegin, Field()->selectionEnd}; }
+  // A stage rectangle in twips as the display list's raster rectangle.
+  SRect Raster(const SRect& twips) {
+    SRect out;
+    SMatrix::TransformRect(player_->displayList().stageMatrix, twips, &out);
+    return out;
+  }
+};
+
+TEST_F(FocusTest, TabbingIntoAFieldSelectsItsTextAndTabbingOutLeavesNone) {
+  PlayFieldAndButton("hello");
+  ASSERT_NE(Field(), nullptr);
+  EXPECT_EQ(Tab(), FieldObject());
+  EXPECT_EQ(player_->input.textFocus, FieldObject());
+  EXPECT_EQ(Selection(), std::make_pair(0, 5));
+  EXPECT_EQ(Tab(), AtDepth(2));
+  EXPECT_EQ(player_->input.textFocus, nullptr);
+  EXPECT_EQ(Selection(), std::make_pair(0, 0));
+  // Back again: the whole text once more.
+  EXPECT_EQ(Tab(), FieldObject());
+  EXPECT_EQ(Selection(), std::make_pair(0, 5));
+}
+
+TEST_F(FocusTest, AFocusedButtonGetsARectangleOfItsBounds) {
+  PlayFieldAndButton("x");
+  Tab();
+  ASSERT_EQ(Tab(), AtDepth(2));
+  const DisplayList& list = player_->displayList();
+  EXPECT_TRUE(player_->input.focusRectShown);
+  EXPECT_EQ(list.focusObject, AtDepth(2));
+  // The square of 200 twips at (50, 50) pixels = (1000, 1000) twips.
+  EXPECT_EQ(list.focusRect, Raster(SRect{1000, 1200, 1000, 1200}));
+  // A field shows no rectangle.
+  Tab();
+  EXPECT_EQ(player_->input.textFocus, FieldObject());
+  EXPECT_TRUE(list.focusRect.IsEmpty());
+  EXPECT_EQ(list.focusObject, nullptr);
+}
+
+TEST_F(FocusTest, AnObjectWhoseFocusRectIsOffGetsTheFocusWithoutARectangle) {
+  PlayFieldAndButton("x");
+  AtDepth(2)->SetFocusRectMode(0);
+  Tab();
+  ASSERT_EQ(Tab(), AtDepth(2));
+  EXPECT_TRUE(player_->displayList().focusRect.IsEmpty());
+  EXPECT_FALSE(player_->input.focusRectShown);
+  // Its own setting on wins over the player's setting off.
+  AtDepth(2)->SetFocusRectMode(1);
+  player_->focusRectEnabled = false;
+  player_->SetFocusWithRect(AtDepth(2));
+  EXPECT_EQ(player_->displayList().focusRect, Raster(SRect{1000, 1200, 1000, 1200}));
+  // Neither set: the player's setting decides.
+  AtDepth(2)->SetFocusRectMode(255);
+  player_->SetFocusWithRect(AtDepth(2));
+  EXPECT_TRUE(player_->displayList().focusRect.IsEmpty());
+}
+
+TEST_F(FocusTest, AClickAwayKeepsTheFocusOnlyWhileTheFieldIsDragSelecting) {
+  PlayFieldAndButton("hello");
+  player_->SetFocus(FieldObject(), false);
+  ASSERT_EQ(player_->input.textFocus, FieldObject());
+  Field()->mouseSelecting = 1;
+  EXPECT_TRUE(player_->IsFocusedTextSelecting());
+  player_->SetFocus(nullptr, true);
+  EXPECT_EQ(player_->input.textFocus, FieldObject());
+  EXPECT_EQ(Selection(), std::make_pair(0, 5));
+  Field()->mouseSelecting = 0;
+  EXPECT_FALSE(player_->IsFocusedTextSelecting());
+  // Without the mouse nothing ends.
+  player_->SetFocus(nullptr, false);
+  EXPECT_EQ(player_->input.textFocus, FieldObject());
+  player_->SetFocus(nullptr, true);
+  EXPECT_EQ(player_->input.textFocus, nullptr);
+  EXPECT_EQ(Selection(), std::make_pair(0, 0));
+  EXPECT_EQ(player_->focusByMouse, 1u);
+  player_->ClearFocusRect();
+  EXPECT_EQ(player_->focusByMouse, 0u);
+}
+
+TEST_F(FocusTest, TheCaretBlinksOnlyInAFocusedField) {
+  PlayFieldAndButton("hello");
+  player_->ToggleCaretBlink();
+  EXPECT_EQ(player_->caretBlink, 0u) << "no focused field";
+  player_->SetFocus(FieldObject(), false);
+  std::vector<uint32_t> states;
+  for (int i = 0; i < 4; ++i) {
+    player_->ToggleCaretBlink();
+    states.push_back(player_->caretBlink);
+    EXPECT_EQ(Field()->caretVisible, player_->caretBlink);
+  }
+  EXPECT_EQ(states, (std::vector<uint32_t>{1, 0, 1, 0}));
+  player_->ToggleCaretBlink();
+  ASSERT_EQ(Field()->caretVisible, 1u);
+  // Losing the focus (Tab to the button) hides the caret and stops the blink.
+  ASSERT_EQ(Tab(), AtDepth(2));
+  EXPECT_EQ(player_->input.textFocus, nullptr);
+  EXPECT_EQ(player_->caretBlink, 0u);
+  EXPECT_EQ(Field()->caretVisible, 0u);
+}
+
+TEST_F(FocusTest, TheCompositionFlagGoesToTheFocusedField) {
+  PlayFieldAndButton("hello");
+  player_->SetFocusedTextFlag(1);
+  EXPECT_EQ(Field()->imeComposing, 0) << "no focused field";
+  player_->SetFocus(FieldObject(), false);
+  player_->SetFocusedTextFlag(1);
+  EXPECT_EQ(Field()->imeComposing, 1);
+  EXPECT_FALSE(Field()->CaretShouldShow());
+  player_->SetFocusedTextFlag(0);
+  EXPECT_EQ(Field()->imeComposing, 0);
+}
+
+}  // namespace
+}  // namespace vxm::test
