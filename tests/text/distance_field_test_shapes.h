@@ -2,7 +2,10 @@
 // units (y up), built into the segment records the builder reads.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "text/distance_field_outline.h"
