@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "tests/text/distance_field_test_shapes.h"
 #include "text/distance_field.h"
