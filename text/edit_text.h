@@ -311,6 +311,10 @@ class EditText : public GcObject, public BoundTextField {
   InlineImage* AppendInlineImage(const InlineImageTag& tag, int32_t position, bool first);
   InlineImage* GetInlineImages() const { return images; }
 
+  // --- HTML text, style sheets and link highlight (text/html_*, text/style_sheet*, text/text_link*) ---
+  // The HTML of the characters [from, to) (MemAlloc narrow text; null without memory).
+  char* ExportHtml(int32_t from, int32_t to);
+
   // --- drawing (text/edit_text_draw*.cpp) ---
 
   // Fields (see the type's header comment; names follow their roles).

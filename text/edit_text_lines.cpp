@@ -179,6 +179,7 @@ char* EditText::GetTextRange(int32_t from, int32_t to, const char* separator) {
 
 char* EditText::GetValueText() {
   if (styleSheet != nullptr) return StrDup(styledSource != nullptr ? styledSource : "");
+  if (flags & kEditHtml) return ExportHtml(0, length);
   return GetTextRange(0, length, "\r");
 }
 
