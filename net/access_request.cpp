@@ -61,9 +61,15 @@ void CheckDataAccess(AccessRequest* r, PolicyLoader* policies) {
     return;
   }
   if (std::strchr(r->targetUrl(), ':') == nullptr && r->player() != nullptr) {
-    char* resolved = r->player()->ResolveUrl(r->targetUrl());
-    if (resolved != nullptr) r->SetTargetUrl(resolved);
-    MemFree(resolved);
+    // Old movies outside the local-with-network sandbox resolve as scripts
+    // do; the others as loads do.
+    UrlString resolved;
+    if (context != nullptr && context->version < 8 && sandbox != kSandboxLocalWithNetwork) {
+      r->player()->ResolveUrl(&resolved, r->targetUrl());
+    } else {
+      r->player()->ResolveLoadUrl(&resolved, r->targetUrl());
+    }
+    if (resolved.text.Data() != nullptr) r->SetTargetUrl(resolved.text.Data());
     if (std::strchr(r->targetUrl(), ':') == nullptr) {
       r->Settle(true);  // still relative: the movie's own place
       return;

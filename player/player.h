@@ -28,6 +28,7 @@ struct PrintJobState;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
+class UrlString;
 class SecurityRegistry;
 class PolicyLoader;
 class PlayerStreamClient;
@@ -249,10 +250,17 @@ class Player : private PlayerHeap, public PlayerCore {
   virtual void OnStreamComplete(UrlStream* stream) { (void)stream; }
   virtual int ShowWarning() { return 0; }
   virtual void ResizeWindowToMovie(int width, int height) { (void)width; (void)height; }
-  // URL text resolved against the base URL (MemAlloc'd; null on failure).
-  virtual char* ResolveUrl(const char* url);
-  virtual char* ResolveUrlIfBase(const char* url);
-  virtual char* ResolveUrlAlways(const char* url) { return ResolveUrl(url); }
+  // URL resolution. ResolveUrl: against the base URL text parsed alone
+  // (the movie URL when the base text is "."), or against the movie URL
+  // when there is no base text. ResolveUrlIfBased: the text alone without
+  // a base text. ResolveLoadUrl: what loads and the sandbox resolve with.
+  virtual void ResolveUrl(UrlString* out, const char* text);
+  virtual void ResolveUrlIfBased(UrlString* out, const char* text);
+  virtual void ResolveLoadUrl(UrlString* out, const char* text);
+  // The same as MemAlloc'd texts (null for a null text or on failure).
+  char* ResolveUrlText(const char* url);
+  char* ResolveUrlTextIfBased(const char* url);
+  char* ResolveLoadUrlText(const char* url);
   virtual int CanUseOffscreenSurface() { return 1; }
   virtual int OffscreenSurfaceReady() { return 1; }
   virtual bool GetUrlQueryDecodingFlag() { return false; }

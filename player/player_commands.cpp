@@ -160,7 +160,7 @@ int Player::LoadIntoTarget(const char* url, ScriptValue target, const UrlStreamR
     UnloadLevel(static_cast<int32_t>(target.NumberValue()));
     return 0;
   }
-  char* resolved = ResolveUrl(url);
+  char* resolved = ResolveUrlText(url);
   if (resolved == nullptr) return 0;
   UrlStreamRequest open = request;
   open.url = resolved;
@@ -180,7 +180,7 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
                    const UrlLoadExtras& extras) {
   if (window == nullptr) window = "";
   if (url != nullptr && globals() != nullptr && globals()->settings.localFileReadDisable != 0) {
-    char* resolved = ResolveUrlAlways(url);
+    char* resolved = ResolveLoadUrlText(url);
     bool local = resolved != nullptr && !IsNetworkUrl(resolved);
     MemFree(resolved);
     if (local) return 0;
@@ -211,7 +211,7 @@ int Player::GetUrl(const char* url, const char* window, const uint8_t* postData,
     if (RecordOf(security) == nullptr || !AllowScriptUrl(*this, security, 0)) return 0;
   }
   if (target.IsUndefined() && (flags & kRequestPolicyFile) == 0) {
-    char* resolved = ResolveUrlIfBase(url);
+    char* resolved = ResolveUrlTextIfBased(url);
     if (resolved != nullptr && resolved[0] != 0 && IsBrowserUrlAllowed(resolved)) {
       OpenUrlInBrowser(resolved, window, postData, postLength, static_cast<int>(flags & 3), 0);
     }

@@ -5,38 +5,11 @@
 #include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
 #include "core/name_map.h"
+#include "net/url_string.h"
 #include "player/player.h"
 #include "player/sprite.h"
 
 namespace vxm {
-namespace {
-
-// Whether the text starts with a scheme: letters, '+' or '-' up to a ':'
-// that comes before any '/'.
-bool HasScheme(const char* url) {
-  const char* p = url;
-  while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == '+' || *p == '-') ++p;
-  return p != url && *p == ':';
-}
-
-// "scheme://host" of a URL (length of that prefix), 0 when it has none.
-size_t AuthorityLength(const char* url) {
-  const char* colon = std::strchr(url, ':');
-  if (colon == nullptr || colon[1] != '/' || colon[2] != '/') return 0;
-  const char* slash = std::strchr(colon + 3, '/');
-  return slash != nullptr ? static_cast<size_t>(slash - url) : std::strlen(url);
-}
-
-char* JoinPrefix(const char* base, size_t prefixLength, const char* rest) {
-  size_t n = std::strlen(rest);
-  auto* out = static_cast<char*>(MemAlloc(prefixLength + n + 1));
-  if (out == nullptr) return nullptr;
-  std::memcpy(out, base, prefixLength);
-  std::memcpy(out + prefixLength, rest, n + 1);
-  return out;
-}
-
-}  // namespace
 
 // Keyboard input takes these over; until then a key reaches nothing.
 
@@ -51,24 +24,54 @@ void Player::SetBaseUrl(const char* url) {
   if (url != nullptr) baseUrl_ = StrDup(url);
 }
 
-char* Player::ResolveUrl(const char* url) {
-  if (url == nullptr) return nullptr;
-  if (baseUrl_ == nullptr || HasScheme(url)) return StrDup(url);
-  if (url[0] == '/') {
-    size_t authority = AuthorityLength(baseUrl_);
-    return authority > 0 ? JoinPrefix(baseUrl_, authority, url) : StrDup(url);
+void Player::ResolveUrl(UrlString* out, const char* text) {
+  UrlString base;
+  const char* movieUrl = levelZero() != nullptr ? levelZero()->url : nullptr;
+  const char* baseText = baseUrl_ != nullptr && std::strcmp(baseUrl_, ".") != 0 ? baseUrl_ : movieUrl;
+  if (baseText == nullptr) {
+    out->Resolve(text, nullptr, false);
+    return;
   }
-  // Relative: replaces the base's last path segment (a query or fragment
-  // of the base goes with it).
-  size_t end = std::strcspn(baseUrl_, "?#");
-  size_t dir = end;
-  while (dir > 0 && baseUrl_[dir - 1] != '/' && baseUrl_[dir - 1] != '\\') --dir;
-  return JoinPrefix(baseUrl_, dir, url);
+  base.text.SetText(baseText);
+  base.Parse();
+  out->Resolve(text, &base, true);
 }
 
-char* Player::ResolveUrlIfBase(const char* url) {
-  if (baseUrl_ == nullptr) return url != nullptr ? StrDup(url) : nullptr;
-  return ResolveUrl(url);
+void Player::ResolveUrlIfBased(UrlString* out, const char* text) {
+  if (baseUrl_ == nullptr) {
+    out->Resolve(text, nullptr, false);
+    return;
+  }
+  ResolveUrl(out, text);
+}
+
+void Player::ResolveLoadUrl(UrlString* out, const char* text) { ResolveUrl(out, text); }
+
+namespace {
+
+char* TextOf(const UrlString& url) { return StrDup(url.text.Data() != nullptr ? url.text.Data() : ""); }
+
+}  // namespace
+
+char* Player::ResolveUrlText(const char* url) {
+  if (url == nullptr) return nullptr;
+  UrlString out;
+  ResolveUrl(&out, url);
+  return TextOf(out);
+}
+
+char* Player::ResolveUrlTextIfBased(const char* url) {
+  if (url == nullptr) return nullptr;
+  UrlString out;
+  ResolveUrlIfBased(&out, url);
+  return TextOf(out);
+}
+
+char* Player::ResolveLoadUrlText(const char* url) {
+  if (url == nullptr) return nullptr;
+  UrlString out;
+  ResolveLoadUrl(&out, url);
+  return TextOf(out);
 }
 
 bool Player::PlayRootMovieBytes(const uint8_t* bytes, size_t n) {

@@ -139,7 +139,7 @@ void StartUrlLoad(Player& player, UrlRequest* r, bool isVariables, const Securit
 bool EnqueueUrlRequest(Player& player, UrlRequest* request) {
   if (request == nullptr) return false;
   if (player.globals() != nullptr && player.globals()->settings.localFileReadDisable != 0) {
-    char* resolved = player.ResolveUrlAlways(request->url);
+    char* resolved = player.ResolveLoadUrlText(request->url);
     const bool file = resolved != nullptr && IsFileText(resolved);
     MemFree(resolved);
     if (file) {
@@ -183,7 +183,7 @@ bool Player::HandleUrlRequest(UrlRequest* r) {
   }
   if (r->browserWindow) {
     // A link menu's Open: the system browser gets only what it may.
-    char* resolved = ResolveUrlIfBase(r->url);
+    char* resolved = ResolveUrlTextIfBased(r->url);
     if (resolved != nullptr && resolved[0] != 0 && IsBrowserUrlAllowed(resolved)) {
       OpenUrlInBrowser(resolved, r->window, nullptr, 0, 0, 0);
     }
@@ -197,7 +197,7 @@ bool Player::HandleUrlRequest(UrlRequest* r) {
     resolved.text.SetText(r->url);
     resolved.Parse();
   } else {
-    char* text = ResolveUrl(r->url);
+    char* text = ResolveUrlText(r->url);
     resolved.text.SetText(text != nullptr ? text : r->url);
     resolved.Parse();
     MemFree(text);

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
 #include "core/name_map.h"
 #include "core/script_object.h"
+#include "net/url_string.h"
 #include "player/display_list.h"
 #include "player/player.h"
 #include "player/sprite.h"
@@ -220,13 +222,16 @@ TEST(PlayerUrlTest, ResolvesAgainstTheBaseUrl) {
       {"http://h.test/dir/movie.vxm", "/top.xml", "http://h.test/top.xml", "http://h.test/top.xml"},
       {"http://h.test/dir/movie.vxm", "https://o.test/x", "https://o.test/x", "https://o.test/x"},
       {"file:///home/u/m.vxm", "data.txt", "file:///home/u/data.txt", "file:///home/u/data.txt"},
-      {"movie.vxm", "data.txt", "data.txt", "data.txt"},
+      {"http://h.test/a/b.vxm?x=1", "../c.vxm", "http://h.test/c.vxm", "http://h.test/c.vxm"},
+      {"http://h.test", "e.vxm", "http://h.test/e.vxm", "http://h.test/e.vxm"},
+      // A base that is not absolute is not cut back to its folder.
+      {"movie.vxm", "data.txt", "movie.vxm/data.txt", "movie.vxm/data.txt"},
   };
   for (const Case& c : cases) {
     p.SetBaseUrl(c.base);
-    char* r = p.ResolveUrl(c.url);
-    char* a = p.ResolveUrlAlways(c.url);
-    char* b = p.ResolveUrlIfBase(c.url);
+    char* r = p.ResolveUrlText(c.url);
+    char* a = p.ResolveLoadUrlText(c.url);
+    char* b = p.ResolveUrlTextIfBased(c.url);
     EXPECT_STREQ(r, c.resolved) << c.url;
     EXPECT_STREQ(a, c.resolved) << c.url;
     EXPECT_STREQ(b, c.resolvedIfBase) << c.url;
@@ -236,7 +241,35 @@ TEST(PlayerUrlTest, ResolvesAgainstTheBaseUrl) {
   }
   p.ClearBaseUrl();
   EXPECT_EQ(p.baseUrl(), nullptr);
-  EXPECT_EQ(p.ResolveUrl(nullptr), nullptr);
+  EXPECT_EQ(p.ResolveUrlText(nullptr), nullptr);
+}
+
+TEST(PlayerUrlTest, WithoutABaseTextOrWithTheDotTheMovieUrlIsTheBase) {
+  PlayerGlobals globals;
+  Player p(&globals);
+  ASSERT_TRUE(p.Init());
+  Sprite* root = p.levelZero();
+  ASSERT_NE(root, nullptr);
+  root->url = StrDup("http://m.test/dir/movie.vxm");
+  struct Case {
+    const char* base;
+    const char* resolved;
+    const char* resolvedIfBased;
+  };
+  const Case cases[] = {
+      {nullptr, "http://m.test/dir/x.txt", "x.txt"},  // no base text: only ResolveUrl joins
+      {".", "http://m.test/dir/x.txt", "http://m.test/dir/x.txt"},
+      {"http://o.test/other/", "http://o.test/other/x.txt", "http://o.test/other/x.txt"},
+  };
+  for (const Case& c : cases) {
+    p.SetBaseUrl(c.base);
+    UrlString out;
+    p.ResolveUrl(&out, "x.txt");
+    EXPECT_STREQ(out.text.Data(), c.resolved) << (c.base != nullptr ? c.base : "(none)");
+    EXPECT_EQ(out.kind, kUrlHttp);
+    p.ResolveUrlIfBased(&out, "x.txt");
+    EXPECT_STREQ(out.text.Data(), c.resolvedIfBased) << (c.base != nullptr ? c.base : "(none)");
+  }
 }
 
 class PlayerCorruptTest : public ::testing::Test {
