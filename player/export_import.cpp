@@ -56,7 +56,7 @@ void Sprite::OnImportAssets(bool isImport2) {
 bool Sprite::ImportsReady(int depth) {
   if (importSource == -1) return true;
   if (waitingForAccess || player == nullptr) return false;
-  Sprite* source = player->level(importSource);
+  Sprite* source = player->ImportSourceMovie(importSource);
   if (source == nullptr) return false;
   bool complete = source->expectedLength >= 0 && source->bytesLoaded >= source->expectedLength;
   if (!complete) return false;

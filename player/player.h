@@ -312,6 +312,17 @@ class Player : private PlayerHeap, public PlayerCore {
   // A movie sprite that is loaded but not displayed, with its level number,
   // on the detached-movies list; null without memory.
   Sprite* NewDetachedMovie(int32_t levelNumber);
+  // Import libraries (player/import_libraries.cpp): loaded into hidden
+  // levels (detached movies) numbered from kFirstImportLibraryLevel, found
+  // by their resolved URL ignoring case, asked for through the request
+  // filter and read under the data-access decision.
+  static constexpr int32_t kFirstImportLibraryLevel = 0x7e000000;
+  bool IsUrlRequestAllowed(Sprite* movie, const char* url) override;
+  Sprite* FindLoadedMovieByUrl(const char* url, int* level) override;
+  int LoadImportLibrary(const char* url, Sprite* importer) override;
+  void CheckImportAccess(Sprite* importer, Sprite* source) override;
+  // The detached movie that receives the import library of that level.
+  Sprite* ImportLibraryTarget(int32_t level);
   // Sprites bound to the player for the target kinds of URL streams; null
   // without memory.
   Sprite* NewLoadTargetSprite();
@@ -593,6 +604,7 @@ class Player : private PlayerHeap, public PlayerCore {
     int32_t streamFrame = 0;
     int32_t soundFrameMs = 0;
   };
+  int32_t importLibraryCounter_ = kFirstImportLibraryLevel;
   bool FindStreamSoundMaster(TimelineThread** master, StreamSoundLead* lead);
   bool TimelineAheadOfItsSound(TimelineThread* timeline);
   bool PushQueueContext(ActionQueue* queue);

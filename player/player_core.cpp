@@ -141,6 +141,11 @@ Sprite* PlayerCore::FindLoadedMovieByUrl(const char* url, int* levelNumber) {
   return nullptr;
 }
 
+Sprite* PlayerCore::ImportSourceMovie(int32_t n) const {
+  Sprite* library = FindLevel(lists_.detached, n);
+  return library != nullptr && !library->load.temporary ? library : level(n);
+}
+
 void PlayerCore::CheckImportAccess(Sprite* importer, Sprite* source) {
   importer->OnImportAccessDecided(importer->security.domain == source->security.domain, source);
 }

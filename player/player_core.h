@@ -54,6 +54,9 @@ class PlayerCore : public ScriptRuntime {
   static Sprite* FindLevel(Sprite* first, int32_t levelNumber);
   Sprite* FindLevel(int32_t levelNumber) const { return FindLevel(lists_.levels, levelNumber); }
   Sprite* level(int32_t n) const { return FindLevel(lists_.levels, n); }
+  // The movie an import waits for: an import library (a detached movie) of
+  // that number, else the level.
+  Sprite* ImportSourceMovie(int32_t n) const;
   // Puts the sprite in as level n (the level that held n is unlinked, not
   // destroyed); null unlinks level n.
   void SetLevel(int32_t n, Sprite* sprite);

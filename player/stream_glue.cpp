@@ -176,6 +176,10 @@ Sprite* Player::ResolveStreamTarget(ScriptValue target, uint32_t flags) {
 Sprite* Player::FindStreamTarget(ScriptValue target, uint32_t flags) {
   target = target.LookThrough();
   const bool variables = (flags & kRequestVariables) != 0;
+  if ((flags & kRequestImportLibrary) != 0 && target.IsNumber()) {
+    const double n = target.NumberValue();
+    return n >= 0 && n < kFirstHighLevel ? ImportLibraryTarget(static_cast<int32_t>(n)) : nullptr;
+  }
   if (target.IsNumber()) {
     if (variables) return NewLoadSprite(target);
     double n = target.NumberValue();
