@@ -25,6 +25,16 @@ void ActionQueue::Append(ActionRecord* record) {
 
 bool ActionQueue::Add(PlayerCore* player, const uint8_t* actions, uint32_t start, TimelineThread* target,
                       int32_t handler, SecurityContext* security, int32_t limit) {
+  return AddRecord(nullptr, player, actions, start, target, handler, security, limit);
+}
+
+bool ActionQueue::AddOnto(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
+                          TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit) {
+  return spare != nullptr && AddRecord(spare, player, actions, start, target, handler, security, limit);
+}
+
+bool ActionQueue::AddRecord(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
+                            TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit) {
   if (closed_ || player == nullptr) return false;
   if (target != nullptr && handler != -1 && target->GetVersion() < 6) return false;
   if (security == nullptr) {
@@ -36,7 +46,7 @@ bool ActionQueue::Add(PlayerCore* player, const uint8_t* actions, uint32_t start
     SecurityContext* running = player->RunningContext();
     if (running != nullptr && running->version >= 7 && running->domain == security->domain) security = running;
   }
-  auto* record = new (player->collector()) ActionRecord();
+  ActionRecord* record = spare != nullptr ? spare : new (player->collector()) ActionRecord();
   if (record == nullptr) return false;
   record->start = start;
   record->position = start;
@@ -56,6 +66,16 @@ void ActionQueue::PopHead() {
   GcStore(this, &head_, record->next);
   if (head_ == nullptr) tail_ = nullptr;
   delete record;
+}
+
+ActionRecord* ActionQueue::TakeOnly() {
+  ActionRecord* record = head_;
+  if (record == nullptr || record != tail_) return nullptr;
+  head_ = nullptr;
+  tail_ = nullptr;
+  record->Cancel();
+  record->next = nullptr;
+  return record;
 }
 
 void ActionQueue::PrependQueue(ActionQueue* other) {

@@ -51,8 +51,15 @@ class ActionQueue : public GcObject {
   // clip below version 6, no security context to run under, no memory).
   bool Add(PlayerCore* player, const uint8_t* actions, uint32_t start, TimelineThread* target, int32_t handler,
            SecurityContext* security, int32_t limit = kUnboundedActions);
+  // Add onto a record that a queue handed out before (TakeOnly) in place of
+  // a new one; the record is taken only when true is returned.
+  bool AddOnto(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
+               TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit);
   // Unlinks the head record and frees it at once.
   void PopHead();
+  // Unlinks the queue's only record, cancelled, and hands it to the caller;
+  // null (and nothing unlinked) unless the queue holds exactly one.
+  ActionRecord* TakeOnly();
   // Forgets every record (the collector takes them).
   void Clear() { head_ = nullptr; tail_ = nullptr; }
   // The other queue's records go in front of this queue's; the other is emptied.
@@ -71,6 +78,8 @@ class ActionQueue : public GcObject {
 
  private:
   void Append(ActionRecord* record);
+  bool AddRecord(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
+                 TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit);
 
   ActionRecord* head_ = nullptr;
   ActionRecord* tail_ = nullptr;

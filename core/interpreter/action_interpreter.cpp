@@ -546,8 +546,9 @@ void TargetGuard::Enter(Player& player, Sprite* movie) {
   savedCurrentVersion_ = player.currentVersion();
   state->currentMovie = movie;
   if (movie != nullptr) {
-    player.setTargetVersion(movie->CachedVersion());
-    player.setCurrentVersion(movie->CachedVersion());
+    int version = movie->CachedVersion();
+    player.setTargetVersion(version);
+    player.setCurrentVersion(version);
   }
   active_ = true;
 }

@@ -45,10 +45,16 @@ void CallContextPool::PopContext(PlayerCore& player, DisplayList& list) {
   // Values left in the registers keep nothing alive (no counts are
   // dropped, as freeing them drops none).
   for (uint32_t i = 0; i < spare.registerCapacity; ++i) spare.registers[i].SetUndefined();
+  spare.record = spare.queue->TakeOnly();
   while (!spare.queue->empty()) spare.queue->PopHead();
   spare.queue->SetClosed(false);
   spare.context = ::new (static_cast<void*>(top)) ScriptContext(&player);
   ++count_;
+}
+
+CallContextPool::Leftovers::~Leftovers() {
+  if (spare_.registers != nullptr) gc_->Free(spare_.registers);
+  delete spare_.record;
 }
 
 ScriptValue* TakeRegisters(GarbageCollector* gc, CallContextPool::Spare* spare, uint32_t n) {

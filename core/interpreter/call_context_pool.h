@@ -1,6 +1,7 @@
 // CallContextPool: the contexts of finished script function calls, with
-// their emptied queues and register arrays, kept for the next calls so that
-// a call usually allocates none of them. A collector root keeps the spares.
+// their emptied queues, body records and register arrays, kept for the next
+// calls so that a call usually allocates none of them. A collector root
+// keeps the spares.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ namespace vxm {
 
 class ActionQueue;
 class DisplayList;
+struct ActionRecord;
 class GarbageCollector;
 class PlayerCore;
 class ScriptContext;
@@ -23,8 +25,22 @@ class CallContextPool : public GcRoot {
   struct Spare {
     ScriptContext* context = nullptr;  // as newly made, its queue not attached
     ActionQueue* queue = nullptr;      // empty and open
+    ActionRecord* record = nullptr;    // cancelled, or null
     ScriptValue* registers = nullptr;  // undefined values, or null
     uint32_t registerCapacity = 0;
+  };
+
+  // Frees the record and registers of a spare that its call did not take.
+  class Leftovers {
+   public:
+    Leftovers(GarbageCollector* gc, Spare& spare) : gc_(gc), spare_(spare) {}
+    ~Leftovers();
+    Leftovers(const Leftovers&) = delete;
+    Leftovers& operator=(const Leftovers&) = delete;
+
+   private:
+    GarbageCollector* gc_;
+    Spare& spare_;
   };
 
   explicit CallContextPool(GarbageCollector* gc);
@@ -34,8 +50,9 @@ class CallContextPool : public GcRoot {
   bool Take(Spare* out);
   // Pops the context on top of the display list's stack. A finished
   // function context is emptied as its destruction would (this object,
-  // scope chain, records and argument array let go) and kept; any other,
-  // or one more than the pool holds, is deleted.
+  // scope chain, records and argument array let go; a sole record is kept
+  // cancelled) and kept; any other, or one more than the pool holds, is
+  // deleted.
   void PopContext(PlayerCore& player, DisplayList& list);
   int count() const { return count_; }
 

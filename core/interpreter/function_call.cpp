@@ -203,6 +203,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   DisplayList& list = player.displayList();
   // A finished call's context and queue when one is kept, else new ones.
   CallContextPool::Spare spare;
+  CallContextPool::Leftovers leftovers(player.collector(), spare);
   InterpreterState* state = GetInterpreterState(player);
   bool reused = state != nullptr && state->callPool != nullptr && state->callPool->Take(&spare);
   ActionQueue* queue = reused ? spare.queue : new (player.collector()) ActionQueue();
@@ -215,7 +216,6 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   if (context == nullptr || (argc > 0 && keepsArguments && args == nullptr)) {
     delete queue;
     if (args != nullptr) player.collector()->Free(args);
-    if (spare.registers != nullptr) player.collector()->Free(spare.registers);
     return FailCall(player, stack, argc);
   }
   GcStore(context, &context->queue, queue);
@@ -258,7 +258,6 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     activation = context->thisObject;
     if (activation == nullptr) {
       list.PopScriptContext();
-      if (spare.registers != nullptr) player.collector()->Free(spare.registers);
       return FailCall(player, stack, argc);
     }
     SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
@@ -271,8 +270,6 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
       context->registerCount = code.registerCount;
     }
   }
-  // A kept array that this call does not use goes.
-  if (spare.registers != nullptr) player.collector()->Free(spare.registers);
   RegisterFile registers{context->registers, context->registerCount, player.collector()};
 
   if (activation != nullptr && (code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
@@ -357,8 +354,14 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
 
   // The body: one record of the function's own extent.
   auto bodyOffset = static_cast<uint32_t>(code.body - function->code());
-  if (!queue->Add(&player, code.body, static_cast<uint32_t>(function->position()) + bodyOffset, clip, -1,
-                  function->securityContext(), static_cast<int32_t>(code.bodySize))) {
+  auto bodyStart = static_cast<uint32_t>(function->position()) + bodyOffset;
+  bool added = spare.record != nullptr
+                   ? queue->AddOnto(spare.record, &player, code.body, bodyStart, clip, -1, function->securityContext(),
+                                    static_cast<int32_t>(code.bodySize))
+                   : queue->Add(&player, code.body, bodyStart, clip, -1, function->securityContext(),
+                                static_cast<int32_t>(code.bodySize));
+  if (added) spare.record = nullptr;
+  if (!added) {
     // No record (no security context to run under, no memory): the call fails.
     list.PopScriptContext();
     PushResult(player, stack, ScriptValue::Undefined());
