@@ -22,6 +22,7 @@
 #include "net/content_sniffing.h"
 #include "net/url_variables.h"
 #include "player/clip_events.h"
+#include "player/edit_text_hooks.h"
 #include "player/display_object.h"
 #include "player/loaded_movie_security.h"
 #include "player/movie_stream.h"
@@ -243,6 +244,8 @@ void Sprite::ProcessLoadedData() {
     load.loadEventFired = true;
     DispatchClipEvent(kClipEventLoad, 0, false, true);
     flags |= kTlLoadFired;
+    int32_t width = 0, height = 0;
+    if (GetFrameSizePixels(&width, &height)) NotifyEditTextImageLoaded(displayObject, width, height);
   }
 }
 

@@ -3,6 +3,8 @@
 // is torn down, and its bounds (auto-size applied).
 #pragma once
 
+#include <cstdint>
+
 #include "core/geometry.h"
 
 namespace vxm {
@@ -35,5 +37,9 @@ void FreeEditTextDrawing(void* field);
 void FreeAaFontTableList(void* list);
 void FreeTextRenderSettings(void* settings);
 void ReleaseTextAaSettings(PlayerGlobals* globals);
+
+// A clip loaded into a text field (an inline image) has its first frame:
+// the field learns the clip's natural size in pixels. Nothing for other clips.
+void NotifyEditTextImageLoaded(DisplayObject* clip, int32_t naturalWidth, int32_t naturalHeight);
 
 }  // namespace vxm

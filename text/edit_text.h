@@ -34,6 +34,7 @@ class RasterContext;
 struct TextPaintRequest;
 struct InlineImage;
 struct InlineImageTag;
+struct PlaceRecord;
 struct KeyEvent;
 struct StyleSheetHook;
 struct TextFocusState;
@@ -310,6 +311,34 @@ class EditText : public GcObject, public BoundTextField {
   // link (currentFormat) goes with it. Appended to `images`; null without memory.
   InlineImage* AppendInlineImage(const InlineImageTag& tag, int32_t position, bool first);
   InlineImage* GetInlineImages() const { return images; }
+  // Called by the wrappers for each wrapped line (count cells, line index);
+  // the first-line call starts an image that stands before all text.
+  void PlaceImagesOnLine(int32_t count, const TextLine* line, int32_t index, bool firstLine);
+  // After a full wrap: images past the last line go below all text.
+  void LayoutImages();
+  // A relayout from firstLine: the flow counters of the lines above it, and
+  // from the top every image inactive.
+  void ResetImageFlow(int32_t firstLine);
+  // After new bounds: images laid out, positioned and their masks renewed.
+  void RefreshImagesAfterBounds();
+  // The lowest image bottom in twips, INT32_MIN without images.
+  int32_t ImagesBottom();
+  // Places the image's clip (library symbol, or the empty clip a file loads into).
+  void CreateImageClip(InlineImage* image);
+  // A loaded file's clip has its first frame (sizes in pixels).
+  void OnImageLoaded(DisplayObject* clip, int32_t naturalWidth, int32_t naturalHeight);
+  // Images whose placeholder lies in [begin, end) go with their clips.
+  void RemoveImagesInRange(int32_t begin, int32_t end);
+  // The image whose box strictly holds the point (device units when mapPoint).
+  InlineImage* FindInlineImageAt(int32_t x, int32_t y, bool mapPoint);
+  void PositionImageX(InlineImage* image);
+  // scrolledHeight 0: the height of the lines scrolled off.
+  void PositionImageY(InlineImage* image, int32_t scrolledHeight);
+  void PositionAllImages();
+  // Character 65530 of the field's movie, an empty clip; null when it cannot be made.
+  Character* GetImageClipCharacter();
+  // The mask at the image's depth + 10000 over the field's area.
+  DisplayObject* CreateImageMask(const PlaceRecord& placement, DisplayObject* imageClip);
 
   // --- HTML text, style sheets and link highlight (text/html_*, text/style_sheet*, text/text_link*) ---
   // The HTML of the characters [from, to) (MemAlloc narrow text; null without memory).
@@ -419,6 +448,16 @@ class EditText : public GcObject, public BoundTextField {
   uint32_t ClockNow() const;
   static const Character* FollowExport(const Sprite* movie, const char* name);
   void ReadRecord();
+  // Inline-image helpers (text/inline_image*.cpp).
+  ParagraphFormat* ImageParagraph(const TextLine* line);
+  void SetImageExtra(const InlineImage* image, ParagraphFormat* paragraph, int32_t line);
+  DisplayObject* LiveImageClip(InlineImage* image);
+  SRect ImageArea();
+  void QueueChangedEvent();
+  // imageFlowChars and imageFlowY from lines 0..n-1.
+  void SumImageFlowLines(int32_t n);
+  // The height of the lines above the last reported scroll.
+  int32_t ImageScrolledHeight();
   void FreeLines();
   void FreeFormats();
 };

@@ -208,6 +208,7 @@ void EditText::DeleteRange(int32_t begin, int32_t end) {
   end = std::min(end, length);
   if (lineCount <= 0 || begin >= end) return;
   ResetMeasuringCache();
+  RemoveImagesInRange(begin, end);
   const LinePosition a = IndexToLine(begin);
   LinePosition b = IndexToLine(end);
   if (a.line >= lineCount) return;

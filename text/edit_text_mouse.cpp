@@ -13,6 +13,7 @@
 #include "player/timeline_thread.h"
 #include "render/display/display_surface.h"
 #include "text/edit_text.h"
+#include "text/inline_image.h"
 
 namespace vxm {
 namespace {
@@ -50,7 +51,13 @@ void EditText::HandleMouse(int32_t x, int32_t y, int32_t event) {
   if (event == kMouseRelease) {
     const char* target = nullptr;
     if (const char* url = FindLinkAt(x, y, &target)) {
-      if (std::abs(x - pressX) <= kLinkClickSlack && std::abs(y - pressY) <= kLinkClickSlack) OpenLink(url, target);
+      // An image's link opens at once; a text link only for a click that stayed put.
+      if (FindInlineImageAt(x, y, true) != nullptr) {
+        OpenLink(url, target);
+        if (mouseSelecting == 0) return;
+      } else if (std::abs(x - pressX) <= kLinkClickSlack && std::abs(y - pressY) <= kLinkClickSlack) {
+        OpenLink(url, target);
+      }
     }
   }
   if ((flags & kEditNoSelect) != 0) return;
@@ -134,6 +141,12 @@ const char* EditText::FindLinkAt(int32_t x, int32_t y, const char** target) {
   UpdateMatrix();
   const SPoint p = MapPointToField(x, y);
   if (p.x < bounds.xmin || p.x > bounds.xmax || p.y < bounds.ymin || p.y > bounds.ymax) return nullptr;
+  if (InlineImage* image = FindInlineImageAt(p.x, p.y, false)) {
+    if (image->url != nullptr && image->url[0] != 0) {
+      if (target != nullptr && image->target != nullptr && image->target[0] != 0) *target = image->target;
+      return image->url;
+    }
+  }
   CharCell cell;
   if (!GetCell(PositionAtPoint(p.x, p.y, false), &cell)) return nullptr;
   const RunFormatRecord* run = GetRun(cell.run);

@@ -88,6 +88,7 @@ bool EditText::SetBounds(const SRect& rect) {
   } else {
     hscroll = std::clamp(hscroll, int32_t{0}, GetMaxHScroll());
   }
+  RefreshImagesAfterBounds();
   return relayout;
 }
 
@@ -140,6 +141,7 @@ SRect EditText::GetBounds() {
     }
   }
   result.ymax = Clamp32(int64_t{result.ymin} + extent.Height());
+  if (images != nullptr) result.ymax = std::max(result.ymax, ImagesBottom());
   if (!(result == recordBounds)) matrixDirty = 1;
   recordBounds = result;
   hscroll = 0;

@@ -6,6 +6,7 @@
 
 #include "core/mem_alloc.h"
 #include "text/edit_text.h"
+#include "text/inline_image.h"
 #include "text/line_breaks.h"
 #include "text/text_painter.h"
 
@@ -76,7 +77,11 @@ static bool NothingMoved(EditText& field, int32_t i, int32_t* next) {
     }
   }
   if (line->EndsWithNewline()) {
-    if (i == field.lineCount - 1) field.InsertLine(i + 1);
+    if (i == field.lineCount - 1) {
+      field.InsertLine(i + 1);
+    } else {
+      field.PlaceImagesOnLine(n, line, i, false);
+    }
     return false;
   }
   TextLine* following = field.Line(i + 1);
@@ -90,6 +95,7 @@ static bool NothingMoved(EditText& field, int32_t i, int32_t* next) {
 void EditText::Relayout(int32_t first, int32_t keepTail) {
   if (first < 0) first = 0;
   painter->Begin(nullptr);
+  ResetImageFlow(first);
   const int version = GetMovieVersion();
   int32_t average = 0;
   for (int32_t i = first; i <= lineCount - keepTail;) {
@@ -121,6 +127,7 @@ int32_t EditText::WrapLine(int32_t i, int32_t average) {
     const int32_t n = line->count;
     bool moved = false;
     if ((flags & kEditWordWrap) && n > 0 && !bounds.IsEmpty()) {
+      if (i == 0 && images != nullptr && images->first) PlaceImagesOnLine(0, line, 0, true);
       int64_t left = 0;
       int64_t right = 0;
       WrapLimits(*this, i, true, &left, &right);
@@ -187,6 +194,7 @@ int32_t EditText::WrapLine(int32_t i, int32_t average) {
       const int32_t split = e + 1;
       if (split > 0 && split < n) {
         if (!SplitLine(*this, i, split)) return i;
+        PlaceImagesOnLine(split, Line(i), i, false);
         ++i;
         moved = true;
       }
@@ -205,6 +213,7 @@ void EditText::WrapLineV7(int32_t i, int32_t average) {
     if (line == nullptr) return;
     const int32_t n = line->count;
     if ((flags & kEditWordWrap) && n > 0) {
+      if (i == 0 && images != nullptr && images->first) PlaceImagesOnLine(0, line, 0, true);
       int64_t left = 0;
       int64_t right = 0;
       WrapLimits(*this, i, false, &left, &right);
@@ -294,7 +303,7 @@ void EditText::WrapLineV7(int32_t i, int32_t average) {
           }
         }
         if (split > 0 && split < n) {
-          SplitLine(*this, i, split);
+          if (SplitLine(*this, i, split)) PlaceImagesOnLine(split, Line(i), i, false);
           return;
         }
       }
