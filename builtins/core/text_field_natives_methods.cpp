@@ -14,6 +14,7 @@
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player.h"
+#include "text/aa_settings_render.h"
 #include "text/device_font_names.h"
 #include "text/edit_text.h"
 #include "text/text_format_native.h"
@@ -33,11 +34,34 @@ enum FieldMethod {
   kReplaceText = 107,
 };
 
-// The filters accessors of table 104 are served like a clip's.
-constexpr int32_t kFiltersGet = 308;
+enum RenderAccessor {
+  kGridFitTypeGet = 300,
+  kGridFitTypeSet = 301,
+  kAntiAliasTypeGet = 302,
+  kAntiAliasTypeSet = 303,
+  kThicknessGet = 304,
+  kThicknessSet = 305,
+  kSharpnessGet = 306,
+  kSharpnessSet = 307,
+  // The filters accessors are served like a clip's.
+  kFiltersGet = 308,
+};
+constexpr const char* kGridFitNames[] = {"none", "pixel", "subpixel"};
+constexpr const char* kAntiAliasNames[] = {"normal", "advanced"};
 constexpr int32_t kClipFiltersGet = 417;
 // Depths given to fields by scripts end here.
 constexpr int32_t kScriptDepthEnd = 1064960;
+
+// The index of the name that the argument's text is exactly; -1 for none.
+int32_t RenderTypeFromText(Player& player, ScriptValue v, const char* const* names, int32_t count) {
+  char* text = ValueToCString(player, v);
+  int32_t found = -1;
+  for (int32_t i = 0; text != nullptr && i < count && found < 0; ++i) {
+    if (std::strcmp(text, names[i]) == 0) found = i;
+  }
+  MemFree(text);
+  return found;
+}
 
 int32_t NextIndex(int32_t i) { return i == INT32_MAX ? i : i + 1; }
 
@@ -158,8 +182,56 @@ void GetFontList(NativeCall* call) {
 }
 
 void TextFieldRenderAccessor(NativeCall* call, EditText* field, int32_t index) {
-  (void)field;
-  if (index >= kFiltersGet) MovieClipCacheAccessor(call, kClipFiltersGet + (index - kFiltersGet));
+  if (index >= kFiltersGet) {
+    MovieClipCacheAccessor(call, kClipFiltersGet + (index - kFiltersGet));
+    return;
+  }
+  Player& player = *call->player;
+  TextRenderSettings* settings = GetTextRenderSettings(field->displayObject);
+  if (settings == nullptr) return;
+  const bool reader = index % 2 == 0;
+  switch (index) {
+    case kGridFitTypeGet:
+    case kAntiAliasTypeGet: {
+      const bool grid = index == kGridFitTypeGet;
+      const uint32_t stored = grid ? settings->gridFitType : settings->antiAliasType;
+      const uint32_t unset = grid ? uint32_t{kTextGridUnset} : uint32_t{kAntiAliasUnset};
+      const uint32_t type = stored != unset ? stored : grid ? settings->GetGridFitType() : settings->GetAntiAliasType();
+      const char* const* names = grid ? kGridFitNames : kAntiAliasNames;
+      const uint32_t count = grid ? 3 : 2;
+      if (type < count) call->result.SetStringCopy(player, names[type], 8);
+      return;
+    }
+    case kGridFitTypeSet:
+    case kAntiAliasTypeSet: {
+      if (call->argc < 1) return;
+      const bool grid = index == kGridFitTypeSet;
+      const int32_t type = RenderTypeFromText(player, call->argv[0], grid ? kGridFitNames : kAntiAliasNames,
+                                              grid ? 3 : 2);
+      if (type < 0) return;
+      uint32_t* slot = grid ? &settings->gridFitType : &settings->antiAliasType;
+      if (*slot == static_cast<uint32_t>(type)) return;
+      *slot = static_cast<uint32_t>(type);
+      field->ChooseGlyphRenderer();
+      field->InvalidateMetrics();
+      field->Relayout(0, 0);
+      InvalidateTextField(field);
+      return;
+    }
+    case kThicknessGet:
+    case kSharpnessGet:
+      call->result.SetNumber(player, index == kThicknessGet ? settings->thickness : settings->sharpness);
+      return;
+    case kThicknessSet:
+    case kSharpnessSet:
+      if (reader || call->argc < 1) return;
+      (index == kThicknessSet ? settings->thickness : settings->sharpness) =
+          static_cast<float>(ValueToNumber(player, call->argv[0]));
+      InvalidateTextField(field);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace vxm

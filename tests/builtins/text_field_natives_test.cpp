@@ -368,6 +368,31 @@ TEST_F(TextFieldMethodsTest, FontListIsAnArrayOfNames) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(Get("fonts", std::to_string(i)).substr(0, 2), "s:") << i;
 }
 
+TEST_F(TextFieldMethodsTest, TextRenderingAccessors) {
+  // A field without text settings: normal anti-aliasing, grid fitting unset (pixel).
+  EXPECT_EQ(Get("field", "antiAliasType"), "s:normal");
+  EXPECT_EQ(Get("field", "gridFitType"), "s:pixel");
+  EXPECT_EQ(Get("field", "thickness"), "n:0");
+  struct Case {
+    const char* property;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"gridFitType", "\"subpixel\"", "s:subpixel"}, {"gridFitType", "\"Pixel\"", "s:subpixel"},
+      {"gridFitType", "\"none\"", "s:none"},         {"gridFitType", "\"pixel\"", "s:pixel"},
+      {"antiAliasType", "\"advanced\"", "s:advanced"}, {"antiAliasType", "\"ADVANCED\"", "s:advanced"},
+      {"antiAliasType", "\"normal\"", "s:normal"},   {"antiAliasType", "1", "s:normal"},
+      {"thickness", "100.5", "n:100.5"},              {"sharpness", "-3.25", "n:-3.25"},
+      {"sharpness", "0.1", "n:0.100000001490116"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " = " + c.value);
+    Set("field", c.property, c.value);
+    EXPECT_EQ(Get("field", c.property), c.expected);
+  }
+}
+
 TEST_F(TextFieldMethodsTest, FiltersReadLikeAClipsFilters) {
   EXPECT_EQ(Get("field", "filters").substr(0, 2), "o:");
 }
