@@ -155,8 +155,9 @@ void ReadProperty(NativeCall* call, EditText* field, int property) {
     case kTextColor:
       return SetUnsignedResult(call, static_cast<int32_t>(RecordColorToScript(field->currentFormat.color)));
     case kTabIndex: {
+      // Signed: a negative index reads back as written.
       const int32_t tab = field->displayObject->extras().tabIndex;
-      if (tab != -1) SetUnsignedResult(call, tab);
+      if (tab != -1) call->result.SetInt(player, tab);
       return;
     }
     case kAutoSize: {
@@ -197,9 +198,11 @@ void ReadProperty(NativeCall* call, EditText* field, int property) {
       return SetUnsignedResult(call, field->scroll + field->VisibleLineCount());
     case kTextWidth:
       field->UpdateMatrix();
+      field->SyncFromVariable();
       return SetUnsignedResult(call, ExtentPixels(*field, field->GetTextWidth(), false));
     case kTextHeight:
       field->UpdateMatrix();
+      field->SyncFromVariable();
       return SetUnsignedResult(call, ExtentPixels(*field, field->GetTextHeight(), true));
     case kRestrict:
       if (field->restrictText != nullptr) {

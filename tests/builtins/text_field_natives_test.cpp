@@ -106,6 +106,20 @@ TEST_F(TextFieldPropertiesTest, ExtentsInPixels) {
   EXPECT_EQ(Get("field", "maxhscroll"), "n:0");
 }
 
+TEST_F(TextFieldPropertiesTest, ABoundVariableIsShownBeforeTheFieldIsRead) {
+  LoadField();
+  Run("Push \"v\", \"ab\"\nWriteVariable");
+  Set("field", "variable", "\"v\"");
+  EXPECT_EQ(Get("field", "variable"), "s:v");
+  // A change of the variable is shown before the extents are measured.
+  Run("Push \"v\", \"abcdef\"\nWriteVariable");
+  EXPECT_EQ(Get("field", "textWidth"), "n:36");
+  EXPECT_EQ(Get("field", "length"), "n:6");
+  // Text set by script goes to the variable.
+  Set("field", "text", "\"xyz\"");
+  EXPECT_EQ(Variable("v"), "xyz");
+}
+
 TEST_F(TextFieldPropertiesTest, ScriptHScrollIsKeptOnAWrappedField) {
   LoadField(8, 0x0020);
   Set("field", "text", "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"");
@@ -132,6 +146,7 @@ TEST_F(TextFieldPropertiesTest, EnumeratedAndTextProperties) {
       {"maxChars", "5", "n:5"},           {"maxChars", "null", "null"},           {"restrict", "null", "null"},
       {"restrict", "\"\"", "s:"},         {"restrict", "\"A-Z\"", "s:A-Z"},       {"variable", "\"v\"", "s:v"},
       {"variable", "null", "null"},       {"tabIndex", "3", "n:3"},               {"tabIndex", "null", "undefined"},
+      {"tabIndex", "-5", "n:-5"},
       {"borderColor", "1193046", "n:1193046"}, {"backgroundColor", "-1", "n:16777215"},
       {"textColor", "16711680", "n:16711680"}, {"mouseWheelEnabled", "0", "b:false"},
       {"text", "\"a\\nb\"", "s:a\rb"},
