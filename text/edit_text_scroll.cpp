@@ -116,6 +116,8 @@ bool EditText::CheckScrollChange() {
     SecurityContext* security = script != nullptr ? script->GetSecurityOwner() : nullptr;
     if (queue->Add(player, nullptr, 0, timeline, kScrollerEvent, security)) scrollEventPending = 1;
   }
+  // Inline images follow the scrolled text.
+  PositionAllImages();
   return true;
 }
 
