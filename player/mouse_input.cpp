@@ -104,6 +104,7 @@ bool Player::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
 int32_t Player::UpdateMouseTarget(SPoint point, int32_t button, bool repaint) {
   DisplayList& list = displayList();
   DisplayObject* hit = list.MouseTargetAtPoint(point);
+  if (input.objectUnderPointer != hit) TextFieldEndLinkHighlight(TextFieldOf(input.objectUnderPointer));
   input.objectUnderPointer = hit;
   input.overText = 0;
   void* field = TextFieldOf(hit);
@@ -131,6 +132,7 @@ int32_t Player::UpdateMouseTarget(SPoint point, int32_t button, bool repaint) {
         hit->Invalidate();
       }
     }
+    TextFieldUpdateLinkHighlight(field, point.x, point.y, button > 0);
     if (TextFieldLinkAt(field, point.x, point.y, nullptr) != nullptr) {
       input.overText = 1;
     } else if (TextFieldSelectable(field)) {

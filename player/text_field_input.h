@@ -36,6 +36,10 @@ bool TextFieldHandleKey(void* field, const KeyEvent& event);
 void TextFieldPointer(void* field, int32_t x, int32_t y, int32_t event);
 // The link under a point (the field's texts) and its target, or null.
 const char* TextFieldLinkAt(void* field, int32_t x, int32_t y, const char** target);
+// The style-sheet highlight of the link under the point (a point outside
+// the field ends it).
+void TextFieldUpdateLinkHighlight(void* field, int32_t x, int32_t y, bool buttonDown);
+void TextFieldEndLinkHighlight(void* field);
 // The caret goes to the character under the point unless the point lies in
 // the selection.
 void TextFieldPlaceCaretAt(void* field, int32_t x, int32_t y);

@@ -37,6 +37,7 @@ struct InlineImageTag;
 struct PlaceRecord;
 struct KeyEvent;
 struct StyleSheetHook;
+class HtmlFormatStack;
 struct TextFocusState;
 class TextFormatNative;
 
@@ -341,8 +342,28 @@ class EditText : public GcObject, public BoundTextField {
   DisplayObject* CreateImageMask(const PlaceRecord& placement, DisplayObject* imageClip);
 
   // --- HTML text, style sheets and link highlight (text/html_*, text/style_sheet*, text/text_link*) ---
+  // Replaces the whole text: plain (CR becomes LF) or, with asHtml on an
+  // HTML field or whenever a style sheet is attached, through the HTML
+  // import. With asHtml an unchanged value does nothing.
+  void SetText(const char* text, bool asHtml);
   // The HTML of the characters [from, to) (MemAlloc narrow text; null without memory).
   char* ExportHtml(int32_t from, int32_t to);
+  // Attaches (or with null detaches) a style sheet hook and re-imports the text.
+  void SetStyleSheet(StyleSheetHook* hook);
+  // With a sheet: the text again from styledSource, else from the HTML export.
+  void ReapplyStyleSheet();
+  // The sheet's style of the tag (or of ".name") applied to currentFormat and
+  // currentParagraph; its display goes into the stack's top entry. False
+  // without such a style.
+  bool ApplyStyle(const char* name, bool isTag, HtmlFormatStack* stack);
+  // The "A:hover" / "A:active" highlight of the link under a device point.
+  void UpdateLinkHighlight(int32_t x, int32_t y, bool buttonDown);
+  // The pointer left the field: the link gets its own formats back.
+  void EndLinkHighlight();
+  // Restores the old range, then highlights [begin, end) (state 1 hover, 2 active).
+  void SetLinkHighlight(uint32_t state, int32_t begin, int32_t end);
+  // Ends the highlight without restoring formats (the text is being replaced).
+  void ResetLinkHighlight();
 
   // --- drawing (text/edit_text_draw*.cpp) ---
 

@@ -96,28 +96,7 @@ void EditText::Rebind() {
   if (wasBound) SyncFromVariable();
 }
 
-void EditText::SetVariableText(const char* text) {
-  if (text == nullptr) text = "";
-  char* current = GetValueText();
-  const bool same = current != nullptr && std::strcmp(current, text) == 0;
-  MemFree(current);
-  if (same) return;
-  // The whole text is replaced; line ends are LF inside the field.
-  char* copy = StrDup(text);
-  if (copy == nullptr) return;
-  for (char* c = copy; *c != 0; ++c) {
-    if (*c == '\r') *c = '\n';
-  }
-  UpdateMatrix();
-  int32_t low = 0, high = 0;
-  GetSelectionRange(&low, &high);
-  SetSelection(0, 0, true);
-  if (length > 0) DeleteRange(0, length);
-  SetSelection(0, 0, true);
-  InsertNarrow(copy, static_cast<int32_t>(std::strlen(copy)), false);
-  MemFree(copy);
-  SetSelection(low < length ? low : length, high < length ? high : length, true);
-}
+void EditText::SetVariableText(const char* text) { SetText(text != nullptr ? text : "", true); }
 
 void EditText::SyncFromVariable() {
   if (player == nullptr) return;

@@ -80,6 +80,11 @@ void FileReferenceNatives(NativeCall* call);       // 2204
 void FileReferenceListNatives(NativeCall* call);   // 2205
 void LocalPortNatives(NativeCall* call);           // 2341
 
+// TextField's htmlText, condenseWhite and styleSheet accessors (table-104
+// method indices 19/20, 55/56, 59/60) of an edit-text field.
+class EditText;
+void TextFieldHtmlAccessor(NativeCall* call, EditText* field);
+
 // The dispatcher of XSnative (native data 0) and XSconstructor (1).
 void NativeEntryDispatcher(NativeCall* call);
 

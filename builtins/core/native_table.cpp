@@ -31,7 +31,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {110, &TextFormatNatives},
     {111, &UnbuiltNatives},  // PrintJobNatives
     {112, &UnbuiltNatives},  // MovieClipLoaderNatives
-    {113, &UnbuiltNatives},  // StyleSheetNatives
+    {113, &StyleSheetNatives},
     {200, &MathNatives},
     {250, &IntervalNatives},
     {251, &StringNatives},

@@ -345,7 +345,7 @@ void TextFieldNatives(NativeCall* call) {
   }
   if (index < 1 || index > 2 * kPropertyCount) return;
   const int property = (index + 1) / 2;
-  if (IsHtmlProperty(property)) return;
+  if (IsHtmlProperty(property)) return TextFieldHtmlAccessor(call, field);
   if (index % 2 == 1) {
     ReadProperty(call, field, property);
   } else {

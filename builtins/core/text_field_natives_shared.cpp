@@ -39,24 +39,7 @@ void InvalidateTextField(EditText* field) {
 }
 
 void SetFieldPlainText(EditText* field, const char* text) {
-  if (field == nullptr) return;
-  if (text == nullptr) text = "";
-  field->UpdateMatrix();
-  const int32_t begin = field->selectionBegin;
-  const int32_t end = field->selectionEnd;
-  if (field->length > 0) {
-    field->SetSelection(0, 0, true);
-    field->DeleteRange(0, field->length);
-  }
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MemAlloc(n + 1));
-  if (copy != nullptr) {
-    std::memcpy(copy, text, n + 1);
-    std::replace(copy, copy + n, '\r', '\n');
-    field->InsertNarrow(copy, static_cast<int32_t>(n), false);
-    MemFree(copy);
-  }
-  field->SetSelection(begin, end, true);
+  if (field != nullptr) field->SetText(text != nullptr ? text : "", false);
 }
 
 }  // namespace vxm

@@ -1,0 +1,75 @@
+// fuzz-links: vxm_text vxm_tools
+// Field HTML from outside: the input's first byte picks the movie version,
+// the line mode and condenseWhite; the rest is set as the htmlText of a
+// placed HTML field, exported, and the export set again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/garbage_collector.h"
+#include "core/mem_alloc.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+#include "text/edit_text.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+#include "tools/lib/text_tags.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vxm;
+  if (size < 1) return 0;
+  static GarbageCollector* gc = new GarbageCollector();
+  auto* player = new PlayerCore(gc);
+  if (player->InitCore()) {
+    const int version = 5 + data[0] % 4;
+    tools::MovieBuilder b(version);
+    tools::FontWithLayout font;
+    font.id = 1;
+    font.flags = 0x80;
+    font.name = "Box";
+    font.ascent = 800;
+    font.descent = 200;
+    for (uint16_t c : {uint16_t(' '), uint16_t('a'), uint16_t('b')}) {
+      tools::FontGlyph g;
+      g.shape = {0x10, 0x00};
+      g.code = c;
+      g.advance = static_cast<int16_t>(300 + c);
+      font.glyphs.push_back(g);
+    }
+    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    tools::TextField record;
+    record.id = 2;
+    record.bounds = {0, 2000, 0, 1000, -1};
+    record.flags = uint16_t(0x0200 | 0x0040 | (data[0] & 0x10 ? 0x0020 : 0) | (data[0] & 0x20 ? 0x0100 : 0));
+    record.fontId = 1;
+    b.tags().Tag(tools::EncodeTextField(record));
+    tools::Placement p;
+    p.characterId = 2;
+    p.depth = 1;
+    b.tags().Tag(tools::EncodePlacement(p));
+    b.tags().FrameEnd();
+    const tools::Bytes movieBytes = b.Build();
+    auto* movie = new (gc) Sprite(player);
+    player->SetLevel(0, movie);
+    movie->PushMovieBytes(movieBytes.data(), movieBytes.size());
+    movie->GotoFrame(0, false);
+    DisplayObject* root = player->displayList().root;
+    DisplayObject* o = root != nullptr && root->firstChild != nullptr ? root->firstChild->firstChild : nullptr;
+    if (EditText* field = o != nullptr ? EditTextOf(o) : nullptr) {
+      field->condenseWhite = (data[0] & 0x40) != 0;
+      const std::string html(reinterpret_cast<const char*>(data + 1), size - 1);
+      field->SetText(html.c_str(), true);
+      char* exported = field->ExportHtml(0, field->length);
+      if (exported != nullptr) field->SetText(exported, true);
+      MemFree(exported);
+      char* value = field->GetValueText();
+      MemFree(value);
+      field->GetMaxScroll();
+    }
+  }
+  delete player;
+  gc->Collect();
+  return 0;
+}
