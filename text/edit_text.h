@@ -475,10 +475,6 @@ class EditText : public GcObject, public BoundTextField {
   DisplayObject* LiveImageClip(InlineImage* image);
   SRect ImageArea();
   void QueueChangedEvent();
-  // imageFlowChars and imageFlowY from lines 0..n-1.
-  void SumImageFlowLines(int32_t n);
-  // The height of the lines above the last reported scroll.
-  int32_t ImageScrolledHeight();
   void FreeLines();
   void FreeFormats();
 };

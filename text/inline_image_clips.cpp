@@ -163,14 +163,14 @@ void EditText::PositionImageY(InlineImage* image, int32_t scrolledHeight) {
   if (clip == nullptr) return;
   const int32_t unit = ScaleToLayout(2000, true);
   const double f = unit != 0 ? 100.0 / unit : 1.0;
-  if (scrolledHeight == 0) scrolledHeight = ImageScrolledHeight();
+  if (scrolledHeight == 0) scrolledHeight = ScrolledHeight();
   const double y = image->top * f + image->vspace - std::trunc(scrolledHeight * f);
   SetClipNumber(player, clip, kClipY, y);
 }
 
 void EditText::PositionAllImages() {
   if (images == nullptr) return;
-  const int32_t scrolled = ImageScrolledHeight();
+  const int32_t scrolled = ScrolledHeight();
   for (InlineImage* image = images; image != nullptr; image = image->next) {
     PositionImageY(image, scrolled);
     PositionImageX(image);
@@ -180,7 +180,7 @@ void EditText::PositionAllImages() {
 InlineImage* EditText::FindInlineImageAt(int32_t x, int32_t y, bool mapPoint) {
   SPoint p{x, y};
   if (mapPoint && (flags & kEditEmbedFonts) != 0) p = MapPointToField(x, y);
-  const int64_t scrolled = ImageScrolledHeight();
+  const int64_t scrolled = ScrolledHeight();
   for (InlineImage* image = images; image != nullptr; image = image->next) {
     const int64_t w = ScaleToLayout(Clamp32((int64_t{image->width} + 2 * int64_t{image->hspace}) * 20), false);
     const int64_t h = ScaleToLayout(Clamp32((int64_t{image->height} + 2 * int64_t{image->vspace}) * 20), true);

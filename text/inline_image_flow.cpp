@@ -28,31 +28,6 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-void EditText::SumImageFlowLines(int32_t n) {
-  n = std::clamp(n, int32_t{0}, lineCount);
-  int64_t cells = 0;
-  int64_t height = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    LineMetrics m;
-    EnsureLineMetrics(i, &m);
-    cells += lines[i]->count;
-    height += m.height;
-  }
-  imageFlowChars = Clamp32(cells);
-  imageFlowY = Clamp32(height);
-}
-
-int32_t EditText::ImageScrolledHeight() {
-  const int32_t n = std::clamp(lastScroll, int32_t{0}, lineCount);
-  int64_t height = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    LineMetrics m;
-    EnsureLineMetrics(i, &m);
-    height += m.height;
-  }
-  return Clamp32(height);
-}
-
 ParagraphFormat* EditText::ImageParagraph(const TextLine* line) {
   if (line != nullptr && line->count > 0) {
     if (ParagraphFormat* p = GetParagraph(line->cells[0].paragraph)) return p;
@@ -119,7 +94,7 @@ void EditText::PlaceImagesOnLine(int32_t count, const TextLine* line, int32_t in
 
 void EditText::ResetImageFlow(int32_t firstLine) {
   if (images == nullptr) return;
-  SumImageFlowLines(firstLine);
+  SumLineMetrics(firstLine);
   if (firstLine <= 0) {
     for (InlineImage* image = images; image != nullptr; image = image->next) image->active = 0;
   }
@@ -156,7 +131,7 @@ int32_t EditText::ImagesBottom() {
 
 void EditText::RefreshImagesAfterBounds() {
   if (images == nullptr) return;
-  SumImageFlowLines(lastScroll);
+  SumLineMetrics(lastScroll);
   LayoutImages();
   PositionAllImages();
   for (InlineImage* image = images; image != nullptr; image = image->next) {

@@ -4,6 +4,7 @@
 // that holds a placeholder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/mem_alloc.h"
@@ -234,6 +235,24 @@ TEST_F(InlineImageFlowTest, AnImageOnTheLastLineGoesBelowAllText) {
   EXPECT_EQ(image->top, total);
   ASSERT_NE(image->clip, nullptr);
   EXPECT_DOUBLE_EQ(Property(image->clip, true), total / 20.0 + 8);
+}
+
+TEST_F(InlineImageFlowTest, ScrollingMovesTheImagesWithTheText) {
+  EditText* field = PlaceWithPicture(4000, 1000);
+  ASSERT_NE(field, nullptr);
+  Fill(field, Words(60), {Pic()}, {30});
+  InlineImage* image = field->GetInlineImages();
+  ASSERT_NE(image->clip, nullptr);
+  const double y = Property(image->clip, true);
+  LineMetrics m0, m1;
+  field->EnsureLineMetrics(0, &m0);
+  field->EnsureLineMetrics(1, &m1);
+  // As the scroll report does once it stored the new scroll.
+  field->SetScroll(2);
+  ASSERT_EQ(field->scroll, 2);
+  field->lastScroll = field->scroll;
+  field->PositionAllImages();
+  EXPECT_NEAR(Property(image->clip, true), y - std::trunc((m0.height + m1.height) / 20.0), 0.051);
 }
 
 TEST_F(InlineImageFlowTest, HitTestsAreStrictlyInsideTheImageBox) {
