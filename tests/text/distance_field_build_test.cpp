@@ -366,3 +366,111 @@ TEST(DistanceFieldBuild, BusiestAllowedOutlineBuildsInBoundedTime) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+struct Point {
+  float x, y;
+};
+
+// Independent references for a simple polygon: the winding number and the
+// distance to its nearest side.
+int PolygonWinding(const std::vector<Point>& p, float x, float y) {
+  int w = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const Point a = p[i], b = p[(i + 1) % p.size()];
+    const double cross = (double{b.x} - a.x) * (double{y} - a.y) - (double{x} - a.x) * (double{b.y} - a.y);
+    if (a.y <= y && b.y > y && cross > 0) ++w;
+    if (a.y > y && b.y <= y && cross < 0) --w;
+  }
+  return w;
+}
+
+double PolygonDistance(const std::vector<Point>& p, double x, double y) {
+  double best = 1e30;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const Point a = p[i], b = p[(i + 1) % p.size()];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t = ((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy);
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(x - (a.x + t * dx), y - (a.y + t * dy)));
+  }
+  return best;
+}
+
+TEST(DistanceFieldBuild, RandomStarPolygonsMatchAnIndependentReference) {
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+  };
+  for (int shape = 0; shape < 12; ++shape) {
+    // A star-shaped polygon about (500, 400): simple, with sharp and flat
+    // corners of both kinds.
+    const int n = 5 + shape * 3;
+    std::vector<Point> points;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * std::acos(-1.0) * (k + 0.3 * next()) / n;
+      const float r = 120 + 300 * next();
+      points.push_back({500 + r * static_cast<float>(std::cos(a)), 400 + r * static_cast<float>(std::sin(a))});
+    }
+    if (shape % 2 == 1) std::reverse(points.begin(), points.end());
+    TestOutline t;
+    t.Move(points[0].x, points[0].y);
+    for (int k = 1; k < n; ++k) t.Line(points[k].x, points[k].y);
+    t.Line(points[0].x, points[0].y);
+    Field field(t.Done(), 7);
+    ASSERT_NE(field.block, nullptr);
+    const float s = field.frame.scale;
+    for (int k = 0; k < 2000; ++k) {
+      const float x = 20 + 960 * next(), y = -80 + 960 * next();
+      const double exact = PolygonDistance(points, x, y) * s;
+      const int winding = PolygonWinding(points, x, y);
+      const float d = field.At(x, y);
+      if (exact > 0.004) {
+        EXPECT_EQ(d > 0, winding != 0) << shape << ": " << x << "," << y << " d=" << d;
+      }
+      // Cells are refined only as far out as half their diagonal, so the
+      // field is exact in a narrow band about the outline.
+      if (exact < 0.006) {
+        EXPECT_NEAR(std::fabs(d), exact, 0.0005) << shape << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(DistanceFieldBuild, RandomSegmentSoupNeverBreaksTheBuilder) {
+  uint32_t seed = 77;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const float scales[] = {1.0f, 1000.0f, 1e-3f, 1e6f};
+  for (int round = 0; round < 60; ++round) {
+    TestOutline t;
+    const uint32_t count = 1 + next() % 40;
+    const float scale = scales[round % 4];
+    for (uint32_t k = 0; k < count; ++k) {
+      const auto kind = static_cast<uint32_t>(next() % 4);  // 3 is no kind at all
+      const float x = scale * static_cast<float>(next() % 2048) - scale * 512;
+      const float y = scale * static_cast<float>(next() % 2048) - scale * 512;
+      t.segments.push_back({kind, x, y, x + scale * static_cast<float>(next() % 64), y - scale * 17});
+    }
+    const GlyphOutline* outline = t.Done();
+    for (uint32_t level : {3u, 7u}) {
+      void* block = BuildDistanceField(kHandle, outline, FieldBuildParams{level, 0.0002f, 0.0f});
+      if (block == nullptr) continue;
+      EXPECT_LE(FieldSize(kHandle, block), kFieldMaxSize);
+      for (int k = 0; k < 50; ++k) {
+        const float d = EvaluateField(kHandle, block, static_cast<float>(next() % 1025) / 1024.0f,
+                                      static_cast<float>(next() % 1025) / 1024.0f);
+        EXPECT_TRUE(std::isfinite(d));
+      }
+      FreeData(kHandle, block);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vxm
