@@ -37,15 +37,21 @@ PropEntry* ScriptObject::ScanEntries(ScriptString* name, bool caseSensitive) con
 }
 
 PropEntry* ScriptObject::FindSlot(ScriptRuntime& rt, ScriptValue name, bool caseSensitive) {
-  if (!rt.CanReach(this, 1)) return nullptr;
   ScriptString* s = NameOf(name);
   if (s == nullptr) return nullptr;
-  if (cache_ != nullptr && cache_->NameString() == s) return cache_;
-  if (index_ != nullptr) {
+  PropEntry* entry = nullptr;
+  if (cache_ != nullptr && cache_->NameString() == s) {
+    entry = cache_;
+  } else if (index_ != nullptr) {
     uint32_t number = 0;
-    return index_->Find(entries_, s, &number, caseSensitive) ? &entries_[number] : nullptr;
+    if (index_->Find(entries_, s, &number, caseSensitive)) entry = &entries_[number];
+  } else {
+    entry = ScanEntries(s, caseSensitive);
   }
-  return ScanEntries(s, caseSensitive);
+  // The access test asks nothing of the object's entries: a name that is not
+  // there needs none.
+  if (entry == nullptr || !rt.CanReach(this, 1)) return nullptr;
+  return entry;
 }
 
 PropEntry* ScriptObject::FindSlotForVersion(ScriptRuntime& rt, ScriptValue name) {

@@ -425,7 +425,19 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
   DisplayList& list = player.displayList();
   ScriptContext* self = list.contextTop;
 
+  // Whether the instructions ahead may run as a simple stretch (see
+  // RunSimpleStretch): nothing that the checks before an instruction look
+  // at is in force.
+  auto stretchMayRun = [&] {
+    return context->tryRecords == nullptr && state.throwing.unwind == kUnwindNone && cx.skipCount == 0 &&
+           (context->scopeChain == nullptr || context->scopeChain->rangeStart() == 0) &&
+           (context->kind != 0 || record->target == context->thisClip);
+  };
   for (;;) {
+    if (!player.abortFlag && stretchMayRun()) {
+      BlockEnd end = BlockEnd::kFinished;
+      if (RunSimpleStretch(cx, &end)) return end;
+    }
     uint32_t pc = cx.next;
     if (context->tryRecords != nullptr || state.throwing.unwind != kUnwindNone) {
       cx.next = pc;
@@ -497,12 +509,6 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
     if (cx.exit == ActionExit::kReturn) return BlockEnd::kReturned;
     if (cx.exit == ActionExit::kEndBlock) return BlockEnd::kFinished;
     if (record->actions == nullptr) return BlockEnd::kCancelled;
-    if (context->tryRecords == nullptr && state.throwing.unwind == kUnwindNone && cx.skipCount == 0 &&
-        (context->scopeChain == nullptr || context->scopeChain->rangeStart() == 0) &&
-        (context->kind != 0 || record->target == context->thisClip)) {
-      BlockEnd end = BlockEnd::kFinished;
-      if (RunSimpleStretch(cx, &end)) return end;
-    }
   }
 }
 

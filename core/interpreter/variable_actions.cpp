@@ -67,7 +67,9 @@ ScriptObject* ParentObject(TimelineThread* target) {
 void OpReadVariableHandler(ActionContext& cx) {
   PoppedValue nameValue(cx.stack);
   ScriptValue name = ValueToName(cx.player, *nameValue);
-  if (!IsLocalContext(cx.context) && !MayReachTarget(cx) && name.word == cx.player.wellKnownName(Player::kNameParent).word) {
+  // The name first: the access test is the dearest part.
+  if (name.word == cx.player.wellKnownName(Player::kNameParent).word && !IsLocalContext(cx.context) &&
+      !MayReachTarget(cx)) {
     ScriptValue parent;
     parent.SetObject(cx.player, ParentObject(cx.target));
     return PushResult(cx.player, cx.stack, parent);
