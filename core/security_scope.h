@@ -1,8 +1,11 @@
 // SecurityScope: for its lifetime, makes a security context the runtime's
-// current (running) and effective context; a null context changes nothing.
+// current (running) and effective context. A null context, the context
+// already current, or a provisional one (content whose own movie is not
+// known yet) while some context runs changes nothing.
 #pragma once
 
 #include "core/script_runtime.h"
+#include "player/security_context.h"
 
 namespace vxm {
 
@@ -10,7 +13,8 @@ class SecurityScope {
  public:
   SecurityScope(ScriptRuntime& rt, SecurityContext* context)
       : rt_(rt), current_(rt.currentContext), effective_(rt.effectiveContext) {
-    if (context != nullptr) {
+    if (context != nullptr && context != rt.currentContext &&
+        !(context->provisional && rt.currentContext != nullptr)) {
       rt.currentContext = context;
       rt.effectiveContext = context;
     }

@@ -4,6 +4,7 @@
 
 #include "net/file_url_paths.h"
 #include "net/security_registry.h"
+#include "platform/time_zone.h"
 #include "net/url_string.h"
 #include "net/url_variables.h"
 #include "player/player.h"
@@ -70,7 +71,8 @@ void SecurityRegistry::WarnLocalSecurity(const char* movieUrl, const char* other
 }
 
 void SecurityRegistry::OpenLocalSecuritySettings(const char* moviePath) {
-  (void)moviePath;  // kept by the settings manager once there is one
+  globalSettings.SetGlobalSetting("localSecPath", moviePath != nullptr ? moviePath : "");
+  globalSettings.SetGlobalNumber("localSecPathTime", GetCurrentTimeMs());
   if (player_ == nullptr) return;
   std::string url = settingsSiteUrl();
   while (!url.empty() && url.back() == '/') url.pop_back();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/global_settings.h"
 #include "net/policy_file.h"
 #include "net/url_string.h"
 #include "core/interpreter/url_requests.h"  // SandboxType
@@ -122,6 +123,10 @@ class SecurityRegistry {
   bool reportSecurity = true;
   // The author trust file enables the author's prompt (none is read yet).
   bool authorPromptEnabled = false;
+  // The player's global settings as the settings manager keeps them
+  // ("localSecPath" and "localSecPathTime" when the warning led the user
+  // to the settings).
+  GlobalSettings globalSettings;
   // The interface language code for the settings pages (the host sets it).
   std::string uiLanguageCode = "en";
 

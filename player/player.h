@@ -38,6 +38,7 @@ struct LoadContext;
 struct UrlRequest;
 struct KeyEvent;
 struct MenuItem;
+struct MenuCommandStates;
 struct ContextMenuItem;
 struct SPoint;
 struct SRect;
@@ -247,7 +248,9 @@ class Player : private PlayerHeap, public PlayerCore {
   virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
     (void)stream; (void)data; (void)length;
   }
-  virtual void OnStreamComplete(UrlStream* stream) { (void)stream; }
+  // A stream completed: its clip finishes the buffered content (not for a
+  // remoting answer) and the load into it completes.
+  virtual void OnStreamComplete(UrlStream* stream);
   virtual int ShowWarning() { return 0; }
   virtual void ResizeWindowToMovie(int width, int height) { (void)width; (void)height; }
   // URL resolution. ResolveUrl: against the base URL text parsed alone
@@ -323,6 +326,11 @@ class Player : private PlayerHeap, public PlayerCore {
   void CheckImportAccess(Sprite* importer, Sprite* source) override;
   // The detached movie that receives the import library of that level.
   Sprite* ImportLibraryTarget(int32_t level);
+  // The frame actions of one frame of a clip, queued and run (the playhead
+  // stays); then the screen is updated. Nothing past the clip's end.
+  void RunFrameActions(TimelineThread* clip, int32_t frame);
+  // The states of the host's menu commands (player/menu_command_states.h).
+  void GetMenuCommandStates(MenuCommandStates* out);
   // Sprites bound to the player for the target kinds of URL streams; null
   // without memory.
   Sprite* NewLoadTargetSprite();

@@ -26,6 +26,8 @@ class Sprite : public TimelineThread, public Movie {
   using TimelineThread::FindFontByName;
 
   bool IsRootMovie() const { return movie == this; }
+  // Whether all of the movie's bytes have come (false while it holds none).
+  bool IsLoadComplete() const;
   bool IsLevelZero() const;
 
   // The stored version; before the header, one derived from the parent movie.

@@ -235,8 +235,7 @@ void Player::OnStreamFinished(UrlStream& stream) {
   Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
   if (s == nullptr) return;
   if (s->framesLoaded < 0) OnStreamSize(stream, s->load.received);
-  s->OnLoadComplete();
-  LoadVariablesIntoClip(s, true, GetCurrentVersion());
+  OnStreamComplete(&stream);
 }
 
 void Player::OnStreamFailed(UrlStream& stream) {

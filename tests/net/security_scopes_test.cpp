@@ -1,0 +1,134 @@
+// The scope guards of the player's security state: each puts back what it
+// changed, also when scopes nest.
+#include "net/security_scopes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/security_registry.h"
+#include "player/display_list.h"
+#include "player/player.h"
+#include "player/player_globals.h"
+#include "player/security_context.h"
+
+namespace vxm::test {
+namespace {
+
+class Warned : public Player {
+ public:
+  using Player::Player;
+  int RunPlatformDialog(uintptr_t, uintptr_t, uintptr_t) override {
+    ++dialogs;
+    return 1;
+  }
+  int dialogs = 0;
+};
+
+class SecurityScopesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = new Warned(&globals_);
+    ASSERT_TRUE(player_->Init());
+  }
+  void TearDown() override { delete player_; }
+  PlayerGlobals globals_;
+  Warned* player_ = nullptr;
+};
+
+TEST_F(SecurityScopesTest, NoSecurityScopeClearsOnlyTheCurrentContext) {
+  SecurityContext a, b;
+  SecurityScope outer(*player_, &a);
+  player_->effectiveContext = &b;
+  {
+    NoSecurityScope none(*player_);
+    EXPECT_EQ(player_->currentContext, nullptr);
+    EXPECT_EQ(player_->effectiveContext, &b);
+    {
+      SecurityScope inner(*player_, &b);
+      EXPECT_EQ(player_->currentContext, &b);
+    }
+    EXPECT_EQ(player_->currentContext, nullptr);
+  }
+  EXPECT_EQ(player_->currentContext, &a);
+}
+
+TEST_F(SecurityScopesTest, AProvisionalContextNeverTakesOverARunningOne) {
+  SecurityContext movie, media, other;
+  media.provisional = true;
+  {
+    SecurityScope nothingRuns(*player_, &media);
+    EXPECT_EQ(player_->currentContext, &media) << "nothing runs: it may";
+  }
+  SecurityScope running(*player_, &movie);
+  {
+    SecurityScope inner(*player_, &media);
+    EXPECT_EQ(player_->currentContext, &movie);
+    EXPECT_EQ(player_->effectiveContext, &movie);
+  }
+  // The context already current leaves the effective one as it is.
+  player_->effectiveContext = &other;
+  {
+    SecurityScope same(*player_, &movie);
+    EXPECT_EQ(player_->effectiveContext, &other);
+  }
+  EXPECT_EQ(player_->currentContext, &movie);
+  EXPECT_EQ(player_->effectiveContext, &other);
+}
+
+TEST_F(SecurityScopesTest, NoWarningWhileReportingIsOff) {
+  SecurityRegistry* registry = player_->securityRegistry();
+  ASSERT_NE(registry, nullptr);
+  {
+    SecurityReportScope quiet(*player_, false);
+    EXPECT_FALSE(registry->reportSecurity);
+    registry->WarnLocalSecurity("file:///tmp/m.vxm", "a.test", false, 7, 7);
+    EXPECT_EQ(player_->dialogs, 0);
+    EXPECT_EQ(registry->warningState(), 0) << "still due later";
+    {
+      SecurityReportScope loud(*player_, true);
+      EXPECT_TRUE(registry->reportSecurity);
+    }
+    EXPECT_FALSE(registry->reportSecurity);
+  }
+  EXPECT_TRUE(registry->reportSecurity);
+  registry->WarnLocalSecurity("file:///tmp/m.vxm", "a.test", false, 7, 7);
+  EXPECT_EQ(player_->dialogs, 1);
+}
+
+TEST_F(SecurityScopesTest, PlayerFlagScopeHoldsAndRestoresTheFlag) {
+  bool flag = true;
+  {
+    PlayerFlagScope off(&flag, false);
+    EXPECT_FALSE(flag);
+    {
+      PlayerFlagScope on(&flag, true);
+      EXPECT_TRUE(flag);
+    }
+    EXPECT_FALSE(flag);
+  }
+  EXPECT_TRUE(flag);
+  PlayerFlagScope none(nullptr, false);  // no flag: nothing to hold
+}
+
+TEST_F(SecurityScopesTest, SystemScriptScopeRunsAsTheSettingsSiteWithItsOwnScriptContext) {
+  SecurityRegistry* registry = player_->securityRegistry();
+  SecurityContext movie;
+  SecurityScope running(*player_, &movie);
+  const int32_t depth = player_->displayList().contextDepth;
+  ScriptContext* top = player_->displayList().contextTop;
+  {
+    SystemScriptScope system(*player_);
+    EXPECT_EQ(player_->currentContext, registry->SystemContext());
+    EXPECT_EQ(player_->effectiveContext, registry->SystemContext());
+    EXPECT_TRUE(player_->currentContext->system);
+    EXPECT_EQ(player_->displayList().contextDepth, depth + 1);
+    EXPECT_NE(player_->displayList().contextTop, top);
+  }
+  EXPECT_EQ(player_->currentContext, &movie);
+  EXPECT_EQ(player_->displayList().contextDepth, depth);
+  EXPECT_EQ(player_->displayList().contextTop, top);
+}
+
+}  // namespace
+}  // namespace vxm::test

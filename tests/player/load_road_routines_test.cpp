@@ -1,0 +1,141 @@
+// Player routines beside the load road: whether a clip's movie has come
+// whole, running one frame's actions of a clip, and the states of the
+// host's menu commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/mem_alloc.h"
+#include "core/member_lookup.h"
+#include "player/menu_command_states.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "tests/player/loopback_loads.h"
+#include "tests/player/recording_host_player.h"
+#include "tools/lib/action_assembler.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::Bytes;
+using tools::PushItem;
+
+class LoadRoadRoutinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = new RecordingHostPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    player_->view = SRect{0, 550, 0, 400};
+  }
+  void TearDown() override { delete player_; }
+  // Frame n sets "log" to log + n (frames 0 to count - 1).
+  static Bytes Movie(int frames, bool printLabel = false) {
+    tools::MovieBuilder b(8);
+    for (int i = 0; i < frames; ++i) {
+      tools::ActionAssembler a;
+      a.Push({PushItem::String("log"), PushItem::String("log")})
+          .Op("OpReadVariable")
+          .Push({PushItem::String(std::to_string(i))})
+          .Op("OpAdd")
+          .Op("OpWriteVariable")
+          .Op("OpStop")
+          .End();
+      if (printLabel && i == 0) b.tags().Tag(tools::EncodeFrameLabel("!#p"));
+      b.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd();
+    }
+    return b.Build();
+  }
+  std::string Log() {
+    ScriptValue v = ScriptValue::Undefined();
+    if (GetMemberByCName(*player_, player_->levelZero()->scriptObject, "log", &v, 0, nullptr) == 0) return "<none>";
+    char* text = v.LookThrough().GetUtf8Copy(*player_);
+    std::string out = text != nullptr ? text : "";
+    MemFree(text);
+    return out;
+  }
+  void Open(const Bytes& movie) {
+    file_ = std::make_unique<TempFile>("m.vxm", movie);
+    ASSERT_TRUE(player_->OpenRootMovie(file_->url().c_str(), false));
+  }
+
+  PlayerGlobals globals_;
+  RecordingHostPlayer* player_ = nullptr;
+  std::unique_ptr<TempFile> file_;
+};
+
+TEST_F(LoadRoadRoutinesTest, RunFrameActionsRunsOneFramesActionsWithoutMovingThePlayhead) {
+  Open(Movie(3));
+  Sprite* root = player_->levelZero();
+  ASSERT_EQ(Log(), "undefined0");
+  player_->RunFrameActions(root, 2);
+  EXPECT_EQ(Log(), "undefined02");
+  player_->RunFrameActions(root, 1);
+  EXPECT_EQ(Log(), "undefined021");
+  EXPECT_EQ(root->currentFrame, 0);
+  player_->RunFrameActions(root, 7);  // past the end: nothing
+  player_->RunFrameActions(root, -1);
+  player_->RunFrameActions(nullptr, 0);
+  EXPECT_EQ(Log(), "undefined021");
+  EXPECT_FALSE(player_->IsMovieCorrupt());
+}
+
+TEST_F(LoadRoadRoutinesTest, AMovieIsCompleteOnceAllItsBytesHaveCome) {
+  LoopbackLoads loads;
+  ASSERT_TRUE(loads.Start());
+  const Bytes movie = Movie(2);
+  loads.Serve("/m.vxm", movie, 8, true);
+  Sprite* root = player_->levelZero();
+  EXPECT_FALSE(root->IsLoadComplete()) << "no data";
+  ASSERT_TRUE(player_->OpenRootMovie(loads.Url("/m.vxm").c_str(), false));
+  loads.ResetAcknowledged();
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] { return root->load.received >= 8; }));
+  EXPECT_FALSE(root->IsLoadComplete()) << "the first piece only";
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] { return root->bytesLoaded == int32_t(movie.size()); }, &loads,
+                                  [&] { return root->load.received; }));
+  EXPECT_TRUE(root->IsLoadComplete());
+  loads.Stop();
+}
+
+TEST_F(LoadRoadRoutinesTest, MenuCommandStatesFollowTheMovie) {
+  MenuCommandStates states;
+  player_->GetMenuCommandStates(&states);
+  EXPECT_EQ(states.commands[kCommandPlay].enabled, 0) << "nothing playable";
+  EXPECT_EQ(states.commands[kCommandQualityHigh].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandQualityHigh].checked, 1);
+  EXPECT_EQ(states.commands[kCommandPrint].enabled, 0);
+
+  Open(Movie(3));
+  Sprite* root = player_->levelZero();
+  player_->GetMenuCommandStates(&states);
+  EXPECT_EQ(states.commands[kCommandShowAll].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandShowAll].checked, 1);
+  EXPECT_EQ(states.commands[kCommandZoomOut].enabled, 0) << "not zoomed";
+  EXPECT_EQ(states.commands[kCommandPlay].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandPlay].checked, 0) << "the movie stopped itself";
+  EXPECT_EQ(states.commands[kCommandRewind].enabled, 0) << "at frame 0";
+  EXPECT_EQ(states.commands[kCommandForward].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandPrint].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandReserved].enabled, 0);
+  root->GotoFrame(2, true);
+  player_->quality = 0;
+  player_->ZoomByFactor(0x8000, nullptr);
+  player_->GetMenuCommandStates(&states);
+  EXPECT_EQ(states.commands[kCommandRewind].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandForward].enabled, 0) << "at the end";
+  EXPECT_EQ(states.commands[kCommandQualityLow].checked, 1);
+  EXPECT_EQ(states.commands[kCommandQualityHigh].checked, 0);
+  EXPECT_EQ(states.commands[kCommandZoomOut].enabled, 1);
+  EXPECT_EQ(states.commands[kCommandShowAll].checked, 0) << "zoomed";
+
+  // A movie with a "!#p" frame label may not be printed.
+  Open(Movie(1, true));
+  player_->GetMenuCommandStates(&states);
+  EXPECT_EQ(states.commands[kCommandPrint].enabled, 0);
+  EXPECT_EQ(states.commands[kCommandPlay].enabled, 0) << "one frame";
+  EXPECT_EQ(states.commands[kCommandShowAll].enabled, 1);
+}
+
+}  // namespace
+}  // namespace vxm::test
