@@ -375,6 +375,22 @@ TEST_F(TextFieldMethodsTest, CreateTextFieldNeedsSixArgumentsAndAName) {
   EXPECT_EQ(root()->displayObject->firstChild->next, nullptr);
 }
 
+TEST_F(TextFieldMethodsTest, FieldsOfNegativeOrHugeSizesStayUsable) {
+  for (const char* size : {"-100, -20", "2147483647, 2147483647", "0, 0"}) {
+    SCOPED_TRACE(size);
+    Run(std::string("Push \"r\", ") + size + ", 0, 0, 9, \"n\", 6, \"_root\"\nReadVariable\nPush \"createTextField\"\n"
+        "CallMember\nWriteVariable");
+    ASSERT_NE(FieldNamed("n"), nullptr);
+    Set("n", "text", "\"aaa bbb\\nccc\"");
+    Set("n", "wordWrap", "true");
+    Set("n", "scroll", "2");
+    for (const char* property : {"maxscroll", "maxhscroll", "bottomScroll", "textWidth", "textHeight"}) {
+      EXPECT_EQ(Get("n", property).substr(0, 2), "n:") << property;
+    }
+    EXPECT_EQ(Get("n", "text"), "s:aaa bbb\rccc");
+  }
+}
+
 TEST_F(TextFieldMethodsTest, FontListIsAnArrayOfNames) {
   Run("Push \"fonts\", 0, \"TextField\"\nReadVariable\nPush \"getFontList\"\nCallMember\nWriteVariable");
   const std::string length = Get("fonts", "length");
