@@ -506,6 +506,7 @@ void EditText::SetText(const char* text, bool asHtml) {
       Relayout(0, 0);
     }
     // The inline images of the new text are placed here.
+    LayoutImages();
   }
   selectionBegin = std::clamp(savedBegin, 0, length);
   selectionEnd = std::clamp(savedEnd, 0, length);

@@ -1,0 +1,129 @@
+// Images from img tags of HTML text: the import makes the records and
+// places the images once it has wrapped the text; movies below version 7
+// ignore the tag.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/mem_alloc.h"
+#include "player/display_list.h"
+#include "tests/text/text_field_fixture.h"
+#include "text/inline_image.h"
+#include "tools/lib/control_tags.h"
+
+namespace vxm::test {
+namespace {
+
+constexpr uint16_t kFlags = kEditEmbedFonts | kEditMultiline | kEditWordWrap | kEditHtml;
+
+class InlineImageHtmlTest : public TextFieldTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // A 200 x 200 pixel HTML field in a movie of the version that exports
+  // "pic", a clip holding a 40 x 30 pixel box.
+  EditText* PlaceField(int version) {
+    MovieBuilder b(version);
+    tools::FontWithLayout f;
+    const FontSpec font = DefaultFont();
+    f.id = 1;
+    f.flags = font.flags;
+    f.language = font.language;
+    f.name = font.name;
+    f.ascent = font.ascent;
+    f.descent = font.descent;
+    for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
+    b.tags().Tag(tools::EncodeFontWithLayout(f));
+    tools::ShapeDef box;
+    box.id = 3;
+    box.bounds = {0, 800, 0, 600, -1};
+    box.styles.fills.push_back(tools::FillStyle::Solid({0, 0, 255, 255}));
+    ShapeRecords r(ShapeFormat::ForCode(32), box.styles.FillBits(), box.styles.LineBits());
+    r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+    r.Line(800, 0).Line(0, 600).Line(-800, 0).Line(0, -600);
+    r.EndShape();
+    box.records = r.Finish();
+    b.tags().Tag(tools::EncodeShape(box));
+    tools::TagStream inner;
+    tools::Placement shown;
+    shown.characterId = 3;
+    shown.depth = 1;
+    inner.Tag(tools::EncodePlacement(shown)).FrameEnd();
+    b.tags().Tag(tools::EncodeSprite(4, inner));
+    b.tags().Tag(tools::EncodeExports({{4, "pic"}}));
+    b.tags().Tag(tools::EncodeTextField(Embedded(4000, 4000, kFlags)));
+    tools::Placement p;
+    p.characterId = 2;
+    p.depth = 1;
+    p.name = std::string("field");
+    b.tags().Tag(tools::EncodePlacement(p));
+    b.tags().FrameEnd();
+    movie_ = Start(b.Build());
+    object_ = list().root->firstChild != nullptr ? At(list().root->firstChild, 1) : nullptr;
+    if (object_ == nullptr) return nullptr;
+    EditText* text = EditTextOf(object_);
+    if (text != nullptr) text->UpdateMatrix();
+    return text;
+  }
+  static std::string Words(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += "aaaa ";
+    return s;
+  }
+};
+
+TEST_P(InlineImageHtmlTest, AnImgTagPlacesItsImageAndTheTextFlowsAroundIt) {
+  const int version = GetParam();
+  EditText* field = PlaceField(version);
+  ASSERT_NE(field, nullptr);
+  field->SetText(("<p><img src=\"pic\" hspace=\"4\" vspace=\"2\">" + Words(40) + "</p>").c_str(), true);
+  InlineImage* image = field->GetInlineImages();
+  if (version < 7) {
+    // The tag is ignored: no record, no clip, no placeholder.
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(object_->firstChild, nullptr);
+    EXPECT_EQ(field->CharAt(0), u'a');
+    return;
+  }
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->first, 1);
+  EXPECT_EQ(image->position, 0);
+  ASSERT_NE(image->clip, nullptr);
+  EXPECT_EQ(image->width, 40);
+  EXPECT_EQ(image->height, 30);
+  EXPECT_EQ(field->CharAt(0), u' ');  // the placeholder
+  // (4 + 40 + 4) pixels on the left of the lines beside it, 34 pixels down.
+  LineStartValues start;
+  ASSERT_TRUE(field->LineStart(0, &start));
+  EXPECT_EQ(start.leftMargin, 48 * 20);
+  ASSERT_TRUE(field->LineStart(1, &start));
+  EXPECT_EQ(start.leftMargin, 48 * 20);
+  ASSERT_TRUE(field->LineStart(field->lineCount - 2, &start));
+  EXPECT_EQ(start.leftMargin, 0);
+  EXPECT_DOUBLE_EQ(image->clip->matrix.tx / 20.0, 4);
+  EXPECT_DOUBLE_EQ(image->clip->matrix.ty / 20.0, 2);
+}
+
+TEST_P(InlineImageHtmlTest, AnImageAfterTheTextGoesBelowIt) {
+  const int version = GetParam();
+  if (version < 7) GTEST_SKIP() << "no images below version 7";
+  EditText* field = PlaceField(version);
+  ASSERT_NE(field, nullptr);
+  field->SetText(("<p>" + Words(3) + "<img src=\"pic\" id=\"photo\"></p>").c_str(), true);
+  InlineImage* image = field->GetInlineImages();
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->clip, nullptr);
+  EXPECT_EQ(image->first, 0);
+  // Named by the tag's id.
+  char* name = image->clip->name.GetUtf8Copy(*player_);
+  EXPECT_STREQ(name, "photo");
+  MemFree(name);
+  EXPECT_GT(image->clip->matrix.ty, 0);
+  // Setting new text drops the image with its placeholder.
+  field->SetText("plain", true);
+  EXPECT_EQ(field->GetInlineImages(), nullptr);
+  EXPECT_EQ(object_->firstChild, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InlineImageHtmlTest, ::testing::Values(6, 7, 8));
+
+}  // namespace
+}  // namespace vxm::test
