@@ -134,6 +134,53 @@ TEST_F(AdvancedGlyphPainterTest, LightRecordsOnlyAboveLuminanceTwoHundred) {
   EXPECT_EQ(font_->aaFontTable, FindFontTable(&settings_->builtinTables, "Courier New", 0));
 }
 
+TEST_F(AdvancedGlyphPainterTest, SubPixelOutputOnlyWhenAllowedAndUpright) {
+  settings_->subPixel = 1;  // as when the system smooths with coloured sub-pixels
+  struct Case {
+    bool noSubPixel;
+    float degrees;
+    uint8_t kind;
+  } cases[] = {{false, 0, kFillGlyphChannels}, {true, 0, kFillGlyphSingle}, {false, 10, kFillGlyphSingle}};
+  for (const Case& c : cases) {
+    SMatrix m = pixels_;
+    if (c.degrees != 0) {
+      SMatrix r, out;
+      SMatrix::SetFloatRotation(c.degrees, &r);
+      SMatrix::Concat(&m, &r, &out);
+      m = out;
+    }
+    AaGlyphPainter painter(settings_, object_, field_, &m, nullptr, nullptr);
+    FillRecord* fill = painter.Begin(false, c.noSubPixel, nullptr);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->kind, c.kind) << c.noSubPixel << " " << c.degrees;
+    EXPECT_EQ(painter.subPixel, c.kind == kFillGlyphChannels ? 1u : 0u);
+    EXPECT_NE(painter.state(), nullptr);
+    EXPECT_FALSE(painter.bounds.IsEmpty());
+  }
+  settings_->subPixel = 0;
+  // Bounds only: no fill.
+  AaGlyphPainter measuring(settings_, object_, field_, &pixels_, nullptr, nullptr);
+  EXPECT_EQ(measuring.Begin(true, false, nullptr), nullptr);
+  EXPECT_FALSE(measuring.bounds.IsEmpty());
+}
+
+TEST_F(AdvancedGlyphPainterTest, RotatedGlyphImagesAreNotCached) {
+  SMatrix r, m;
+  SMatrix::SetFloatRotation(20.0f, &r);
+  SMatrix::Concat(&pixels_, &r, &m);
+  AaGlyphPainter painter(settings_, object_, field_, &m, nullptr, nullptr);
+  ASSERT_NE(painter.Begin(false, true, nullptr), nullptr);
+  painter.DrawGlyph(font_, hash_, 'a', kBlack, 240, 400, 400, false);
+  GlyphRunState* state = painter.state();
+  ASSERT_EQ(state->spanCount(), 1);
+  const int32_t row = state->span(0)->firstRow + 1;
+  state->StepTo(row);
+  ASSERT_EQ(state->activeCount(), 1);
+  EXPECT_EQ(state->imagesRendered, 1u);
+  EXPECT_EQ(state->span(0)->image->refCount, 1u);  // the span's only
+  EXPECT_EQ(settings_->OpenGlyphImageCache()->entryCount, 0u);
+}
+
 TEST_F(AdvancedGlyphPainterTest, AMoviesOwnTableIsNotKeptInTheFont) {
   // The movie's tables go when it unloads; the font (maybe another movie's)
   // must not keep a pointer into them.
