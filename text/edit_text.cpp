@@ -11,7 +11,6 @@
 #include "player/player.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
-#include "text/advanced_glyph_painter.h"
 #include "text/embedded_font.h"
 #include "text/restrict_set.h"
 #include "text/text_painter.h"
@@ -250,9 +249,7 @@ EditText::~EditText() {
   initialText = nullptr;
   images = nullptr;
   FreeBitmapDrawing();
-  delete static_cast<AaGlyphPainter*>(glyphRenderer);
-  glyphRenderer = nullptr;
-  glyphRendererOn = 0;
+  DropGlyphRenderer();
   delete painter;
   painter = nullptr;
   MemFree(restrictText);

@@ -222,6 +222,7 @@ class EditText : public GcObject, public BoundTextField {
   // --- advanced anti-aliasing (text/advanced_glyph_painter*.cpp) ---
   // The advanced glyph renderer while it is in use, else null.
   AaGlyphPainter* GlyphPainter() const;
+  void DropGlyphRenderer();
 
   // --- the bound variable (text/edit_text_variable.cpp) ---
   // BoundTextField: the variable's new value, and scrolling through it.

@@ -54,7 +54,16 @@ void EditText::ResetDrawing() {
   FreeFillChain(static_cast<FillRecord*>(drawFills));
   FreeFillChain(static_cast<FillRecord*>(clipFills));
   drawFills = clipFills = nullptr;
-  ChooseGlyphRenderer();
+  // The renderer goes with the drawing; the next Draw chooses it again. (It
+  // is not chosen here: this runs while the object is torn down too, when
+  // the field can no longer be measured.)
+  DropGlyphRenderer();
+}
+
+void EditText::DropGlyphRenderer() {
+  delete static_cast<AaGlyphPainter*>(glyphRenderer);
+  glyphRenderer = nullptr;
+  glyphRendererOn = 0;
 }
 
 bool EditText::HasDrawing() const {
@@ -62,9 +71,7 @@ bool EditText::HasDrawing() const {
 }
 
 void EditText::ChooseGlyphRenderer() {
-  delete static_cast<AaGlyphPainter*>(glyphRenderer);
-  glyphRenderer = nullptr;
-  glyphRendererOn = 0;
+  DropGlyphRenderer();
   DisplayObject* o = displayObject;
   if ((flags & kEditEmbedFonts) == 0 || o == nullptr || GetMovieVersion() < 8 || !IsAdvancedAntiAliasing(o)) return;
   for (const DisplayObject* a = o; a != nullptr; a = a->parent) {

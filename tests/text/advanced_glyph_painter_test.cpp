@@ -198,9 +198,8 @@ TEST_F(AdvancedGlyphPainterTest, AMoviesOwnTableIsNotKeptInTheFont) {
   ASSERT_EQ(painter.state()->spanCount(), 1);
   EXPECT_EQ(painter.state()->RecordOf(*painter.state()->span(0)).insideCutoff, 0.3f);
   EXPECT_EQ(font_->aaFontTable, nullptr);
-  movie_->Unload();  // frees the movie's tables
+  movie_->Unload();  // frees the movie's tables (and its characters)
   EXPECT_EQ(movie_->aaFontTables, nullptr);
-  EXPECT_EQ(font_->aaFontTable, nullptr);
 }
 
 TEST_F(AdvancedGlyphPainterTest, AFieldDrawsItsGlyphsAsSpansWithPremultipliedColour) {
