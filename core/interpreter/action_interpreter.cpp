@@ -502,7 +502,7 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
     if (++state.actionCounter == 0) CheckTimeLimit(player, state);
     if (list.contextTop != self) {
       // A call or OpRunFrame pushed a context: resume behind this instruction.
-      ActionCursor::Skip(record, cx.action.next - resumedAt);
+      ActionCursor::Skip(record, int64_t{cx.action.next} - int64_t{resumedAt});
       return BlockEnd::kCall;
     }
     if (player.abortFlag) return BlockEnd::kAborted;
@@ -535,11 +535,11 @@ void FinishOutermostRun(Player& player, InterpreterState& state, ScriptContext* 
 
 }  // namespace
 
-void ActionCursor::Skip(ActionRecord* record, uint32_t n) {
+void ActionCursor::Skip(ActionRecord* record, int64_t n) {
   if (record == nullptr || record->actions == nullptr) return;
   record->actions += n;
-  record->position += n;
-  if (record->limit != kUnboundedActions) record->limit -= static_cast<int32_t>(n);
+  record->position = static_cast<uint32_t>(int64_t{record->position} + n);
+  if (record->limit != kUnboundedActions) record->limit = static_cast<int32_t>(int64_t{record->limit} - n);
 }
 
 void TargetGuard::Enter(Player& player, Sprite* movie) {

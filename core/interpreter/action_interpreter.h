@@ -23,8 +23,10 @@ class ActionInterpreter {
 constexpr int kMaxScriptNesting = 256;
 
 struct ActionCursor {
-  // Advances a record with bytecode past n bytes, so that it resumes there.
-  static void Skip(ActionRecord* record, uint32_t n);
+  // Moves a record's resume point by n bytes: forward past the instruction
+  // that called out, or back when a loop has returned to code before the
+  // point the record last resumed at.
+  static void Skip(ActionRecord* record, int64_t n);
 };
 
 // Makes a movie the player's current movie (its version and case rules apply

@@ -319,5 +319,25 @@ TEST_F(CallMachineryTest, TheRuntimesCallHookRunsAScriptFunctionToItsResult) {
   EXPECT_EQ(stack().count(), 0u);
 }
 
+TEST_F(CallMachineryTest, ALoopBackToAnEarlierCallResumesItsRecordThere) {
+  // function f() { calls++ }  n = 0; do { f(); f(); n++ } while (n < 3); calls
+  // The second call leaves the record resumed behind it; the loop then jumps
+  // back before that point and calls again.
+  ActionAssembler a;
+  a.BeginFunction("f", {}).Push({PushItem::String("calls"), PushItem::String("calls")}).Op(kOpReadVariable)
+      .Op(kOpIncrement).Op(kOpWriteVariable).EndFunction();
+  a.Push({PushItem::String("calls"), PushItem::Integer(0)}).Op(kOpWriteVariable);
+  a.Push({PushItem::String("n"), PushItem::Integer(0)}).Op(kOpWriteVariable);
+  ActionAssembler::Label loop = a.NewLabel();
+  a.Place(loop);
+  a.Push({PushItem::Integer(0), PushItem::String("f")}).Op(kOpCallNamed).Op(kOpDrop);
+  a.Push({PushItem::Integer(0), PushItem::String("f")}).Op(kOpCallNamed).Op(kOpDrop);
+  a.Push({PushItem::String("n"), PushItem::String("n")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable);
+  a.Push(PushItem::String("n")).Op(kOpReadVariable).Push(PushItem::Integer(3)).Op(kOpLess).JumpIf(loop);
+  a.Push(PushItem::String("calls")).Op(kOpReadVariable).End();
+  Run(a.Finish());
+  ASSERT_EQ(stack().count(), 1u);
+  EXPECT_EQ(Text(stack().At(0)), "6");
+}
 }  // namespace
 }  // namespace vxm::test
