@@ -12,6 +12,7 @@
 #include "player/movie_stream.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
+#include "text/text_snapshot.h"
 
 namespace vxm {
 
@@ -19,6 +20,7 @@ PlayerCore::PlayerCore(GarbageCollector* gc) : ScriptRuntime(gc) { deferred_.Ini
 
 PlayerCore::~PlayerCore() {
   destroying = true;
+  ForgetSnapshotsOf(this);
   // Levels above 0 first, then level 0, then the detached movies.
   auto destroyList = [this](Sprite** list) {
     while (*list != nullptr) {

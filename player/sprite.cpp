@@ -2,6 +2,7 @@
 
 #include "core/hash_table.h"
 #include "core/mem_alloc.h"
+#include "player/action_queue.h"
 #include "player/clip_events.h"
 #include "player/clip_loader_record.h"
 #include "player/display_list.h"
@@ -199,6 +200,13 @@ void Sprite::Unload() {
     if (player != nullptr && player->scriptNesting > 0) {
       player->DeferFree(stream);  // action blocks of a running script point into it
     } else {
+      // Actions of this movie still queued (a frame gone to but not yet run)
+      // point into the buffer that goes now.
+      if (displayList != nullptr) {
+        for (ActionQueue* queue : displayList->queues) {
+          if (queue != nullptr) queue->CancelForTarget(this, false);
+        }
+      }
       delete stream;
     }
     stream = nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "core/mem_alloc.h"
 #include "core/script_object.h"
@@ -42,6 +44,14 @@ void ClearSelection(DisplayObject* o) {
   o->Invalidate();
 }
 
+// Every live snapshot, so that a player going away can be forgotten by its
+// own (the collector finalises them after the player is gone).
+std::mutex liveLock;
+std::vector<TextSnapshot*>& LiveSnapshots() {
+  static auto* live = new std::vector<TextSnapshot*>;
+  return *live;
+}
+
 int32_t PixelsToTwips(double pixels) {
   const double t = std::trunc(pixels * 20);
   if (!(t > -2147483648.0 && t < 2147483648.0)) return INT32_MIN;
@@ -50,7 +60,17 @@ int32_t PixelsToTwips(double pixels) {
 
 }  // namespace
 
-TextSnapshot::TextSnapshot(PlayerCore& player) : GcRoot(player.collector()), player_(&player) {}
+TextSnapshot::TextSnapshot(PlayerCore& player) : GcRoot(player.collector()), player_(&player) {
+  std::lock_guard<std::mutex> guard(liveLock);
+  LiveSnapshots().push_back(this);
+}
+
+void ForgetSnapshotsOf(PlayerCore* player) {
+  std::lock_guard<std::mutex> guard(liveLock);
+  for (TextSnapshot* s : LiveSnapshots()) {
+    if (s->player_ == player) s->player_ = nullptr;
+  }
+}
 
 TextSnapshot* TextSnapshot::Create(PlayerCore& player, DisplayObject* clip) {
   if (!IsMovieClip(clip)) return nullptr;
@@ -109,6 +129,11 @@ TextSnapshot* TextSnapshot::Create(PlayerCore& player, DisplayObject* clip) {
 }
 
 TextSnapshot::~TextSnapshot() {
+  {
+    std::lock_guard<std::mutex> guard(liveLock);
+    std::vector<TextSnapshot*>& live = LiveSnapshots();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  }
   if (player_ != nullptr && !player_->destroying) ClearSelections();
   MemFree(entries);
   entries = nullptr;

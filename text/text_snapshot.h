@@ -69,7 +69,12 @@ class TextSnapshot : public GcRoot {
   const uint16_t* TextUnits() const;
   ScriptString* MakeString(const WideBuf& units) const;
 
-  PlayerCore* player_;
+  PlayerCore* player_;  // null once the player is gone
+  friend void ForgetSnapshotsOf(PlayerCore* player);
 };
+
+// Called as a player goes: its snapshots' finalisers, which the collector
+// runs after the player, then reach nothing of it.
+void ForgetSnapshotsOf(PlayerCore* player);
 
 }  // namespace vxm
