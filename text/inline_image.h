@@ -9,6 +9,7 @@
 
 #include "core/gc_object.h"
 #include "core/script_value.h"
+#include "player/empty_clip_character.h"
 
 namespace vxm {
 
@@ -28,8 +29,8 @@ struct InlineImageTag {
 
 // Margins beside an image when the tag gives none (pixels).
 constexpr int32_t kImageDefaultSpace = 8;
-// Characters of the field's movie that inline image clips are placed with.
-constexpr uint16_t kImageClipCharacterId = 65530;
+// Inline image clips are placed with their field movie's empty clip character.
+constexpr uint16_t kImageClipCharacterId = kEmptyClipCharacterId;
 // A mask clip stands at its image's depth plus this.
 constexpr int32_t kImageMaskDepthOffset = 10000;
 

@@ -16,6 +16,7 @@
 #include "player/display_object.h"
 #include "player/drawing_commands.h"
 #include "player/edit_text_hooks.h"
+#include "player/empty_clip_character.h"
 #include "player/player.h"
 #include "player/sprite.h"
 #include "player/timeline_thread.h"
@@ -75,18 +76,7 @@ SRect TransformedOwnBounds(DisplayObject* object) {
 
 }  // namespace
 
-Character* EditText::GetImageClipCharacter() {
-  Sprite* movie = FontMovie();
-  if (movie == nullptr) return nullptr;
-  if (Character* c = movie->FindRecord(kImageClipCharacterId)) return c->kind == kCharSprite ? c : nullptr;
-  Character* c = movie->DefineCharacter(kImageClipCharacterId);
-  if (c == nullptr) return nullptr;
-  c->kind = kCharSprite;
-  c->frameCount = 1;
-  c->streamLength = 0;
-  c->definition = movie->reader.data();
-  return c;
-}
+Character* EditText::GetImageClipCharacter() { return EmptyClipCharacter(FontMovie()); }
 
 SRect EditText::ImageArea() {
   if (!recordBounds.IsEmpty() && recordBounds.Width() != 0) return recordBounds;

@@ -8,6 +8,7 @@
 #include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
+#include "player/empty_clip_character.h"
 #include "player/player.h"
 #include "player/sprite.h"
 
@@ -15,23 +16,9 @@ namespace vxm {
 
 namespace {
 
-constexpr uint16_t kEmptyClipId = 65530;
 constexpr int kMaxImportSteps = 16;
 // removeMovieClip acts on script depths 0..1048575 only.
 constexpr int32_t kRemovableDepthEnd = 1064960;
-
-// The movie's empty sprite character, defined on first use.
-Character* EmptyClipCharacter(Sprite* movie) {
-  if (movie == nullptr) return nullptr;
-  if (Character* c = movie->FindRecord(kEmptyClipId)) return c->kind == kCharSprite ? c : nullptr;
-  Character* c = movie->DefineCharacter(kEmptyClipId);
-  if (c == nullptr) return nullptr;
-  c->kind = kCharSprite;
-  c->frameCount = 1;
-  c->streamLength = 0;
-  c->definition = movie->reader.data();
-  return c;
-}
 
 // The character exported under id through the clip's timeline; from
 // version 6 import placeholders lead to what they stand for (none yet: null).
