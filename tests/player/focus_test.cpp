@@ -163,5 +163,22 @@ TEST_F(FocusTest, TheCompositionFlagGoesToTheFocusedField) {
   EXPECT_EQ(Field()->imeComposing, 0);
 }
 
+TEST_F(FocusTest, ThePointerOverTheNewlyFocusedFieldIsNoted) {
+  PlayFieldAndButton("hello");
+  // The field covers pixels 0..100 x 0..20.
+  player_->input.pointer = SPoint{90, 90};
+  player_->SetFocus(FieldObject(), false);
+  EXPECT_EQ(player_->input.overText, 0);
+  EXPECT_FALSE(player_->focusedFieldBounds.IsEmpty());
+  player_->SetFocusWithRect(nullptr);
+  EXPECT_EQ(player_->input.textFocus, nullptr);
+  player_->input.pointer = SPoint{5, 5};
+  player_->SetFocus(FieldObject(), false);
+  EXPECT_EQ(player_->input.overText, 2);
+  // Focus elsewhere: the pointer state is normal again.
+  player_->SetFocusWithRect(AtDepth(2));
+  EXPECT_EQ(player_->input.overText, 0);
+}
+
 }  // namespace
 }  // namespace vxm::test
