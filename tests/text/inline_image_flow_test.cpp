@@ -27,34 +27,8 @@ class InlineImageFlowTest : public TextFieldTest {
   // clip holding a 40 x 30 pixel box.
   EditText* PlaceWithPicture(int32_t width, int32_t height, uint16_t flags = kFlags, int version = 8) {
     MovieBuilder b(version);
-    tools::FontWithLayout f;
-    const FontSpec font = DefaultFont();
-    f.code = font.code;
-    f.id = 1;
-    f.flags = font.flags;
-    f.language = font.language;
-    f.name = font.name;
-    f.ascent = font.ascent;
-    f.descent = font.descent;
-    for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(f));
-    tools::ShapeDef box;
-    box.id = 3;
-    box.bounds = {0, 800, 0, 600, -1};
-    box.styles.fills.push_back(tools::FillStyle::Solid({255, 0, 0, 255}));
-    ShapeRecords r(ShapeFormat::ForCode(32), box.styles.FillBits(), box.styles.LineBits());
-    r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-    r.Line(800, 0).Line(0, 600).Line(-800, 0).Line(0, -600);
-    r.EndShape();
-    box.records = r.Finish();
-    b.tags().Tag(tools::EncodeShape(box));
-    tools::TagStream inner;
-    tools::Placement shown;
-    shown.characterId = 3;
-    shown.depth = 1;
-    inner.Tag(tools::EncodePlacement(shown)).FrameEnd();
-    b.tags().Tag(tools::EncodeSprite(4, inner));
-    b.tags().Tag(tools::EncodeExports({{4, "pic"}}));
+    b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(DefaultFont())));
+    AddPictureClip(b, {255, 0, 0, 255});
     tools::TextField field = Embedded(width, height, flags);
     b.tags().Tag(tools::EncodeTextField(field));
     tools::Placement p;

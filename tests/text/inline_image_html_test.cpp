@@ -22,33 +22,8 @@ class InlineImageHtmlTest : public TextFieldTest, public ::testing::WithParamInt
   // "pic", a clip holding a 40 x 30 pixel box.
   EditText* PlaceField(int version) {
     MovieBuilder b(version);
-    tools::FontWithLayout f;
-    const FontSpec font = DefaultFont();
-    f.id = 1;
-    f.flags = font.flags;
-    f.language = font.language;
-    f.name = font.name;
-    f.ascent = font.ascent;
-    f.descent = font.descent;
-    for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(f));
-    tools::ShapeDef box;
-    box.id = 3;
-    box.bounds = {0, 800, 0, 600, -1};
-    box.styles.fills.push_back(tools::FillStyle::Solid({0, 0, 255, 255}));
-    ShapeRecords r(ShapeFormat::ForCode(32), box.styles.FillBits(), box.styles.LineBits());
-    r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-    r.Line(800, 0).Line(0, 600).Line(-800, 0).Line(0, -600);
-    r.EndShape();
-    box.records = r.Finish();
-    b.tags().Tag(tools::EncodeShape(box));
-    tools::TagStream inner;
-    tools::Placement shown;
-    shown.characterId = 3;
-    shown.depth = 1;
-    inner.Tag(tools::EncodePlacement(shown)).FrameEnd();
-    b.tags().Tag(tools::EncodeSprite(4, inner));
-    b.tags().Tag(tools::EncodeExports({{4, "pic"}}));
+    b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(DefaultFont())));
+    AddPictureClip(b, {0, 0, 255, 255});
     b.tags().Tag(tools::EncodeTextField(Embedded(4000, 4000, kFlags)));
     tools::Placement p;
     p.characterId = 2;

@@ -9,6 +9,7 @@
 
 #include "tests/player/timeline_fixture.h"
 #include "text/edit_text.h"
+#include "tools/lib/control_tags.h"
 #include "tools/lib/text_tags.h"
 
 namespace vxm::test {
@@ -59,19 +60,7 @@ class TextFieldTest : public TimelineTest {
   EditText* Place(const tools::TextField& field, int version = 8, const FontSpec& font = DefaultFont(),
                   bool withFont = true) {
     MovieBuilder b(version);
-    if (withFont) {
-      tools::FontWithLayout f;
-      f.code = font.code;
-      f.id = 1;
-      f.flags = font.flags;
-      f.language = font.language;
-      f.name = font.name;
-      f.ascent = font.ascent;
-      f.descent = font.descent;
-      f.kerning = font.kerning;
-      for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
-      b.tags().Tag(tools::EncodeFontWithLayout(f));
-    }
+    if (withFont) b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(font)));
     b.tags().Tag(tools::EncodeTextField(field));
     tools::Placement p;
     p.characterId = field.id;
@@ -85,6 +74,43 @@ class TextFieldTest : public TimelineTest {
     EditText* text = EditTextOf(object_);
     if (text != nullptr) text->UpdateMatrix();
     return text;
+  }
+
+  // The font record (id 1) of the spec, with box glyphs.
+  static tools::FontWithLayout LayoutFont(const FontSpec& font) {
+    tools::FontWithLayout f;
+    f.code = font.code;
+    f.id = 1;
+    f.flags = font.flags;
+    f.language = font.language;
+    f.name = font.name;
+    f.ascent = font.ascent;
+    f.descent = font.descent;
+    f.kerning = font.kerning;
+    for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
+    return f;
+  }
+
+  // Exports "pic" (sprite 4): a clip holding a 40 x 30 pixel box (shape 3)
+  // of the colour.
+  static void AddPictureClip(MovieBuilder& b, tools::Rgba colour) {
+    tools::ShapeDef box;
+    box.id = 3;
+    box.bounds = {0, 800, 0, 600, -1};
+    box.styles.fills.push_back(tools::FillStyle::Solid(colour));
+    ShapeRecords r(ShapeFormat::ForCode(32), box.styles.FillBits(), box.styles.LineBits());
+    r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+    r.Line(800, 0).Line(0, 600).Line(-800, 0).Line(0, -600);
+    r.EndShape();
+    box.records = r.Finish();
+    b.tags().Tag(tools::EncodeShape(box));
+    tools::TagStream inner;
+    tools::Placement shown;
+    shown.characterId = 3;
+    shown.depth = 1;
+    inner.Tag(tools::EncodePlacement(shown)).FrameEnd();
+    b.tags().Tag(tools::EncodeSprite(4, inner));
+    b.tags().Tag(tools::EncodeExports({{4, "pic"}}));
   }
 
   // An embedded-font field (12 points) of the rectangle in twips.
