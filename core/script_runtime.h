@@ -168,6 +168,8 @@ class ScriptRuntime {
   // Shared cases of a fresh object's two security fields.
   SecurityContext* currentContext = nullptr;
   SecurityContext* effectiveContext = nullptr;
+  // The global object's set-up runs (the class library is being bound).
+  bool bindingLibrary = false;
 
  private:
   enum WellKnown {

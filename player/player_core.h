@@ -154,7 +154,6 @@ class PlayerCore : public ScriptRuntime {
   uint16_t maxRecursion = 256;
   uint32_t scriptTimeLimitMs = 15000;
   int constructedClips = 0;
-  bool bindingLibrary = false;  // the global-object set-up runs
   // The settings panel is open: pointer and key clip events reach only
   // clips of contexts with exact domains.
   bool settingsPanelOpen = false;

@@ -130,5 +130,93 @@ TEST_F(SecurityScopesTest, SystemScriptScopeRunsAsTheSettingsSiteWithItsOwnScrip
   EXPECT_EQ(player_->displayList().contextTop, top);
 }
 
+// A clone of a context, entered while a context runs: same deciding record
+// and the running movie from version 7: nothing changes; below version 7 the
+// clone runs with the running context kept as the effective one. Another
+// domain, no running context or the global object's set-up: a plain switch.
+TEST_F(SecurityScopesTest, ACloneOfTheRunningDomainDoesNotTakeOverTheEffectiveContext) {
+  SecurityRegistry* registry = player_->securityRegistry();
+  ASSERT_NE(registry, nullptr);
+  // One URL per version: a URL's context keeps the version it was made with.
+  auto contextOf = [&](const char* base, int version) {
+    const std::string text = std::string(base) + std::to_string(version) + ".vxm";
+    UrlString url;
+    url.text.SetText(text.c_str());
+    url.Parse();
+    return registry->FindOrCreateContext(url, version, false, kLocalFileAccess);
+  };
+  enum Outcome { kUnchanged, kCloneRunsEffectiveKept, kPlainSwitch };
+  struct Case {
+    int version;
+    bool sameDomain;
+    bool running;
+    bool building;
+    bool clone;
+    Outcome outcome;
+  } cases[] = {
+      {8, true, true, false, true, kUnchanged},
+      {7, true, true, false, true, kUnchanged},
+      {6, true, true, false, true, kCloneRunsEffectiveKept},
+      {5, true, true, false, true, kCloneRunsEffectiveKept},
+      {6, false, true, false, true, kPlainSwitch},
+      {8, false, true, false, true, kPlainSwitch},
+      {8, true, false, false, true, kPlainSwitch},
+      {8, true, true, true, true, kPlainSwitch},
+      {6, true, true, true, true, kPlainSwitch},
+      {8, true, true, false, false, kPlainSwitch},  // the domain's own second movie
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << n++);
+    SecurityContextRecord* runningRecord = contextOf("http://a.test/run", c.version);
+    ASSERT_NE(runningRecord, nullptr);
+    SecurityContextRecord* entered =
+        c.clone ? registry->CloneContext(c.sameDomain ? runningRecord : contextOf("http://b.test/o", c.version))
+                : contextOf("http://a.test/second", c.version);
+    ASSERT_NE(entered, nullptr);
+    ASSERT_EQ(entered->derived, c.clone);
+    ASSERT_EQ(entered->domain == runningRecord->domain, c.sameDomain);
+    SecurityContext before;  // the effective context before anything runs
+    player_->currentContext = c.running ? runningRecord : nullptr;
+    player_->effectiveContext = &before;
+    player_->bindingLibrary = c.building;
+    {
+      SecurityScope scope(*player_, entered);
+      switch (c.outcome) {
+        case kUnchanged:
+          EXPECT_EQ(player_->currentContext, runningRecord);
+          EXPECT_EQ(player_->effectiveContext, &before);
+          break;
+        case kCloneRunsEffectiveKept:
+          EXPECT_EQ(player_->currentContext, entered);
+          EXPECT_EQ(player_->effectiveContext, runningRecord);
+          break;
+        case kPlainSwitch:
+          EXPECT_EQ(player_->currentContext, entered);
+          EXPECT_EQ(player_->effectiveContext, entered);
+          break;
+      }
+    }
+    EXPECT_EQ(player_->currentContext, c.running ? runningRecord : nullptr);
+    EXPECT_EQ(player_->effectiveContext, &before);
+    player_->bindingLibrary = false;
+    player_->currentContext = nullptr;
+    player_->effectiveContext = nullptr;
+  }
+}
+
+// A scope that changed nothing puts nothing back: what ran inside it keeps
+// the contexts it set.
+TEST_F(SecurityScopesTest, AScopeThatDidNotSwitchRestoresNothing) {
+  SecurityContext movie, other;
+  SecurityScope running(*player_, &movie);
+  {
+    SecurityScope same(*player_, &movie);
+    player_->effectiveContext = &other;
+  }
+  EXPECT_EQ(player_->effectiveContext, &other);
+  EXPECT_EQ(player_->currentContext, &movie);
+}
+
 }  // namespace
 }  // namespace vxm::test
