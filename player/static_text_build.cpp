@@ -1,8 +1,12 @@
 // The render data of static text: every glyph of the text records becomes
 // the edges of its outline in the record's colour (or in the clip-mask fill
-// of a mask), with the highlight rectangles of selected glyphs behind them.
+// of a mask), or, when the text's settings ask for advanced anti-aliasing,
+// a glyph of the distance-field painter; the highlight rectangles of
+// selected glyphs lie behind them.
 // Also the glyph metrics and the selection entries of the text-snapshot
 // object.
+#include <memory>
+
 #include "core/matrix.h"
 #include "player/character.h"
 #include "player/display_list.h"
@@ -17,6 +21,7 @@
 #include "player/static_text_records.h"
 #include "player/static_text_selection.h"
 #include "render/raster/raster_context.h"
+#include "text/static_text_aa.h"
 
 namespace vxm {
 namespace {
@@ -66,6 +71,10 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
                              selection->alpha, &state.colorTransform, &order);
   }
 
+  // Advanced anti-aliasing: one glyph renderer for this build.
+  std::unique_ptr<StaticTextGlyphRenderer> renderer(
+      StaticTextGlyphRenderer::Create(this, state, &text, owner.vectorOutput, &order));
+
   ShapeParserSettings settings;
   settings.version8Rules = rules8;
   settings.playerVersion = player != nullptr ? player->GetCurrentVersion() : 8;
@@ -76,6 +85,8 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
   FontGlyphs glyphs(nullptr);
   FillRecord* colour = maskFill;
   SMatrix scale;
+  double sizeValue = 0;  // the glyph scale times the em square
+  int32_t height = 0;    // twips
   uint32_t x = 0, y = 0;  // twips; advances wrap like the 32-bit sums they are
   uint32_t glyphNumber = 0;
   TextRecordFields record;
@@ -84,8 +95,10 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
       font = character->movie->FindCharacter(record.fontId);
       glyphs = FontGlyphs(font);
       if (!glyphs.valid()) font = nullptr;
+      if (renderer) renderer->SetFont(const_cast<Character*>(font));
     }
     if (record.flags & TextRecordFields::kColour) {
+      if (renderer) renderer->SetColour(record.red, record.green, record.blue, record.alpha);
       if (!isMask) {
         colour = NewColorFill(raster, &renderRecords, record.red, record.green, record.blue, record.alpha,
                               &state.colorTransform, &order);
@@ -96,11 +109,15 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
     if (record.flags & TextRecordFields::kYOffset) y = static_cast<uint32_t>(int32_t{record.y});
     if (record.flags & TextRecordFields::kFont) {
       const int32_t em = glyphs.valid() ? glyphs.EmSquare() : 1024;
+      height = record.height;
       if (rules8) {
-        SMatrix::SetFloatScale(float(double(record.height) / em), float(double(record.height) / em), &scale);
+        const float s = float(double(record.height) / em);
+        SMatrix::SetFloatScale(s, s, &scale);
+        sizeValue = double(s) * em;
       } else {
         const int32_t s = (65536 / em) * int32_t{record.height};
         SMatrix::SetScale(s, s, &scale);
+        sizeValue = double(s) / 65536.0 * em;
       }
     }
     for (uint32_t i = 0; i < record.glyphCount; ++i, ++glyphNumber) {
@@ -119,6 +136,7 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
       }
       const int32_t position = glyphs.ShapePosition(index);
       if (position < 0 || colour == nullptr) continue;
+      if (renderer && renderer->Takes(sizeValue) && renderer->DrawGlyph(index, height, gx, gy)) continue;
       settings.movieVersion = font->movie->CachedVersion();
       ShapeParser parser(settings, font->movie->buffer, glyphs.DataEnd(), position, g);
       parser.raster = raster;

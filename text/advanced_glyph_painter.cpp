@@ -100,10 +100,13 @@ FillRecord* AaGlyphPainter::Begin(bool boundsOnly, bool noSubPixel, uint32_t* fi
   area.SetEmpty();
   if (field != nullptr) area = field->bounds;
   else if (object != nullptr) area = object->GetOwnBounds(false);
-  if (!area.IsEmpty() && matrix != nullptr) {
+  // A static text's bounds lie in the object's space, not the text's: they
+  // go through the object's matrix (the second caller word).
+  const SMatrix* areaMatrix = field == nullptr && word2 != nullptr ? static_cast<const SMatrix*>(word2) : matrix;
+  if (!area.IsEmpty() && areaMatrix != nullptr) {
     area.xmin -= kBoundsMargin, area.ymin -= kBoundsMargin;
     area.xmax += kBoundsMargin, area.ymax += kBoundsMargin;
-    SMatrix::TransformRect(*matrix, area, &bounds);
+    SMatrix::TransformRect(*areaMatrix, area, &bounds);
   } else {
     bounds.SetEmpty();
   }
@@ -123,7 +126,7 @@ FillRecord* AaGlyphPainter::Begin(bool boundsOnly, bool noSubPixel, uint32_t* fi
   fill = NewGlyphFill(raster, &object->renderRecords, fillCounter, subPixel != 0);
   if (fill == nullptr) return nullptr;
   if (GlyphRunState::AttachTo(fill) == nullptr) return fill;  // a fill without spans draws nothing
-  if (!bounds.IsEmpty()) BuildRectOutline(area, *matrix, fill, &object->displayList->edgeOwner, &object->edgeList, nullptr);
+  if (!bounds.IsEmpty()) BuildRectOutline(area, *areaMatrix, fill, &object->displayList->edgeOwner, &object->edgeList, nullptr);
   if (raster != nullptr && raster->surface != nullptr) fill->Prepare();
   return fill;
 }

@@ -26,7 +26,8 @@ struct FillRecord;
 class AaGlyphPainter {
  public:
   // matrix: the object's matrix to raster units; the two words are kept
-  // for the bounds of a static text (its record and matrix).
+  // for the bounds of a static text (its character and the object's matrix
+  // to raster units, which maps its bounds; the text matrix is `matrix`).
   AaGlyphPainter(AaSettings* settings, DisplayObject* object, EditText* field, const SMatrix* matrix,
                  const void* word1, const void* word2);
   virtual ~AaGlyphPainter() = default;

@@ -1,8 +1,9 @@
 // Advanced anti-aliasing against plain anti-aliasing on the same embedded
-// text, through the headless runner's picture: the two must cover the same
-// ink (overlap and total darkness close), the advanced picture must differ
-// from the plain one (it comes from distance fields, not outlines) and have
-// sharper edges: fewer half-covered pixels for the same ink.
+// text (a text field, and static text), through the headless runner's
+// picture: the two must cover the same ink (overlap and total darkness
+// close), the advanced picture must differ from the plain one (it comes
+// from distance fields, not outlines) and have sharper edges: fewer
+// half-covered pixels for the same ink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,9 +91,8 @@ bool RunToInk(const Bytes& movie, const std::string& name, Ink* out) {
   return true;
 }
 
-// The movie: one read-only embedded-font field; text-settings bytes for
-// it when given (anti-alias type in bits 7-6 of the first byte).
-Bytes TextMovie(const std::string& text, OutlineFont& outlines, std::optional<uint8_t> settings) {
+// Font 1: the glyphs of the text's characters, in code order.
+FontWithLayout EmbeddedFont(const std::string& text, OutlineFont& outlines) {
   FontWithLayout font;
   font.code = 48;
   font.id = 1;
@@ -107,6 +107,13 @@ Bytes TextMovie(const std::string& text, OutlineFont& outlines, std::optional<ui
     FontGlyph g;
     if (outlines.Glyph(c, &g)) font.glyphs.push_back(g);
   }
+  return font;
+}
+
+// The movie: one read-only embedded-font field; text-settings bytes for
+// it when given (anti-alias type in bits 7-6 of the first byte).
+Bytes TextMovie(const std::string& text, OutlineFont& outlines, std::optional<uint8_t> settings) {
+  const FontWithLayout font = EmbeddedFont(text, outlines);
   MovieBuilder b(8);
   b.FrameRect(RectRecord{0, kStageW * 20, 0, kStageH * 20, -1});
   b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
@@ -124,6 +131,44 @@ Bytes TextMovie(const std::string& text, OutlineFont& outlines, std::optional<ui
   p.characterId = 2;
   p.depth = 1;
   p.matrix = MatrixRecord::Translate(200, 100);
+  b.tags().Tag(EncodePlacement(p));
+  b.tags().FrameEnd();
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+// The same text as static text 2: one black record, 20 pixels high, its
+// baseline between pixel rows (25.5 pixels down, where the outlines blur a
+// row and pixel fitting snaps it); settings bytes as above.
+Bytes StaticTextMovie(const std::string& text, OutlineFont& outlines, std::optional<uint8_t> settings) {
+  const FontWithLayout font = EmbeddedFont(text, outlines);
+  constexpr uint16_t kHeight = 400;
+  TextRecord record;
+  record.fontId = 1;
+  record.height = kHeight;
+  record.color = Rgba{0, 0, 0, 255};
+  record.xOffset = 210;
+  record.yOffset = 510;
+  for (unsigned char c : text) {
+    for (size_t i = 0; i < font.glyphs.size(); ++i) {
+      if (font.glyphs[i].code != c) continue;
+      record.glyphs.push_back(GlyphEntry{uint32_t(i), int32_t(font.glyphs[i].advance) * kHeight / 1024});
+    }
+  }
+  StaticText staticText;
+  staticText.code = 11;
+  staticText.id = 2;
+  staticText.bounds = {0, 6000, 0, 1000, -1};
+  staticText.records.push_back(record);
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, kStageW * 20, 0, kStageH * 20, -1});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
+  b.tags().Tag(EncodeFontWithLayout(font));
+  b.tags().Tag(EncodeStaticText(staticText));
+  if (settings) b.tags().Tag(EncodeTextRenderSettings(2, Bytes{*settings, 0, 0, 0, 0, 0, 0, 0, 0}));
+  Placement p;
+  p.characterId = 2;
+  p.depth = 1;
   b.tags().Tag(EncodePlacement(p));
   b.tags().FrameEnd();
   b.tags().FrameEnd();
@@ -175,20 +220,12 @@ double Overlap(const Ink& a, const Ink& b, int dx, int dy) {
   return either > 0 ? double(common) / double(either) : 0;
 }
 
-TEST(AaPixelTest, AdvancedTextCoversLikePlainTextWithSharperEdges) {
-  const std::string file = FontFile("DejaVu Sans");
-  std::unique_ptr<OutlineFont> outlines = OutlineFont::Open(file);
-  ASSERT_NE(outlines, nullptr);
-  const std::string text = "Hamburg HOWL 1234";
-  Ink plain, advanced, byVersion;
-  ASSERT_TRUE(RunToInk(TextMovie(text, *outlines, uint8_t{0x00}), "plain", &plain));
-  ASSERT_TRUE(RunToInk(TextMovie(text, *outlines, uint8_t{0x40}), "advanced", &advanced));
-  ASSERT_TRUE(RunToInk(TextMovie(text, *outlines, uint8_t{0xC0}), "unset", &byVersion));
-
+// The advanced picture against the plain one: the same ink at the same
+// place, sharper edges.
+void ExpectLikePlainButSharper(const Ink& plain, const Ink& advanced) {
   const InkStats p = Stats(plain), a = Stats(advanced);
   ASSERT_GT(p.solid, 200);
-  EXPECT_NE(plain, advanced);      // not the outline path
-  EXPECT_EQ(advanced, byVersion);  // "unset" in a version-8 movie is advanced
+  EXPECT_NE(plain, advanced);  // not the outline path
   // Similar coverage: the same ink, within two pixels of the plain text (the
   // pen snaps to half pixels with pixel fitting, and the advanced path
   // advances by exact, not truncated, widths). Four pixels away the ink no
@@ -223,6 +260,34 @@ TEST(AaPixelTest, AdvancedTextCoversLikePlainTextWithSharperEdges) {
               "centres %.2f, %.2f apart\n",
               static_cast<long long>(p.total), p.solid, p.partial, static_cast<long long>(a.total), a.solid,
               a.partial, best, bestX, bestY, ax - px, ay - py);
+}
+
+TEST(AaPixelTest, AdvancedTextCoversLikePlainTextWithSharperEdges) {
+  const std::string file = FontFile("DejaVu Sans");
+  std::unique_ptr<OutlineFont> outlines = OutlineFont::Open(file);
+  ASSERT_NE(outlines, nullptr);
+  const std::string text = "Hamburg HOWL 1234";
+  Ink plain, advanced, byVersion;
+  ASSERT_TRUE(RunToInk(TextMovie(text, *outlines, uint8_t{0x00}), "plain", &plain));
+  ASSERT_TRUE(RunToInk(TextMovie(text, *outlines, uint8_t{0x40}), "advanced", &advanced));
+  ASSERT_TRUE(RunToInk(TextMovie(text, *outlines, uint8_t{0xC0}), "unset", &byVersion));
+  EXPECT_EQ(advanced, byVersion);  // "unset" in a version-8 movie is advanced
+  ExpectLikePlainButSharper(plain, advanced);
+}
+
+TEST(AaPixelTest, StaticTextWithAdvancedSettingsDrawsThroughTheDistanceFields) {
+  const std::string file = FontFile("DejaVu Sans");
+  std::unique_ptr<OutlineFont> outlines = OutlineFont::Open(file);
+  ASSERT_NE(outlines, nullptr);
+  const std::string text = "Hamburg HOWL 1234";
+  Ink plain, advanced, byVersion, noSettings;
+  ASSERT_TRUE(RunToInk(StaticTextMovie(text, *outlines, uint8_t{0x00}), "static_plain", &plain));
+  ASSERT_TRUE(RunToInk(StaticTextMovie(text, *outlines, uint8_t{0x40}), "static_advanced", &advanced));
+  ASSERT_TRUE(RunToInk(StaticTextMovie(text, *outlines, uint8_t{0xC0}), "static_unset", &byVersion));
+  ASSERT_TRUE(RunToInk(StaticTextMovie(text, *outlines, std::nullopt), "static_none", &noSettings));
+  EXPECT_EQ(advanced, byVersion);  // "unset" in a version-8 movie is advanced
+  EXPECT_EQ(noSettings, plain);    // static text without settings keeps the plain path
+  ExpectLikePlainButSharper(plain, advanced);
 }
 
 }  // namespace
