@@ -241,6 +241,46 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
   }
 }
 
+// Whether the running context may get pending queue contexts on top: only
+// frame and construction code does (Player::PushPendingQueueContexts does
+// nothing for any other).
+bool TakesPendingContexts(DisplayList& list) {
+  ScriptContext* top = list.contextTop;
+  return top == nullptr || top->queue == list.queues[kQueueFrame] || top->queue == list.queues[kQueueConstruct];
+}
+
+// The record's movie as the current movie (its version and case rules) for
+// one block, as TargetGuard does, with the version already known.
+class RecordMovieScope {
+ public:
+  RecordMovieScope(Player& player, InterpreterState& state, Sprite* movie, int version)
+      : player_(player),
+        state_(state),
+        saved_(state.currentMovie),
+        savedTargetVersion_(player.targetVersion()),
+        savedCurrentVersion_(player.currentVersion()) {
+    state.currentMovie = movie;
+    if (movie != nullptr) {
+      player.setTargetVersion(version);
+      player.setCurrentVersion(version);
+    }
+  }
+  ~RecordMovieScope() {
+    state_.currentMovie = saved_;
+    player_.setTargetVersion(savedTargetVersion_);
+    player_.setCurrentVersion(savedCurrentVersion_);
+  }
+  RecordMovieScope(const RecordMovieScope&) = delete;
+  RecordMovieScope& operator=(const RecordMovieScope&) = delete;
+
+ private:
+  Player& player_;
+  InterpreterState& state_;
+  Sprite* saved_;
+  int savedTargetVersion_;
+  int savedCurrentVersion_;
+};
+
 // The end of the outermost run: abort clean-up and the run's duties.
 void FinishOutermostRun(Player& player, InterpreterState& state, ScriptContext* entry, bool allowNested) {
   DisplayList& list = player.displayList();
@@ -329,22 +369,25 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
   bool savedOldMode = player.oldMovieMode;
 
   while (list.contextTop != nullptr && list.contextTop != entry && !player.abortFlag) {
-    player.PushPendingQueueContexts();
+    if (TakesPendingContexts(list)) player.PushPendingQueueContexts();
     ScriptContext* context = list.contextTop;
     ActionQueue* queue = context->queue;
     bool pushed = false;
     bool returned = false;
     while (queue != nullptr && !queue->empty()) {
       if (player.abortFlag) break;
-      if (player.PushPendingQueueContexts()) {
+      if (TakesPendingContexts(list) && player.PushPendingQueueContexts()) {
         pushed = true;
         break;
       }
       ActionRecord* record = queue->head();
       TimelineThread* target = record->target;
-      int version = target != nullptr ? target->GetVersion() : player.GetCurrentVersion();
-      TargetGuard guard;
-      guard.Enter(player, target != nullptr ? target->movie : player.levelZero());
+      // A target's version is its movie's (0 without one); without a target
+      // the current version runs with level 0 as the current movie.
+      Sprite* movie = target != nullptr ? target->movie : player.levelZero();
+      int version = target != nullptr ? (movie != nullptr ? movie->CachedVersion() : 0) : player.GetCurrentVersion();
+      int movieVersion = target != nullptr || movie == nullptr ? version : movie->CachedVersion();
+      RecordMovieScope movieScope(player, *state, movie, movieVersion);
       context->version = static_cast<uint8_t>(version);
       context->oldRules = version < 5 && context->kind == 0;
       player.runningVersion = version;

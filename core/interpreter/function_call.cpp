@@ -149,33 +149,42 @@ struct FunctionCode {
   bool valid = false;
 };
 
-// Decodes the header once per code and keeps it with the function.
-FunctionCode ReadFunctionCode(ScriptFunction* f) {
+// Decodes the header of the function's code into its call header.
+[[gnu::noinline]] void DecodeCallHeader(ScriptFunction* f) {
   ScriptFunction::CallHeader& h = f->callHeader();
-  if (h.state == 0) {
-    h.state = 2;
-    bool extended = f->format() == 1;
-    OperandReader reader(f->code(), f->codeLength());
-    reader.String();  // name
-    h.paramCount = reader.U16();
-    if (extended) {
-      h.registerCount = reader.U8();
-      h.flags = reader.U16();
-    }
-    h.paramsOffset = reader.position();
-    for (uint32_t i = 0; i < h.paramCount && !reader.overrun(); ++i) {
-      if (extended) reader.U8();
-      reader.String();
-    }
-    h.paramBytes = reader.position() - h.paramsOffset;
-    uint16_t size = reader.U16();
-    if (!reader.overrun()) {
-      h.bodyOffset = reader.position();
-      // The body never reaches past the function's code.
-      h.bodySize = size < reader.remaining() ? size : reader.remaining();
-      h.state = 1;
-    }
+  h.state = 2;
+  bool extended = f->format() == 1;
+  OperandReader reader(f->code(), f->codeLength());
+  reader.String();  // name
+  h.paramCount = reader.U16();
+  if (extended) {
+    h.registerCount = reader.U8();
+    h.flags = reader.U16();
   }
+  h.paramsOffset = reader.position();
+  for (uint32_t i = 0; i < h.paramCount && !reader.overrun(); ++i) {
+    if (extended) reader.U8();
+    reader.String();
+  }
+  h.paramBytes = reader.position() - h.paramsOffset;
+  uint16_t size = reader.U16();
+  if (!reader.overrun()) {
+    h.bodyOffset = reader.position();
+    // The body never reaches past the function's code.
+    h.bodySize = size < reader.remaining() ? size : reader.remaining();
+    h.state = 1;
+  }
+}
+
+// The call header, decoded on the function's first call.
+inline const ScriptFunction::CallHeader& CallHeaderOf(ScriptFunction* f) {
+  if (f->callHeader().state == 0) DecodeCallHeader(f);
+  return f->callHeader();
+}
+
+// The header, decoded once per code and kept with the function.
+inline FunctionCode ReadFunctionCode(ScriptFunction* f) {
+  const ScriptFunction::CallHeader& h = CallHeaderOf(f);
   FunctionCode out;
   out.paramCount = h.paramCount;
   out.registerCount = h.registerCount;
@@ -187,6 +196,56 @@ FunctionCode ReadFunctionCode(ScriptFunction* f) {
   out.bodySize = h.bodySize;
   out.valid = true;
   return out;
+}
+
+// Reads the parameter records of a function header: a register byte (the
+// extended form only) and a NUL-terminated name, bounded by the header.
+class ParamReader {
+ public:
+  ParamReader(const uint8_t* data, uint32_t length, bool extended)
+      : p_(data), end_(data != nullptr ? data + length : nullptr), extended_(extended) {}
+  bool overrun() const { return overrun_; }
+  // The next parameter's register (0 when named or past the end) and name
+  // (null past the end).
+  uint8_t Next(const char** name) {
+    uint8_t reg = 0;
+    if (extended_) {
+      if (p_ >= end_) {
+        overrun_ = true;
+        *name = nullptr;
+        return 0;
+      }
+      reg = *p_++;
+    }
+    const uint8_t* start = p_;
+    while (p_ < end_ && *p_ != 0) ++p_;
+    if (p_ >= end_) {
+      overrun_ = true;
+      *name = nullptr;
+      return reg;
+    }
+    ++p_;
+    *name = reinterpret_cast<const char*>(start);
+    return reg;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  bool extended_;
+  bool overrun_ = false;
+};
+
+// A plain call of a script function that neither keeps `this` (suppressed,
+// not preloaded) nor finds its clip through it: its this value is never read.
+bool IgnoresThisValue(Player& player, ScriptObject* callee, TimelineThread* target, bool isConstruct) {
+  if (isConstruct || !callee->IsFunction() || callee->rare().dispatcher != nullptr ||
+      callee->GetSuperLinkObject() != nullptr) {
+    return false;
+  }
+  const ScriptFunction::CallHeader& h = CallHeaderOf(static_cast<ScriptFunction*>(callee));
+  if (h.state != 1 || (h.flags & kSuppressThis) == 0 || (h.flags & kPreloadThis) != 0) return false;
+  return target != nullptr || player.GetCurrentVersion() >= 6;
 }
 
 // The first clip of a captured scope chain that the running context may
@@ -249,7 +308,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   // from and never receives a variable (new variables go to the object
   // before the chain's last).
   ScriptObject* activation = nullptr;
-  if (!function->needsActivation() && !function->pushesScopes() && ScopeLink::Length(chain) >= 2) {
+  if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr) {
     context->mayCreateThisObject = 0;
     context->activationOmitted = 1;
     SetScopeChain(context, chain);
@@ -285,16 +344,22 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   }
 
   // Arguments in order; the first parameter-count of them bind parameters.
-  bool extended = function->format() == 1;
-  OperandReader params(code.params, code.paramBytes);
+  ParamReader params(code.params, code.paramBytes, function->format() == 1);
   for (int i = 0; i < argc; ++i) {
     ScriptValue value = stack.Pop();
     if (args != nullptr) args[i].AssignField(player.collector(), args, value);
     if (i < code.paramCount) {
-      uint8_t reg = extended ? params.U8() : 0;
-      const char* name = params.String();
+      const char* name = nullptr;
+      uint8_t reg = params.Next(&name);
       if (reg != 0) {
-        registers.Write(reg, value);
+        // An integer or special value over anything uncounted needs no
+        // count and no barrier.
+        if ((value.Tag() == kTagInt || value.Tag() == kTagSpecial) && registers.Valid(reg) &&
+            registers.values[reg].Tag() != kTagObject) {
+          registers.values[reg] = value;
+        } else {
+          registers.Write(reg, value);
+        }
       } else if (name != nullptr && activation != nullptr) {
         activation->PutProperty(player, player.InternCString(name), value, 0);
       }
@@ -302,8 +367,8 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     value.Release();
   }
   for (int i = argc; i < code.paramCount && !params.overrun(); ++i) {
-    uint8_t reg = extended ? params.U8() : 0;
-    const char* name = params.String();
+    const char* name = nullptr;
+    uint8_t reg = params.Next(&name);
     if (reg == 0 && name != nullptr && activation != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
   }
 
@@ -387,19 +452,25 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
   ScriptValue fn = ScriptValue::Undefined();
   ScriptValue thisValue = ScriptValue::Undefined();
   ScriptObject* holder = nullptr;
+  ScriptObject* thisSource = nullptr;  // what the this value stands for
   if (function != nullptr) {
     fn = ScriptValue::Tagged(function, kTagObject);
-    if (thisObject != nullptr) thisValue.SetObject(player, thisObject);
+    thisSource = thisObject;
   } else if (!UsableName(name)) {
     if (thisObject != nullptr) fn = ScriptValue::Tagged(thisObject, kTagObject);
   } else if (thisObject == nullptr) {
     ScriptObject* foundOn = nullptr;
-    if (LookupScopeVariable(player, name, &fn, &foundOn) == 1 && foundOn != nullptr) thisValue.SetObject(player, foundOn);
+    if (LookupScopeVariable(player, name, &fn, &foundOn) == 1) thisSource = foundOn;
   } else {
     LookupMethod(player, thisObject, name, &fn, lookupFlags, isConstruct ? nullptr : &holder);
-    thisValue.SetObject(player, thisObject);
+    thisSource = thisObject;
   }
   fn = fn.LookThrough();
+  // The value is made (under the caller's security context) unless the
+  // callee never sees it.
+  if (thisSource != nullptr && !(fn.IsObject() && IgnoresThisValue(player, fn.Object(), target, isConstruct))) {
+    thisValue.SetObject(player, thisSource);
+  }
 
   DisplayList& list = player.displayList();
   if (list.contextDepth >= player.maxRecursion || player.scriptNesting >= player.maxRecursion) {

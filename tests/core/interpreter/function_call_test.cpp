@@ -341,3 +341,56 @@ TEST_F(CallMachineryTest, ALoopBackToAnEarlierCallResumesItsRecordThere) {
 }
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(CallMachineryTest, TheThisValueReachesTheBodyByEveryFlagCombination) {
+  // function f() { return this } (or r1), called by name (found on the
+  // level) and as a method of a plain object o.
+  struct Case {
+    uint16_t flags;
+    bool readsRegister;  // r1 in place of the `this` variable
+    bool seesThis;
+  } cases[] = {
+      {0, false, true},
+      {kPreloadThis, true, true},
+      {kPreloadThis | kSuppressThis, true, true},
+      {kSuppressThis, true, false},
+      {kSuppressThis | kSuppressArguments | kSuppressSuper, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    Start(7);
+    ActionAssembler a;
+    a.BeginFunctionEx("f", 2, c.flags, {});
+    if (c.readsRegister) {
+      a.Push(PushItem::Register(1));
+    } else {
+      a.Push(PushItem::String("this")).Op(kOpReadVariable);
+    }
+    a.Op(kOpReturn).EndFunction();
+    a.Push({PushItem::String("o"), PushItem::Integer(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+    a.Push(PushItem::String("o")).Op(kOpReadVariable);
+    a.Push({PushItem::String("m"), PushItem::String("f")}).Op(kOpReadVariable).Op(kOpWriteMember);
+    a.Push({PushItem::Integer(0), PushItem::String("f")}).Op(kOpCallNamed);
+    a.Push({PushItem::Integer(0), PushItem::String("o")}).Op(kOpReadVariable);
+    a.Push(PushItem::String("m")).Op(kOpCallMember).End();
+    Run(a.Finish());
+    ASSERT_EQ(stack().count(), 2u);
+    ScriptValue o = Member(level(), "o");
+    ASSERT_TRUE(o.IsObject());
+    ScriptValue byName = stack().At(1).LookThrough();
+    ScriptValue byMethod = stack().At(0).LookThrough();
+    if (c.seesThis) {
+      EXPECT_EQ(Text(byName), "_level0");
+      EXPECT_EQ(byMethod.word, o.word);
+    } else {
+      EXPECT_TRUE(byName.IsUndefined());
+      EXPECT_TRUE(byMethod.IsUndefined());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
