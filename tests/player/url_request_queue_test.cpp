@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "player/sprite.h"
+#include "tests/net/temp_config_folder.h"
 
 namespace vxm::test {
 namespace {
@@ -203,6 +204,7 @@ TEST_F(UrlRequestQueueTest, ScriptUrlsAndTheHostPage) {
 }
 
 TEST_F(UrlRequestQueueTest, TheWarningCanLeadToTheSettingsPage) {
+  TempConfigFolder config;  // the settings page's way keeps the path in the settings
   globals_.localSandbox->value = 1;
   player_->dialogAnswer = 2;  // the user chose the settings
   SecurityContext* local = Context("file:///tmp/l.vxm", 7);
