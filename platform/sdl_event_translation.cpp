@@ -9,6 +9,9 @@
 namespace vxm {
 namespace {
 
+// The string flags of WM_IME_COMPOSITION.
+constexpr uint32_t kImeCompositionFlag = 0x0008, kImeResultFlag = 0x0800;
+
 uint32_t KeypadKey(SDL_Scancode scancode, bool numLock, bool* extended) {
   static const uint32_t kNavigation[10] = {VK_INSERT, VK_END,  VK_DOWN,  VK_NEXT,  VK_LEFT,
                                            VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,    VK_PRIOR};
@@ -68,6 +71,26 @@ int PostCharacters(const char* utf8, const SdlTranslation& context, uint32_t cod
   const long count = ConvertUtf16ToCodePage(context.keyboardCodePage, buffer, units, bytes, sizeof bytes);
   for (long i = 0; i < count; ++i) posted += queue->Post(code, uint8_t(bytes[i]), 1);
   return posted;
+}
+
+// WM_IME_COMPOSITION with the flags and the string as its zero-terminated
+// UTF-16 data (malloc; the handler frees it with free).
+int PostComposition(const char* utf8, uint32_t flags, EventQueue* queue) {
+  const size_t length = strlen(utf8);
+  char* wide = SDL_iconv_string("UTF-16LE", "UTF-8", utf8, length + 1);
+  if (wide == nullptr) return 0;
+  size_t units = 0;
+  while (wide[2 * units] != 0 || wide[2 * units + 1] != 0) ++units;
+  auto* text = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (units + 1)));
+  if (text == nullptr) {
+    SDL_free(wide);
+    return 0;
+  }
+  for (size_t i = 0; i <= units; ++i) text[i] = uint16_t(uint8_t(wide[2 * i]) | (uint8_t(wide[2 * i + 1]) << 8));
+  SDL_free(wide);
+  if (queue->Post(WM_IME_COMPOSITION, 0, intptr_t(flags), text, [](void* p) { free(p); })) return 1;
+  free(text);
+  return 0;
 }
 
 // Characters that the platform's key translation makes from keys and that
@@ -190,7 +213,18 @@ int TranslateSdlEvent(const SDL_Event& event, const SdlTranslation& context, Eve
       }
       return posted;
     }
+    case SDL_TEXTEDITING: {
+      // An empty text ends a composition; one was not open, nothing happens.
+      const bool empty = event.edit.text[0] == 0;
+      if (empty && !context.composing) return 0;
+      context.composing = !empty;
+      return PostComposition(event.edit.text, kImeCompositionFlag, queue);
+    }
     case SDL_TEXTINPUT:
+      if (context.composing) {
+        context.composing = false;
+        return PostComposition(event.text.text, kImeResultFlag, queue);
+      }
       return PostCharacters(event.text.text, context, AltOnly(SDL_GetModState()) ? WM_SYSCHAR : WM_CHAR,
                             queue);
     case SDL_MOUSEMOTION:

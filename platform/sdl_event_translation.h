@@ -1,5 +1,6 @@
 // SDL events to the window thread's messages: keys to virtual keys (and the
-// key state), text input to WM_CHAR, mouse, wheel, focus, size and close.
+// key state), text input to WM_CHAR, the input method's text editing and
+// its results to WM_IME_COMPOSITION, mouse, wheel, focus, size and close.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,9 @@ struct SdlTranslation {
   // coordinates).
   int clientScreenX = 0;
   int clientScreenY = 0;
+  // The input method's composition is open (its last text-editing event
+  // had text): the next text input is the composition's result.
+  mutable bool composing = false;
 };
 
 // Virtual key of an SDL key; extended is set for the keys the platform marks

@@ -16,8 +16,6 @@
 namespace vxm {
 namespace {
 
-constexpr uint32_t kKoreanCodePage = 949;
-
 // The streams' worker results keep the numbers of the window messages.
 constexpr bool SameCode(uint32_t a, uint32_t b) { return a == b; }
 static_assert(SameCode(kStreamMsgData, kMsgStreamData) && SameCode(kStreamMsgFailed, kMsgStreamFailed) &&
@@ -126,6 +124,8 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       // A Korean layout composes in the field itself: no composition window.
       if (GetKeyboardAnsiCodePage() == kKoreanCodePage) return 1;
       return Forward(message);
+    case WM_IME_COMPOSITION:
+      return OnImeComposition(message);
     case WM_TIMER:
     case kMsgFrameTick:
       if (IsFrameTick(message)) {

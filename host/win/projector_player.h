@@ -88,6 +88,9 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   void OnFrameTick();
   // A stream worker's message (its record is freed here).
   void OnStreamMessage(const WindowMessage& message);
+  // WM_IME_COMPOSITION: the composition steps (the message's string is
+  // freed here); the window procedure's result.
+  intptr_t OnImeComposition(const WindowMessage& message);
   // Starts a program of the command folder beside the player.
   void ExecCommand(const char* argument);
 
@@ -96,7 +99,7 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   EventQueue* queue_ = nullptr;
   FrameTimer* timer_ = nullptr;
   int32_t rightClickX_ = 0, rightClickY_ = 0;
-  bool koreanComposition_ = false;
+  ImeComposition ime_;
   WindowProcedure previous_ = nullptr;
   void* previousContext_ = nullptr;
 };

@@ -37,4 +37,42 @@ constexpr int kWheelScrollLines = 3;
 // so that text fields see the editing keys that make no WM_CHAR.
 bool EchoesAsCharacter(const KeyEvent& event);
 
+// The input method's composition message (WM_IME_COMPOSITION). lParam holds
+// the flags of the strings it announces; the message carries the string
+// itself (data: a zero-terminated UTF-16 string from malloc, or null when
+// there is none), which its handler frees.
+constexpr uint32_t kImeCompositionString = 0x0008;  // an interim composition
+constexpr uint32_t kImeResultString = 0x0800;       // the composition's result
+constexpr uint32_t kKoreanCodePage = 949;
+
+// What the composition steps do to the player.
+class ImeCompositionSink {
+ public:
+  virtual ~ImeCompositionSink() = default;
+  virtual bool HasFocusedTextField() = 0;
+  // One byte (or the erase, backspace) of an interim Korean character for
+  // the focused field.
+  virtual void SendToFocusedField(const KeyEvent& event) = 0;
+  // One byte of a result through the player's character entry.
+  virtual void SendCharacter(const KeyEvent& event) = 0;
+  // The focused field's composing mark.
+  virtual void SetFocusedTextFlag(uint8_t composing) = 0;
+};
+
+// The composition steps of the player window. A Korean layout composes in
+// the field itself: the interim character is inserted and replaced by each
+// update (one erase, then the new character) until the result or an empty
+// composition ends it.
+class ImeComposition {
+ public:
+  // True when the message was handled, false to forward it. codePage: the
+  // keyboard layout's.
+  bool OnComposition(uint32_t flags, const uint16_t* text, uint32_t codePage, ImeCompositionSink* sink);
+  // An interim Korean character stands in the field.
+  bool koreanInterim() const { return koreanInterim_; }
+
+ private:
+  bool koreanInterim_ = false;
+};
+
 }  // namespace vxm

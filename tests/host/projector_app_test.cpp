@@ -22,8 +22,10 @@
 #include "host/win/key_event.h"
 #include "host/win/message_loop.h"
 #include "host/win/projector_app.h"
+#include "host/win/window_input.h"
 #include "platform/process_info.h"
 #include "player/sprite.h"
+#include "player/text_field_input.h"
 #include "platform/virtual_keys.h"
 #include "text/edit_text.h"
 #include "tools/lib/text_tags.h"
@@ -441,6 +443,83 @@ TEST_F(WindowProcTest, EditCommandsCaretTicksAndTheRightButtonReachTheFocusedFie
   EXPECT_EQ(text->caretVisible, blink ^ 1u);
   Send(kMsgFrameTick, 3);
   EXPECT_EQ(app_->caretBlink, blink);
+}
+
+// The composition message as the platform posts it: the string travels in
+// the message (malloc, freed by the window procedure).
+intptr_t SendComposition(ProjectorApp* app, uint32_t flags, const std::u16string& text) {
+  WindowMessage message;
+  message.code = WM_IME_COMPOSITION;
+  message.lParam = intptr_t(flags);
+  auto* units = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (text.size() + 1)));
+  std::copy(text.begin(), text.end(), units);
+  units[text.size()] = 0;
+  message.data = units;
+  return app->WindowProc(message);
+}
+
+std::u16string FieldText(void* field) {
+  int32_t count = 0;
+  uint16_t* units = TextFieldTextCopy(field, &count);
+  std::u16string text;
+  for (int32_t i = 0; units != nullptr && i < count; ++i) text.push_back(char16_t(units[i]));
+  MemFree(units);
+  return text;
+}
+
+TEST_F(WindowProcTest, AKoreanCompositionMarksTheFocusedFieldUntilItsResultArrives) {
+  tools::MovieBuilder movie(8);
+  movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
+  tools::TextField field;
+  field.id = 1;
+  field.bounds = {0, 160 * 20, 0, 20 * 20, -1};
+  field.variableName = "";
+  movie.tags().Tag(tools::EncodeTextField(field));
+  tools::Placement p;
+  p.characterId = 1;
+  p.depth = 1;
+  movie.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
+  const std::string path = WriteFile("ime.vxm", movie.Build());
+  const char* argv[] = {"vexil", path.c_str()};
+  ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+  app_->RestartFrameTimer();
+  Send(kMsgFrameTick, 1);
+  Send(WM_RBUTTONDOWN, 0, MakePointParam(5, 5));
+  DisplayObject* focus = app_->input.textFocus;
+  ASSERT_NE(focus, nullptr);
+  EditText* text = EditTextOf(focus);
+  ASSERT_NE(text, nullptr);
+  // A Korean system: the field reads its typed bytes in the same code page.
+  const uint32_t systemPage = GetSystemCodePage();
+  ASSERT_TRUE(SetSystemCodePage(kKoreanCodePage));
+  ASSERT_TRUE(SetKeyboardCodePage(0));
+  Send(WM_CHAR, 'a');
+  // Each interim update stands in the field in place of the last one.
+  EXPECT_EQ(SendComposition(app_, kImeCompositionString, u"\u314E"), 0);
+  EXPECT_EQ(text->imeComposing, 1);
+  EXPECT_EQ(FieldText(text), u"a\u314E");
+  EXPECT_EQ(SendComposition(app_, kImeCompositionString, u"\uD55C"), 0);
+  EXPECT_EQ(FieldText(text), u"a\uD55C");
+  EXPECT_EQ(text->imeComposing, 1);
+  // The result: the syllable once, the mark gone.
+  EXPECT_EQ(SendComposition(app_, kImeResultString, u"\uD55C"), 0);
+  EXPECT_EQ(FieldText(text), u"a\uD55C");
+  EXPECT_EQ(text->imeComposing, 0);
+  // An empty composition takes its interim character away.
+  SendComposition(app_, kImeCompositionString, u"\uAE00");
+  EXPECT_EQ(FieldText(text), u"a\uD55C\uAE00");
+  SendComposition(app_, kImeCompositionString, u"");
+  EXPECT_EQ(FieldText(text), u"a\uD55C");
+  EXPECT_EQ(text->imeComposing, 0);
+  // Another layout: the input method shows its own composition; the result
+  // is typed in the layout's code page.
+  ASSERT_TRUE(SetSystemCodePage(932));
+  SendComposition(app_, kImeCompositionString, u"\u3042");
+  EXPECT_EQ(text->imeComposing, 0);
+  EXPECT_EQ(FieldText(text), u"a\uD55C");
+  SendComposition(app_, kImeResultString, u"\u3042");
+  EXPECT_EQ(FieldText(text), u"a\uD55C\u3042");
+  SetSystemCodePage(systemPage);
 }
 
 TEST_F(WindowProcTest, FrameTicksRunTheFrame) {

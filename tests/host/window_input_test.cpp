@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/win/message_loop.h"
@@ -64,6 +66,104 @@ TEST(WindowInput, EditingKeysEchoAsCharacters) {
   for (uint32_t key : echoed) EXPECT_TRUE(EchoesAsCharacter(KeyEvent::FromWindowsKey(key, true))) << key;
   const uint32_t notEchoed[] = {VK_CLEAR, VK_SPACE, VK_F1, VK_SHIFT, 'A', VK_PAUSE};
   for (uint32_t key : notEchoed) EXPECT_FALSE(EchoesAsCharacter(KeyEvent::FromWindowsKey(key, true))) << key;
+}
+
+// What the composition steps did, in order: "b:XX" a byte for the focused
+// field, "erase", "c:XX" a byte through the character entry, "flag:N".
+class RecordingImeSink : public ImeCompositionSink {
+ public:
+  bool HasFocusedTextField() override { return focused; }
+  void SendToFocusedField(const KeyEvent& event) override {
+    if (event.special && event.code == kKeyBackspace) steps.push_back("erase");
+    else steps.push_back("b:" + Hex(event.code));
+  }
+  void SendCharacter(const KeyEvent& event) override { steps.push_back("c:" + Hex(event.code)); }
+  void SetFocusedTextFlag(uint8_t composing) override { steps.push_back("flag:" + std::to_string(composing)); }
+  std::vector<std::string> Take() { return std::exchange(steps, {}); }
+
+  bool focused = true;
+  std::vector<std::string> steps;
+
+ private:
+  static std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X", v);
+    return text;
+  }
+};
+
+using Steps = std::vector<std::string>;
+
+const uint16_t* U(const char16_t* text) { return reinterpret_cast<const uint16_t*>(text); }
+
+TEST(ImeComposition, AKoreanSyllableIsComposedInTheFieldAndInsertedOnce) {
+  ResetKeyState();
+  ImeComposition ime;
+  RecordingImeSink sink;
+  // Jamo, then the growing syllable: each update replaces the interim character.
+  EXPECT_TRUE(ime.OnComposition(kImeCompositionString, U(u"\u314E"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"b:A4", "b:BE", "flag:1"}));
+  EXPECT_TRUE(ime.koreanInterim());
+  EXPECT_TRUE(ime.OnComposition(kImeCompositionString, U(u"\uD558"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"erase", "b:C7", "b:CF"}));
+  EXPECT_TRUE(ime.OnComposition(kImeCompositionString, U(u"\uD55C"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"erase", "b:C7", "b:D1"}));
+  // The result: the mark goes, the interim character is erased, the
+  // syllable comes through the character entry.
+  EXPECT_TRUE(ime.OnComposition(kImeResultString, U(u"\uD55C"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"flag:0", "erase", "c:C7", "c:D1"}));
+  EXPECT_FALSE(ime.koreanInterim());
+  // A result with nothing interim before it erases nothing.
+  EXPECT_TRUE(ime.OnComposition(kImeResultString, U(u"\uAE00"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"c:B1", "c:DB"}));
+}
+
+TEST(ImeComposition, AnEmptyCompositionTakesTheInterimCharacterAway) {
+  ResetKeyState();
+  ImeComposition ime;
+  RecordingImeSink sink;
+  ime.OnComposition(kImeCompositionString, U(u"\uD558"), kKoreanCodePage, &sink);
+  sink.Take();
+  EXPECT_TRUE(ime.OnComposition(kImeCompositionString, U(u""), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"erase", "flag:0"}));
+  EXPECT_FALSE(ime.koreanInterim());
+  // Without a focused field nothing is erased; the flags still follow.
+  ime.OnComposition(kImeCompositionString, U(u"\uD558"), kKoreanCodePage, &sink);
+  sink.Take();
+  sink.focused = false;
+  EXPECT_TRUE(ime.OnComposition(kImeCompositionString, U(u"\uD55C"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"b:C7", "b:D1"}));
+  EXPECT_TRUE(ime.OnComposition(kImeResultString, U(u"\uD55C"), kKoreanCodePage, &sink));
+  EXPECT_EQ(sink.Take(), (Steps{"flag:0", "c:C7", "c:D1"}));
+}
+
+TEST(ImeComposition, OtherLayoutsLeaveTheCompositionToTheInputMethodAndTypeTheResult) {
+  ResetKeyState();
+  struct Case {
+    uint32_t codePage;
+    const char16_t* result;
+    Steps steps;
+  } cases[] = {
+      {932, u"\u3042\u3044", {"c:82", "c:A0", "c:82", "c:A2"}},  // hiragana a, i
+      {1252, u"\u00E9", {"c:E9"}},
+      {1252, u"\u3042", {"c:3F"}},  // not in the code page: a question mark
+  };
+  for (const Case& c : cases) {
+    ImeComposition ime;
+    RecordingImeSink sink;
+    EXPECT_FALSE(ime.OnComposition(kImeCompositionString, U(u"\u3042"), c.codePage, &sink)) << c.codePage;
+    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_FALSE(ime.koreanInterim());
+    EXPECT_TRUE(ime.OnComposition(kImeResultString, U(c.result), c.codePage, &sink));
+    EXPECT_EQ(sink.Take(), c.steps) << c.codePage;
+  }
+  // No string, or neither flag: forwarded.
+  ImeComposition ime;
+  RecordingImeSink sink;
+  EXPECT_FALSE(ime.OnComposition(kImeResultString, nullptr, 1252, &sink));
+  EXPECT_FALSE(ime.OnComposition(kImeCompositionString, nullptr, kKoreanCodePage, &sink));
+  EXPECT_FALSE(ime.OnComposition(0, U(u"\u3042"), kKoreanCodePage, &sink));
+  EXPECT_TRUE(sink.Take().empty());
 }
 
 struct Recorded {

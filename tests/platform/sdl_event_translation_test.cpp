@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/sdl_event_translation.h"
@@ -151,6 +152,58 @@ TEST(SdlKeys, TextInputArrivesAsBytesOfTheKeyboardCodePage) {
       EXPECT_EQ(messages[i].wParam, c.units[i]);
     }
   }
+}
+
+TEST(SdlKeys, TextEditingIsTheInputMethodsCompositionAndItsTextInputTheResult) {
+  EventQueue queue;
+  SdlTranslation context;
+  context.keyboardCodePage = 949;
+  auto edit = [&](const char* utf8) {
+    SDL_Event event;
+    memset(&event, 0, sizeof event);
+    event.type = SDL_TEXTEDITING;
+    strcpy(event.edit.text, utf8);
+    TranslateSdlEvent(event, context, &queue);
+  };
+  auto input = [&](const char* utf8) {
+    SDL_Event event;
+    memset(&event, 0, sizeof event);
+    event.type = SDL_TEXTINPUT;
+    strcpy(event.text.text, utf8);
+    TranslateSdlEvent(event, context, &queue);
+  };
+  // {code, lParam, the string carried (compositions only)}.
+  struct Seen {
+    uint32_t code;
+    intptr_t lParam;
+    std::u16string text;
+    bool operator==(const Seen&) const = default;
+  };
+  auto seen = [&] {
+    std::vector<Seen> out;
+    for (WindowMessage& m : Drain(&queue)) {
+      Seen s{m.code, m.code == WM_IME_COMPOSITION ? m.lParam : 0, {}};
+      for (auto* u = static_cast<const uint16_t*>(m.data); u != nullptr && *u != 0; ++u) s.text.push_back(char16_t(*u));
+      free(m.data);
+      out.push_back(s);
+    }
+    return out;
+  };
+  edit("");  // no composition open: nothing
+  EXPECT_TRUE(seen().empty());
+  edit("\xE3\x85\x8E");      // the jamo
+  edit("\xED\x95\x9C");      // the syllable
+  input("\xED\x95\x9C");     // committed
+  input("a");                 // typed after it: a character again
+  edit("\xEA\xB8\x80");
+  edit("");                   // given up
+  EXPECT_EQ(seen(), (std::vector<Seen>{{WM_IME_COMPOSITION, 0x0008, u"\u314E"},
+                                       {WM_IME_COMPOSITION, 0x0008, u"\uD55C"},
+                                       {WM_IME_COMPOSITION, 0x0800, u"\uD55C"},
+                                       {WM_CHAR, 0, u""},
+                                       {WM_IME_COMPOSITION, 0x0008, u"\uAE00"},
+                                       {WM_IME_COMPOSITION, 0x0008, u""}}));
+  EXPECT_FALSE(context.composing);
 }
 
 TEST(SdlEvents, MouseWheelWindowAndDrop) {
