@@ -47,6 +47,11 @@ class ValueStack : public GcRoot {
   // Grows the array to capacity slots (never shrinks); false on failure.
   bool Reserve(uint32_t capacity);
 
+  // The slot array and a count set after pushes and pops made in place by
+  // the instruction loop (which keeps every vacated slot undefined).
+  ScriptValue* slots() { return array_; }
+  void SetCountInPlace(uint32_t n) { count_ = n; }
+
   uint32_t count() const { return count_; }
   uint32_t capacity() const { return capacity_; }
   bool empty() const { return count_ == 0; }

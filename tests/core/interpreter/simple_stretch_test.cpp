@@ -1,0 +1,247 @@
+// The interpreter loop runs simple instructions (pushes, register copies,
+// drops, branches, arithmetic and comparisons of numbers) on a quicker road
+// than the handlers. Each program here runs twice: through the loop, and
+// instruction by instruction through the handlers alone; both must leave
+// the same values, of the same kinds, on the operand stack.
+#include <string>
+#include <vector>
+
+#include "block_runner.h"
+#include "core/action_codes.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/comparison_actions.h"
+#include "core/mem_alloc.h"
+#include "player/sprite.h"
+#include "player_script_fixture.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::ActionAssembler;
+using tools::Bytes;
+using tools::PushItem;
+
+class SimpleStretchTest : public PlayerScriptTest {
+ protected:
+  void SetUp() override {
+    PlayerScriptTest::SetUp();
+    pins_ = new TestPins(player_->collector());
+    context_ = pins_->Keep(new (player_->collector()) ScriptContext(player_));
+    registerRoot_ = new GcRoot(player_->collector(), registers_, sizeof(registers_));
+  }
+  void TearDown() override {
+    for (ScriptValue& r : registers_) r.Clear();
+    stack().Truncate(0);
+    delete registerRoot_;
+    delete context_;
+    delete pins_;
+    PlayerScriptTest::TearDown();
+  }
+
+  // Each value as its kind and text, from the bottom of the stack.
+  std::string Values() {
+    std::string out;
+    for (uint32_t i = stack().count(); i > 0; --i) {
+      ScriptValue v = stack().At(i - 1);
+      uint32_t type = v.TypeCode();
+      const char* kind = type == kTypeInt      ? "i:"
+                         : type == kTypeDouble ? "d:"
+                         : type == kTypeBool   ? "b:"
+                         : v.IsStringOrName()  ? "s:"
+                         : v.IsUndefined()     ? "u:"
+                         : v.IsNull()          ? "n:"
+                                               : "o:";
+      if (!out.empty()) out += ",";
+      out += kind + Text(v);
+    }
+    stack().Truncate(0);
+    return out;
+  }
+  // Through the interpreter loop, as a frame record of level 0 (a copy of
+  // exactly the block's size, so that ASan sees any over-read).
+  std::string ThroughLoop(const Bytes& block, int version) {
+    player_->levelZero()->version = version;
+    auto* exact = static_cast<uint8_t*>(MemAlloc(block.size()));
+    std::copy(block.begin(), block.end(), exact);
+    Sprite* root = player_->levelZero();
+    EXPECT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, exact, 0, root, -1, &root->security,
+                                                                static_cast<int32_t>(block.size())));
+    ActionInterpreter::DoActions(*player_, true);
+    MemFree(exact);
+    EXPECT_FALSE(player_->abortFlag);
+    return Values();
+  }
+  // Instruction by instruction through the handlers, each comparison
+  // pushing its result (no fusion with the records after it).
+  std::string ThroughHandlers(const Bytes& block, int version) {
+    for (ScriptValue& r : registers_) r.Clear();
+    player_->runningVersion = version;
+    player_->oldMovieMode = version < 5;
+    player_->setTargetVersion(version);
+    player_->setCurrentVersion(version);
+    const ActionDispatch& dispatch = GetActionDispatch();
+    const auto length = static_cast<uint32_t>(block.size());
+    uint32_t pc = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+      ActionContext cx{*player_, *state_, stack(), *state_->unwindStack(), context_, nullptr,
+                       RegisterFile{registers_, kFrameRegisterCount, nullptr}, block.data(), length, {}, pc,
+                       player_->levelZero(), version, version < 5};
+      if (!DecodeActionRecord(block.data(), length, pc, &cx.action) || cx.action.truncated || cx.action.code == 0) {
+        break;
+      }
+      cx.next = cx.action.next;
+      if (IsComparisonAction(cx.action.code)) {
+        PushComparisonResult(*player_, stack(), EvaluateComparison(*player_, stack(), cx.action.code));
+      } else if (ActionHandler h = dispatch.handlers[cx.action.code]) {
+        h(cx);
+      }
+      if (cx.exit != ActionExit::kContinue) break;
+      pc = cx.next;
+    }
+    player_->runningVersion = 0;
+    player_->oldMovieMode = false;
+    return Values();
+  }
+
+  TestPins* pins_ = nullptr;
+  ScriptContext* context_ = nullptr;
+  GcRoot* registerRoot_ = nullptr;
+  ScriptValue registers_[kFrameRegisterCount] = {ScriptValue::Undefined(), ScriptValue::Undefined(),
+                                                 ScriptValue::Undefined(), ScriptValue::Undefined()};
+};
+
+PushItem I(int32_t n) { return PushItem::Integer(n); }
+PushItem D(double d) { return PushItem::Double(d); }
+PushItem S(const char* s) { return PushItem::String(s); }
+
+Bytes Op(std::vector<PushItem> operands, uint8_t code) {
+  return ActionAssembler().Push(operands).Op(code).End().Finish();
+}
+
+// The comparison, then OpLogicalNot `nots` times and an OpJumpIf when
+// `branch`: pushes "taken" or "fell" after a branch.
+Bytes Compare(std::vector<PushItem> operands, uint8_t code, int nots, bool branch) {
+  ActionAssembler a;
+  a.Push(operands);
+  if (code != 0) a.Op(code);
+  for (int i = 0; i < nots; ++i) a.Op(kOpLogicalNot);
+  if (branch) {
+    auto taken = a.NewLabel();
+    auto end = a.NewLabel();
+    a.JumpIf(taken).Push(S("fell")).Jump(end).Place(taken).Push(S("taken")).Place(end);
+  }
+  return a.End().Finish();
+}
+
+// Pushes "taken" or "fell" after an OpJumpIf on the condition.
+Bytes Branch(std::vector<PushItem> condition) { return Compare(condition, 0, 0, true); }
+
+// r1 = start; while (r1 < limit) r1 = r1 * factor + step; push r1
+Bytes Loop(std::vector<PushItem> start, PushItem limit, PushItem factor, PushItem step, uint8_t less) {
+  ActionAssembler a;
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.Push(start).CopyToRegister(1).Op(kOpDrop);
+  a.Place(top).Push({PushItem::Register(1), limit}).Op(less).Op(kOpLogicalNot).JumpIf(done);
+  a.Push({PushItem::Register(1), factor}).Op(kOpNumMultiply).Push(step).Op(kOpAdd).CopyToRegister(1).Op(kOpDrop)
+      .Jump(top);
+  a.Place(done).Push(PushItem::Register(1));
+  return a.End().Finish();
+}
+
+struct Program {
+  const char* name;
+  Bytes block;
+};
+
+std::vector<Program> Programs() {
+  const double nan = 0.0 / 0.0;
+  std::vector<Program> p = {
+      {"integer sum past the inline range", Op({I(268435455), I(1)}, kOpAdd)},
+      {"integer difference past the inline range", Op({I(-268435456), I(1)}, kOpNumSubtract)},
+      {"product past 32 bits", Op({I(268435455), I(268435455)}, kOpNumMultiply)},
+      {"negative remainder", Op({I(-7), I(3)}, kOpModulo)},
+      {"remainder by zero", Op({I(7), I(0)}, kOpModulo)},
+      {"remainder of doubles", Op({D(7.5), I(2)}, kOpModulo)},
+      {"remainder of a large double", Op({D(1e17), D(3)}, kOpModulo)},
+      {"remainder of a negative double", Op({D(-7.5), D(2)}, kOpModulo)},
+      {"remainder by a double zero", Op({D(7.5), D(0)}, kOpModulo)},
+      {"double sum back to an integer", Op({D(1.5), D(2.5)}, kOpAdd)},
+      {"mixed typed sum", Op({I(1), D(0.25)}, kOpNumAdd)},
+      {"mixed difference", Op({D(0.5), I(3)}, kOpNumSubtract)},
+      {"double product past the inline range", Op({D(1e6), D(1e6)}, kOpNumMultiply)},
+      {"negative zero product", Op({D(-0.0), I(5)}, kOpNumMultiply)},
+      {"quotient of integers", Op({I(7), I(2)}, kOpNumDivide)},
+      {"exact quotient", Op({I(8), I(-2)}, kOpNumDivide)},
+      {"quotient by zero", Op({I(1), I(0)}, kOpNumDivide)},
+      {"zero by zero", Op({I(0), I(0)}, kOpNumDivide)},
+      {"NaN sum", Op({D(nan), I(1)}, kOpAdd)},
+      {"increment of a double", Op({D(1.5)}, kOpIncrement)},
+      {"decrement of a double", Op({D(0.5)}, kOpDecrement)},
+      {"decrement of a double into the inline range", Op({D(268435456.0)}, kOpDecrement)},
+      {"decrement of a double twice", ActionAssembler().Push(D(268435457.0)).Op(kOpDecrement).Op(kOpDecrement)
+                                          .End().Finish()},
+      {"increment past the inline range", Op({I(268435455)}, kOpIncrement)},
+      {"increment of a string", Op({S("41")}, kOpIncrement)},
+      {"string concatenation", Op({S("ab"), I(3)}, kOpAdd)},
+      {"number and string", Op({D(0.5), S("x")}, kOpAdd)},
+      {"typed sum of strings", Op({S("3"), S(" 4")}, kOpNumAdd)},
+      {"sum of booleans and null", ActionAssembler().Push({PushItem::Boolean(true), PushItem::Null()}).Op(kOpAdd)
+                                       .End().Finish()},
+      {"sum with an empty stack", ActionAssembler().Op(kOpAdd).End().Finish()},
+      {"less of doubles", Compare({D(0.5), D(0.75)}, kOpLess, 0, false)},
+      {"less with NaN", Compare({D(nan), I(1)}, kOpLess, 0, false)},
+      {"greater with NaN and a branch", Compare({I(1), D(nan)}, kOpGreater, 1, true)},
+      {"typed less with NaN and a branch", Compare({D(nan), I(1)}, kOpNumLess, 1, true)},
+      {"typed equality of NaN", Compare({D(nan), D(nan)}, kOpNumEquals, 0, false)},
+      {"equality of an integer and a double", Compare({I(2), D(2.0)}, kOpEquals, 2, true)},
+      {"strict equality of a double and an integer", Compare({D(3.0), I(3)}, kOpIdentical, 1, false)},
+      {"greater of mixed numbers", Compare({D(2.5), I(2)}, kOpGreater, 0, true)},
+      {"less of strings", Compare({S("b"), S("a")}, kOpLess, 0, true)},
+      {"equality of a string and a number", Compare({S("2"), I(2)}, kOpEquals, 0, false)},
+      {"a string condition", Branch({S("0")})},
+      {"an empty string condition", Branch({S("")})},
+      {"a double condition", Branch({D(0.5)})},
+      {"a NaN condition", Branch({D(nan)})},
+      {"a null condition", Branch({PushItem::Null()})},
+      {"an integer loop", Loop({I(1)}, I(1000000), I(3), I(1), kOpLess)},
+      {"a double loop", Loop({D(0.5)}, D(1e12), D(2.5), D(0.25), kOpNumLess)},
+      {"a loop that overflows into doubles", Loop({I(1)}, D(1e15), I(7), I(1), kOpLess)},
+      {"a string into a register and back",
+       ActionAssembler().Push(S("s")).CopyToRegister(2).Op(kOpDrop).Push({PushItem::Register(2), I(1)}).Op(kOpAdd)
+           .End().Finish()},
+      {"a copy into an invalid register",
+       ActionAssembler().Push({I(1), I(2)}).CopyToRegister(9).Op(kOpDrop).Push(PushItem::Register(9)).End().Finish()},
+      {"constants without a pool", ActionAssembler().Push({PushItem::Constant(0), I(1), PushItem::Constant16(3)})
+                                       .End().Finish()},
+      {"mixed push entries", ActionAssembler().Push({I(1), S("two"), D(3.5), PushItem::Float(4.5f), I(1 << 30),
+                                                     PushItem::Undefined(), PushItem::Boolean(false)})
+                                 .End().Finish()},
+      {"a push entry cut by its record", ActionAssembler().Push(I(9)).Raw({kOpPush, 0x04, 0x00, 0x07, 0x01, 0x00, 0x00})
+                                             .End().Finish()},
+      {"a jump past the block", ActionAssembler().Push(I(1)).Raw({kOpJump, 0x02, 0x00, 0x40, 0x00}).Push(I(2))
+                                    .End().Finish()},
+      {"a branch before the block", ActionAssembler().Push({I(5), PushItem::Boolean(true)})
+                                        .Raw({kOpJumpIf, 0x02, 0x00, 0x00, 0x80}).Push(I(2)).End().Finish()},
+      {"a fused branch past the block",
+       ActionAssembler().Push({I(0), I(1), I(2)}).Op(kOpLess).Raw({kOpJumpIf, 0x02, 0x00, 0x00, 0x10}).Push(I(3))
+           .End().Finish()},
+      {"a record cut by the block's end", ActionAssembler().Push(I(4)).Raw({kOpPush, 0x05, 0x00, 0x07}).Finish()},
+  };
+  return p;
+}
+
+TEST_F(SimpleStretchTest, TheLoopGivesTheHandlersResultsByVersion) {
+  for (int version : {4, 6, 7, 8}) {
+    for (const Program& program : Programs()) {
+      SCOPED_TRACE(std::string(program.name) + " in version " + std::to_string(version));
+      std::string loop = ThroughLoop(program.block, version);
+      std::string handlers = ThroughHandlers(program.block, version);
+      EXPECT_EQ(loop, handlers);
+      EXPECT_NE(loop, "");  // every program leaves a value
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
