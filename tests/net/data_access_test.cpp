@@ -42,6 +42,9 @@ TEST(DataAccessTest, DecisionsThatNeedNoPolicy) {
       {kSandboxRemote, false, "https://h.example/m.vxm", "http://h.example/d", kAccessExact, 1},
       {kSandboxRemote, false, "http://h.example/m.vxm", "file:///etc/passwd", kAccessExact, 0},
       {kSandboxRemote, false, "http://h.example/m.vxm", "xmlsocket://h.example", kAccessExact, 0},
+      // A socket of the movie's own host still needs its policy (no loader here: denied).
+      {kSandboxRemote, false, "http://h.example/m.vxm", "xmlsocket://h.example:5000", kAccessExact, 0},
+      {kSandboxRemote, false, "http://h.example/m.vxm", "xmlsocket://h.example:5000", kAccessSuperdomain, 0},
       {kSandboxLocalWithNetwork, false, "file:///tmp/m.vxm", "file:///tmp/d.txt", kAccessExact, 1},
       {kSandboxLocalWithNetwork, false, "file:///tmp/m.vxm", "http://h.example/d", kAccessExact, 0},
       {kSandboxRemote, false, "http://h.example/m.vxm", "relative.txt", kAccessExact, 1},

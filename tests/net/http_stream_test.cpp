@@ -134,6 +134,25 @@ TEST_P(HttpStreamTest, PostBodiesAndTheirContentTypes) {
   }
 }
 
+// A content type with a control byte (the first line of the header block)
+// sends nothing: the load fails before any request.
+TEST_P(HttpStreamTest, AContentTypeWithAControlByteSendsNothing) {
+  server_.Route("/post", [](const TestHttpRequest& r, TestHttpConnection& c) { c.Send(TestHttpServer::Answer(200, r.body)); });
+  for (const char* block : {"text/\x01plain", "text/plain\t\r\nX-Mine: 1", "text/plain\x7f"}) {
+    RecordingStreamClient client;
+    UrlStreamRequest request;
+    const std::string post = "a=1";
+    request.postData = reinterpret_cast<const uint8_t*>(post.c_str());
+    request.postLength = int32_t(post.size());
+    request.headerBlock = block;
+    const size_t before = server_.Requests().size();
+    Load(request, Url("a.test", "/post"), &client);
+    EXPECT_TRUE(client.data.empty());
+    EXPECT_TRUE(Has(client.events, "fail 0"));
+    EXPECT_EQ(server_.Requests().size(), before);
+  }
+}
+
 TEST_P(HttpStreamTest, FailedAnswersAndBrokenTransfers) {
   server_.Route("/truncated", [](const TestHttpRequest&, TestHttpConnection& c) {
     c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + std::string(5000, 'x'));

@@ -1,5 +1,5 @@
 // The events a clip loader's listener hears while its load runs over a real
-// stream (loopback HTTP or a file URL), and onLoadInit a frame later.
+// stream (loopback HTTP or HTTPS, or a file URL), and onLoadInit a frame later.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "player/sprite.h"
 #include "tests/player/loopback_loads.h"
 #include "tests/player/recording_host_player.h"
+#include "tests/render/image_writers.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -209,6 +210,56 @@ TEST_F(ClipLoaderEventsTest, TheRecordOfAReplacedOrDestroyedLoadGoesWithIt) {
   EXPECT_EQ(player_->FindLevel(3), nullptr);
   ASSERT_TRUE(LoadWithListener("file:///no/such/movie.vxm", 4));
   EXPECT_EQ(Events().back(), "onLoadError:movieclip,URLNotFound,0");
+}
+
+// Over HTTPS a movie and an image load into levels with the same events in
+// the same order as over plain HTTP; a missing file and a broken transfer
+// fail the same way.
+TEST_F(ClipLoaderEventsTest, OverHttpsMoviesAndImagesHearTheSameEvents) {
+  TrustTestCertificate trust;
+  LoopbackLoads secure;
+  ASSERT_TRUE(secure.Start(true));
+  const Bytes movie = Movie(3);
+  imgtest::JpegSpec spec;
+  spec.width = 8;
+  spec.height = 8;
+  spec.pixels = Bytes(8 * 8 * 3, 0x80);
+  secure.Serve("/ok.vxm", movie, 5, false);
+  secure.Serve("/pic.jpg", imgtest::WriteJpeg(spec), 64, false);
+  secure.Serve("/missing.vxm", Bytes{'n', 'o'}, 2, false, true, -1, 404);
+  secure.Serve("/broken.vxm", movie, 5, false, true, 10);
+  struct Case {
+    const char* path;
+    std::vector<std::string> events;
+    bool init;
+  };
+  const Case cases[] = {
+      {"/ok.vxm", {"onLoadStart:movieclip,undefined,undefined", "onLoadProgress", "onLoadComplete:movieclip,200,undefined"}, true},
+      {"/pic.jpg", {"onLoadStart:movieclip,undefined,undefined", "onLoadProgress", "onLoadComplete:movieclip,200,undefined"}, true},
+      {"/missing.vxm", {"onLoadError:movieclip,URLNotFound,404"}, false},
+      {"/broken.vxm", {"onLoadStart:movieclip,undefined,undefined", "onLoadProgress", "onLoadError:movieclip,LoadNeverCompleted,200"}, false},
+  };
+  int32_t level = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    player_->levelZero()->scriptObject->PutStringValue(*player_, player_->InternCString("log"), "");
+    const std::string url = secure.Url(c.path);
+    ASSERT_EQ(url.rfind("https://", 0), 0u);
+    ASSERT_TRUE(LoadWithListener(url, level));
+    EXPECT_EQ(Events(), c.events);
+    NextFrame();
+    std::vector<std::string> after = c.events;
+    if (c.init) after.push_back("onLoadInit:movieclip,undefined,undefined");
+    EXPECT_EQ(Events(), after);
+    if (c.init) {
+      Sprite* s = player_->FindLevel(level);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->loadError, 0);
+    }
+    ++level;
+  }
+  EXPECT_EQ(secure.server().CountRequests("/ok.vxm"), 1);
+  EXPECT_EQ(secure.server().CountRequests("/pic.jpg"), 1);
 }
 
 }  // namespace

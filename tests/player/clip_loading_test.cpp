@@ -634,6 +634,48 @@ TEST_F(ClipLoadingTest, TextLoadObjectsHearTheHttpStatusBeforeTheirData) {
   }
 }
 
+// Over HTTPS: text for a data object (the status first), variables into a
+// level, and a movie into a clip.
+TEST_F(ClipLoadingTest, OverHttpsDataVariablesAndMoviesArrive) {
+  TrustTestCertificate trust;
+  LoopbackLoads secure;
+  ASSERT_TRUE(secure.Start(true));
+  secure.Serve("/data.txt", Bytes{'a', '=', '1'}, 2, false);
+  secure.Serve("/vars.txt", Bytes{'x', '=', '4', '2', '&', 'y', '=', 'z'}, 3, false);
+  secure.Serve("/m.vxm", Movie(8, 2, true), 16, false);
+
+  TempFile root("root.vxm", TextLoadTargetMovie(8));
+  ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+  ScriptObject* level0 = player_->levelZero()->scriptObject;
+  ScriptValue obj = ScriptValue::Undefined();
+  ASSERT_NE(GetMemberByCName(*player_, level0, "obj", &obj, 0, nullptr), 0);
+  obj.LookThrough().Object()->setClassCode(kClassXml);
+  ASSERT_EQ(player_->GetUrl(secure.Url("/data.txt").c_str(), "", nullptr, 0, obj.LookThrough().Object(), 0x80, nullptr), 1);
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] { return Variable(level0, "log").find("data") != std::string::npos; }));
+  EXPECT_EQ(Variable(level0, "log"), "status 200;data a=1;");
+
+  StartWithClip(8);
+  ASSERT_EQ(GetUrl(secure.Url("/vars.txt"), "_level3", 0x80), 1);
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] {
+    Sprite* s = player_->FindLevel(3);
+    return s != nullptr && Variable(s->scriptObject, "y") == "z";
+  }));
+  EXPECT_EQ(Variable(player_->FindLevel(3)->scriptObject, "x"), "42");
+
+  ASSERT_EQ(GetUrl(secure.Url("/m.vxm"), "box", 0x40), 1);
+  Sprite* movie = nullptr;
+  ASSERT_TRUE(LoopbackLoads::Pump(*player_, [&] {
+    DisplayObject* box = ClipAt(4);
+    movie = box != nullptr && box->timeline != nullptr ? static_cast<Sprite*>(box->timeline->movie) : nullptr;
+    return movie != nullptr && movie != player_->levelZero() && movie->IsRootMovie() && movie->headerRead &&
+           StreamEnded(movie->load.streamId);
+  }));
+  EXPECT_EQ(movie->framesLoaded, Movie::kAllFramesLoaded);
+  EXPECT_EQ(movie->loadError, 0);
+  EXPECT_STREQ(movie->url, secure.Url("/m.vxm").c_str());
+  EXPECT_EQ(secure.server().CountRequests("/m.vxm"), 1);
+}
+
 TEST_F(ClipLoadingTest, BadDataNeverCrashes) {
   struct Case {
     const char* name;

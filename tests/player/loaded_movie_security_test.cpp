@@ -331,5 +331,52 @@ TEST_F(LoadedMovieSecurityTest, AnImageGetsAProvisionalContextOfItsUrl) {
   EXPECT_EQ(RecordOf(&level3->security), nullptr) << "the generated movie is not bound as a movie of its own";
 }
 
+// Local files are for local-with-file movies: a local-with-network movie and
+// a remote one are refused them, for data (onData(undefined)) and for a clip
+// loader's movie (onLoadError "IllegalRequest"); nothing of the file is read.
+TEST_F(LoadedMovieSecurityTest, OnlyALocalWithFileMovieMayReadLocalFiles) {
+  enum Root { kFileRoot, kNetworkRoot, kRemoteRoot };
+  struct Case {
+    Root root;
+    bool withLoader;  // a movie into a level with a listener, else a data load
+    std::string heard;
+  };
+  const Case cases[] = {
+      {kFileRoot, false, "k=v"},
+      {kNetworkRoot, false, "<undefined>"},
+      {kRemoteRoot, false, "<undefined>"},
+      {kFileRoot, true, "onLoadStart"},
+      {kRemoteRoot, true, "onLoadError <undefined> IllegalRequest 0"},
+  };
+  loads_.Serve("/root.vxm", Movie(8), 4096, false);
+  TempFile dataFile("data.txt", Bytes{'k', '=', 'v'});
+  TempFile movieFile("m.vxm", Movie(8));
+  for (const Case& c : cases) {
+    FreshPlayer();
+    TempFile fileRoot("root.vxm", Movie(8, c.root == kNetworkRoot ? kUseNetwork : 0, true));
+    Sprite* root = OpenRoot(c.root == kRemoteRoot ? Url("a.test", "/root.vxm") : fileRoot.url());
+    const int32_t sandbox = c.root == kFileRoot      ? kSandboxLocalWithFile
+                            : c.root == kNetworkRoot ? kSandboxLocalWithNetwork
+                                                     : kSandboxRemote;
+    ASSERT_EQ(SandboxOf(root), sandbox);
+    const std::string label = std::string(SandboxTypeName(sandbox)) + (c.withLoader ? " movie" : " data");
+    if (c.withLoader) {
+      ScriptObject* listener = Recording("broadcastMessage", 0);
+      ScriptValue level;
+      level.SetInt(*player_, 2);
+      Request(movieFile.url(), "_level2", 0, nullptr, NewClipLoaderRecord(*player_, level, listener),
+              [] { return !g_calls.empty(); });
+      ASSERT_FALSE(g_calls.empty()) << label;
+      EXPECT_EQ(g_calls.front().substr(0, c.heard.size()), c.heard) << label;
+      EXPECT_EQ(player_->FindLevel(2) != nullptr, c.root == kFileRoot) << label;
+    } else {
+      ScriptObject* data = Recording("onData", kClassLoadVars);
+      data->SetSecurityContext(&root->security);
+      Request(dataFile.url(), "", 0x80, data, nullptr, [] { return !g_calls.empty(); });
+      EXPECT_EQ(g_calls, (std::vector<std::string>{c.heard})) << label;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test

@@ -1,7 +1,8 @@
 // Loads for the player tests over real URL streams: files in the temp folder
-// (file URLs, read when the stream opens) and a loopback HTTP server whose
-// answers can be paced piece by piece, so that a load reaches the player in
-// chunks of a chosen size. The test pumps the player's stream messages.
+// (file URLs, read when the stream opens) and a loopback HTTP server (plain,
+// or over TLS with the test certificate) whose answers can be paced piece by
+// piece, so that a load reaches the player in chunks of a chosen size. The
+// test pumps the player's stream messages.
 #pragma once
 
 #include <atomic>
@@ -17,10 +18,21 @@
 #include "platform/clock.h"
 #include "player/player.h"
 #include "player/player_globals.h"
+#include "platform/http_fetch.h"
 #include "player/stream_registry.h"
 #include "tests/net/test_http_server.h"
 
 namespace vxm::test {
+
+// While it lives, the HTTP client trusts the test server's certificate (and
+// resolves names as usual).
+class TrustTestCertificate {
+ public:
+  TrustTestCertificate() { SetHttpTestOverrides(TestHttpServer::CertificateFile().c_str(), nullptr); }
+  ~TrustTestCertificate() { SetHttpTestOverrides(nullptr, nullptr); }
+  TrustTestCertificate(const TrustTestCertificate&) = delete;
+  TrustTestCertificate& operator=(const TrustTestCertificate&) = delete;
+};
 
 // A file in the temp folder with a per-process name; removed with the object.
 class TempFile {
@@ -47,7 +59,11 @@ class LoopbackLoads {
   LoopbackLoads() = default;
   ~LoopbackLoads() { Stop(); }
 
-  bool Start() { return server_.Start(false); }
+  // Over TLS the client must trust the test certificate (TrustTestCertificate).
+  bool Start(bool tls = false) {
+    tls_ = tls;
+    return server_.Start(tls);
+  }
   void Stop() {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -57,7 +73,7 @@ class LoopbackLoads {
     server_.Stop();
   }
   std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(server_.port()) + path;
   }
   TestHttpServer& server() { return server_; }
 
@@ -121,6 +137,7 @@ class LoopbackLoads {
   }
 
   TestHttpServer server_;
+  bool tls_ = false;
   std::mutex lock_;
   std::condition_variable acked_cv_;
   int64_t acked_ = 0;
