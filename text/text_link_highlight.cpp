@@ -1,6 +1,7 @@
 // The style-sheet highlight of the link under the pointer: the run range
 // of one URL takes "A:hover" (no button down) or "A:active" (a button
-// down) and gets its own formats back when the pointer leaves it.
+// down) and gets its own formats back when the pointer leaves it (or
+// moves onto an inline image).
 #include <algorithm>
 
 #include "core/mem_alloc.h"
@@ -30,7 +31,9 @@ void EditText::UpdateLinkHighlight(int32_t x, int32_t y, bool buttonDown) {
   uint32_t state = 0;
   int32_t begin = -1;
   int32_t end = -1;
-  if (p.x >= bounds.xmin && p.x <= bounds.xmax && p.y >= bounds.ymin && p.y <= bounds.ymax) {
+  // Over an inline image no link lights (the image's own link included).
+  if (p.x >= bounds.xmin && p.x <= bounds.xmax && p.y >= bounds.ymin && p.y <= bounds.ymax &&
+      FindInlineImageAt(p.x, p.y, false) == nullptr) {
     const int32_t at = PositionAtPoint(p.x, p.y, false);
     if (const StringBuffer* url = UrlAt(this, at)) {
       begin = at;

@@ -11,6 +11,7 @@
 #include "player/display_list.h"
 #include "render/display/display_surface.h"
 #include "tests/text/text_field_fixture.h"
+#include "text/inline_image.h"
 #include "text/style_sheet_hook.h"
 #include "text/text_format_native.h"
 
@@ -21,7 +22,7 @@ class StyleSheetFieldTest : public TextFieldTest {
  protected:
   void SetUp() override {
     TextFieldTest::SetUp();
-    field_ = Place(Embedded(4000, 4000, 0x0100 | 0x0200 | 0x0020), 8);
+    field_ = PlaceField();
     ASSERT_NE(field_, nullptr);
     sheet_ = NewScriptObject(*player_, 4);
     styles_ = NewScriptObject(*player_, 4);
@@ -29,6 +30,10 @@ class StyleSheetFieldTest : public TextFieldTest {
     sheet_->setClassCode(kClassStyleSheet);
     Put(sheet_, "_styles", styles_);
   }
+
+  // A 200 x 200 pixel multiline HTML field of a version-8 movie.
+  virtual EditText* PlaceField() { return Place(Embedded(4000, 4000, kFieldFlags), 8); }
+  static constexpr uint16_t kFieldFlags = 0x0100 | 0x0200 | 0x0020;
 
   void Put(ScriptObject* object, const char* name, ScriptObject* value) {
     ScriptValue v;
@@ -70,8 +75,12 @@ class StyleSheetFieldTest : public TextFieldTest {
   // The device point inside column `column` of line 0.
   SPoint AtColumn(int32_t column) {
     const int32_t x = int32_t(field_->GetColumnX(0, column, nullptr, false, nullptr)) + 10;
+    return ToDevice(SPoint{x, field_->bounds.ymin + 20});
+  }
+  // A point of the field's own units on the device.
+  SPoint ToDevice(SPoint inField) {
     SPoint p;
-    SMatrix::TransformPoint(field_->toDevice, SPoint{x, field_->bounds.ymin + 20}, &p);
+    SMatrix::TransformPoint(field_->toDevice, inField, &p);
     const int32_t factor = list().stage != nullptr ? list().stage->raster.factor : 1;
     return SPoint{p.x / factor, p.y / factor};
   }
@@ -252,6 +261,76 @@ TEST_F(StyleSheetFieldTest, NoHighlightWithoutASheet) {
   const SPoint on = AtColumn(1);
   field_->UpdateLinkHighlight(on.x, on.y, false);
   EXPECT_EQ(field_->linkState, 0u);
+}
+
+// The same field in a movie that exports "pic" (a 40 x 30 pixel clip).
+class StyleSheetImageTest : public StyleSheetFieldTest {
+ protected:
+  EditText* PlaceField() override {
+    MovieBuilder b(8);
+    b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(DefaultFont())));
+    AddPictureClip(b, {0, 0, 255, 255});
+    b.tags().Tag(tools::EncodeTextField(Embedded(4000, 4000, kFieldFlags | kEditWordWrap)));
+    tools::Placement p;
+    p.characterId = 2;
+    p.depth = 1;
+    p.name = std::string("field");
+    b.tags().Tag(tools::EncodePlacement(p));
+    b.tags().FrameEnd();
+    movie_ = Start(b.Build());
+    object_ = list().root->firstChild != nullptr ? At(list().root->firstChild, 1) : nullptr;
+    EditText* text = object_ != nullptr ? EditTextOf(object_) : nullptr;
+    if (text != nullptr) text->UpdateMatrix();
+    return text;
+  }
+};
+
+TEST_F(StyleSheetImageTest, NoLinkLightsUnderAnInlineImage) {
+  Color(Style("A:hover"), 0xFF0000);
+  Attach();
+  struct Case {
+    const char* what;
+    const char* html;
+    const char* imageLink;  // the image's own link, null for none
+  };
+  // The image stands at the left of the first lines (40 + 2 x 8 pixels
+  // wide, 30 + 2 x 8 high); the link's lines start beside it.
+  const Case cases[] = {
+      {"an image without a link beside linked text", "<img src=\"pic\"><a href=\"u\">aaaa<br>bbbb<br>cccc</a>",
+       nullptr},
+      {"an image inside the link", "<a href=\"u\"><img src=\"pic\">aaaa<br>bbbb<br>cccc</a>", "u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field_->SetText(c.html, true);
+    field_->UpdateMatrix();
+    ASSERT_NE(field_->GetInlineImages(), nullptr);
+    // 20 pixels in, on the second line: on the image, beside a linked line.
+    const SPoint inField{field_->bounds.xmin + 400, field_->bounds.ymin + 500};
+    ASSERT_NE(field_->FindInlineImageAt(inField.x, inField.y, false), nullptr);
+    const SPoint onImage = ToDevice(inField);
+    // A click there still finds a link: the image's own, else the text's.
+    const char* target = nullptr;
+    const char* url = field_->FindLinkAt(onImage.x, onImage.y, &target);
+    ASSERT_NE(url, nullptr);
+    EXPECT_STREQ(url, "u");
+    if (c.imageLink != nullptr) {
+      EXPECT_EQ(url, field_->GetInlineImages()->url);
+    }
+    field_->UpdateLinkHighlight(onImage.x, onImage.y, false);
+    EXPECT_EQ(field_->linkState, 0u);
+    EXPECT_EQ(field_->linkBegin, -1);
+    for (int32_t i = 0; i < field_->length; ++i) EXPECT_EQ(ColorAt(i), kBlack) << i;
+    // The link text itself, right of the image, still lights.
+    const SPoint onText = ToDevice(SPoint{field_->bounds.xmin + 1200, field_->bounds.ymin + 500});
+    ASSERT_EQ(field_->FindInlineImageAt(field_->bounds.xmin + 1200, field_->bounds.ymin + 500, false), nullptr);
+    field_->UpdateLinkHighlight(onText.x, onText.y, false);
+    EXPECT_EQ(field_->linkState, 1u);
+    // Back over the image: the highlight goes.
+    field_->UpdateLinkHighlight(onImage.x, onImage.y, false);
+    EXPECT_EQ(field_->linkState, 0u);
+    for (int32_t i = 0; i < field_->length; ++i) EXPECT_EQ(ColorAt(i), kBlack) << i;
+  }
 }
 
 }  // namespace
