@@ -101,29 +101,39 @@ void StoreThisClip(Player& player, ScriptContext* context, TimelineThread* targe
   context->thisObject->PutProperty(player, name, clip, kAttrDontEnum);
 }
 
-BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
-                  ScriptValue* frameRegisters, bool* resume) {
+// The security contexts and the running instruction's target from before a
+// run of blocks: every block starts from them, and they come back when the
+// run ends.
+struct BlockRunScope {
+  Player& player;
+  InterpreterState& state;
+  SecurityContext* current;
+  SecurityContext* effective;
+  TimelineThread* target;
+  BlockRunScope(Player& p, InterpreterState& s)
+      : player(p), state(s), current(p.currentContext), effective(p.effectiveContext), target(s.currentTarget) {}
+  ~BlockRunScope() {
+    player.currentContext = current;
+    player.effectiveContext = effective;
+    state.currentTarget = target;
+  }
+  BlockRunScope(const BlockRunScope&) = delete;
+  BlockRunScope& operator=(const BlockRunScope&) = delete;
+};
+
+// Runs the block of one record of a context until it ends or pushes a
+// context (kCall: the record then resumes behind the instruction).
+BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
+                  ScriptValue* frameRegisters, bool* resume, const BlockRunScope& outer) {
   // The record's security context runs for the whole block.
-  struct Security {
-    Player& p;
-    SecurityContext* current;
-    SecurityContext* effective;
-    ~Security() {
-      p.currentContext = current;
-      p.effectiveContext = effective;
-    }
-  } security{player, player.currentContext, player.effectiveContext};
+  player.currentContext = outer.current;
+  player.effectiveContext = outer.effective;
   if (record->security != nullptr) {
     player.currentContext = record->security;
     player.effectiveContext = record->security;
   }
   TimelineThread* recordTarget = record->target;
-  // The running instruction's target, restored when the block is left.
-  struct TargetScope {
-    InterpreterState& s;
-    TimelineThread* saved;
-    ~TargetScope() { s.currentTarget = saved; }
-  } targetScope{state, state.currentTarget};
+  state.currentTarget = outer.target;
   if (context->thisObject == nullptr && context->mayCreateThisObject) {
     EnsureThisObject(player, context);
     if (recordTarget != nullptr) StoreThisClip(player, context, recordTarget);
@@ -249,21 +259,37 @@ bool TakesPendingContexts(DisplayList& list) {
   return top == nullptr || top->queue == list.queues[kQueueFrame] || top->queue == list.queues[kQueueConstruct];
 }
 
-// The record's movie as the current movie (its version and case rules) for
-// one block, as TargetGuard does, with the version already known.
+// A record's movie as the current movie (its version and case rules) while
+// its block runs, as TargetGuard does; the movie and versions from before
+// come back at the end. Enter may be called for one record after another.
 class RecordMovieScope {
  public:
-  RecordMovieScope(Player& player, InterpreterState& state, Sprite* movie, int version)
+  RecordMovieScope(Player& player, InterpreterState& state)
       : player_(player),
         state_(state),
         saved_(state.currentMovie),
         savedTargetVersion_(player.targetVersion()),
-        savedCurrentVersion_(player.currentVersion()) {
-    state.currentMovie = movie;
+        savedCurrentVersion_(player.currentVersion()) {}
+  // The record's movie and version for the context that runs it.
+  void Enter(ScriptContext* context, ActionRecord* record) {
+    TimelineThread* target = record->target;
+    // A target's version is its movie's (0 without one); without a target
+    // the current version runs with level 0 as the current movie.
+    Sprite* movie = target != nullptr ? target->movie : player_.levelZero();
+    int version = target != nullptr ? (movie != nullptr ? movie->CachedVersion() : 0) : player_.GetCurrentVersion();
+    state_.currentMovie = movie;
     if (movie != nullptr) {
-      player.setTargetVersion(version);
-      player.setCurrentVersion(version);
+      int movieVersion = target != nullptr ? version : movie->CachedVersion();
+      player_.setTargetVersion(movieVersion);
+      player_.setCurrentVersion(movieVersion);
+    } else {
+      player_.setTargetVersion(savedTargetVersion_);
+      player_.setCurrentVersion(savedCurrentVersion_);
     }
+    context->version = static_cast<uint8_t>(version);
+    context->oldRules = version < 5 && context->kind == 0;
+    player_.runningVersion = version;
+    player_.oldMovieMode = context->oldRules != 0;
   }
   ~RecordMovieScope() {
     state_.currentMovie = saved_;
@@ -280,6 +306,75 @@ class RecordMovieScope {
   int savedTargetVersion_;
   int savedCurrentVersion_;
 };
+
+// A call's context that the run may enter at once: a script function's
+// context pushed by the running one, holding its body record only.
+bool EntersDirectly(Player& player, ScriptContext* running, ScriptContext* callee) {
+  if (player.abortFlag || callee == nullptr || callee->previous != running || callee->kind == 0 ||
+      !callee->ownsQueueAndBlocks || callee->queue == nullptr) {
+    return false;
+  }
+  ActionRecord* body = callee->queue->head();
+  return body != nullptr && body == callee->queue->tail() && body->handler == -1 && body->actions != nullptr;
+}
+
+// Runs the record's block and, without going back to the caller, the
+// function calls it makes: a call's context is entered at once and, when
+// its function ends, its caller resumes behind the call. This does what the
+// loop of DoActions would do for those contexts; anything else (a context
+// of another kind, a cancelled record, pending queue contexts, the abort
+// flag) goes back to that loop, which goes on with the context on top. A
+// context entered here ends here: the first one's end is returned.
+BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
+                  RecordMovieScope& movieScope, ScriptValue* frameRegisters, bool* resume) {
+  BlockRunScope outer(player, state);
+  DisplayList& list = player.displayList();
+  ActionRecord* const first = record;
+  int depth = 0;  // contexts entered above the first
+  for (;;) {
+    BlockEnd how = RunFrame(player, state, context, record, frameRegisters, resume, outer);
+    if (how == BlockEnd::kCall) {
+      ScriptContext* callee = list.contextTop;
+      if (!EntersDirectly(player, context, callee)) return BlockEnd::kCall;
+      context = callee;
+      record = callee->queue->head();
+      ++depth;
+      movieScope.Enter(context, record);
+      continue;
+    }
+    if (depth == 0 || list.contextTop != context) return how;
+    // The function of an entered context ended (the loop's duties for it).
+    if (how == BlockEnd::kAborted || how == BlockEnd::kCancelled || player.abortFlag) return how;
+    bool returned = how == BlockEnd::kReturned;
+    if (!returned) {
+      SetScopeChain(context, nullptr);
+      context->queue->PopHead();
+      if (!context->queue->empty()) return BlockEnd::kCall;
+    }
+    *resume = true;
+    if (state.throwing.unwind == kUnwindNone) {
+      if (context->kind == 1 && !returned) PushResult(player, *state.stack(), ScriptValue::Undefined());
+      if (context->kind == 2 && returned) state.stack()->Drop();
+    }
+    if (state.callPool != nullptr) {
+      state.callPool->PopContext(player, list);
+    } else {
+      list.PopScriptContext();
+    }
+    --depth;
+    // The caller resumes behind its call.
+    ScriptContext* caller = list.contextTop;
+    ActionRecord* resumed = caller != nullptr && caller->queue != nullptr ? caller->queue->head() : nullptr;
+    if (player.abortFlag || caller == nullptr || caller->kind == 0 || !caller->ownsQueueAndBlocks ||
+        resumed == nullptr || resumed != caller->queue->tail() || resumed->handler != -1 ||
+        resumed->actions == nullptr || (depth == 0 && resumed != first)) {
+      return BlockEnd::kCall;
+    }
+    context = caller;
+    record = resumed;
+    movieScope.Enter(context, record);
+  }
+}
 
 // The end of the outermost run: abort clean-up and the run's duties.
 void FinishOutermostRun(Player& player, InterpreterState& state, ScriptContext* entry, bool allowNested) {
@@ -382,16 +477,8 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
       }
       ActionRecord* record = queue->head();
       TimelineThread* target = record->target;
-      // A target's version is its movie's (0 without one); without a target
-      // the current version runs with level 0 as the current movie.
-      Sprite* movie = target != nullptr ? target->movie : player.levelZero();
-      int version = target != nullptr ? (movie != nullptr ? movie->CachedVersion() : 0) : player.GetCurrentVersion();
-      int movieVersion = target != nullptr || movie == nullptr ? version : movie->CachedVersion();
-      RecordMovieScope movieScope(player, *state, movie, movieVersion);
-      context->version = static_cast<uint8_t>(version);
-      context->oldRules = version < 5 && context->kind == 0;
-      player.runningVersion = version;
-      player.oldMovieMode = context->oldRules != 0;
+      RecordMovieScope movieScope(player, *state);
+      movieScope.Enter(context, record);
 
       BlockEnd how = BlockEnd::kFinished;
       if (record->handler != -1 && target != nullptr) {
@@ -399,7 +486,7 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
       } else if (record->actions == nullptr) {
         if (queue == list.queues[kQueueConstruct] && target != nullptr) player.ConstructClip(target);
       } else {
-        how = RunBlock(player, *state, context, record, frameRegisters, &resume);
+        how = RunBlock(player, *state, context, record, movieScope, frameRegisters, &resume);
         if (how == BlockEnd::kReturned && context->kind == 0) state->stack()->Drop();
       }
       if (how == BlockEnd::kCall || list.contextTop != context) {

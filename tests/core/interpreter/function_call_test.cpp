@@ -394,3 +394,184 @@ TEST_F(CallMachineryTest, TheThisValueReachesTheBodyByEveryFlagCombination) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+constexpr uint16_t kRegistersOnly = kSuppressThis | kSuppressArguments | kSuppressSuper;
+
+// Calls the function named on the stack's top with argc arguments below.
+ActionAssembler& CallByName(ActionAssembler& a, const char* name, int argc) {
+  return a.Push({PushItem::Integer(argc), PushItem::String(name)}).Op(kOpCallNamed);
+}
+
+// function down(r1 n) { if (n < 1) return 0; return down(n - 1) + 1 }
+void DefineDown(ActionAssembler& a) {
+  auto recurse = a.NewLabel();
+  a.BeginFunctionEx("down", 2, kRegistersOnly, {FunctionParam{"n", 1}});
+  a.Push({PushItem::Register(1), PushItem::Integer(1)}).Op(kOpLess).Op(kOpLogicalNot).JumpIf(recurse);
+  a.Push(PushItem::Integer(0)).Op(kOpReturn);
+  a.Place(recurse).Push({PushItem::Register(1), PushItem::Integer(1)}).Op(kOpNumSubtract);
+  CallByName(a, "down", 1).Push(PushItem::Integer(1)).Op(kOpAdd).Op(kOpReturn).EndFunction();
+}
+
+TEST_F(CallMachineryTest, RecursionReturnsThroughEveryDepthAndAbortsPastTheLimit) {
+  struct Case {
+    int depth;
+    bool aborts;
+  } cases[] = {{0, false}, {1, false}, {3, false}, {200, false}, {253, false}, {256, true}, {400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    Start(7);
+    ActionAssembler a;
+    DefineDown(a);
+    a.Push(PushItem::Integer(c.depth));
+    CallByName(a, "down", 1).End();
+    Run(a.Finish());
+    EXPECT_EQ(player().abortFlag, c.aborts);
+    EXPECT_EQ(player().displayList().contextTop, nullptr);
+    if (c.aborts) {
+      EXPECT_EQ(stack().count(), 0u);
+    } else {
+      ASSERT_EQ(stack().count(), 1u);
+      EXPECT_EQ(Text(stack().At(0)), std::to_string(c.depth));
+    }
+    EXPECT_EQ(player().scriptNesting, 0);
+  }
+}
+
+TEST_F(CallMachineryTest, FunctionsCalledByFunctionsEndReturnConstructAndThrowToTheirCallers) {
+  // function none() { }                       (runs to its end)
+  // function P() { this.v = 7; return 99 }    (constructed)
+  // function c() { throw "C" }  function b() { return c() }
+  // function a() { try { return b() } catch (r1) { return r1 + "!" } }
+  // function g() { return typeof none() + (new P()).v + a() }
+  ActionAssembler a;
+  a.BeginFunctionEx("none", 1, kRegistersOnly, {}).Push(PushItem::Integer(1)).Op(kOpDrop).EndFunction();
+  a.BeginFunction("P", {}).Push(PushItem::String("this")).Op(kOpReadVariable);
+  a.Push({PushItem::String("v"), PushItem::Integer(7)}).Op(kOpWriteMember);
+  a.Push(PushItem::Integer(99)).Op(kOpReturn).EndFunction();  // dropped: the new object stays
+  a.BeginFunctionEx("c", 1, kRegistersOnly, {}).Push(PushItem::String("C")).Op(kOpThrow).EndFunction();
+  a.BeginFunctionEx("b", 1, kRegistersOnly, {});
+  CallByName(a, "c", 0).Op(kOpReturn).EndFunction();
+  a.BeginFunctionEx("a", 2, kRegistersOnly, {});
+  a.BeginTryRegister(true, false, 1);
+  CallByName(a, "b", 0).Op(kOpReturn);
+  a.Catch().Push({PushItem::Register(1), PushItem::String("!")}).Op(kOpAdd).Op(kOpReturn).EndTry();
+  a.EndFunction();
+  a.BeginFunctionEx("g", 1, kRegistersOnly, {});
+  CallByName(a, "none", 0).Op(kOpTypeName);
+  a.Push({PushItem::Integer(0), PushItem::String("P")}).Op(kOpConstructNamed);
+  a.Push(PushItem::String("v")).Op(kOpReadMember).Op(kOpAdd);
+  CallByName(a, "a", 0).Op(kOpAdd).Op(kOpReturn).EndFunction();
+  CallByName(a, "g", 0);
+  CallByName(a, "g", 0).End();  // once more on the contexts the first run left
+  Run(a.Finish());
+  EXPECT_FALSE(player().abortFlag);
+  ASSERT_EQ(stack().count(), 2u);
+  EXPECT_EQ(Text(stack().At(1)), "undefined7C!");
+  EXPECT_EQ(Text(stack().At(0)), "undefined7C!");
+  EXPECT_EQ(state_->throwing.unwind, kUnwindNone);
+  EXPECT_EQ(state_->unwindStack()->count(), 0u);
+  EXPECT_EQ(player().displayList().contextTop, nullptr);
+}
+
+// Calls its first argument (a script function) through the runtime's call
+// hook and returns the result plus one.
+void CallingBackNative(NativeCall* call) {
+  ++g_seen.calls;
+  ScriptValue result = ScriptValue::Undefined();
+  if (call->argc < 1 || !call->argv[0].IsObject()) return;
+  if (!call->player->CallFunction(call->argv[0].Object(), nullptr, nullptr, 0, &result)) return;
+  call->result = ScriptValue::InlineInt(ValueToInt32(*call->player, result) + 1);
+}
+
+// Cancels the record of the running script context.
+void CancellingNative(NativeCall* call) {
+  ++g_seen.calls;
+  ScriptContext* running = call->player->displayList().contextTop;
+  if (running != nullptr && running->queue != nullptr && running->queue->head() != nullptr) {
+    running->queue->head()->Cancel();
+  }
+  call->result = ScriptValue::InlineInt(1);
+}
+
+TEST_F(CallMachineryTest, NativesInsideNestedCallsRunScriptAndCancelTheirCaller) {
+  // function h() { return 10 }
+  // function g() { return back(h) + 100 }       (back runs h from native code)
+  // function k() { cancel(); return 5 }          (its record cancelled: no value)
+  // function f() { return typeof k() + g() }
+  ScriptObject* back = NewObject();
+  back->SetNativeDispatcher(&CallingBackNative);
+  ScriptObject* cancel = NewObject();
+  cancel->SetNativeDispatcher(&CancellingNative);
+  Keep("back", Obj(back));
+  Keep("cancel", Obj(cancel));
+  ActionAssembler a;
+  a.BeginFunctionEx("h", 1, kRegistersOnly, {}).Push(PushItem::Integer(10)).Op(kOpReturn).EndFunction();
+  a.BeginFunctionEx("g", 1, kRegistersOnly, {}).Push(PushItem::String("h")).Op(kOpReadVariable);
+  CallByName(a, "back", 1).Push(PushItem::Integer(100)).Op(kOpAdd).Op(kOpReturn).EndFunction();
+  a.BeginFunctionEx("k", 1, kRegistersOnly, {});
+  CallByName(a, "cancel", 0).Op(kOpDrop).Push(PushItem::Integer(5)).Op(kOpReturn).EndFunction();
+  a.BeginFunctionEx("f", 1, kRegistersOnly, {});
+  CallByName(a, "k", 0).Op(kOpTypeName);
+  CallByName(a, "g", 0).Op(kOpAdd).Op(kOpReturn).EndFunction();
+  CallByName(a, "f", 0);
+  CallByName(a, "f", 0).End();
+  Run(a.Finish());
+  EXPECT_FALSE(player().abortFlag);
+  EXPECT_EQ(g_seen.calls, 4);
+  // Each run of f leaves cancel's result (the cancelled body never dropped
+  // it) below f's result.
+  ASSERT_EQ(stack().count(), 4u);
+  EXPECT_EQ(Text(stack().At(2)), "undefined111");
+  EXPECT_EQ(Text(stack().At(0)), "undefined111");
+  EXPECT_EQ(player().displayList().contextTop, nullptr);
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(CallMachineryTest, EachCalledFunctionRunsUnderItsOwnMoviesVersionRules) {
+  // Level 1 holds a version-6 movie (names ignore case) with x = "found"
+  // and function low() { return X }; version-7 code on level 0 calls it from
+  // a function and reads X itself after the call.
+  tools::MovieBuilder b(6);
+  b.tags().FrameEnd();
+  Bytes lowMovie = b.Build();
+  auto* low = new (player().collector()) Sprite(&player());
+  player().SetLevel(1, low);
+  ASSERT_TRUE(low->PushMovieBytes(lowMovie.data(), lowMovie.size()));
+  ASSERT_EQ(low->GotoFrame(0, false), 0);
+  ASSERT_TRUE(low->AttachScriptObject());
+  ActionAssembler define;
+  define.Push({PushItem::String("x"), PushItem::String("found")}).Op(kOpWriteVariable);
+  define.BeginFunctionEx("low", 1, kRegistersOnly, {}).Push(PushItem::String("X")).Op(kOpReadVariable);
+  define.Op(kOpReturn).EndFunction().End();
+  blocks_.push_back(define.Finish());
+  ASSERT_TRUE(player().displayList().queues[kQueueFrame]->Add(player_, blocks_.back().data(), 0, low, -1,
+                                                              &low->security,
+                                                              static_cast<int32_t>(blocks_.back().size())));
+  ActionInterpreter::DoActions(player(), true);
+  ASSERT_EQ(stack().count(), 0u);
+
+  // function high() { return _level1.low() + "/" + typeof _level1.X }  high()
+  ActionAssembler a;
+  a.BeginFunctionEx("high", 1, kRegistersOnly, {});
+  a.Push({PushItem::Integer(0), PushItem::String("_level1")}).Op(kOpReadVariable);
+  a.Push(PushItem::String("low")).Op(kOpCallMember);
+  a.Push(PushItem::String("/")).Op(kOpAdd);
+  a.Push(PushItem::String("_level1")).Op(kOpReadVariable).Push(PushItem::String("X")).Op(kOpReadMember);
+  a.Op(kOpTypeName).Op(kOpAdd).Op(kOpReturn).EndFunction();
+  CallByName(a, "high", 0).End();
+  Run(a.Finish());
+  ASSERT_EQ(stack().count(), 1u);
+  EXPECT_EQ(Text(stack().At(0)), "found/undefined");
+  EXPECT_EQ(player().targetVersion(), 7);
+}
+
+}  // namespace
+}  // namespace vxm::test
