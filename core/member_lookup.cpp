@@ -94,7 +94,7 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
   int version = rt.rulesVersion();
   ScriptObject* getterThis = object;
   // A super object walks one prototype further per super link.
-  if (object->GetSuperLinkObject() != nullptr) {
+  if (object->HasSuperLink()) {
     int links = 0;
     ScriptObject* real = object;
     while (links <= kMaxPrototypeSteps) {
@@ -122,7 +122,7 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
     }
     // An object of the running context is reachable without asking.
     bool access = (current->securityContext() == rt.currentContext && rt.currentContext != nullptr) ||
-                  rt.CanReach(current, 1);
+                  MayReach(rt, current, 1);
     if (access) {
       PropEntry* entry = caseSensitive ? current->FindSlotCached(name)
                                        : current->FindSlot(rt, name, false);

@@ -30,10 +30,6 @@ DisplayRef::~DisplayRef() {
   path_ = nullptr;
 }
 
-ScriptObject* DisplayRef::target() const {
-  return weak_ != nullptr ? static_cast<ScriptObject*>(weak_->target()) : nullptr;
-}
-
 ScriptObject* DisplayRef::Resolve(ScriptRuntime& rt, bool skipAccessCheck) const {
   ScriptObject* object = target();
   if (object == nullptr) {
@@ -41,7 +37,7 @@ ScriptObject* DisplayRef::Resolve(ScriptRuntime& rt, bool skipAccessCheck) const
     object = rt.ResolveClipPath(path_);
   }
   // A path may lead into another domain's clip: the same test as for a live object.
-  if (object != nullptr && !skipAccessCheck && !rt.CanReach(object, 0)) return nullptr;
+  if (object != nullptr && !skipAccessCheck && !MayReach(rt, object, 0)) return nullptr;
   return object;
 }
 

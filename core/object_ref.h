@@ -22,7 +22,9 @@ class DisplayRef : public GcObject {
   // 0 (checked the same way). Null when neither gives one.
   ScriptObject* Resolve(ScriptRuntime& rt, bool skipAccessCheck) const;
   // The live object without any check, or null once it died.
-  ScriptObject* target() const;
+  ScriptObject* target() const {
+    return weak_ != nullptr ? static_cast<ScriptObject*>(weak_->target()) : nullptr;
+  }
   // MemAlloc text of the target path, or null for an object that is no clip.
   const char* path() const { return path_; }
 

@@ -36,7 +36,7 @@ PropEntry* ScriptObject::ScanEntries(ScriptString* name, bool caseSensitive) con
   return nullptr;
 }
 
-PropEntry* ScriptObject::FindSlot(ScriptRuntime& rt, ScriptValue name, bool caseSensitive) {
+PropEntry* ScriptObject::FindEntry(ScriptRuntime& rt, ScriptValue name, bool caseSensitive) {
   ScriptString* s = NameOf(name);
   if (s == nullptr) return nullptr;
   PropEntry* entry = nullptr;
@@ -50,15 +50,11 @@ PropEntry* ScriptObject::FindSlot(ScriptRuntime& rt, ScriptValue name, bool case
   }
   // The access test asks nothing of the object's entries: a name that is not
   // there needs none.
-  if (entry == nullptr || !rt.CanReach(this, 1)) return nullptr;
+  if (entry == nullptr || !MayReach(rt, this, 1)) return nullptr;
   return entry;
 }
 
-PropEntry* ScriptObject::FindSlotForVersion(ScriptRuntime& rt, ScriptValue name) {
-  return FindSlot(rt, name, rt.caseSensitive());
-}
-
-PropEntry* ScriptObject::FindSlotCached(ScriptValue name) {
+PropEntry* ScriptObject::FindEntryCached(ScriptValue name) {
   ScriptString* s = NameOf(name);
   if (s == nullptr) return nullptr;
   if (cache_ != nullptr && cache_->NameString() == s) return cache_;
@@ -73,10 +69,6 @@ PropEntry* ScriptObject::FindSlotCached(ScriptValue name) {
   return entry;
 }
 
-PropEntry* ScriptObject::FindResolveSlot(ScriptRuntime& rt) {
-  return FindSlotForVersion(rt, rt.resolveName());
-}
-
 PropEntry* ScriptObject::GetPropertyByName(ScriptRuntime& rt, const char* name) {
   return FindSlot(rt, rt.InternCString(name), rt.caseSensitive());
 }
@@ -85,7 +77,7 @@ PropEntry* ScriptObject::GetPropertyByNameNoCase(ScriptRuntime& rt, const char* 
   return FindSlot(rt, rt.InternCString(name), false);
 }
 
-ScriptObject* ScriptObject::GetPrototype(ScriptRuntime& rt) {
+ScriptObject* ScriptObject::FindPrototype(ScriptRuntime& rt) {
   PropEntry* entry = FindSlotForVersion(rt, rt.protoName());
   if (entry == nullptr || !entry->value.IsObject()) return nullptr;
   uint32_t attributes = entry->GetAttributes();
@@ -107,7 +99,7 @@ void ScriptObject::StoreEntryValue(ScriptRuntime& rt, PropEntry* entry, ScriptVa
 PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, ScriptValue value,
                                      uint32_t flags) {
   ScriptString* s = NameOf(name);
-  if (s == nullptr || s->length() == 0 || !rt.CanReach(this, 1)) return nullptr;
+  if (s == nullptr || s->length() == 0 || !MayReach(rt, this, 1)) return nullptr;
   name = ScriptValue::Name(s);
   value = value.LookThrough();
   GarbageCollector* gc = rt.collector();

@@ -21,7 +21,11 @@ ScopeLink::~ScopeLink() {
 }
 
 ScriptObject* ScopeLink::GetObject(ScriptRuntime& rt) const {
-  return ref_ != nullptr ? ref_->Resolve(rt, false) : nullptr;
+  if (ref_ == nullptr) return nullptr;
+  // A live object of the running context needs neither its path nor a test.
+  ScriptObject* live = ref_->target();
+  if (live != nullptr && rt.runningIsCurrent() && live->securityContext() == rt.currentContext) return live;
+  return ref_->Resolve(rt, false);
 }
 
 void* ScopeLink::FindClip(ScriptRuntime& rt, const ScopeLink* chain) {

@@ -204,6 +204,7 @@ PropEntry* ScriptObject::AppendEntry(ScriptRuntime& rt, ScriptString* name, uint
   PropEntry* entry = &entries_[number];
   entry->value.SetUndefined();
   entry->SetName(gc, entries_, name);
+  NoteSpecialName(rt, name);
   if (!entry->SetAttributes(gc, entries_, attributes & ~uint32_t{kPutForceWrite})) {
     entry->Clear(gc);
     return nullptr;
@@ -234,6 +235,19 @@ PropEntry* ScriptObject::AppendEntry(ScriptRuntime& rt, ScriptString* name, uint
     }
   }
   return entry;
+}
+
+void ScriptObject::NoteSpecialName(ScriptRuntime& rt, const ScriptString* name) {
+  // A name matches as the lookups match it: the same string, or the same
+  // case-folded twin. A name without a twin (or a runtime still without its
+  // well-known names) marks the object to be safe.
+  auto matches = [name](ScriptValue special) {
+    if (!special.IsName() || name->twin() == nullptr) return true;
+    const ScriptString* s = special.String();
+    return name == s || name->twin() == s->twin();
+  };
+  if (matches(rt.protoName())) SetFlag(kObjectMayHaveProto);
+  if (matches(rt.resolveName())) SetFlag(kObjectMayHaveResolve);
 }
 
 void ScriptObject::ClearProperties() {

@@ -9,6 +9,7 @@
 #include "core/prop_entry.h"
 #include "core/rare_fields.h"
 #include "core/script_heap.h"
+#include "core/script_runtime.h"
 #include "core/script_value.h"
 
 namespace vxm {
@@ -59,6 +60,10 @@ enum ObjectFlag : uint8_t {
   kObjectHasAccessors = 1,
   kObjectNativeAccessorsInstalled = 2,
   kObjectResolveIsObject = 4,
+  // Set once an entry named __proto__ or __resolve (in any case) was added:
+  // objects without them answer those two lookups at once.
+  kObjectMayHaveProto = 8,
+  kObjectMayHaveResolve = 16,
 };
 
 // Walks along prototype chains stop after this many steps (and set the abort flag).
@@ -121,15 +126,31 @@ class ScriptObject : public RcObject {
   ScriptValue superLink() const { return superLink_; }
   void SetSuperLink(ScriptValue objectValue);
   ScriptObject* GetSuperLinkObject() const;
+  bool HasSuperLink() const { return superLink_.word != kUndefinedWord && GetSuperLinkObject() != nullptr; }
 
-  // Lookup (null when absent or refused).
-  PropEntry* FindSlot(ScriptRuntime& rt, ScriptValue name, bool caseSensitive);
-  PropEntry* FindSlotForVersion(ScriptRuntime& rt, ScriptValue name);
-  PropEntry* FindSlotCached(ScriptValue name);
-  PropEntry* FindResolveSlot(ScriptRuntime& rt);
+  // Lookup (null when absent or refused). An object without entries answers
+  // at once.
+  PropEntry* FindSlot(ScriptRuntime& rt, ScriptValue name, bool caseSensitive) {
+    return count_ == 0 ? nullptr : FindEntry(rt, name, caseSensitive);
+  }
+  PropEntry* FindSlotForVersion(ScriptRuntime& rt, ScriptValue name) {
+    return count_ == 0 ? nullptr : FindEntry(rt, name, rt.caseSensitive());
+  }
+  PropEntry* FindSlotCached(ScriptValue name) {
+    if (cache_ != nullptr && cache_->nameWord == (name.word & ~uintptr_t{7}) && name.Tag() == kTagName) {
+      return cache_;  // a plain name word: no attribute bits, no record
+    }
+    return count_ == 0 ? nullptr : FindEntryCached(name);
+  }
+  PropEntry* FindResolveSlot(ScriptRuntime& rt) {
+    if ((flags_ & kObjectMayHaveResolve) == 0) return nullptr;
+    return FindEntry(rt, rt.resolveName(), rt.caseSensitive());
+  }
   PropEntry* GetPropertyByName(ScriptRuntime& rt, const char* name);
   PropEntry* GetPropertyByNameNoCase(ScriptRuntime& rt, const char* name);
-  ScriptObject* GetPrototype(ScriptRuntime& rt);
+  ScriptObject* GetPrototype(ScriptRuntime& rt) {
+    return (flags_ & kObjectMayHaveProto) == 0 ? nullptr : FindPrototype(rt);
+  }
 
   // Writing and deleting.
   PropEntry* PutProperty(ScriptRuntime& rt, ScriptValue name, ScriptValue value, uint32_t flags);
@@ -190,6 +211,10 @@ class ScriptObject : public RcObject {
   // Makes the private rare-field record; false on failure.
   bool OwnRareFields();
   PropEntry* ScanEntries(ScriptString* name, bool caseSensitive) const;
+  PropEntry* FindEntry(ScriptRuntime& rt, ScriptValue name, bool caseSensitive);
+  PropEntry* FindEntryCached(ScriptValue name);
+  ScriptObject* FindPrototype(ScriptRuntime& rt);
+  void NoteSpecialName(ScriptRuntime& rt, const ScriptString* name);
   bool IndexAllEntries(bool caseSensitive);
   bool MakeRoomForEntry();
 
@@ -224,5 +249,12 @@ struct PropIterator {
   void Init(const ScriptObject* object, bool reverse);
   PropEntry* Next();
 };
+
+// ScriptRuntime::CanReach with its common answers inline: no object, or an
+// object of the running context.
+inline bool MayReach(ScriptRuntime& rt, const ScriptObject* object, int mode) {
+  if (object == nullptr || (rt.runningIsCurrent() && object->securityContext() == rt.currentContext)) return true;
+  return rt.CanReach(object, mode);
+}
 
 }  // namespace vxm

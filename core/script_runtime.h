@@ -158,7 +158,11 @@ class ScriptRuntime {
   NameMap* variableCells();  // made on first use; null when memory runs out
 
   // The access check of objects: may the running context reach the object.
+  // MayReach (script_object.h) answers the common cases inline.
   bool CanReach(const ScriptObject* object, int mode);
+  // Whether the running context is always currentContext (a player), so that
+  // an object of currentContext is reachable without asking.
+  bool runningIsCurrent() const { return runningIsCurrent_; }
 
   // The records of the shared objects in use (destroyed with their objects).
   SharedObjectRecordList sharedObjectRecords;
@@ -170,6 +174,9 @@ class ScriptRuntime {
   SecurityContext* effectiveContext = nullptr;
   // The global object's set-up runs (the class library is being bound).
   bool bindingLibrary = false;
+
+ protected:
+  bool runningIsCurrent_ = false;
 
  private:
   enum WellKnown {

@@ -16,7 +16,10 @@
 
 namespace vxm {
 
-PlayerCore::PlayerCore(GarbageCollector* gc) : ScriptRuntime(gc) { deferred_.Init(); }
+PlayerCore::PlayerCore(GarbageCollector* gc) : ScriptRuntime(gc) {
+  runningIsCurrent_ = true;  // RunningContext() answers currentContext
+  deferred_.Init();
+}
 
 PlayerCore::~PlayerCore() {
   destroying = true;

@@ -178,6 +178,44 @@ TEST_F(MemberLookupTest, ProtoNameYieldsThePrototypeFromVersion6) {
   EXPECT_EQ(v.Object(), proto);
 }
 
+// An object answers "no prototype" and "no __resolve" at once until such a
+// name is added: a name in any case the version's rules match must count.
+TEST_F(MemberLookupTest, PrototypeAndResolveNamesCountInEveryCaseTheRulesMatch) {
+  struct Case {
+    int version;
+    const char* protoName;
+    const char* resolveName;
+    bool found;
+  };
+  const Case cases[] = {
+      {6, "__proto__", "__resolve", true},
+      {6, "__PROTO__", "__Resolve", true},
+      {7, "__proto__", "__resolve", true},
+      {7, "__Proto__", "__RESOLVE", false},
+  };
+  for (const Case& c : cases) {
+    Version(c.version);
+    ScriptObject* proto = NewObject();
+    Put(proto, "inherited", Int(4));
+    ScriptObject* object = NewObject();
+    Put(object, "own", Int(1));
+    // Asked before the names exist, and again after they were added.
+    EXPECT_EQ(Member(object, "inherited").word, 0xDEAD0u) << c.protoName;
+    EXPECT_EQ(Member(object, "missing", kLookupResolve).word, 0xDEAD0u) << c.resolveName;
+    Put(object, c.protoName, ObjValue(proto));
+    Put(object, c.resolveName, ObjValue(ReturningFunction(Int(99))));
+    ScriptValue inherited = Member(object, "inherited");
+    ScriptValue missing = Member(object, "missing", kLookupResolve);
+    if (c.found) {
+      EXPECT_EQ(inherited.IntValue(), 4) << c.protoName;
+      EXPECT_EQ(missing.IntValue(), 99) << c.resolveName;
+    } else {
+      EXPECT_EQ(inherited.word, 0xDEAD0u) << c.protoName;
+      EXPECT_EQ(missing.word, 0xDEAD0u) << c.resolveName;
+    }
+  }
+}
+
 TEST_F(MemberLookupTest, RefusedAccessMakesObjectsLookEmpty) {
   Version(6);
   ScriptObject* o = NewObject();
