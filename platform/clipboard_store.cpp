@@ -40,6 +40,16 @@ bool ClipboardGetUtf8(std::string* text) {
   return true;
 }
 
+void ClipboardClear() {
+  if (DesktopClipboard()) {
+    SDL_SetClipboardText("");
+    return;
+  }
+  std::lock_guard<std::mutex> guard(storeLock);
+  storedText.clear();
+  storeHasText = false;
+}
+
 bool ClipboardHasText() {
   if (DesktopClipboard()) return SDL_HasClipboardText() == SDL_TRUE;
   std::lock_guard<std::mutex> guard(storeLock);

@@ -10,5 +10,7 @@ bool ClipboardSetUtf8(const std::string& text);
 // False when the clipboard holds no text.
 bool ClipboardGetUtf8(std::string* text);
 bool ClipboardHasText();
+// Empties the clipboard.
+void ClipboardClear();
 
 }  // namespace vxm

@@ -6,6 +6,7 @@
 
 #include "core/cstring_utils.h"
 #include "core/mem_alloc.h"
+#include "core/script_string.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -43,14 +44,36 @@ bool IsReservedMenuCaption(const char* caption) {
   return false;
 }
 
-void Player::FreeContextMenuItems() {
+void Player::SetContextMenuItems(ContextMenuItem* items) {
   ContextMenuItem* item = input.menuItems;
-  input.menuItems = nullptr;
+  if (item == items) return;
+  input.menuItems = items;
   while (item != nullptr) {
     ContextMenuItem* next = item->next;
     delete item;
     item = next;
   }
+}
+
+void Player::FreeContextMenuItems() { SetContextMenuItems(nullptr); }
+
+bool MenuCaptionToScriptString(Player& player, ScriptValue* out, const uint16_t* caption) {
+  *out = ScriptValue::Undefined();
+  if (caption == nullptr) return false;
+  size_t n = 0;
+  while (caption[n] != 0) ++n;
+  auto* plain = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * (n + 1)));
+  if (plain == nullptr) return false;
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (caption[i] != '&') plain[kept++] = caption[i];
+  }
+  plain[kept] = 0;
+  ScriptString* text = NewStringFromWide(player, plain, player.GetCurrentVersion());
+  MemFree(plain);
+  if (text == nullptr) return false;
+  out->SetString(text);
+  return true;
 }
 
 void Player::FreeLinkMenuData() {

@@ -52,4 +52,9 @@ constexpr int kMaxMenuCaptionUnits = 100;
 // with "Print." or "Settings.".
 bool IsReservedMenuCaption(const char* caption);
 
+// A menu caption (UTF-16, 0-terminated) as a script string without its '&'
+// marks, for the running movie's version (else level 0's); false (and
+// undefined) for a null caption or without memory.
+bool MenuCaptionToScriptString(Player& player, ScriptValue* out, const uint16_t* caption);
+
 }  // namespace vxm

@@ -211,7 +211,7 @@ int Player::MenuKind() {
 }
 
 int Player::BuildRightClickMenu(bool fromKeyboard, int32_t x, int32_t y, MenuItem* items) {
-  FreeContextMenuItems();
+  SetContextMenuItems(nullptr);  // the last menu's custom items go; this menu's are built below
   for (int i = 0; i < kMenuItemCount; ++i) items[i] = MenuItem{kMenuCaptions[i], true, true, 0};
   items[kMenuEditOn].shown = false;
   const bool textMenu = fromKeyboard ? input.textFocus != nullptr : input.overText != 0;

@@ -27,18 +27,6 @@ TimelineThread* OwnTimeline(const DisplayObject* o) {
   return o->timeline;
 }
 
-// Whether the object takes part in tab navigation: buttons, input text
-// fields, clips that act as buttons, and clips whose tabEnabled is true;
-// tabEnabled false excludes.
-bool IsTabCandidate(const DisplayObject* o) {
-  const int kind = o->kind();
-  if (kind == kCharButton) return o->GetScriptFlag("tabEnabled", true);
-  // Input text fields take part by default, other text fields when tabEnabled says so.
-  if (void* field = TextFieldOf(o)) return o->GetScriptFlag("tabEnabled", TextFieldIsInput(field));
-  if (!IsClipKind(kind)) return false;
-  return o->GetScriptFlag("tabEnabled", o->HasButtonHandlers());
-}
-
 // The level number an object lives in (the depth of its root clip).
 int32_t LevelOf(const DisplayObject* o) {
   while (o->parent != nullptr && o->parent->parent != nullptr) o = o->parent;
@@ -68,15 +56,6 @@ ScriptValue FocusArgument(Player& player, DisplayObject* o) {
   return v;
 }
 
-// The nearer of two candidates in a direction: one that overlaps the
-// current object across the direction wins over one that does not, then
-// the nearer rectangle.
-bool Nearer(const SRect& current, int direction, const SRect& a, const SRect& b) {
-  const bool overlapsA = Player::RangesOverlap(current, direction, a);
-  if (overlapsA != Player::RangesOverlap(current, direction, b)) return overlapsA;
-  return &Player::NearerRect(current, a, b) == &a;
-}
-
 }  // namespace
 
 FocusCandidate* Player::BuildTabOrder(int32_t* count) {
@@ -93,7 +72,8 @@ FocusCandidate* Player::BuildTabOrder(int32_t* count) {
       continue;
     }
     DisplayObject* o = next;
-    const int32_t tabIndex = o->extras().tabIndex;
+    int32_t tabIndex = -1;
+    const bool tabStop = IsTabStop(o, &tabIndex);
     if (tabIndex != -1 && !hasTabIndex) {
       hasTabIndex = true;
       input.candidateCount = 0;
@@ -103,7 +83,7 @@ FocusCandidate* Player::BuildTabOrder(int32_t* count) {
       next = o->next;
       continue;
     }
-    if (IsTabCandidate(o) && !(hasTabIndex && tabIndex == -1) && !AddTabCandidate(o)) break;
+    if (tabStop && !(hasTabIndex && tabIndex == -1) && !AddTabCandidate(o)) break;
     const int kind = o->kind();
     const bool descend = o->firstChild != nullptr && kind != kCharButton &&
                          !(IsClipKind(kind) && !o->GetScriptFlag("tabChildren", true)) && top < 256;
@@ -147,7 +127,8 @@ void Player::FindDirectionalCandidates(const FocusCandidate* current, FocusCandi
     const SRect& b = c->bounds;
     const bool holds[4] = {b.ymax < cur.ymax, b.ymin > cur.ymax, b.xmax > cur.xmax, b.xmin < cur.xmin};
     for (int d = 0; d < 4; ++d) {
-      if (holds[d] && (out[d] == nullptr || Nearer(cur, d, b, out[d]->bounds))) out[d] = c;
+      // The slot's entry keeps ties (the earlier in tab order).
+      if (holds[d]) out[d] = ChooseNearer(d, cur, out[d], c);
     }
   }
 }

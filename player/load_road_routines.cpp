@@ -1,6 +1,6 @@
 // Small player routines beside the load road: the end of a stream, whether
 // a clip's movie has come whole, running the frame actions of one frame,
-// and the states of the host's menu commands.
+// queueing a clip's action list, and the states of the host's menu commands.
 #include "core/interpreter/action_interpreter.h"
 #include "net/url_stream.h"
 #include "player/action_queue.h"
@@ -12,6 +12,7 @@
 #include "player/player_stream_client.h"
 #include "player/sprite.h"
 #include "player/tag_codes.h"
+#include "player/text_field_input.h"
 
 namespace vxm {
 
@@ -63,6 +64,12 @@ void Player::RunFrameActions(TimelineThread* clip, int32_t frame) {
   UpdateScreen();
 }
 
+bool Player::QueueClipActions(const uint8_t* actions, int32_t length, TimelineThread* clip, uint32_t flags) {
+  if (actions == nullptr || clip == nullptr || !hasDisplayList()) return false;
+  ActionQueue* queue = displayList().queues[(flags & kClipActionsFromLoading) != 0 ? kQueueLoading : kQueueFrame];
+  return queue->Add(this, actions, 0, clip, -1, nullptr, length > 0 ? length : kUnboundedActions);
+}
+
 void Player::GetMenuCommandStates(MenuCommandStates* out) {
   *out = MenuCommandStates{};
   Sprite* root = levelZero();
@@ -85,6 +92,13 @@ void Player::GetMenuCommandStates(MenuCommandStates* out) {
   set(kCommandForward, playable && root->currentFrame < root->movieFrameCount - 1, false);
   set(kCommandBack, playable && root->currentFrame > 0, false);
   set(kCommandLoop, frames, frames && (root->flags & kTlLoop) != 0);
+  // The edit commands follow the focused text field's own menu.
+  const uint32_t edit = input.textFocus != nullptr ? TextFieldMenuState(TextFieldOf(input.textFocus)) : 0;
+  set(kCommandCut, (edit & kTextMenuCut) != 0, false);
+  set(kCommandCopy, (edit & kTextMenuCopy) != 0, false);
+  set(kCommandPaste, (edit & kTextMenuPaste) != 0, false);
+  set(kCommandDelete, (edit & kTextMenuDelete) != 0, false);
+  set(kCommandSelectAll, (edit & kTextMenuSelectAll) != 0, false);
   set(kCommandPrint, playable && root->FindLabel("!#p", 0) < 0, false);
 }
 

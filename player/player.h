@@ -8,6 +8,7 @@
 
 #include "core/gc_object.h"
 #include "core/script_value.h"
+#include "core/string_buffer.h"
 #include "player/input_state.h"
 #include "player/interval_registry.h"
 #include "player/loopback_ports.h"
@@ -40,6 +41,7 @@ struct KeyEvent;
 struct MenuItem;
 struct MenuCommandStates;
 struct ContextMenuItem;
+struct PlatformCapabilities;
 struct SPoint;
 struct SRect;
 
@@ -273,7 +275,16 @@ class Player : private PlayerHeap, public PlayerCore {
   virtual int ReservedHookE(uintptr_t word) { (void)word; return 1; }
   // A host string resource (MemAlloc'd into *out); 0 when there is none.
   virtual int LoadResString(int id, char** out) { (void)id; (void)out; return 0; }
+  // The machine's side of the capabilities for a movie version (screen,
+  // system name, language, input method); the base keeps the constants of
+  // the record and reports no screen, system or language.
+  virtual void GetPlatformCapabilities(int movieVersion, PlatformCapabilities* out) { (void)movieVersion; (void)out; }
   // ---- end of the host interface.
+
+  // The capabilities query string (System.capabilities.serverString),
+  // rebuilt when a global object is built (player/capabilities.h).
+  void BuildCapabilities();
+  const char* capabilitiesText() const { return capabilities_.Data() != nullptr ? capabilities_.Data() : ""; }
 
   // Paints one window rectangle (none = the whole surface) from the
   // offscreen surface, or fills it with the background colour.
@@ -331,6 +342,14 @@ class Player : private PlayerHeap, public PlayerCore {
   void RunFrameActions(TimelineThread* clip, int32_t frame);
   // The states of the host's menu commands (player/menu_command_states.h).
   void GetMenuCommandStates(MenuCommandStates* out);
+  // Queues an action list for the clip with no handler: on the frame queue,
+  // or with kClipActionsFromLoading on the queue of loading events; at most
+  // length bytes (0: up to its end action). False when it was dropped.
+  static constexpr uint32_t kClipActionsFromLoading = 1;
+  bool QueueClipActions(const uint8_t* actions, int32_t length, TimelineThread* clip, uint32_t flags);
+  // Runs the pending actions when the running movie (else level 0's) is of
+  // version 6 or later.
+  void RunPendingActionsV6();
   // Sprites bound to the player for the target kinds of URL streams; null
   // without memory.
   Sprite* NewLoadTargetSprite();
@@ -413,6 +432,13 @@ class Player : private PlayerHeap, public PlayerCore {
   static bool RangesOverlap(const SRect& a, int direction, const SRect& b);
   // a when it lies nearer to from than b, else b.
   static const SRect& NearerRect(const SRect& from, const SRect& a, const SRect& b);
+  // The nearer of two candidates in a direction from current (either may be
+  // null): one that overlaps current across the direction wins, then the
+  // nearer rectangle, a on ties.
+  static FocusCandidate* ChooseNearer(int direction, const SRect& current, FocusCandidate* a, FocusCandidate* b);
+  // Whether the object takes part in the tab order; *tabIndex gets its
+  // tabIndex (-1 when none, and for the stage).
+  bool IsTabStop(const DisplayObject* object, int32_t* tabIndex);
   // The input method's composition in the focused field starts (1) or ends (0).
   void SetFocusedTextFlag(uint8_t composing);
   // The focused field has a mouse selection running.
@@ -447,6 +473,9 @@ class Player : private PlayerHeap, public PlayerCore {
   char* CheckMenuCaption(ScriptValue caption, const ContextMenuItem* existing, bool keepAmpersand);
   // The open right-click menu's custom items and the link-menu data go.
   void FreeContextMenuItems();
+  // The custom items of the menu about to open: the previous list is freed
+  // (unless it is the same list) and this one kept.
+  void SetContextMenuItems(ContextMenuItem* items);
   void FreeLinkMenuData();
   // Forgets every input reference to an object that goes away.
   void ForgetDisplayObject(DisplayObject* object) override;
@@ -616,7 +645,6 @@ class Player : private PlayerHeap, public PlayerCore {
   bool FindStreamSoundMaster(TimelineThread** master, StreamSoundLead* lead);
   bool TimelineAheadOfItsSound(TimelineThread* timeline);
   bool PushQueueContext(ActionQueue* queue);
-  void RunPendingActions();
   // Steps of the frame driver served by other parts (player_frame_steps.cpp).
   bool ServiceMediaAndConnections();
   void ServiceLocalConnectionsAndJobs();
@@ -645,6 +673,7 @@ class Player : private PlayerHeap, public PlayerCore {
   void ReleasePolicyLoader();
   void ReleaseSecurityRegistry();
   char* baseUrl_ = nullptr;
+  StringBuffer capabilities_;
   PlayerStreamClient* streamClient_ = nullptr;
   GcRoot* namesRoot_ = nullptr;
   struct DeferredString {

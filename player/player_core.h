@@ -67,6 +67,12 @@ class PlayerCore : public ScriptRuntime {
   void PushDetachedMovie(Sprite* sprite);
   // Takes the sprite out of whichever list holds it; false when none does.
   bool UnlinkLevel(Sprite* sprite);
+  // New MemAlloc text of the absolute form of a slash path seen from clip
+  // (null: level 0): "_levelN" (or "_global") and the names, '/' between
+  // them and ':' before the last, as in "_level0/a/b:x". The empty text for
+  // an empty path, when no name is left or when the path needs more than 256
+  // names; null without memory (player/absolute_target_path.cpp).
+  char* MakeAbsoluteTargetPath(TimelineThread* clip, const char* path);
 
   // A copy of a clip (not a level) at a depth of 0 to
   // 0x7EFFFFFD under the clip's parent (player/clip_duplication.cpp); the

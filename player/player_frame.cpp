@@ -108,13 +108,13 @@ void Player::DoFrame(bool waitForFrameTime) {
     }
     if (frames > kMaxCatchUpFrames) frames = kMaxCatchUpFrames;
     if (frames < 1) {
-      RunPendingActions();
+      RunPendingActionsV6();
       return;
     }
   } else if (!frameDue) {
     FireFastIntervals();
     DispatchSoundComplete();
-    RunPendingActions();
+    RunPendingActionsV6();
     return;
   }
 
@@ -174,7 +174,7 @@ bool Player::PushQueueContext(ActionQueue* queue) {
   return true;
 }
 
-void Player::RunPendingActions() {
+void Player::RunPendingActionsV6() {
   if (GetCurrentVersion() >= 6) RunActionQueues();
 }
 

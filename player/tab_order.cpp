@@ -1,11 +1,13 @@
-// The tab candidates and their order, and the two rectangle tests of arrow
-// navigation.
+// The tab stops, the tab candidates and their order, and the choice of the
+// nearer candidate in arrow navigation with its two rectangle tests.
 #include <cstdint>
 
 #include "core/garbage_collector.h"
+#include "player/character.h"
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player.h"
+#include "player/text_field_input.h"
 
 namespace vxm {
 
@@ -82,6 +84,28 @@ bool Player::RangesOverlap(const SRect& a, int direction, const SRect& b) {
 
 const SRect& Player::NearerRect(const SRect& from, const SRect& a, const SRect& b) {
   return CentreDistance(from, a) < CentreDistance(from, b) ? a : b;
+}
+
+FocusCandidate* Player::ChooseNearer(int direction, const SRect& current, FocusCandidate* a, FocusCandidate* b) {
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  const bool overlapsA = RangesOverlap(current, direction, a->bounds);
+  if (overlapsA != RangesOverlap(current, direction, b->bounds)) return overlapsA ? a : b;
+  // b only when it is strictly nearer: a keeps ties.
+  return &NearerRect(current, b->bounds, a->bounds) == &b->bounds ? b : a;
+}
+
+bool Player::IsTabStop(const DisplayObject* object, int32_t* tabIndex) {
+  *tabIndex = -1;
+  if (object == nullptr) return false;
+  if (object != displayList().root) *tabIndex = object->extras().tabIndex;
+  const int kind = object->kind();
+  // Buttons, input text fields and clips that act as buttons by default;
+  // an explicit tabEnabled decides for them and for other fields and clips.
+  if (kind == kCharButton) return object->GetScriptFlag("tabEnabled", true);
+  if (void* field = TextFieldOf(object)) return object->GetScriptFlag("tabEnabled", TextFieldIsInput(field));
+  if (kind != kCharSprite && kind != kCharLoadedMovie) return false;
+  return object->GetScriptFlag("tabEnabled", object->HasButtonHandlers());
 }
 
 }  // namespace vxm

@@ -53,5 +53,10 @@ bool TextFieldDragAutoScroll(void* field);
 void TextFieldSetCaretVisible(void* field, bool visible);
 // An input-method composition runs in the field (its caret hides).
 void TextFieldSetComposing(void* field, uint8_t composing);
+// The edit commands the field allows now (kTextMenu* bits; 0 for null).
+enum TextMenuBits : uint32_t {
+  kTextMenuCut = 2, kTextMenuCopy = 4, kTextMenuPaste = 8, kTextMenuDelete = 16, kTextMenuSelectAll = 32,
+};
+uint32_t TextFieldMenuState(void* field);
 
 }  // namespace vxm

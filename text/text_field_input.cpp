@@ -21,6 +21,12 @@ bool TextFieldIsSelecting(void* field) { return field != nullptr && Field(field)
 
 bool TextFieldWheelEnabled(void* field) { return field != nullptr && Field(field)->mouseWheelEnabled != 0; }
 
+uint32_t TextFieldMenuState(void* field) {
+  static_assert(kTextMenuCut == kMenuStateCut && kTextMenuCopy == kMenuStateCopy && kTextMenuPaste == kMenuStatePaste &&
+                kTextMenuDelete == kMenuStateDelete && kTextMenuSelectAll == kMenuStateSelectAll);
+  return field != nullptr ? Field(field)->GetMenuState() : 0;
+}
+
 uint16_t* TextFieldTextCopy(void* field, int32_t* count) {
   *count = 0;
   if (field == nullptr) return nullptr;

@@ -16,7 +16,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {4, &XSSetNative},
     {5, &MouseNatives},
     {9, &UpdateAfterEventNative},
-    {11, &UnbuiltNatives},  // CapabilitiesQueryNative
+    {11, &CapabilitiesQueryNative},
     {12, &SecurityNatives},
     {13, &ImeNatives},
     {14, &UnbuiltNatives},  // ExternalInterfaceNatives

@@ -84,18 +84,12 @@ ScriptValue PlayerCore::ValueVariablePath(ScriptObject* object, ScriptValue name
     MemFree(variable);
     return ScriptValue::Undefined();
   }
-  // The slash path, "_level0" in front of a path of level 0, a colon and the name.
-  StringBuffer target;
-  StringBuffer path;
-  bool made = GetTargetPath(*this, &target, clip, '/', false);
-  if (made) {
-    if (target.Data()[0] == '/') path.AppendText("_level0");
-    path.AppendText(target.Data());
-    path.AppendChar(':');
-    path.AppendText(variable);
-  }
+  // "_levelN", the clip's names, a colon and the name ("_level0/a:x", "_level0:x").
+  char* path = variable[0] != 0 ? MakeAbsoluteTargetPath(clip, variable) : nullptr;
   MemFree(variable);
-  ScriptValue interned = made ? InternNarrow(path.Data(), targetVersion()) : ScriptValue::Undefined();
+  ScriptValue interned =
+      path != nullptr && path[0] != 0 ? InternNarrow(path, targetVersion()) : ScriptValue::Undefined();
+  MemFree(path);
   return interned.IsName() ? interned : ScriptValue::Undefined();
 }
 

@@ -206,6 +206,8 @@ bool PlayerCore::SetupGlobalObject() {
   }
   if (made) {
     if (Player* player = AsPlayer()) {
+      // The library's capabilities query reads the player's query string.
+      player->BuildCapabilities();
       made = RunClassLibrary(*player, global, running);
     } else {
       made = MakeCoreClasses(*this, global);

@@ -473,14 +473,9 @@ char* GetAbsoluteVariablePath(PlayerCore& player, TimelineThread* clip, const ch
       MemFree(part);
     }
   }
-  StringBuffer text;
-  if (target == nullptr || !GetTargetPath(player, &text, target, '/', false)) return nullptr;
-  StringBuffer out;
-  if (text.Data()[0] == '/') out.AppendText("_level0");
-  out.AppendText(text.Data());
-  out.AppendChar(':');
-  out.AppendText(variable);
-  return out.HasStorage() ? StrDup(out.Data()) : nullptr;
+  if (target == nullptr) return nullptr;
+  // Spelled as a variable written on the clip spells it (ValueVariablePath).
+  return variable[0] != 0 ? player.MakeAbsoluteTargetPath(target, variable) : StrDup("");
 }
 
 bool HandlePrintUrl(Player& player, const char* url, const char* target) {

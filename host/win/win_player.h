@@ -22,6 +22,10 @@ class WinPlayer : public Player {
   // The file dialogs keep their answer here (a copy is taken).
   bool SetChosenPath(const char* utf8Path);
 
+  // The machine's capabilities: the screen, the system name, the language
+  // for the movie version and the input method (host/win/capabilities.cpp).
+  void GetPlatformCapabilities(int movieVersion, PlatformCapabilities* out) override;
+
   // The window and the instance of the host; none at this layer.
   virtual void* GetWindow() { return nullptr; }
   virtual void* GetInstance() { return nullptr; }

@@ -29,6 +29,12 @@ class LibraryManifestTest : public LibraryTest {
     ScriptObject* f = Function(v);
     return f != nullptr && f->rare().dispatcher == FindNativeDispatcher(table) && f->rare().nativeData == index;
   }
+  static bool IsQueriedCapability(const char* name) {
+    for (const char* queried : {"screenResolutionX", "screenResolutionY", "hasAccessibility"}) {
+      if (std::strcmp(name, queried) == 0) return true;
+    }
+    return false;
+  }
   std::string Where(const LibraryManifestEntry& row) {
     return std::string(row.object) + (row.object[0] != '\0' ? "." : "") + row.name;
   }
@@ -110,6 +116,9 @@ TEST_F(LibraryManifestTest, EveryRowOfTheManifestHoldsAfterTheSetUp) {
         break;
       }
       case kBindValue:
+        // The capabilities query replaces the library's defaults of the
+        // machine's values and of hasAccessibility (capabilities_natives_test).
+        if (std::strcmp(row.object, "System.capabilities") == 0 && IsQueriedCapability(row.name)) break;
         CheckValue(row, v);
         break;
       case kBindObject:

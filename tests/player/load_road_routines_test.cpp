@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "core/interpreter/action_interpreter.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
+#include "player/action_queue.h"
+#include "player/context_menu.h"
+#include "player/display_list.h"
 #include "player/menu_command_states.h"
 #include "player/player.h"
 #include "player/sprite.h"
@@ -135,6 +139,98 @@ TEST_F(LoadRoadRoutinesTest, MenuCommandStatesFollowTheMovie) {
   EXPECT_EQ(states.commands[kCommandPrint].enabled, 0);
   EXPECT_EQ(states.commands[kCommandPlay].enabled, 0) << "one frame";
   EXPECT_EQ(states.commands[kCommandShowAll].enabled, 1);
+}
+
+// Actions that append the text to "log".
+Bytes AppendToLog(const std::string& text) {
+  tools::ActionAssembler a;
+  a.Push({PushItem::String("log"), PushItem::String("log")})
+      .Op("OpReadVariable")
+      .Push({PushItem::String(text)})
+      .Op("OpAdd")
+      .Op("OpWriteVariable")
+      .End();
+  return a.Finish();
+}
+
+TEST_F(LoadRoadRoutinesTest, QueueClipActionsQueuesAnActionListWithoutAHandler) {
+  Open(Movie(1));
+  Sprite* root = player_->levelZero();
+  const Bytes actions = AppendToLog("q");
+  ActionQueue* frame = player_->displayList().queues[kQueueFrame];
+  ActionQueue* loading = player_->displayList().queues[kQueueLoading];
+  const int frameBefore = frame->Count(), loadingBefore = loading->Count();
+  ASSERT_TRUE(player_->QueueClipActions(actions.data(), int32_t(actions.size()), root, 0));
+  ASSERT_EQ(frame->Count(), frameBefore + 1);
+  EXPECT_EQ(frame->tail()->handler, -1);
+  EXPECT_EQ(frame->tail()->target, root);
+  EXPECT_EQ(frame->tail()->limit, int32_t(actions.size()));
+  ActionInterpreter::DoActions(*player_, false);
+  EXPECT_EQ(Log(), "undefined0q");
+  // Unbounded without a length; the loading queue on request.
+  ASSERT_TRUE(player_->QueueClipActions(actions.data(), 0, root, Player::kClipActionsFromLoading));
+  EXPECT_EQ(loading->Count(), loadingBefore + 1);
+  EXPECT_EQ(loading->tail()->limit, kUnboundedActions);
+  EXPECT_FALSE(player_->QueueClipActions(nullptr, 4, root, 0));
+  EXPECT_FALSE(player_->QueueClipActions(actions.data(), 4, nullptr, 0));
+}
+
+TEST_F(LoadRoadRoutinesTest, PendingActionsRunFromVersionSix) {
+  const Bytes actions = AppendToLog("p");
+  for (int version : {5, 6}) {
+    tools::MovieBuilder b(version);
+    b.tags().FrameEnd();
+    Open(b.Build());
+    Sprite* root = player_->levelZero();
+    ASSERT_TRUE(player_->QueueClipActions(actions.data(), int32_t(actions.size()), root, 0));
+    player_->RunPendingActionsV6();
+    EXPECT_EQ(Log() != "<none>", version >= 6) << version;
+    ActionInterpreter::DoActions(*player_, false);
+    EXPECT_EQ(Log().back(), 'p') << version;
+  }
+}
+
+// A custom menu item that counts its destruction.
+struct CountedMenuItem : ContextMenuItem {
+  CountedMenuItem(GarbageCollector* gc, int* gone) : ContextMenuItem(gc), gone_(gone) {}
+  ~CountedMenuItem() override { ++*gone_; }
+  int* gone_;
+};
+
+TEST_F(LoadRoadRoutinesTest, SetContextMenuItemsFreesTheListItReplaces) {
+  int gone = 0;
+  auto* first = new CountedMenuItem(player_->collector(), &gone);
+  first->next = new CountedMenuItem(player_->collector(), &gone);
+  player_->SetContextMenuItems(first);
+  EXPECT_EQ(player_->input.menuItems, first);
+  player_->SetContextMenuItems(first);
+  EXPECT_EQ(gone, 0) << "the same list stays";
+  auto* second = new CountedMenuItem(player_->collector(), &gone);
+  player_->SetContextMenuItems(second);
+  EXPECT_EQ(gone, 2);
+  EXPECT_EQ(player_->input.menuItems, second);
+  player_->FreeContextMenuItems();
+  EXPECT_EQ(gone, 3);
+  EXPECT_EQ(player_->input.menuItems, nullptr);
+}
+
+TEST_F(LoadRoadRoutinesTest, MenuCaptionsLoseTheirAmpersands) {
+  Open(Movie(1));
+  struct Case {
+    std::u16string caption;
+    const char* text;
+  } cases[] = {{u"Cu&t", "Cut"}, {u"Select &All", "Select All"}, {u"&&x&", "x"}, {u"", ""},
+               {u"\u00DCber &\u00E4", "\xC3\x9C" "ber \xC3\xA4"}};
+  for (const Case& c : cases) {
+    ScriptValue out = ScriptValue::Undefined();
+    ASSERT_TRUE(MenuCaptionToScriptString(*player_, &out, reinterpret_cast<const uint16_t*>(c.caption.c_str())));
+    char* text = out.GetUtf8Copy(*player_);
+    EXPECT_STREQ(text != nullptr ? text : "", c.text);
+    MemFree(text);
+  }
+  ScriptValue none = ScriptValue::Undefined();
+  EXPECT_FALSE(MenuCaptionToScriptString(*player_, &none, nullptr));
+  EXPECT_TRUE(none.IsUndefined());
 }
 
 }  // namespace

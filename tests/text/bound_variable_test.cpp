@@ -163,7 +163,7 @@ TEST_F(BoundVariableTest, TheRecordTextCreatesAMissingVariable) {
   Play(6, {{"score", std::string("init"), 1}}, {});
   EditText* field = FieldAt(1);
   ASSERT_NE(field, nullptr);
-  EXPECT_STREQ(field->boundPath, "_level0/:score");
+  EXPECT_STREQ(field->boundPath, "_level0:score");
   EXPECT_EQ(Text(field), "init");
   EXPECT_EQ(Variable("score"), "init");
 }
@@ -261,9 +261,9 @@ TEST_F(BoundVariableTest, ANewVariableNameShowsThatVariableAtOnce) {
   Play(6, {{"a", std::string("one"), 1}, {"b", std::string("two"), 2}}, {});
   EditText* field = FieldAt(1);
   field->SetVariableName("b");
-  EXPECT_STREQ(field->boundPath, "_level0/:b");
+  EXPECT_STREQ(field->boundPath, "_level0:b");
   EXPECT_EQ(Text(field), "two");
-  EXPECT_EQ(player_->textBindings.First("_level0/:a"), nullptr);
+  EXPECT_EQ(player_->textBindings.First("_level0:a"), nullptr);
 }
 
 TEST_F(BoundVariableTest, DeletingTheVariableEmptiesItsFields) {

@@ -125,7 +125,7 @@ TEST_F(DeviceFieldTest, FieldsWithoutRecordDataGetTheDefaultFormat) {
   // Script sets a variable name later.
   field->SetVariableName("answer");
   EXPECT_STREQ(field->variableName, "answer");
-  EXPECT_STREQ(field->boundPath, "_level0/:answer");
+  EXPECT_STREQ(field->boundPath, "_level0:answer");
 }
 
 TEST_F(DeviceFieldTest, FocusStateKeepsSelectionAndScroll) {

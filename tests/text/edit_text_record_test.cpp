@@ -165,7 +165,7 @@ TEST_F(EditTextRecordTest, VariableNamesBindTheField) {
   EditText* field = Place(f, 6);
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->boundPath, nullptr);
-  EXPECT_STREQ(field->boundPath, "_level0/:total");
+  EXPECT_STREQ(field->boundPath, "_level0:total");
   TearDown();
   SetUp();
   EditText* unbound = Place(Embedded(2000, 400), 6);

@@ -318,7 +318,7 @@ TEST_F(TargetPathTest, AbsoluteVariablePaths) {
     const char* path;
     const char* absolute;
   } cases[] = {{root, "/a/b:x", "_level0/a/b:x"}, {a, "b.y", "_level0/a/b:y"}, {a, "v", "_level0/a:v"},
-               {root, "v", "_level0/:v"},       {root, "/nope:x", nullptr}};
+               {root, "v", "_level0:v"},        {root, "/nope:x", nullptr}};
   for (const Case& c : cases) {
     char* text = GetAbsoluteVariablePath(*player_, c.from, c.path);
     if (c.absolute == nullptr) {

@@ -1,0 +1,17 @@
+// The platform part of the capabilities: the primary screen's size, the
+// system name, the language for a movie version and the input method.
+#include "host/win/platform_info.h"
+#include "host/win/win_player.h"
+#include "platform/screen_size.h"
+#include "player/capabilities.h"
+
+namespace vxm {
+
+void WinPlayer::GetPlatformCapabilities(int movieVersion, PlatformCapabilities* out) {
+  GetPrimaryScreenSize(&out->screenWidth, &out->screenHeight);
+  out->os = GetOsName();
+  out->language = GetLanguageCode(movieVersion);
+  out->hasIme = IsImeInstalled();
+}
+
+}  // namespace vxm
