@@ -335,6 +335,11 @@ class Player : private PlayerHeap, public PlayerCore {
   Sprite* FindLoadedMovieByUrl(const char* url, int* level) override;
   int LoadImportLibrary(const char* url, Sprite* importer) override;
   void CheckImportAccess(Sprite* importer, Sprite* source) override;
+  // Script of one movie reaching objects of another (player/player_security.cpp):
+  // the same deciding domain record, else the cross-movie rule with the
+  // sandbox's access decision.
+  bool SameDomain(const SecurityContext* a, const SecurityContext* b) const override;
+  bool CanAccessMovie(const ScriptObject* object, int mode) override;
   // The detached movie that receives the import library of that level.
   Sprite* ImportLibraryTarget(int32_t level);
   // The frame actions of one frame of a clip, queued and run (the playhead

@@ -1,8 +1,9 @@
 // The player's sandbox records and policy loader, made on first use and
-// deleted with the player.
+// deleted with the player; the access test of objects of other movies.
 #include "net/policy_loader.h"
 #include "net/security_registry.h"
 #include "player/player.h"
+#include "player/url_request_queue.h"
 
 namespace vxm {
 
@@ -22,6 +23,14 @@ PolicyLoader* Player::policyLoader() {
 void Player::ReleasePolicyLoader() {
   delete policyLoader_;
   policyLoader_ = nullptr;
+}
+
+bool Player::SameDomain(const SecurityContext* a, const SecurityContext* b) const {
+  return a != nullptr && b != nullptr && a->domain != nullptr && a->domain == b->domain;
+}
+
+bool Player::CanAccessMovie(const ScriptObject* object, int mode) {
+  return vxm::CanAccessMovie(*this, const_cast<ScriptObject*>(object), mode);
 }
 
 void Player::ReleaseSecurityRegistry() {

@@ -184,6 +184,7 @@ TEST_F(IntervalNativesTest, VersionEightTimersAreClearedOnlyFromReachableContext
   SecurityContext stranger{2, &stranger, 8, false, 0};
   SecurityContext old{3, &old, 7, false, 0};
   ScriptValue a = Function(&RecordA);
+  SecurityContext* frames = p().currentContext;  // what runs when frames fire the timers
   p().currentContext = &owner;
   double guarded = Set(kSetInterval, {a, Num(10)});
   p().currentContext = &old;
@@ -191,10 +192,12 @@ TEST_F(IntervalNativesTest, VersionEightTimersAreClearedOnlyFromReachableContext
   p().currentContext = &stranger;
   Clear(guarded);
   Clear(open);
+  p().currentContext = frames;
   Frame(10);
   EXPECT_EQ(Tags(), "a");  // only the version-8 timer survived the stranger
   p().currentContext = &owner;
   Clear(guarded);
+  p().currentContext = frames;
   Frame(10);
   EXPECT_EQ(Tags(), "a");
 }

@@ -282,13 +282,15 @@ TEST_F(LibraryScriptTest, ClassChainsOfTheLibraryHold) {
 TEST_F(LibraryScriptTest, ASecondDomainRunsTheLibraryForItsOwnGlobalObject) {
   ScriptObject* first = Global();
   ASSERT_NE(first, nullptr);
+  // Each domain reads its own global object (another domain's is out of reach).
+  PropEntry* a = Own(first, "XsBroadcaster");
   int key = 0;
   SecurityContext other{7, &key, 8, false};
   p().currentContext = &other;
   ScriptObject* second = Global();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
-  PropEntry* a = Own(first, "XsBroadcaster");
+  EXPECT_EQ(Own(first, "XsBroadcaster"), nullptr);
   PropEntry* b = Own(second, "XsBroadcaster");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);

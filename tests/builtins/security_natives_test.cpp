@@ -4,6 +4,8 @@
 
 #include "builtins/core/native_dispatchers.h"
 #include "core/cstring_utils.h"
+#include "core/member_lookup.h"
+#include "core/security_scope.h"
 #include "native_call_helper.h"
 #include "natives_fixture.h"
 #include "net/movie_security.h"
@@ -80,6 +82,60 @@ TEST_F(SecurityNativesTest, AllowDomainLetsTheNamedDomainIn) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->allowDomains.size(), 1u);
   EXPECT_TRUE(record->Domain(0)->allowDomains.empty());
+}
+
+// Script of one movie reaching the clip object of another goes through the
+// sandbox's access decision: the same domain, two movies below version 6, or
+// the target's grant let it read and write; anything else reads nothing and
+// writes nothing.
+TEST_F(SecurityNativesTest, ScriptOfAnotherMovieReachesItsObjectsOnlyWhenAccessAllows) {
+  struct Case {
+    const char* target;
+    int targetVersion;
+    const char* requester;
+    int requesterVersion;
+    const char* grant;  // allowDomain of the target, or null
+    bool reachable;
+  };
+  const Case cases[] = {
+      {"http://b.example/t.vxm", 8, "http://a.example/r.vxm", 8, nullptr, false},
+      {"http://b.example/t.vxm", 8, "http://a.example/r.vxm", 8, "a.example", true},
+      {"http://b.example/t.vxm", 8, "http://a.example/r.vxm", 8, "c.example", false},
+      {"http://b.example/t.vxm", 8, "http://b.example/other.vxm", 8, nullptr, true},
+      {"http://b.example/t.vxm", 5, "http://a.example/r.vxm", 5, nullptr, true},
+      {"http://b.example/t.vxm", 6, "http://a.example/r.vxm", 5, nullptr, false},
+      {"file:///tmp/t.vxm", 8, "http://a.example/r.vxm", 8, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string label = std::string(c.requester) + " -> " + c.target + (c.grant ? " granting " : "") +
+                              (c.grant ? c.grant : "");
+    Sprite* target = Movie(0, c.target, c.targetVersion);
+    Sprite* requester = Movie(1, c.requester, c.requesterVersion);
+    ScriptObject* object = target->scriptObject;
+    ASSERT_NE(object, nullptr);
+    object->SetSecurityContext(&target->security);
+    {
+      SecurityScope own(p(), &target->security);
+      ASSERT_TRUE(object->PutByName(p(), "secret", Str("s"), 0));
+    }
+    if (c.grant != nullptr) As(target, kAllowDomain, {Str(c.grant)});
+    p().currentContext = nullptr;
+    p().effectiveContext = nullptr;
+    std::string read = "<refused>";
+    {
+      SecurityScope other(p(), &requester->security);
+      ScriptValue v = ScriptValue::Undefined();
+      if (GetMemberByCName(p(), object, "secret", &v, 0, nullptr) == 1) read = Text(v.LookThrough());
+      object->PutByName(p(), "secret", Str("changed"), 0);
+    }
+    EXPECT_EQ(read, c.reachable ? "s" : "<refused>") << label;
+    SecurityScope own(p(), &target->security);
+    ScriptValue after = ScriptValue::Undefined();
+    ASSERT_EQ(GetMemberByCName(p(), object, "secret", &after, 0, nullptr), 1) << label;
+    EXPECT_EQ(Text(after.LookThrough()), c.reachable ? "changed" : "s") << label;
+  }
 }
 
 TEST_F(SecurityNativesTest, AnHttpMovieReachesAnHttpsMovieOnlyThroughAllowInsecureDomain) {

@@ -334,12 +334,14 @@ TEST_F(ClipLoadingTest, WithUseCodepageVariablesAndTextAreReadInTheSystemCodePag
   ScriptObject* variables = level0->scriptObject;
   if (variables->securityContext() == nullptr) variables->SetSecurityContext(&level0->security);
   ScriptObject* global = nullptr;
+  ScriptObject* system = nullptr;
   {
+    // The movie's own objects: made while its context runs.
     SecurityScope scope(*player_, variables->securityContext());
     global = player_->GetGlobalObject(true);
+    system = NewScriptObject(*player_, 4);
   }
   ASSERT_NE(global, nullptr);
-  ScriptObject* system = NewScriptObject(*player_, 4);
   ScriptValue v;
   v.SetObject(*player_, system);
   ASSERT_TRUE(global->PutByName(*player_, "System", v, 0));
