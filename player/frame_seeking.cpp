@@ -8,6 +8,7 @@
 #include "player/player_core.h"
 #include "player/sprite.h"
 #include "player/tag_codes.h"
+#include "player/text_focus_state.h"
 #include "player/timeline_thread.h"
 
 namespace vxm {
@@ -47,6 +48,8 @@ int TimelineThread::GotoFrame(int32_t frame, bool seek) {
   if (movie->exportsOnly && this == movie && (movie->loadFlags & 0x800) == 0) return kTagDone;
   if (flags & kTlUnloaded) return kTagDone;
   if (displayObject == nullptr && !PlaceRootDisplayObject()) return -2;
+  // A field removed and placed anew on the way gets the focused field's state back.
+  TextFocusSeekScope keepFocus(player);
   if (!seek) return RunTagsToFrame(frame);
   if (currentFrame > frame) {
     flags &= ~kTlEndReached;

@@ -15,6 +15,7 @@
 #include "player/player_core.h"
 #include "player/player_globals.h"
 #include "player/text_bindings.h"
+#include "player/text_focus_state.h"
 
 namespace vxm {
 
@@ -450,6 +451,8 @@ class Player : private PlayerHeap, public PlayerCore {
   bool IsFocusedTextSelecting();
   // The focused field's bounds in raster units (empty without one).
   SRect focusedFieldBounds;
+  // The focused field's state while a timeline seeks.
+  TextFocusState textFocusState;
   // Whether the last focus came from the mouse.
   uint32_t focusByMouse = 0;
   // ---- Text fields under the input (player/text_field_focus.cpp).

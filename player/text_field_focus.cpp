@@ -1,6 +1,7 @@
 // The player's side of keyboard focus and text fields under the input:
 // showing the focus on a field, button or clip (the focus rectangle), the
 // right-button focus, the caret blink and the input-method composition,
+// the focused field's state kept while a timeline seeks,
 // typing into the focused field with its change notifications, and ending
 // a field's selection.
 #include <cstring>
@@ -135,6 +136,17 @@ void Player::SetFocusedTextFlag(uint8_t composing) {
   if (field == nullptr) return;
   TextFieldSetComposing(field, composing);
   input.textFocus->Invalidate();
+}
+
+TextFocusSeekScope::TextFocusSeekScope(PlayerCore* player) {
+  Player* full = player != nullptr ? player->AsPlayer() : nullptr;
+  if (full == nullptr) return;
+  state_ = &full->textFocusState;
+  if (state_->seeks++ == 0) state_->Capture(player);
+}
+
+TextFocusSeekScope::~TextFocusSeekScope() {
+  if (state_ != nullptr && --state_->seeks == 0) state_->Clear();
 }
 
 void Player::ToggleCaretBlink() {

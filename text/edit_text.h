@@ -11,6 +11,7 @@
 #include "core/geometry.h"
 #include "core/matrix.h"
 #include "player/text_bindings.h"
+#include "player/text_focus_state.h"
 #include "render/raster/color_transform.h"
 #include "text/text_format_record.h"
 #include "text/text_line.h"
@@ -38,7 +39,6 @@ struct PlaceRecord;
 struct KeyEvent;
 struct StyleSheetHook;
 class HtmlFormatStack;
-struct TextFocusState;
 class TextFormatNative;
 
 // flags: the low 16 bits come from the edit-text record.
@@ -478,27 +478,6 @@ class EditText : public GcObject, public BoundTextField {
   void QueueChangedEvent();
   void FreeLines();
   void FreeFormats();
-};
-
-// Keeps a focused field's state across a timeline rebuild.
-struct TextFocusState {
-  TextFocusState() = default;
-  ~TextFocusState() { Clear(); }
-  TextFocusState(const TextFocusState&) = delete;
-  TextFocusState& operator=(const TextFocusState&) = delete;
-
-  // Records the focused field (the input's text focus) of the player, else clears.
-  void Capture(PlayerCore* player);
-  void Capture(const EditText* field, int32_t focusDepth);
-  void Clear();
-
-  char* path = nullptr;
-  int32_t depth = 0;
-  int32_t selectionBegin = 0;
-  int32_t selectionEnd = 0;
-  int32_t hscroll = 0;
-  int32_t scroll = 0;
-  int32_t mouseSelecting = 0;
 };
 
 // The field of an edit-text display object, or null.

@@ -7,7 +7,11 @@ namespace vxm {
 
 void* NewEditTextForObject(DisplayObject* object) {
   EditText* field = EditText::NewPlaced(object);
-  if (field != nullptr) field->SyncFromVariable();
+  if (field == nullptr) return nullptr;
+  // Attached first: the first synchronisation may give the field the focus,
+  // which needs the object's bounds.
+  if (object != nullptr) object->SetEditText(field);
+  field->SyncFromVariable();
   return field;
 }
 

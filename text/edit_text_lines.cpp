@@ -265,11 +265,12 @@ void TextFocusState::Capture(PlayerCore* player) {
     Clear();
     return;
   }
-  Capture(field, focus->depth);
+  Capture(field, focus->depth, focus->parent);
 }
 
-void TextFocusState::Capture(const EditText* field, int32_t focusDepth) {
+void TextFocusState::Capture(const EditText* field, int32_t focusDepth, const DisplayObject* focusClip) {
   MemFree(path);
+  clip = focusClip;
   path = StrDup(field->boundPath != nullptr ? field->boundPath : "");
   depth = focusDepth;
   selectionBegin = field->selectionBegin;
@@ -282,6 +283,7 @@ void TextFocusState::Capture(const EditText* field, int32_t focusDepth) {
 void TextFocusState::Clear() {
   MemFree(path);
   path = nullptr;
+  clip = nullptr;
   depth = selectionBegin = selectionEnd = hscroll = scroll = mouseSelecting = 0;
 }
 

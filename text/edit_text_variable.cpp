@@ -54,6 +54,58 @@ SecurityContext* FieldSecurity(const EditText& field) {
 
 bool IsBound(const EditText& field) { return field.boundPath != nullptr && field.boundPath[0] != 0; }
 
+// The variable's text, else the record's initial text (which then creates
+// the variable of a bound field).
+void ShowVariableOrInitialText(EditText& field) {
+  PlayerCore& player = *field.player;
+  const int version = field.GetMovieVersion();
+  DisplayObject* object = field.displayObject;
+  if (IsBound(field)) {
+    char* value = nullptr;
+    {
+      FieldRulesScope rules(player, version);
+      value = GetVariableAsCStringByCName(player, nullptr, field.boundPath);
+    }
+    if (value != nullptr) {
+      field.SetVariableText(value);
+      MemFree(value);
+      if (object != nullptr) object->Invalidate();
+      return;
+    }
+  }
+  if (field.initialText == nullptr) return;
+  field.SetVariableText(field.initialText);
+  if (IsBound(field)) {
+    // The variable exists from now on, with the record's text.
+    FieldRulesScope rules(player, version);
+    SetVariableFromText(player, nullptr, field.boundPath, field.initialText);
+  } else if (object != nullptr && !object->name.IsUndefined()) {
+    MemFree(field.initialText);
+    field.initialText = nullptr;
+  }
+  if (object != nullptr) object->Invalidate();
+}
+
+// A field placed anew while a timeline seeks, where the focused field stood
+// and bound to its variable, takes the focused field's state and the focus.
+void RestoreSeekFocus(EditText& field) {
+  Player* full = field.player != nullptr ? field.player->AsPlayer() : nullptr;
+  DisplayObject* object = field.displayObject;
+  if (full == nullptr || object == nullptr) return;
+  const TextFocusState& saved = full->textFocusState;
+  if (saved.seeks == 0 || !saved.holdsField() || full->input.textFocus == object) return;
+  if (object->parent != saved.clip || object->depth != saved.depth) return;
+  if (std::strcmp(field.boundPath != nullptr ? field.boundPath : "", saved.path) != 0) return;
+  field.SetSelection(saved.selectionBegin, saved.selectionEnd, true);
+  field.mouseSelecting = saved.mouseSelecting != 0 ? 1 : 0;
+  field.SetHScroll(saved.hscroll);
+  field.SetScroll(saved.scroll);
+  full->input.textFocus = object;
+  full->focusedFieldBounds = SRect();
+  object->GetStageBounds(&full->focusedFieldBounds, false);
+  object->Invalidate();
+}
+
 }  // namespace
 
 void EditText::SetVariableName(const char* text) {
@@ -100,32 +152,11 @@ void EditText::SetVariableText(const char* text) { SetText(text != nullptr ? tex
 
 void EditText::SyncFromVariable() {
   if (player == nullptr) return;
-  SecurityScope scope(*player, FieldSecurity(*this));
-  const int version = GetMovieVersion();
-  if (IsBound(*this)) {
-    char* value = nullptr;
-    {
-      FieldRulesScope rules(*player, version);
-      value = GetVariableAsCStringByCName(*player, nullptr, boundPath);
-    }
-    if (value != nullptr) {
-      SetVariableText(value);
-      MemFree(value);
-      if (displayObject != nullptr) displayObject->Invalidate();
-      return;
-    }
+  {
+    SecurityScope scope(*player, FieldSecurity(*this));
+    ShowVariableOrInitialText(*this);
   }
-  if (initialText == nullptr) return;
-  SetVariableText(initialText);
-  if (IsBound(*this)) {
-    // The variable exists from now on, with the record's text.
-    FieldRulesScope rules(*player, version);
-    SetVariableFromText(*player, nullptr, boundPath, initialText);
-  } else if (displayObject != nullptr && !displayObject->name.IsUndefined()) {
-    MemFree(initialText);
-    initialText = nullptr;
-  }
-  if (displayObject != nullptr) displayObject->Invalidate();
+  RestoreSeekFocus(*this);
 }
 
 void EditText::ShowVariableText(Player& owner, ScriptString* text) {

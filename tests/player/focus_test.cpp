@@ -1,12 +1,15 @@
 // Keyboard focus on text fields and buttons: Tab into and out of a field,
 // the focus rectangle and _focusrect, a click away from a field, the caret
-// blink and the input-method composition flag.
+// blink, the input-method composition flag, and the focus kept when a seek
+// places the focused field anew.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/mem_alloc.h"
 #include "player/display_list.h"
+#include "player/sprite.h"
 #include "player/key_event.h"
 #include "tests/player/input_player_fixture.h"
 #include "tests/text/text_field_fixture.h"
@@ -178,6 +181,127 @@ TEST_F(FocusTest, ThePointerOverTheNewlyFocusedFieldIsNoted) {
   // Focus elsewhere: the pointer state is normal again.
   player_->SetFocusWithRect(AtDepth(2));
   EXPECT_EQ(player_->input.overText, 0);
+}
+
+// Timelines whose seeks remove the focused field and place a field anew.
+class SeekFocusTest : public FocusTest {
+ protected:
+  // Input field `id` bound to the variable, with the initial text.
+  static tools::EncodedTag Field(uint16_t id, const std::string& variable, const std::string& text) {
+    tools::TextField f;
+    f.id = id;
+    f.bounds = {0, 2000, 0, 400, -1};
+    f.flags = 0x0100 | 0x0080;
+    f.fontId = 2;
+    f.variableName = variable;
+    f.initialText = text;
+    return tools::EncodeTextField(f);
+  }
+  // Font 2, fields 3 ("v") and 5 (`otherVariable`), then the frames' tags.
+  void PlayFrames(const std::string& otherVariable, const std::vector<std::vector<tools::EncodedTag>>& frames) {
+    tools::MovieBuilder b = Movie(8, int(frames.size()));
+    tools::FontWithLayout font;
+    font.id = 2;
+    font.flags = 0x80;
+    font.name = "Box";
+    font.ascent = 800;
+    font.descent = 224;
+    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
+    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(Field(3, "v", "hello"));
+    b.tags().Tag(Field(5, otherVariable, "hello"));
+    for (const auto& frame : frames) {
+      for (const auto& tag : frame) b.tags().Tag(tag);
+      b.tags().FrameEnd();
+    }
+    Play(b.Build());
+  }
+  // Focuses the field at the depth with the selection 1..3 and a drag
+  // selection running.
+  void FocusAt(int32_t depth) {
+    ASSERT_NE(EditTextOf(AtDepth(depth)), nullptr);
+    player_->SetFocus(AtDepth(depth), false);
+    EditText* field = EditTextOf(AtDepth(depth));
+    field->SetSelection(1, 3, true);
+    field->mouseSelecting = 1;
+  }
+  Sprite* Root() { return player_->levelZero(); }
+  std::string NameOf(DisplayObject* object) {
+    char* name = object->name.GetUtf8Copy(*player_);
+    std::string text = name != nullptr ? name : "";
+    MemFree(name);
+    return text;
+  }
+};
+
+TEST_F(SeekFocusTest, AFieldPlacedAnewWhereTheFocusedOneStoodTakesItsStateAndTheFocus) {
+  struct Case {
+    const char* what;
+    std::string otherVariable;
+    uint16_t newId;
+    uint16_t newDepth;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"the same field again", "w", 3, 1, true},
+      {"another field bound to the same variable", "v", 5, 1, true},
+      {"a field bound to another variable", "w", 5, 1, false},
+      {"the same field at another depth", "w", 3, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    PlayFrames(c.otherVariable, {{tools::EncodePlacement(PlaceAt(3, 1, 0, 0, "first"))},
+                                 {tools::EncodeRemove2(1)},
+                                 {tools::EncodePlacement(PlaceAt(c.newId, c.newDepth, 0, 0, "second"))}});
+    FocusAt(1);
+    ASSERT_EQ(Root()->GotoFrame(2, true), 0);
+    DisplayObject* placed = AtDepth(c.newDepth);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(NameOf(placed), "second");
+    EditText* field = EditTextOf(placed);
+    if (c.restored) {
+      EXPECT_EQ(player_->input.textFocus, placed);
+      EXPECT_EQ(std::make_pair(field->selectionBegin, field->selectionEnd), std::make_pair(1, 3));
+      EXPECT_EQ(field->mouseSelecting, 1u);
+      EXPECT_FALSE(player_->focusedFieldBounds.IsEmpty());
+    } else {
+      EXPECT_EQ(player_->input.textFocus, nullptr);
+      EXPECT_EQ(std::make_pair(field->selectionBegin, field->selectionEnd), std::make_pair(0, 0));
+    }
+    // The state is kept only while the seek runs.
+    EXPECT_FALSE(player_->textFocusState.holdsField());
+    EXPECT_EQ(player_->textFocusState.seeks, 0u);
+  }
+}
+
+TEST_F(SeekFocusTest, ASeekBackRebuildsTheFieldAndTheFocusFollowsIt) {
+  // Frame 1 puts field 5 where field 3 stood; going back replaces it.
+  PlayFrames("v", {{tools::EncodePlacement(PlaceAt(3, 1, 0, 0, "first"))},
+                   {tools::EncodeRemove2(1), tools::EncodePlacement(PlaceAt(5, 1, 0, 0, "second"))}});
+  ASSERT_EQ(Root()->GotoFrame(1, true), 0);
+  ASSERT_EQ(NameOf(AtDepth(1)), "second");
+  FocusAt(1);
+  ASSERT_EQ(Root()->GotoFrame(0, true), 0);
+  DisplayObject* rebuilt = AtDepth(1);
+  ASSERT_NE(rebuilt, nullptr);
+  ASSERT_EQ(NameOf(rebuilt), "first");
+  EXPECT_EQ(player_->input.textFocus, rebuilt);
+  EXPECT_EQ(EditTextOf(rebuilt)->selectionBegin, 1);
+  EXPECT_EQ(EditTextOf(rebuilt)->selectionEnd, 3);
+}
+
+TEST_F(SeekFocusTest, FramesPlayedOneByOneDoNotCarryTheFocus) {
+  PlayFrames("w", {{tools::EncodePlacement(PlaceAt(3, 1, 0, 0))},
+                   {tools::EncodeRemove2(1)},
+                   {tools::EncodePlacement(PlaceAt(3, 1, 0, 0))}});
+  FocusAt(1);
+  ASSERT_EQ(Root()->GotoFrame(1, false), 0);
+  ASSERT_EQ(Root()->GotoFrame(2, false), 0);
+  ASSERT_NE(AtDepth(1), nullptr);
+  EXPECT_EQ(player_->input.textFocus, nullptr);
+  EXPECT_EQ(EditTextOf(AtDepth(1))->selectionEnd, 0);
 }
 
 }  // namespace
