@@ -46,6 +46,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   int StopFrameTimer() override;
   // The projector's base URL is "." rather than none.
   void ClearBaseUrl() override { SetBaseUrl("."); }
+  // A caption of the edit menu or of the player menu (host/win/menu_captions.cpp).
+  bool IsBuiltInMenuCaption(const char* caption) override;
   void GetClientRect(SRect* rect) override;
   void GetViewRect(SRect* rect) override;
   // The long-script question (strings 104 and 105); true for Yes.
