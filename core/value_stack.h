@@ -52,6 +52,9 @@ class ValueStack : public GcRoot {
   ScriptValue* slots() { return array_; }
   void SetCountInPlace(uint32_t n) { count_ = n; }
 
+  // Doubles the array (128 slots first); false when it cannot.
+  bool Grow();
+
   uint32_t count() const { return count_; }
   uint32_t capacity() const { return capacity_; }
   bool empty() const { return count_ == 0; }
@@ -59,9 +62,6 @@ class ValueStack : public GcRoot {
   ScriptValue At(uint32_t depth) const;
 
  private:
-  // Doubles the array (128 slots first); false when it cannot.
-  bool Grow();
-
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
   ScriptValue* array_ = nullptr;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/interpreter/call_context_pool.h"
+#include "core/interpreter/stretch_code.h"
 #include "core/mem_alloc.h"
 #include "core/value_stack.h"
 #include "player/player_core.h"
@@ -29,6 +30,7 @@ void DeleteInterpreterState(InterpreterState* state) {
   delete state->throwing.operands;
   delete state->throwing.thrown;
   delete state->callPool;
+  DeleteStretchCache(state->stretchCache);
   state->~InterpreterState();
   MemFree(state);
 }

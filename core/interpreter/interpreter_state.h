@@ -15,6 +15,7 @@ namespace vxm {
 class CallContextPool;
 class PlayerCore;
 class Sprite;
+struct StretchCache;
 class TimelineThread;
 class ValueStack;
 
@@ -29,6 +30,7 @@ struct InterpreterState {
   TimelineThread* currentTarget = nullptr;  // target of the running instruction
   bool argumentsAccessorsMade = false;      // the runtime holds the `arguments` accessors
   CallContextPool* callPool = nullptr;      // spare contexts of finished calls
+  StretchCache* stretchCache = nullptr;     // pre-decoded simple stretches (stretch_code.h)
 
   ValueStack* stack() const { return throwing.operands; }
   ValueStack* unwindStack() const { return throwing.thrown; }

@@ -8,7 +8,9 @@
 #include "core/double_helpers.h"
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/action_table.h"
+#include "core/interpreter/arithmetic_actions.h"
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/stretch_code.h"
 #include "core/script_heap.h"
 #include "core/value_stack.h"
 #include "player/player.h"
@@ -38,6 +40,10 @@ inline double RawNumber(ScriptValue v) {
   return v.Tag() == kTagInt ? static_cast<double>(RawInt(v)) : *static_cast<const double*>(v.GetPointer());
 }
 
+// No conversion of the value for the generic addition runs script (it is
+// not an object, nor a clip whose object could convert itself).
+inline bool NoScriptInAdd(ScriptValue v) { return v.Tag() != kTagObject && v.Tag() != kTagClipRef; }
+
 }  // namespace
 
 void CheckTimeLimit(Player& player, InterpreterState& state) {
@@ -46,51 +52,49 @@ void CheckTimeLimit(Player& player, InterpreterState& state) {
   state.timeLimit.Check(player.ClockNow(), player.scriptTimeLimitMs, admin, host, &player.abortFlag);
 }
 
-// The operand stack, the registers and the action counter live in locals for
-// the whole stretch; the stack's count is written back before anything that
-// may look at it (an allocation, a conversion, a handler) and at the end.
-// Every operation gives what its handler gives, value for value; whatever
-// falls outside the cases handled here leaves the stretch before it has
-// changed anything.
+// Runs the pre-decoded form of the instructions from cx.next (see
+// stretch_code.h). The operand stack, the registers and the action counter
+// live in locals; the stack's count is written back before anything that may
+// look at it (an allocation, a conversion, a handler) and at the end. Every
+// operation gives what its handler gives, value for value; what falls outside
+// the cases handled here leaves for the full loop before it changed anything.
 StretchEnd RunSimpleStretch(ActionContext& cx) {
+  static const void* const kLabels[kStretchOpKinds] = {
+      &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
+      &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
+      &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp};
   Player& player = cx.player;
   InterpreterState& state = cx.state;
   ValueStack& stack = cx.stack;
   GarbageCollector* const gc = player.collector();
   const uint8_t* const block = cx.block;
-  const uint32_t length = cx.blockLength;
   ScriptValue* const regs = cx.registers.values;
   const uint32_t regCount = regs != nullptr ? cx.registers.count : 0;
   GarbageCollector* const regGc = cx.registers.collector;
   const auto* const pool = static_cast<const ConstantPool*>(cx.context->constantPool);
 
+  StretchCode* code = AcquireStretchCode(&state.stretchCache, block, cx.blockLength, cx.next);
+  if (code == nullptr) return StretchEnd::kLeft;
+  const StretchOp* const ops = code->ops.data();
+  if (ops[0].kind == kStretchLeave) {
+    ReleaseStretchCode(code);
+    return StretchEnd::kLeft;
+  }
+  const StretchOp* ip = ops;
   ScriptValue* base = stack.slots();
   ScriptValue* sp = base + stack.count();  // one past the top
   ScriptValue* limit = base + stack.capacity();
   // Actions until the counter wraps (1 .. 65536).
   uint32_t actionsLeft = 0x10000u - state.actionCounter;
-  uint32_t pc = cx.next;
+  uint32_t pc = 0;  // where execution goes on when the stretch ends
   StretchEnd how = StretchEnd::kLeft;
+  bool ended = false;
 
   auto sync = [&] { stack.SetCountInPlace(static_cast<uint32_t>(sp - base)); };
   auto reload = [&] {
     base = stack.slots();
     sp = base + stack.count();
     limit = base + stack.capacity();
-  };
-  // Pushes a copy (a counted reference for objects); false when the stack
-  // could not grow.
-  auto push = [&](ScriptValue v) -> bool {
-    if (sp == limit) {
-      sync();
-      bool pushed = stack.Push(v);
-      reload();
-      return pushed;
-    }
-    v = v.LookThrough();
-    v.AddRef();
-    *sp++ = v;
-    return true;
   };
   // Pops the top (its reference passes to the caller); undefined when empty.
   auto pop = [&]() -> ScriptValue {
@@ -105,8 +109,8 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
     --sp;
     sp->SetUndefined();
   };
-  // A number result as the handlers store it (may allocate: the stack is
-  // written back first).
+  // Number results as the handlers store them (they may allocate: the stack
+  // is written back first).
   auto numberWord = [&](double d) {
     sync();
     return NumberValueOf(gc, d);
@@ -116,320 +120,301 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
     return BoxNumber(gc, d);
   };
 
-  for (;;) {
-    if (pc >= length) break;
-    const uint8_t code = block[pc];
-    // The record within the block (a record cut by the block's end goes to
-    // the full loop).
-    const uint8_t* operands = nullptr;
-    uint32_t n = 0;
-    uint32_t next;
-    if (code < 0x80) {
-      next = pc + 1;
+// Counts the operation's action (the time-limit check at a wrap), then runs
+// the operation at ip.
+#define VXM_NEXT(to)                                   \
+  do {                                                 \
+    const StretchOp* done = ip;                        \
+    ip = (to);                                         \
+    actionsLeft -= done->count;                        \
+    if (actionsLeft == 0) goto timeCheck;              \
+    goto* kLabels[ip->kind];                           \
+  } while (0)
+
+  goto* kLabels[ip->kind];
+
+pushWord:
+  if (sp == limit) goto pushSlow;
+  *sp++ = ScriptValue::FromWord(ip->word);
+  VXM_NEXT(ip + 1);
+pushRegister: {
+  if (sp == limit) goto pushSlow;
+  ScriptValue v = ip->a < regCount ? regs[ip->a].LookThrough() : ScriptValue::Undefined();
+  v.AddRef();
+  *sp++ = v;
+  VXM_NEXT(ip + 1);
+}
+pushConstant:
+  if (pool != nullptr) {  // no pool: the entry pushes nothing
+    if (sp == limit) goto pushSlow;
+    ScriptValue v = pool->At(static_cast<uint32_t>(ip->word));
+    v.AddRef();
+    *sp++ = v;
+  }
+  VXM_NEXT(ip + 1);
+pushSlow: {
+  // The stack must grow first. When it cannot, the first entry of a record
+  // goes to the full loop; a later one goes with the rest of its record to
+  // the push handler (which sets the abort flag), as the handler alone would.
+  sync();
+  if (stack.Grow()) {
+    reload();
+    goto* kLabels[ip->kind];
+  }
+  if (ip->flags & kStretchFirst) {
+    pc = ip->pc;
+    goto leave;
+  }
+  goto pushRestFrom;
+}
+pushRest:
+pushRestFrom: {
+  // The rest of the record from this entry on through the push handler.
+  uint32_t from = ip->target;
+  sync();
+  DecodedAction& a = cx.action;
+  a.code = kOpPush;
+  a.offset = ip->pc;
+  a.next = ip->next;
+  a.truncated = false;
+  a.operands = block + from;
+  a.operandLength = ip->next - from;
+  cx.next = ip->next;
+  OpPushHandler(cx);
+  reload();
+  while (!(ip->count)) ++ip;  // the record's last operation
+  if (player.abortFlag) {
+    pc = ip->next;
+    goto countThenAbort;
+  }
+  VXM_NEXT(ip + 1);
+}
+nop:
+  VXM_NEXT(ip + 1);
+storeRegister: {
+  if (ip->a >= regCount) {
+    pc = ip->pc;  // nothing stored; the OpDrop behind runs by itself
+    goto leave;
+  }
+  ScriptValue* reg = regs + ip->a;
+  ScriptValue top = sp != base ? sp[-1] : ScriptValue::Undefined();
+  bool dropped = (ip->flags & kStretchDropsTop) != 0;
+  if (top.Tag() != kTagObject && reg->Tag() != kTagObject) {
+    // No count to move: a plain store (through the barrier into a
+    // function's collected array).
+    if (regGc != nullptr) GcBarrier(regGc, regs, top.word);
+    *reg = top;
+    if (dropped && sp != base) (--sp)->SetUndefined();
+  } else {
+    sync();
+    if (dropped) {
+      top = stack.Pop();
+      cx.registers.Write(ip->a, top);
+      top.ReleaseRef();
     } else {
-      if (length - pc < 3) break;
-      n = block[pc + 1] | uint32_t{block[pc + 2]} << 8;
-      if (n > length - pc - 3) break;
-      operands = block + pc + 3;
-      next = pc + 3 + n;
+      cx.registers.Write(ip->a, top);
     }
-    // The destination of a branch whose offset (operands [0, 2)) counts from
-    // `from`; false for one outside the block, which ends the block.
-    auto branch = [&](const uint8_t* offset, uint32_t from) -> bool {
-      int64_t destination = int64_t{from} + static_cast<int16_t>(offset[0] | (offset[1] << 8));
-      if (destination < 0 || destination >= int64_t{length}) return false;
-      pc = static_cast<uint32_t>(destination);
-      return true;
-    };
-    bool endBlock = false;
-    switch (code) {
-      case kOpPush: {
-        // Registers, integers, constants and the one-byte entries in place;
-        // from the first other entry on, the rest of the record through the
-        // push handler. An entry cut by the record's end ends the record.
-        const uint8_t* p = operands;
-        uint32_t i = 0;
-        bool handler = false;
-        while (i < n) {
-          ScriptValue v;
-          uint32_t left = n - i;
-          switch (p[i]) {
-            case kPushRegister:
-              if (left < 2) goto pushed;
-              v = p[i + 1] < regCount ? regs[p[i + 1]] : ScriptValue::Undefined();
-              i += 2;
-              break;
-            case kPushInteger: {
-              if (left < 5) goto pushed;
-              auto k = static_cast<int32_t>(p[i + 1] | uint32_t{p[i + 2]} << 8 | uint32_t{p[i + 3]} << 16 |
-                                            uint32_t{p[i + 4]} << 24);
-              if (!ScriptValue::FitsInline(k)) {
-                handler = true;
-                goto pushed;
-              }
-              v = ScriptValue::InlineInt(k);
-              i += 5;
-              break;
-            }
-            case kPushConstant8:
-            case kPushConstant16: {
-              uint32_t size = p[i] == kPushConstant8 ? 2 : 3;
-              if (left < size) goto pushed;
-              uint32_t index = size == 2 ? p[i + 1] : p[i + 1] | uint32_t{p[i + 2]} << 8;
-              i += size;
-              if (pool == nullptr) continue;  // no pool: the entry pushes nothing
-              v = pool->At(index);
-              break;
-            }
-            case kPushNull:
-              v = ScriptValue::Null();
-              ++i;
-              break;
-            case kPushUndefined:
-              v = ScriptValue::Undefined();
-              ++i;
-              break;
-            case kPushBoolean:
-              if (left < 2) goto pushed;
-              v = ScriptValue::Bool(p[i + 1] != 0);
-              i += 2;
-              break;
-            default:
-              handler = true;
-              goto pushed;
-          }
-          if (!push(v)) player.abortFlag = true;
-        }
-      pushed:
-        if (handler) {
-          sync();
-          DecodedAction& a = cx.action;
-          a.code = code;
-          a.offset = pc;
-          a.next = next;
-          a.truncated = false;
-          a.operands = p + i;
-          a.operandLength = n - i;
-          cx.next = next;
-          OpPushHandler(cx);
-          reload();
-        }
-        pc = next;
-        if (--actionsLeft == 0) goto timeCheck;
-        if (player.abortFlag) goto aborted;
-        continue;
-      }
-      case kOpCopyToRegister: {
-        pc = next;
-        if (n < 1 || operands[0] >= regCount) break;  // nothing stored; an OpDrop behind runs
-        uint32_t index = operands[0];
-        bool dropped = next < length && block[next] == kOpDrop;
-        ScriptValue top = sp != base ? sp[-1] : ScriptValue::Undefined();
-        if (top.Tag() != kTagObject && regs[index].Tag() != kTagObject) {
-          // No count to move: a plain store (through the barrier into a
-          // function's collected array).
-          if (regGc != nullptr) GcBarrier(regGc, regs, top.word);
-          regs[index] = top;
-          if (dropped && sp != base) (--sp)->SetUndefined();
-        } else {
-          sync();
-          if (dropped) {
-            top = stack.Pop();
-            cx.registers.Write(index, top);
-            top.ReleaseRef();
-          } else {
-            cx.registers.Write(index, top);
-          }
-          reload();
-        }
-        // The consumed OpDrop: execution continues behind it.
-        if (dropped) pc = next + 1;
-        break;
-      }
-      case kOpDrop:
-        pc = next;
-        if (sp != base) {
-          ScriptValue top = *--sp;
-          sp->SetUndefined();
-          if (top.Tag() == kTagObject) {
-            sync();
-            top.ReleaseRef();
-          }
-        }
-        break;
-      case kOpJump:
-        if (n < 2 || !branch(operands, next)) {
-          pc = next;
-          endBlock = true;
-        }
-        break;
-      case kOpJumpIf: {
-        if (n < 2) {
-          pc = next;  // a cut branch keeps its condition and ends the block
-          endBlock = true;
-          break;
-        }
-        ScriptValue condition = pop();
-        bool taken;
-        if (condition.word == kTrueWord) {
-          taken = true;
-        } else if (condition.word == kFalseWord) {
-          taken = false;
-        } else if (condition.Tag() == kTagInt) {
-          taken = condition.word != 0;
-        } else {
-          sync();
-          taken = ToBoolean(player, condition);
-          condition.ReleaseRef();
-        }
-        pc = next;
-        if (taken && !branch(operands, next)) endBlock = true;
-        break;
-      }
-      case kOpAdd:
-      case kOpNumAdd:
-      case kOpNumSubtract:
-      case kOpNumMultiply:
-      case kOpModulo:
-      case kOpNumDivide: {
-        if (sp - base < 2) goto leave;
-        ScriptValue a = sp[-1];
-        ScriptValue b = sp[-2];
-        if (((a.word | b.word) & 7) == kTagInt && code != kOpNumDivide) {
-          int64_t x = RawInt(a);
-          int64_t y = RawInt(b);
-          int64_t r;
-          if (code == kOpNumSubtract) {
-            r = y - x;
-          } else if (code == kOpNumMultiply) {
-            r = y * x;  // exact: two 29-bit factors
-          } else if (code == kOpModulo) {
-            if (x == 0) goto leave;  // NaN
-            r = y % x;               // the dividend's sign, as fmod gives
-          } else {
-            r = y + x;
-          }
-          replaceTwo(ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
-                                                : boxed(static_cast<double>(r)));
-        } else if (BothNumbers(a, b)) {
-          double x = RawNumber(a);
-          double y = RawNumber(b);
-          double r;
-          if (code == kOpNumSubtract) {
-            r = y - x;
-          } else if (code == kOpNumMultiply) {
-            r = y * x;
-          } else if (code == kOpModulo) {
-            r = SafeFmod(y, x);
-          } else if (code == kOpNumDivide) {
-            if (x == 0 && player.oldMovieMode) goto leave;  // "#ERROR#"
-            r = y / x;
-          } else {
-            r = y + x;
-          }
-          replaceTwo(numberWord(r));
-        } else {
-          goto leave;
-        }
-        pc = next;
-        break;
-      }
-      case kOpIncrement:
-      case kOpDecrement: {
-        if (sp == base) goto leave;
-        ScriptValue v = sp[-1];
-        int delta = code == kOpIncrement ? 1 : -1;
-        if (v.Tag() == kTagInt) {
-          int64_t r = RawInt(v) + delta;
-          sp[-1] = ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
-                                              : boxed(static_cast<double>(r));
-        } else if (v.Tag() == kTagDouble) {
-          sp[-1] = boxed(RawNumber(v) + delta);  // a double stays a double
-        } else {
-          goto leave;
-        }
-        pc = next;
-        break;
-      }
-      case kOpNumEquals:
-      case kOpNumLess:
-      case kOpLess:
-      case kOpGreater:
-      case kOpEquals:
-      case kOpIdentical: {
-        if (sp - base < 2) goto leave;
-        ScriptValue a = sp[-1];
-        ScriptValue b = sp[-2];
-        int result;
-        if (((a.word | b.word) & 7) == kTagInt) {
-          int64_t x = RawInt(a);
-          int64_t y = RawInt(b);
-          result = code == kOpGreater ? (x < y) : (code == kOpNumLess || code == kOpLess) ? (y < x) : (x == y);
-        } else if (BothNumbers(a, b)) {
-          double x = RawNumber(a);
-          double y = RawNumber(b);
-          // An ordering with NaN is undefined for the generic comparisons:
-          // pushed, never fused (the handler's road).
-          if ((code == kOpLess || code == kOpGreater) && (std::isnan(x) || std::isnan(y))) goto leave;
-          result = code == kOpGreater ? (x < y) : (code == kOpNumLess || code == kOpLess) ? (y < x) : (x == y);
-        } else {
-          goto leave;
-        }
-        sp -= 2;  // numbers hold no counted reference
-        sp[0].SetUndefined();
-        sp[1].SetUndefined();
-        // A following OpLogicalNot (or two) and OpJumpIf take the result
-        // without a push; the consumed records are not counted.
-        uint32_t at = next;
-        if (at < length && block[at] == kOpLogicalNot) {
-          ++at;
-          if (at < length && block[at] == kOpLogicalNot) {
-            ++at;
-          } else {
-            result = !result;
-          }
-        }
-        if (at < length && block[at] == kOpJumpIf && length - at >= 3) {
-          uint32_t jumpLength = block[at + 1] | uint32_t{block[at + 2]} << 8;
-          if (jumpLength <= length - at - 3 && jumpLength >= 2) {
-            uint32_t jumpNext = at + 3 + jumpLength;
-            pc = jumpNext;
-            if (result && !branch(block + at + 3, jumpNext)) endBlock = true;
-            break;
-          }
-        }
-        pc = at;
-        if (!push(ScriptValue::Bool(result != 0))) player.abortFlag = true;
-        if (--actionsLeft == 0) goto timeCheck;
-        if (player.abortFlag) goto aborted;
-        continue;
-      }
-      default:
-        goto leave;
+    reload();
+  }
+  VXM_NEXT(ip + 1);
+}
+drop:
+  if (sp != base) {
+    ScriptValue top = *--sp;
+    sp->SetUndefined();
+    if (top.Tag() == kTagObject) {
+      sync();
+      top.ReleaseRef();
     }
-    if (--actionsLeft == 0) goto timeCheck;
-    if (endBlock) goto finished;
-    continue;
-  timeCheck:
-    // The counter wrapped with the action just run.
+  }
+  VXM_NEXT(ip + 1);
+jump:
+  VXM_NEXT(ops + ip->target);
+jumpOut:
+  pc = static_cast<uint32_t>(ip->word);
+  goto countThenLeave;
+endBlock:
+  pc = ip->next;
+  ended = true;
+  goto countThenLeave;
+jumpIf:
+jumpIfOut:
+jumpIfEnd: {
+  ScriptValue condition = pop();
+  bool taken;
+  if (condition.word == kTrueWord) {
+    taken = true;
+  } else if (condition.word == kFalseWord) {
+    taken = false;
+  } else if (condition.Tag() == kTagInt) {
+    taken = condition.word != 0;
+  } else {
+    sync();
+    taken = ToBoolean(player, condition);
+    condition.ReleaseRef();
+  }
+  if (!taken) VXM_NEXT(ip + 1);
+  goto branchTaken;
+}
+branchTaken:
+  // ip is a taken branch (a plain or a fused one).
+  switch (ip->kind) {
+    case kStretchJumpIf:
+    case kStretchCompareJump:
+      VXM_NEXT(ops + ip->target);
+    case kStretchJumpIfOut:
+    case kStretchCompareJumpOut:
+      pc = static_cast<uint32_t>(ip->word);
+      goto countThenLeave;
+    default:  // a destination outside the block
+      pc = ip->next;
+      ended = true;
+      goto countThenLeave;
+  }
+arithmetic: {
+  if (sp - base < 2) goto leaveHere;
+  ScriptValue a = sp[-1];
+  ScriptValue b = sp[-2];
+  uint8_t op = ip->a;
+  if (((a.word | b.word) & 7) == kTagInt && op != kOpNumDivide) {
+    int64_t x = RawInt(a);
+    int64_t y = RawInt(b);
+    int64_t r;
+    if (op == kOpNumSubtract) {
+      r = y - x;
+    } else if (op == kOpNumMultiply) {
+      r = y * x;  // exact: two 29-bit factors
+    } else if (op == kOpModulo) {
+      if (x == 0) goto leaveHere;  // NaN
+      r = y % x;                   // the dividend's sign, as fmod gives
+    } else {
+      r = y + x;
+    }
+    replaceTwo(ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
+                                          : boxed(static_cast<double>(r)));
+  } else if (BothNumbers(a, b)) {
+    double x = RawNumber(a);
+    double y = RawNumber(b);
+    double r;
+    if (op == kOpNumSubtract) {
+      r = y - x;
+    } else if (op == kOpNumMultiply) {
+      r = y * x;
+    } else if (op == kOpModulo) {
+      r = SafeFmod(y, x);
+    } else if (op == kOpNumDivide) {
+      if (x == 0 && player.oldMovieMode) goto leaveHere;  // "#ERROR#"
+      r = y / x;
+    } else {
+      r = y + x;
+    }
+    replaceTwo(numberWord(r));
+  } else if (op == kOpAdd && NoScriptInAdd(a) && NoScriptInAdd(b)) {
+    // Strings and other primitives: the generic addition runs no script.
+    sync();
+    bool longResult = DoGenericAdd(player, stack);
+    reload();
+    if (player.abortFlag) {
+      pc = ip->next;
+      goto countThenAbort;
+    }
+    // A very long result lets the time-limit check run after this action.
+    if (longResult) actionsLeft = ip->count;
+  } else {
+    goto leaveHere;
+  }
+  VXM_NEXT(ip + 1);
+}
+step: {
+  if (sp == base) goto leaveHere;
+  ScriptValue v = sp[-1];
+  int delta = ip->a == kOpIncrement ? 1 : -1;
+  if (v.Tag() == kTagInt) {
+    int64_t r = RawInt(v) + delta;
+    sp[-1] = ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
+                                        : boxed(static_cast<double>(r));
+  } else if (v.Tag() == kTagDouble) {
+    sp[-1] = boxed(RawNumber(v) + delta);  // a double stays a double
+  } else {
+    goto leaveHere;
+  }
+  VXM_NEXT(ip + 1);
+}
+compare:
+compareJump:
+compareJumpOut:
+compareJumpEnd: {
+  if (sp - base < 2) goto leaveHere;
+  ScriptValue a = sp[-1];
+  ScriptValue b = sp[-2];
+  uint8_t op = ip->a;
+  bool result;
+  if (((a.word | b.word) & 7) == kTagInt) {
+    int64_t x = RawInt(a);
+    int64_t y = RawInt(b);
+    result = op == kOpGreater ? (x < y) : (op == kOpNumLess || op == kOpLess) ? (y < x) : (x == y);
+  } else if (BothNumbers(a, b)) {
+    double x = RawNumber(a);
+    double y = RawNumber(b);
+    // An ordering with NaN is undefined for the generic comparisons:
+    // pushed, never fused (the full loop's road).
+    if ((op == kOpLess || op == kOpGreater) && (std::isnan(x) || std::isnan(y))) goto leaveHere;
+    result = op == kOpGreater ? (x < y) : (op == kOpNumLess || op == kOpLess) ? (y < x) : (x == y);
+  } else {
+    goto leaveHere;
+  }
+  sp -= 2;  // numbers hold no counted reference
+  sp[0].SetUndefined();
+  sp[1].SetUndefined();
+  if (ip->flags & kStretchInvert) result = !result;
+  if (ip->kind != kStretchCompare) {
+    if (result) goto branchTaken;
+    VXM_NEXT(ip + 1);
+  }
+  // Room for the result: the two operands just left.
+  *sp++ = ScriptValue::Bool(result);
+  VXM_NEXT(ip + 1);
+}
+leaveOp:
+leaveHere:
+  // The operation at ip needs the full loop (nothing of it ran).
+  pc = ip->pc;
+  goto leave;
+timeCheck:
+  // The counter wrapped with the action just run; ip is the next one.
+  sync();
+  state.actionCounter = 0;
+  actionsLeft = 0x10000u;
+  CheckTimeLimit(player, state);
+  if (player.abortFlag) {
+    pc = ip->pc;
+    how = StretchEnd::kAborted;
+    goto leave;
+  }
+  goto* kLabels[ip->kind];
+countThenAbort:
+  how = StretchEnd::kAborted;
+countThenLeave:
+  // The last action of the stretch: counted (and the time check at a wrap)
+  // before it ends.
+  if (--actionsLeft == 0) {
     sync();
     state.actionCounter = 0;
     actionsLeft = 0x10000u;
     CheckTimeLimit(player, state);
-    if (player.abortFlag) goto aborted;
-    if (endBlock) goto finished;
   }
-  goto leave;
-aborted:
-  how = StretchEnd::kAborted;
-  goto leave;
-finished:
-  cx.exit = ActionExit::kEndBlock;
-  how = StretchEnd::kFinished;
+  if (player.abortFlag) {
+    how = StretchEnd::kAborted;
+  } else if (ended) {
+    cx.exit = ActionExit::kEndBlock;
+    how = StretchEnd::kFinished;
+  }
 leave:
+#undef VXM_NEXT
   sync();
   state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
   cx.next = pc;
+  ReleaseStretchCode(code);
   return how;
 }
 

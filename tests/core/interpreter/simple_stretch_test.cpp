@@ -3,6 +3,7 @@
 // than the handlers. Each program here runs twice: through the loop, and
 // instruction by instruction through the handlers alone; both must leave
 // the same values, of the same kinds, on the operand stack.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/action_codes.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/comparison_actions.h"
+#include "core/interpreter/stretch_code.h"
 #include "core/mem_alloc.h"
 #include "player/sprite.h"
 #include "player_script_fixture.h"
@@ -241,6 +243,187 @@ TEST_F(SimpleStretchTest, TheLoopGivesTheHandlersResultsByVersion) {
       EXPECT_NE(loop, "");  // every program leaves a value
     }
   }
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+// A player whose clock counts its reads (the time-limit check reads it) and
+// whose stop question is answered by the test.
+class ClockPlayer : public Player {
+ public:
+  explicit ClockPlayer(PlayerGlobals* g) : Player(g) {}
+  uint32_t ClockNow() override {
+    ++reads;
+    now += advancePerRead;
+    return now;
+  }
+  bool AskYesNo() override {
+    ++asked;
+    return stop;
+  }
+  uint32_t now = 1000;
+  uint32_t advancePerRead = 0;
+  int reads = 0;
+  int asked = 0;
+  bool stop = false;
+};
+
+class StretchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = new ClockPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    state_ = GetInterpreterState(*player_);
+    ASSERT_NE(state_, nullptr);
+  }
+  void TearDown() override { delete player_; }
+
+  // Runs the bytes at `block` (kept by the caller) as a frame record of level 0.
+  std::string Run(const uint8_t* block, size_t size) {
+    Sprite* root = player_->levelZero();
+    EXPECT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, block, 0, root, -1, &root->security,
+                                                                static_cast<int32_t>(size)));
+    ActionInterpreter::DoActions(*player_, true);
+    std::string out;
+    ValueStack& s = *state_->stack();
+    for (uint32_t i = s.count(); i > 0; --i) {
+      char* text = ValueToCString(*player_, s.At(i - 1));
+      if (!out.empty()) out += ",";
+      out += text != nullptr ? text : "<null>";
+      MemFree(text);
+    }
+    s.Truncate(0);
+    return out;
+  }
+  std::string Run(const Bytes& block) { return Run(block.data(), block.size()); }
+
+  PlayerGlobals globals_;
+  ClockPlayer* player_ = nullptr;
+  InterpreterState* state_ = nullptr;
+};
+
+// r0 = 0; while (r0 < rounds) r0++;  then r0 on the stack.
+Bytes CountTo(int rounds) {
+  ActionAssembler a;
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.Push(I(0)).CopyToRegister(0).Op(kOpDrop);
+  a.Place(top).Push({PushItem::Register(0), I(rounds)}).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+  a.Push(PushItem::Register(0)).Op(kOpIncrement).CopyToRegister(0).Op(kOpDrop).Jump(top);
+  a.Place(done).Push(PushItem::Register(0));
+  return a.End().Finish();
+}
+
+// Blocks are read where they lie: the same buffer rewritten in place runs its
+// new instructions, whatever ran there before.
+TEST_F(StretchRunTest, ARewrittenBlockRunsItsNewInstructions) {
+  Bytes first = ActionAssembler().Push({I(3), I(4)}).Op(kOpAdd).End().Finish();
+  Bytes second = ActionAssembler().Push({I(3), I(4)}).Op(kOpNumSubtract).End().Finish();
+  Bytes third = ActionAssembler().Push({I(3), I(9)}).Op(kOpNumSubtract).End().Finish();
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_EQ(first.size(), third.size());
+  Bytes loopA = CountTo(5);
+  Bytes loopB = CountTo(7);  // the same shape, another bound
+  ASSERT_EQ(loopA.size(), loopB.size());
+  struct Step {
+    const Bytes* bytes;
+    const char* result;
+  };
+  const Step steps[] = {{&first, "7"}, {&first, "7"}, {&second, "-1"}, {&third, "-6"}, {&first, "7"}};
+  std::vector<uint8_t> buffer(first.size());
+  for (const Step& step : steps) {
+    std::copy(step.bytes->begin(), step.bytes->end(), buffer.begin());
+    EXPECT_EQ(Run(buffer.data(), buffer.size()), step.result);
+  }
+  std::vector<uint8_t> loop(loopA.size());
+  for (const auto& [bytes, result] : {std::pair{&loopA, "5"}, std::pair{&loopB, "7"}, std::pair{&loopA, "5"}}) {
+    std::copy(bytes->begin(), bytes->end(), loop.begin());
+    EXPECT_EQ(Run(loop.data(), loop.size()), result);
+  }
+}
+
+// Each record counts once: a copy into a register with the drop behind it
+// once, a comparison with its OpLogicalNot and OpJumpIf once; the check runs
+// when the counter wraps, in the middle of a loop as anywhere.
+TEST_F(StretchRunTest, TheActionCounterCountsRecordsAndWrapsIntoTheTimeCheck) {
+  // What a run of an empty block counts and reads by itself (after the
+  // first run of the player, which runs set-up code of its own).
+  Run(ActionAssembler().End().Finish());
+  state_->actionCounter = 0;
+  player_->reads = 0;
+  Run(ActionAssembler().End().Finish());
+  const int baseActions = state_->actionCounter;
+  const int baseReads = player_->reads;
+  // 2 to start, 6 per round, 2 for the last test and 1 for the final push.
+  const int rounds = 40;
+  const int actions = 2 + 6 * rounds + 2 + 1;
+  for (int start : {0, 0xFF00, 0xFFFF - baseActions - 100, 0xFFFF - baseActions}) {
+    SCOPED_TRACE(start);
+    state_->actionCounter = static_cast<uint16_t>(start);
+    player_->reads = 0;
+    EXPECT_EQ(Run(CountTo(rounds)), std::to_string(rounds));
+    EXPECT_EQ(state_->actionCounter, static_cast<uint16_t>(start + baseActions + actions));
+    bool wrapped = start + baseActions + actions > 0xFFFF;
+    EXPECT_EQ(player_->reads, baseReads + (wrapped ? 1 : 0));
+    EXPECT_FALSE(player_->abortFlag);
+  }
+}
+
+// Endless loops of simple instructions meet the time limit and stop.
+TEST_F(StretchRunTest, EndlessLoopsOfSimpleInstructionsStopAtTheTimeLimit) {
+  auto endless = [](void (*body)(ActionAssembler&)) {
+    ActionAssembler a;
+    auto top = a.NewLabel();
+    a.Push(I(0)).CopyToRegister(1).Op(kOpDrop);
+    a.Place(top);
+    body(a);
+    a.Jump(top);
+    return a.End().Finish();
+  };
+  const Bytes loops[] = {
+      endless([](ActionAssembler& a) { a.Push(I(1)).Op(kOpDrop); }),
+      endless([](ActionAssembler& a) {
+        a.Push({PushItem::Register(1), D(0.5)}).Op(kOpAdd).CopyToRegister(1).Op(kOpDrop);
+      }),
+      endless([](ActionAssembler& a) {
+        auto skip = a.NewLabel();
+        a.Push({PushItem::Register(1), I(-1)}).Op(kOpGreater).JumpIf(skip).Place(skip);
+      }),
+      endless([](ActionAssembler& a) { a.Push(S("x")).Push(S("y")).Op(kOpAdd).Op(kOpDrop); }),
+  };
+  for (const Bytes& loop : loops) {
+    player_->abortFlag = false;
+    for (int q = 0; q < kQueueCount; ++q) player_->displayList().queues[q]->SetClosed(false);
+    player_->asked = 0;
+    player_->stop = true;
+    player_->scriptTimeLimitMs = 1;
+    player_->advancePerRead = 1;
+    Sprite* root = player_->levelZero();
+    ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, loop.data(), 0, root, -1, &root->security,
+                                                                static_cast<int32_t>(loop.size())));
+    ActionInterpreter::DoActions(*player_, false);
+    EXPECT_EQ(player_->asked, 1);
+    EXPECT_TRUE(player_->abortFlag);
+    EXPECT_EQ(player_->displayList().contextTop, nullptr);
+  }
+}
+
+// Many different blocks: the translations kept stay within a fixed budget.
+TEST_F(StretchRunTest, TheTranslationsKeptStayWithinTheirBudget) {
+  std::vector<Bytes> blocks;
+  for (int i = 0; i < 600; ++i) blocks.push_back(CountTo(i % 7));
+  size_t most = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(Run(blocks[i]), std::to_string(i % 7));
+    most = std::max(most, StretchCacheEntries(state_->stretchCache));
+  }
+  EXPECT_GT(most, 16u);    // the blocks were translated and kept
+  EXPECT_LE(most, 128u);   // but never more than the cache's slots
+  EXPECT_LT(StretchCacheBytes(state_->stretchCache), size_t{1} << 20);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The pre-decoded form of a run of simple instructions: each record of the
+// block, from a start offset on, becomes one or a few compact operations with
+// their operands decoded and branch targets resolved to operation indexes.
+// Translations live in a small cache of the player's interpreter, keyed by
+// block, extent and start offset, and each one keeps a copy of the bytes it
+// was made from: it is used only while the block still holds those bytes, so
+// a freed or rewritten block can never run a stale translation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vxm {
+
+enum StretchOpKind : uint8_t {
+  // The push entries; target: the entry's offset in the block.
+  kStretchPushWord,      // word: an uncounted value (integer, null, undefined, boolean)
+  kStretchPushRegister,  // a: register index
+  kStretchPushConstant,  // word: pool index (no pool: nothing pushed)
+  kStretchPushRest,      // the push handler for the record's operands from target to next
+  kStretchNop,           // a counted record that does nothing (an empty push)
+  kStretchStoreRegister,  // a: register index; flags kStretchDropsTop: the OpDrop behind is consumed
+  kStretchDrop,
+  kStretchJump,        // to operation target
+  kStretchJumpOut,     // leaves the stretch for the full loop at word
+  kStretchJumpIf,      // to operation target when the popped condition holds
+  kStretchJumpIfOut,   // ... else leaves the stretch at word
+  kStretchJumpIfEnd,   // ... else ends the block (a destination outside it)
+  kStretchEndBlock,    // a branch record that ends the block (cut, or outside)
+  kStretchArithmetic,  // a: opcode (OpAdd, OpNumAdd .. OpNumDivide, OpModulo)
+  kStretchStep,        // a: OpIncrement or OpDecrement
+  kStretchCompare,     // a: comparison opcode; result pushed (inverted with kStretchInvert)
+  kStretchCompareJump,     // ... the fused OpJumpIf goes to operation target
+  kStretchCompareJumpOut,  // ... or leaves the stretch at word
+  kStretchCompareJumpEnd,  // ... or ends the block
+  kStretchLeave,       // the record at pc needs the full loop
+  kStretchOpKinds
+};
+
+enum StretchOpFlags : uint8_t {
+  kStretchFirst = 1,      // the first operation of its record
+  kStretchDropsTop = 2,   // a register store that pops (the OpDrop behind was consumed)
+  kStretchInvert = 4,     // a comparison result inverted by one OpLogicalNot
+};
+
+struct StretchOp {
+  uint8_t kind;
+  uint8_t a;
+  uint8_t flags;
+  uint8_t count;    // 1 on the last operation of a record (the action counter), else 0
+  uint32_t pc;      // the record's offset: where the full loop takes over when this cannot run
+  uint32_t next;    // the offset behind the record (and the records it consumed)
+  uint32_t target;  // an operation index or an operand offset
+  uintptr_t word;   // an immediate value, a pool index, or a branch destination outside the translation
+};
+
+struct StretchCode {
+  const uint8_t* block = nullptr;
+  uint32_t length = 0;
+  uint32_t start = 0;
+  std::vector<uint8_t> source;  // the bytes [start, start + source.size()) it was made from
+  std::vector<StretchOp> ops;   // ends with an operation that leaves the stretch
+  uint32_t busy = 0;            // running: not to be replaced
+  bool temporary = false;       // not in the cache: freed when released
+};
+
+// Translates the records from start on (never reading at or past length).
+void TranslateStretch(const uint8_t* block, uint32_t length, uint32_t start, StretchCode* out);
+
+// Translations by block and start offset, in sets of four (a new one
+// replaces the members of its set in turn).
+struct StretchCache {
+  static constexpr size_t kSets = 32;
+  static constexpr size_t kWays = 4;
+  static constexpr size_t kSlots = kSets * kWays;
+  // The keys apart from the translations, for a quick look.
+  const uint8_t* blocks[kSlots] = {};
+  uint32_t starts[kSlots] = {};
+  StretchCode* slots[kSlots] = {};
+  uint8_t nextVictim[kSets] = {};
+  ~StretchCache();
+
+  static size_t SetOf(const uint8_t* block, uint32_t start) {
+    auto key = reinterpret_cast<uintptr_t>(block) + uintptr_t{start} * 0x9E3779B1u;
+    return (key ^ (key >> 15) ^ (key >> 29)) % kSets;
+  }
+};
+
+// Whether the block still holds the bytes the translation was made from.
+inline bool StretchSourceMatches(const StretchCode& code, const uint8_t* block) {
+  const uint8_t* a = code.source.data();
+  const uint8_t* b = block + code.start;
+  size_t n = code.source.size();
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    uint64_t x, y;
+    __builtin_memcpy(&x, a, 8);
+    __builtin_memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n) {
+    if (*a++ != *b++) return false;
+  }
+  return true;
+}
+
+// Translates into the cache (made on first use); null when memory is short.
+StretchCode* TranslateIntoCache(StretchCache** cache, const uint8_t* block, uint32_t length, uint32_t start);
+
+// The translation of block from start, found in the cache or made now (null
+// when it cannot be). The caller holds it (busy) until ReleaseStretchCode.
+inline StretchCode* AcquireStretchCode(StretchCache** where, const uint8_t* block, uint32_t length,
+                                       uint32_t start) {
+  if (StretchCache* cache = *where) {
+    size_t first = StretchCache::SetOf(block, start) * StretchCache::kWays;
+    for (size_t i = first; i < first + StretchCache::kWays; ++i) {
+      if (cache->starts[i] == start && cache->blocks[i] == block) {
+        StretchCode* code = cache->slots[i];
+        if (code->length == length && StretchSourceMatches(*code, block)) {
+          ++code->busy;
+          return code;
+        }
+      }
+    }
+  }
+  return TranslateIntoCache(where, block, length, start);
+}
+
+void FreeTemporaryStretchCode(StretchCode* code);
+inline void ReleaseStretchCode(StretchCode* code) {
+  --code->busy;
+  if (code->temporary) FreeTemporaryStretchCode(code);
+}
+
+void DeleteStretchCache(StretchCache* cache);
+// What the cache holds: translations and bytes (both bounded).
+size_t StretchCacheEntries(const StretchCache* cache);
+size_t StretchCacheBytes(const StretchCache* cache);
+
+}  // namespace vxm
