@@ -130,10 +130,20 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
         if (holder != nullptr && previous != nullptr && rt.currentVersion() > 6) {
           *holder = previous;
         }
+        // Most entries carry no attribute record: nothing hides them, no
+        // getter runs, and without bound text fields nothing is tagged.
+        if (!entry->HasRecord() && rt.boundVariableCount == 0) {
+          *out = (flags & kLookupKeepCell) != 0 ? entry->value : entry->value.LookThrough();
+          return 1;
+        }
         if (!HiddenFor(entry->GetAttributes(), version, caseSensitive)) {
           entry = TagClipVariable(rt, current, entry, name, caseSensitive);
           if (entry == nullptr) return 0;
-          *out = ReadThroughGetter(rt, current, entry, name, getterThis);
+          if ((flags & kLookupKeepCell) != 0 && entry->value.IsCell() && !entry->HasAccessorRecord()) {
+            *out = entry->value;
+          } else {
+            *out = ReadThroughGetter(rt, current, entry, name, getterThis);
+          }
           return 1;
         }
       } else if (holder != nullptr) {

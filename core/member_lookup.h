@@ -12,6 +12,10 @@ class ScriptRuntime;
 
 enum LookupFlag : int {
   kLookupResolve = 1,  // lets __resolve answer a name that is not found
+  // A property held in a named cell (a variable a text field shows) gives
+  // the cell itself, so that an object made from the value knows the
+  // variable (its `scroll` and `maxscroll` reach the field).
+  kLookupKeepCell = 2,
 };
 
 // Getters nested deeper than this are not called again.

@@ -48,6 +48,8 @@ PropEntry* ScriptObject::FindEntry(ScriptRuntime& rt, ScriptValue name, bool cas
   } else {
     entry = ScanEntries(s, caseSensitive);
   }
+  // An exact match may serve the next exact search (a write after its test).
+  if (caseSensitive && entry != nullptr) cache_ = entry;
   // The access test asks nothing of the object's entries: a name that is not
   // there needs none.
   if (entry == nullptr || !MayReach(rt, this, 1)) return nullptr;

@@ -125,7 +125,7 @@ ScriptObject* ScriptRuntime::ToObject(ScriptValue v) { return vxm::ToObject(*thi
 int32_t ScriptRuntime::ValueToInt32(ScriptValue v) { return vxm::ValueToInt32(*this, v); }
 
 bool ScriptRuntime::CanReach(const ScriptObject* object, int mode) {
-  SecurityContext* running = RunningContext();
+  SecurityContext* running = runningIsCurrent_ ? currentContext : RunningContext();
   if (running == nullptr || object == nullptr) return true;
   SecurityContext* own = object->securityContext();
   if (own == running) return true;

@@ -97,8 +97,7 @@ bool ScriptString::HasPathCharacters() {
   return pathCharacters_ == 2;
 }
 
-const uint16_t* ScriptString::Chars() {
-  if (left_ == nullptr) return units_;
+const uint16_t* ScriptString::FlattenChars() {
   GarbageCollector* gc = GcOf(this);
   uint16_t* array = NewUnits(gc, length_);
   if (array == nullptr) return nullptr;

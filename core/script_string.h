@@ -37,7 +37,7 @@ class ScriptString : public GcObject {
   bool isFlat() const { return left_ == nullptr; }
   // The units, flattened first, followed by a 0 unit; null when flattening
   // could not allocate.
-  const uint16_t* Chars();
+  const uint16_t* Chars() { return left_ == nullptr ? units_ : FlattenChars(); }
   // New MemAlloc narrow text (caller frees): null for an empty string; the
   // code-page bytes for a code-page string, else UTF-8.
   char* ToNarrowCopy();
@@ -71,6 +71,7 @@ class ScriptString : public GcObject {
  private:
   ScriptString() = default;
   friend class NameTable;
+  const uint16_t* FlattenChars();
 
   ScriptString* left_ = nullptr;   // for a node: the string it extends
   uint16_t* units_ = nullptr;      // flat: all units + 0; node: its own part

@@ -50,24 +50,24 @@ TimelineThread* ClipOfObject(ScriptObject* object) {
 void OpReadMemberHandler(ActionContext& cx) {
   PoppedValue nameValue(cx.stack);
   PoppedValue objectValue(cx.stack);
-  ScriptObject* object = ToObject(cx.player, *objectValue);
+  ScriptObject* object = ToObject(cx.player, objectValue.raw());
   ScriptValue name = ValueToName(cx.player, *nameValue);
   ScriptValue result = ScriptValue::Undefined();
   if (object != nullptr) {
     if (cx.version >= 7) {
-      GetMemberCaseSensitive(cx.player, object, name, &result, kLookupResolve, nullptr);
+      GetMemberCaseSensitive(cx.player, object, name, &result, kLookupResolve | kLookupKeepCell, nullptr);
     } else {
-      GetMember(cx.player, object, name, &result, kLookupResolve, nullptr);
+      GetMember(cx.player, object, name, &result, kLookupResolve | kLookupKeepCell, nullptr);
     }
   }
-  PushResult(cx.player, cx.stack, result);
+  PushResultKeepingCell(cx.player, cx.stack, result);
 }
 
 void OpWriteMemberHandler(ActionContext& cx) {
   PoppedValue value(cx.stack);
   PoppedValue nameValue(cx.stack);
   PoppedValue objectValue(cx.stack);
-  ScriptObject* object = ToObject(cx.player, *objectValue);
+  ScriptObject* object = ToObject(cx.player, objectValue.raw());
   ScriptValue name = ValueToName(cx.player, *nameValue);
   if (object == nullptr || name.word == cx.player.emptyName().word) return;
   // `scroll` of an object made from a text-field variable scrolls the field

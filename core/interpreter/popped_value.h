@@ -17,6 +17,9 @@ class PoppedValue {
 
   ScriptValue get() const { return value_.LookThrough(); }
   ScriptValue operator*() const { return get(); }
+  // The word as popped: a named cell stays a cell (for ToObject, whose
+  // wrapper of a bound text-field variable remembers the variable).
+  ScriptValue raw() const { return value_; }
 
  private:
   ScriptValue value_;
@@ -25,6 +28,18 @@ class PoppedValue {
 // Pushes a copy of value; when the stack cannot grow every script stops.
 inline void PushResult(ScriptRuntime& rt, ValueStack& stack, ScriptValue value) {
   if (!stack.Push(value)) rt.abortFlag = true;
+}
+
+// The same, but a named cell is pushed as the cell: the value of a variable
+// that a text field shows carries the variable to the next operation. The
+// cell holds its value counted, so the stack slot takes no count.
+inline void PushResultKeepingCell(ScriptRuntime& rt, ValueStack& stack, ScriptValue value) {
+  if (!value.IsCell()) return PushResult(rt, stack, value);
+  if (!stack.Push(ScriptValue::Undefined())) {
+    rt.abortFlag = true;
+    return;
+  }
+  stack.Slot(0) = value;
 }
 
 }  // namespace vxm

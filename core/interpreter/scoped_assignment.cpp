@@ -45,6 +45,24 @@ bool InheritsSetter(PlayerCore& player, ScriptObject* object, ScriptValue name) 
 
 }  // namespace
 
+// The global object, asked for only when a new variable needs a home.
+class LazyGlobal {
+ public:
+  explicit LazyGlobal(PlayerCore& player) : player_(&player) {}
+  explicit LazyGlobal(const ScriptObject* global) : global_(global) {}
+  const ScriptObject* Get() {
+    if (player_ != nullptr) {
+      global_ = player_->GetGlobalObject(false);
+      player_ = nullptr;
+    }
+    return global_;
+  }
+
+ private:
+  PlayerCore* player_ = nullptr;
+  const ScriptObject* global_ = nullptr;
+};
+
 // No object but the global object could take a new variable.
 static bool OnlyCandidateIsGlobal(ScriptObject* const* objects, int count, const ScriptObject* global) {
   int live = 0;
@@ -57,8 +75,8 @@ static bool OnlyCandidateIsGlobal(ScriptObject* const* objects, int count, const
   return live <= 1 && (last == nullptr || last == global);
 }
 
-ScriptObject* AssignAlongObjects(PlayerCore& player, ScriptObject* const* objects, int count, ScriptValue name,
-                                 ScriptValue value, bool oldRules, const ScriptObject* global) {
+static ScriptObject* AssignAlong(PlayerCore& player, ScriptObject* const* objects, int count, ScriptValue name,
+                                 ScriptValue value, bool oldRules, LazyGlobal global) {
   name = name.LookThrough();
   if (!name.IsStringOrName()) return nullptr;
   ScriptObject* beforeLast = nullptr;
@@ -84,9 +102,14 @@ ScriptObject* AssignAlongObjects(PlayerCore& player, ScriptObject* const* object
     beforeLast = last;
     last = object;
   }
-  ScriptObject* home = (last == global && beforeLast != nullptr) ? beforeLast : last;
+  ScriptObject* home = (last != nullptr && last == global.Get() && beforeLast != nullptr) ? beforeLast : last;
   if (home != nullptr) home->PutProperty(player, name, value, 0);
   return home;
+}
+
+ScriptObject* AssignAlongObjects(PlayerCore& player, ScriptObject* const* objects, int count, ScriptValue name,
+                                 ScriptValue value, bool oldRules, const ScriptObject* global) {
+  return AssignAlong(player, objects, count, name, value, oldRules, LazyGlobal(global));
 }
 
 ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue name, ScriptValue value,
@@ -123,19 +146,18 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
   }
   // Objects the running context may not reach are passed over.
   for (int i = 0; i < n; ++i) {
-    if (objects[i] != nullptr && !player.CanReach(objects[i], 1)) objects[i] = nullptr;
+    if (!MayReach(player, objects[i], 1)) objects[i] = nullptr;
   }
-  ScriptObject* global = player.GetGlobalObject(false);
   // A call running without its activation: when the global object would
   // be the only candidate for a new variable, the activation would have
   // taken it. It is made now and the assignment starts again.
   ScriptContext* running = player.displayList().contextTop;
   if (running != nullptr && running->activationOmitted != 0 && variable.word == name.LookThrough().word &&
-      OnlyCandidateIsGlobal(objects, n, global)) {
+      OnlyCandidateIsGlobal(objects, n, player.GetGlobalObject(false))) {
     MaterializeActivation(player, running);
     if (running->activationOmitted == 0) return SetScopedVariable(player, clip, name, value);
   }
-  return AssignAlongObjects(player, objects, n, variable, value, player.oldMovieMode, global);
+  return AssignAlong(player, objects, n, variable, value, player.oldMovieMode, LazyGlobal(player));
 }
 
 ScriptObject* SetVariableFromText(PlayerCore& player, TimelineThread* clip, const char* name, const char* text) {

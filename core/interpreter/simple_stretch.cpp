@@ -197,7 +197,8 @@ storeRegister: {
     goto leave;
   }
   ScriptValue* reg = regs + ip->a;
-  ScriptValue top = sp != base ? sp[-1] : ScriptValue::Undefined();
+  // A named cell on the stack (a bound text-field variable) is copied as its value.
+  ScriptValue top = sp != base ? sp[-1].LookThrough() : ScriptValue::Undefined();
   bool dropped = (ip->flags & kStretchDropsTop) != 0;
   if (top.Tag() != kTagObject && reg->Tag() != kTagObject) {
     // No count to move: a plain store (through the barrier into a

@@ -75,8 +75,8 @@ void OpReadVariableHandler(ActionContext& cx) {
     return PushResult(cx.player, cx.stack, parent);
   }
   ScriptValue result = ScriptValue::Undefined();
-  ReadPathVariable(cx, name, &result);
-  PushResult(cx.player, cx.stack, result);
+  GetPathVariable(cx.player, cx.target, name, &result, nullptr, kLookupResolve | kLookupKeepCell);
+  PushResultKeepingCell(cx.player, cx.stack, result);
 }
 
 void OpWriteVariableHandler(ActionContext& cx) {

@@ -305,5 +305,41 @@ TEST_F(BoundVariableTest, TheBindingScrollsTheFieldByLines) {
   EXPECT_EQ(field->scroll, 0);
 }
 
+// `v.scroll = n` and reads of `v.scroll` and `v.maxscroll` from script reach
+// the field bound to v: the variable's value carries the variable to the
+// member operation, and the value itself stays as it was.
+TEST_F(BoundVariableTest, ScriptScrollsTheFieldThroughItsVariable) {
+  // target = v.member, read as variables.
+  auto readMember = [](const std::string& target, const std::string& member) {
+    return ActionAssembler()
+        .Push({PushItem::String(target), PushItem::String("v")})
+        .Op("OpReadVariable")
+        .Push(PushItem::String(member))
+        .Op("OpReadMember")
+        .Op("OpWriteVariable")
+        .Finish();
+  };
+  for (int version : {6, 7}) {
+    tools::Bytes scroll = AssignMember("v", "scroll", "3");
+    tools::Bytes reads = readMember("s", "scroll");
+    tools::Bytes max = readMember("m", "maxscroll");
+    scroll.insert(scroll.end(), reads.begin(), reads.end());
+    scroll.insert(scroll.end(), max.begin(), max.end());
+    Play(version, {{"v", std::nullopt, 1, false, 0x0100 | 0x0020}}, {Assign("v", "a\rb\rc\rd\re\rf"), scroll});
+    EditText* field = FieldAt(1);
+    ASSERT_NE(field, nullptr);
+    Frame();
+    ASSERT_EQ(field->lineCount, 6) << version;
+    EXPECT_EQ(field->scroll, 0) << version;
+    Frame();
+    EXPECT_EQ(field->scroll, 2) << version << ": scroll 3 shows the third line first";
+    EXPECT_EQ(Variable("s"), "3") << version;
+    EXPECT_EQ(Variable("m"), "6") << version;
+    EXPECT_EQ(Variable("v"), "a\rb\rc\rd\re\rf") << version;
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
