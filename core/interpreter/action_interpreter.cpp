@@ -124,7 +124,8 @@ struct BlockRunScope {
 // Runs the block of one record of a context until it ends or pushes a
 // context (kCall: the record then resumes behind the instruction).
 BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
-                  ScriptValue* frameRegisters, bool* resume, const BlockRunScope& outer) {
+                  ScriptValue* frameRegisters, bool* resume, const BlockRunScope& outer,
+                  const ActionDispatch& dispatch) {
   // The record's security context runs for the whole block.
   player.currentContext = outer.current;
   player.effectiveContext = outer.effective;
@@ -159,7 +160,6 @@ BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* contex
                                : RegisterFile{frameRegisters, kFrameRegisterCount, nullptr};
   ActionContext cx{player, state, *state.stack(), *state.unwindStack(), context, record, registers,
                    block, blockLength, {}, resumedAt, recordTarget, context->version, context->oldRules != 0};
-  const ActionDispatch& dispatch = GetActionDispatch();
   DisplayList& list = player.displayList();
   ScriptContext* self = list.contextTop;
 
@@ -331,8 +331,9 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
   DisplayList& list = player.displayList();
   ActionRecord* const first = record;
   int depth = 0;  // contexts entered above the first
+  const ActionDispatch& dispatch = GetActionDispatch();
   for (;;) {
-    BlockEnd how = RunFrame(player, state, context, record, frameRegisters, resume, outer);
+    BlockEnd how = RunFrame(player, state, context, record, frameRegisters, resume, outer, dispatch);
     if (how == BlockEnd::kCall) {
       ScriptContext* callee = list.contextTop;
       if (!EntersDirectly(player, context, callee)) return BlockEnd::kCall;
