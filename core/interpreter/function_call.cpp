@@ -238,12 +238,9 @@ class ParamReader {
 
 // A plain call of a script function that neither keeps `this` (suppressed,
 // not preloaded) nor finds its clip through it: its this value is never read.
-bool IgnoresThisValue(Player& player, ScriptObject* callee, TimelineThread* target, bool isConstruct) {
-  if (isConstruct || !callee->IsFunction() || callee->rare().dispatcher != nullptr ||
-      callee->GetSuperLinkObject() != nullptr) {
-    return false;
-  }
-  const ScriptFunction::CallHeader& h = CallHeaderOf(static_cast<ScriptFunction*>(callee));
+bool IgnoresThisValue(Player& player, ScriptFunction* callee, TimelineThread* target, bool isConstruct) {
+  if (isConstruct) return false;
+  const ScriptFunction::CallHeader& h = CallHeaderOf(callee);
   if (h.state != 1 || (h.flags & kSuppressThis) == 0 || (h.flags & kPreloadThis) != 0) return false;
   return target != nullptr || player.GetCurrentVersion() >= 6;
 }
@@ -466,9 +463,16 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
     thisSource = thisObject;
   }
   fn = fn.LookThrough();
+  ScriptObject* callee = fn.IsObject() ? fn.Object() : nullptr;
+  // A script function (not a native, not behind super links) as found.
+  ScriptObject* behind = callee != nullptr ? callee->GetSuperLinkObject() : nullptr;
+  ScriptFunction* script = callee != nullptr && behind == nullptr && callee->rare().dispatcher == nullptr &&
+                                   callee->IsFunction()
+                               ? static_cast<ScriptFunction*>(callee)
+                               : nullptr;
   // The value is made (under the caller's security context) unless the
   // callee never sees it.
-  if (thisSource != nullptr && !(fn.IsObject() && IgnoresThisValue(player, fn.Object(), target, isConstruct))) {
+  if (thisSource != nullptr && !(script != nullptr && IgnoresThisValue(player, script, target, isConstruct))) {
     thisValue.SetObject(player, thisSource);
   }
 
@@ -477,21 +481,21 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
     player.abortFlag = true;
     return FailCall(player, stack, argc);
   }
-  if (!fn.IsObject()) return FailCall(player, stack, argc);
-  ScriptObject* callee = fn.Object();
+  if (callee == nullptr) return FailCall(player, stack, argc);
   SecurityScope security(player, callee->securityContext());
 
   // A super object called as a function runs the constructor behind it:
   // natives and the body see the real object at the end of the links.
   ScriptObject* effectiveThis = thisObject;
   bool nativeConstruct = isConstruct;
-  if (ScriptObject* behind = callee->GetSuperLinkObject()) {
+  if (behind != nullptr) {
     ScriptObject* holderOfCtor = behind->GetSuperLinkObject() != nullptr ? behind : behind->GetPrototype(player);
     ScriptValue ctor;
     if (holderOfCtor != nullptr &&
         GetMemberByCName(player, holderOfCtor, "__constructor__", &ctor, 0, nullptr) == 1 && ctor.IsObject()) {
       ScriptObject* super = callee;
       callee = ctor.Object();
+      script = nullptr;  // decided again for the constructor
       effectiveThis = super;
       thisValue = ScriptValue::Tagged(super, kTagObject);
       nativeConstruct = true;
@@ -529,7 +533,7 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
     realThis.SetObject(player, BehindSuperLinks(effectiveThis));
   }
 
-  if (callee->rare().dispatcher != nullptr) {
+  if (script == nullptr && callee->rare().dispatcher != nullptr) {
     ScriptValue* args = argc > 0 ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
     if (argc > 0 && args == nullptr) return FailCall(player, stack, argc);
     for (int i = 0; i < argc; ++i) {
@@ -547,8 +551,10 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
     if (args != nullptr) player.collector()->Free(args);
     return 0;
   }
-  if (!callee->IsFunction()) return FailCall(player, stack, argc);
-  auto* script = static_cast<ScriptFunction*>(callee);
+  if (script == nullptr) {
+    if (!callee->IsFunction()) return FailCall(player, stack, argc);
+    script = static_cast<ScriptFunction*>(callee);
+  }
   return PrepareScriptFunction(player, stack, script, realThis, effectiveThis, holder, target, argc, isConstruct);
 }
 
