@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/code_pages.h"
+#include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
 #include "host/win/appended_movie.h"
 #include "host/win/key_event.h"
@@ -467,27 +468,34 @@ std::u16string FieldText(void* field) {
   return text;
 }
 
-TEST_F(WindowProcTest, AKoreanCompositionMarksTheFocusedFieldUntilItsResultArrives) {
-  tools::MovieBuilder movie(8);
-  movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
-  tools::TextField field;
-  field.id = 1;
-  field.bounds = {0, 160 * 20, 0, 20 * 20, -1};
-  field.variableName = "";
-  movie.tags().Tag(tools::EncodeTextField(field));
-  tools::Placement p;
-  p.characterId = 1;
-  p.depth = 1;
-  movie.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
-  const std::string path = WriteFile("ime.vxm", movie.Build());
-  const char* argv[] = {"vexil", path.c_str()};
-  ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
-  app_->RestartFrameTimer();
-  Send(kMsgFrameTick, 1);
-  Send(WM_RBUTTONDOWN, 0, MakePointParam(5, 5));
-  DisplayObject* focus = app_->input.textFocus;
-  ASSERT_NE(focus, nullptr);
-  EditText* text = EditTextOf(focus);
+class ImeFieldTest : public WindowProcTest {
+ protected:
+  // An input field over the stage's top 20 pixels, bound to the variable
+  // (none when empty), focused by the right button.
+  EditText* FocusedField(const std::string& variable) {
+    tools::MovieBuilder movie(8);
+    movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
+    tools::TextField field;
+    field.id = 1;
+    field.bounds = {0, 160 * 20, 0, 20 * 20, -1};
+    field.variableName = variable;
+    movie.tags().Tag(tools::EncodeTextField(field));
+    tools::Placement p;
+    p.characterId = 1;
+    p.depth = 1;
+    movie.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
+    const std::string path = WriteFile("ime" + std::to_string(files_.size()) + ".vxm", movie.Build());
+    const char* argv[] = {"vexil", path.c_str()};
+    if (!app_->CreateMainWindow(2, argv, nullptr)) return nullptr;
+    app_->RestartFrameTimer();
+    Send(kMsgFrameTick, 1);
+    Send(WM_RBUTTONDOWN, 0, MakePointParam(5, 5));
+    return EditTextOf(app_->input.textFocus);
+  }
+};
+
+TEST_F(ImeFieldTest, AKoreanCompositionMarksTheFocusedFieldUntilItsResultArrives) {
+  EditText* text = FocusedField("");
   ASSERT_NE(text, nullptr);
   // A Korean system: the field reads its typed bytes in the same code page.
   const uint32_t systemPage = GetSystemCodePage();
@@ -519,6 +527,29 @@ TEST_F(WindowProcTest, AKoreanCompositionMarksTheFocusedFieldUntilItsResultArriv
   EXPECT_EQ(FieldText(text), u"a\uD55C");
   SendComposition(app_, kImeResultString, u"\u3042");
   EXPECT_EQ(FieldText(text), u"a\uD55C\u3042");
+  SetSystemCodePage(systemPage);
+}
+
+TEST_F(ImeFieldTest, TheInterimCharacterOfABoundFieldReachesItsVariable) {
+  EditText* text = FocusedField("v");
+  ASSERT_NE(text, nullptr);
+  const uint32_t systemPage = GetSystemCodePage();
+  ASSERT_TRUE(SetSystemCodePage(kKoreanCodePage));
+  ASSERT_TRUE(SetKeyboardCodePage(0));
+  auto variable = [&] {
+    char* value = GetVariableAsCStringByCName(*app_, nullptr, "_level0:v");
+    std::string out = value != nullptr ? value : "(none)";
+    MemFree(value);
+    return out;
+  };
+  // Through the player's character entry: the variable follows each update.
+  SendComposition(app_, kImeCompositionString, u"\uD558");
+  EXPECT_EQ(variable(), "\xED\x95\x98");
+  SendComposition(app_, kImeCompositionString, u"\uD55C");
+  EXPECT_EQ(variable(), "\xED\x95\x9C");
+  SendComposition(app_, kImeResultString, u"\uD55C");
+  EXPECT_EQ(variable(), "\xED\x95\x9C");
+  EXPECT_EQ(text->imeComposing, 0);
   SetSystemCodePage(systemPage);
 }
 
