@@ -40,6 +40,27 @@ inline double RawNumber(ScriptValue v) {
   return v.Tag() == kTagInt ? static_cast<double>(RawInt(v)) : *static_cast<const double*>(v.GetPointer());
 }
 
+// The integer result of an arithmetic opcode (not OpNumDivide) on y and x as
+// the handlers give it; false when that is not an inline integer (remainders
+// by 0, results past the inline range).
+inline bool IntegerResult(uint8_t code, int64_t y, int64_t x, int64_t* r) {
+  switch (code) {
+    case kOpNumSubtract:
+      *r = y - x;
+      break;
+    case kOpNumMultiply:
+      *r = y * x;  // exact: two 29-bit factors
+      break;
+    case kOpModulo:
+      if (x == 0) return false;  // NaN
+      *r = y % x;                // the dividend's sign, as fmod gives
+      break;
+    default:  // OpAdd, OpNumAdd
+      *r = y + x;
+  }
+  return ScriptValue::FitsInline(*r);
+}
+
 // No conversion of the value for the generic addition runs script (it is
 // not an object, nor a clip whose object could convert itself).
 inline bool NoScriptInAdd(ScriptValue v) { return v.Tag() != kTagObject && v.Tag() != kTagClipRef; }
@@ -62,7 +83,8 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
   static const void* const kLabels[kStretchOpKinds] = {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
-      &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp};
+      &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
+      &&fuseRegister, &&fuseStepRegister};
   Player& player = cx.player;
   InterpreterState& state = cx.state;
   ValueStack& stack = cx.stack;
@@ -89,6 +111,7 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
   uint32_t pc = 0;  // where execution goes on when the stretch ends
   StretchEnd how = StretchEnd::kLeft;
   bool ended = false;
+  bool result = false;  // of a comparison
 
   auto sync = [&] { stack.SetCountInPlace(static_cast<uint32_t>(sp - base)); };
   auto reload = [&] {
@@ -349,7 +372,6 @@ compareJumpEnd: {
   ScriptValue a = sp[-1];
   ScriptValue b = sp[-2];
   uint8_t op = ip->a;
-  bool result;
   if (((a.word | b.word) & 7) == kTagInt) {
     int64_t x = RawInt(a);
     int64_t y = RawInt(b);
@@ -367,15 +389,81 @@ compareJumpEnd: {
   sp -= 2;  // numbers hold no counted reference
   sp[0].SetUndefined();
   sp[1].SetUndefined();
+  goto compareResult;
+}
+compareResult:
+  // ip is the comparison; its operands are gone (room for the result).
   if (ip->flags & kStretchInvert) result = !result;
   if (ip->kind != kStretchCompare) {
     if (result) goto branchTaken;
     VXM_NEXT(ip + 1);
   }
-  // Room for the result: the two operands just left.
   *sp++ = ScriptValue::Bool(result);
   VXM_NEXT(ip + 1);
+fuseRegisterImmediate: {
+  // [push register][push integer][arithmetic or comparison] on integers.
+  const StretchOp* last = ip + ip->target;
+  if (actionsLeft <= ip->count || ip->a >= regCount || sp == limit) goto unfused;
+  ScriptValue v = regs[ip->a];
+  if (v.Tag() != kTagInt) goto unfused;
+  int64_t y = RawInt(v);
+  int64_t x = RawInt(ScriptValue::FromWord(ip->word));
+  if (last->kind == kStretchArithmetic) {
+    int64_t r;
+    if (!IntegerResult(last->a, y, x, &r)) goto unfused;
+    *sp++ = ScriptValue::InlineInt(static_cast<int32_t>(r));
+    actionsLeft -= ip->count;
+    ip = last + 1;
+    goto* kLabels[ip->kind];
+  }
+  uint8_t op = last->a;
+  result = op == kOpGreater ? (x < y) : (op == kOpNumLess || op == kOpLess) ? (y < x) : (x == y);
+  actionsLeft -= ip->count - last->count;  // the comparison counts its own
+  ip = last;
+  goto compareResult;
 }
+fuseImmediate:
+fuseRegister: {
+  // [push integer or register][arithmetic] on integers: the top changes.
+  const StretchOp* last = ip + ip->target;
+  if (actionsLeft <= ip->count || sp == base) goto unfused;
+  ScriptValue top = sp[-1];
+  ScriptValue operand;
+  if (ip->kind == kStretchFuseImmediate) {
+    operand = ScriptValue::FromWord(ip->word);
+  } else {
+    if (ip->a >= regCount) goto unfused;
+    operand = regs[ip->a];
+  }
+  if (((top.word | operand.word) & 7) != kTagInt) goto unfused;
+  int64_t r;
+  if (!IntegerResult(last->a, RawInt(top), RawInt(operand), &r)) goto unfused;
+  sp[-1] = ScriptValue::InlineInt(static_cast<int32_t>(r));
+  actionsLeft -= ip->count;
+  ip = last + 1;
+  goto* kLabels[ip->kind];
+}
+fuseStepRegister: {
+  // [push register][increment or decrement][store into a register, dropped]
+  // on an integer: register to register.
+  const StretchOp* last = ip + ip->target;
+  if (actionsLeft <= ip->count || ip->a >= regCount || ip->word >= regCount) goto unfused;
+  ScriptValue v = regs[ip->a];
+  ScriptValue* into = regs + ip->word;
+  if (v.Tag() != kTagInt || into->Tag() == kTagObject) goto unfused;
+  int64_t r = RawInt(v) + (ip[2].a == kOpIncrement ? 1 : -1);
+  if (!ScriptValue::FitsInline(r)) goto unfused;
+  ScriptValue stored = ScriptValue::InlineInt(static_cast<int32_t>(r));
+  if (regGc != nullptr) GcBarrier(regGc, regs, stored.word);
+  *into = stored;
+  actionsLeft -= ip->count;
+  ip = last + 1;
+  goto* kLabels[ip->kind];
+}
+unfused:
+  // The fused operation does not apply: its operations one by one.
+  ++ip;
+  goto* kLabels[ip->kind];
 leaveOp:
 leaveHere:
   // The operation at ip needs the full loop (nothing of it ran).

@@ -97,9 +97,72 @@ class Translator {
       }
     }
     out_->source.assign(block_ + out_->start, block_ + end_);
+    Fuse();
   }
 
  private:
+  // The length of the fusable group at ops[i], else 0.
+  size_t GroupAt(const std::vector<StretchOp>& u, size_t i) const {
+    auto is = [&](size_t j, uint8_t kind) { return j < u.size() && u[j].kind == kind; };
+    auto integer = [&](size_t j) { return (u[j].word & 7) == kTagInt; };
+    auto arithmetic = [&](size_t j) { return is(j, kStretchArithmetic) && u[j].a != kOpNumDivide; };
+    auto comparison = [&](size_t j) {
+      return is(j, kStretchCompare) || is(j, kStretchCompareJump) || is(j, kStretchCompareJumpOut) ||
+             is(j, kStretchCompareJumpEnd);
+    };
+    if (is(i, kStretchPushRegister)) {
+      if (is(i + 1, kStretchPushWord) && integer(i + 1) && (arithmetic(i + 2) || comparison(i + 2))) return 3;
+      if (is(i + 1, kStretchStep) && is(i + 2, kStretchStoreRegister) && (u[i + 2].flags & kStretchDropsTop)) return 3;
+      if (arithmetic(i + 1)) return 2;
+    }
+    if (is(i, kStretchPushWord) && integer(i) && arithmetic(i + 1)) return 2;
+    return 0;
+  }
+  // Puts a fused operation in front of each fusable group; branches to the
+  // group's first record land on it.
+  void Fuse() {
+    std::vector<StretchOp> u;
+    u.swap(ops_);
+    std::vector<uint32_t> moved(u.size());
+    for (size_t i = 0; i < u.size();) {
+      size_t n = GroupAt(u, i);
+      if (n != 0) {
+        StretchOp fused = u[i];
+        fused.target = static_cast<uint32_t>(n);
+        fused.flags = 0;
+        fused.count = 0;
+        for (size_t j = i; j < i + n; ++j) fused.count = static_cast<uint8_t>(fused.count + u[j].count);
+        if (u[i].kind == kStretchPushWord) {
+          fused.kind = kStretchFuseImmediate;
+        } else if (u[i + 1].kind == kStretchStep) {
+          fused.kind = kStretchFuseStepRegister;
+          fused.word = u[i + 2].a;
+        } else if (n == 3) {
+          fused.kind = kStretchFuseRegisterImmediate;
+          fused.word = u[i + 1].word;
+        } else {
+          fused.kind = kStretchFuseRegister;
+        }
+        moved[i] = static_cast<uint32_t>(ops_.size());
+        ops_.push_back(fused);
+        for (size_t j = i; j < i + n; ++j) {
+          if (j != i) moved[j] = static_cast<uint32_t>(ops_.size());
+          ops_.push_back(u[j]);
+        }
+        i += n;
+      } else {
+        moved[i] = static_cast<uint32_t>(ops_.size());
+        ops_.push_back(u[i]);
+        ++i;
+      }
+    }
+    for (StretchOp& op : ops_) {
+      if (op.kind == kStretchJump || op.kind == kStretchJumpIf || op.kind == kStretchCompareJump) {
+        op.target = moved[op.target];
+      }
+    }
+  }
+
   struct Branch {
     size_t op;
     uint32_t destination;

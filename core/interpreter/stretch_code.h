@@ -35,6 +35,13 @@ enum StretchOpKind : uint8_t {
   kStretchCompareJumpOut,  // ... or leaves the stretch at word
   kStretchCompareJumpEnd,  // ... or ends the block
   kStretchLeave,       // the record at pc needs the full loop
+  // Fused operations: a quicker road for the `target` operations that follow
+  // them (their unfused form, run instead when the quick one does not apply,
+  // or when the action counter would wrap inside them); count: their actions.
+  kStretchFuseRegisterImmediate,  // [push register a][push integer word][arithmetic or comparison]
+  kStretchFuseImmediate,          // [push integer word][arithmetic]
+  kStretchFuseRegister,           // [push register a][arithmetic]
+  kStretchFuseStepRegister,       // [push register a][step][store into register word, dropped]
   kStretchOpKinds
 };
 

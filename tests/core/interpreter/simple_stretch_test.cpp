@@ -4,6 +4,8 @@
 // instruction by instruction through the handlers alone; both must leave
 // the same values, of the same kinds, on the operand stack.
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,8 @@ class SimpleStretchTest : public PlayerScriptTest {
                          : v.IsNull()          ? "n:"
                                                : "o:";
       if (!out.empty()) out += ",";
-      out += kind + Text(v);
+      // An object by its kind only (its text is the class library's).
+      out += v.IsObject() ? std::string("o:") : kind + Text(v);
     }
     stack().Truncate(0);
     return out;
@@ -152,7 +155,7 @@ Bytes Loop(std::vector<PushItem> start, PushItem limit, PushItem factor, PushIte
 }
 
 struct Program {
-  const char* name;
+  std::string name;
   Bytes block;
 };
 
@@ -230,13 +233,57 @@ std::vector<Program> Programs() {
            .End().Finish()},
       {"a record cut by the block's end", ActionAssembler().Push(I(4)).Raw({kOpPush, 0x05, 0x00, 0x07}).Finish()},
   };
+  // A register, then an integer, then an operation: each with register 1
+  // holding an integer, the largest inline integer, a double and a string,
+  // and with an invalid register; for the steps also an object in the
+  // register stored into (values 4, 5: register 2 holds an object).
+  const std::vector<PushItem> values[] = {{I(7)}, {I(268435455)}, {D(2.5)}, {S("s")}, {I(7)}, {D(0.5)}};
+  for (size_t v = 0; v < std::size(values); ++v) {
+    auto set = [&](ActionAssembler& a) {
+      a.Push(values[v]).CopyToRegister(1).Op(kOpDrop);
+      if (v >= 4) a.Push(I(0)).Op(kOpMakeObject).CopyToRegister(2).Op(kOpDrop);
+      return std::ref(a);
+    };
+    for (uint8_t reg : {uint8_t{1}, uint8_t{9}}) {
+      const PushItem r = PushItem::Register(reg);
+      for (uint8_t code : {kOpAdd, kOpNumSubtract, kOpNumMultiply, kOpModulo, kOpNumDivide}) {
+        if (v >= 4) break;
+        for (int k : {0, 3}) {
+          ActionAssembler a;
+          set(a).get().Push({r, I(k)}).Op(code).Push({I(5), r}).Op(code).Push(I(k)).Op(code);
+          p.push_back({"a register and an integer, value " + std::to_string(v) + " register " + std::to_string(reg) +
+                           " opcode " + std::to_string(code) + " integer " + std::to_string(k),
+                       a.End().Finish()});
+        }
+      }
+      for (uint8_t code : {kOpLess, kOpGreater, kOpEquals, kOpNumLess}) {
+        if (v >= 4) break;
+        ActionAssembler a;
+        set(a).get().Push({r, I(7)}).Op(code);
+        auto skip = a.NewLabel();
+        a.Push({r, I(3)}).Op(code).Op(kOpLogicalNot).JumpIf(skip).Push(S("fell")).Place(skip);
+        p.push_back({"a register compared with an integer, value " + std::to_string(v) + " register " +
+                         std::to_string(reg) + " opcode " + std::to_string(code),
+                     a.End().Finish()});
+      }
+      for (uint8_t into : {uint8_t{1}, uint8_t{2}, uint8_t{9}}) {
+        for (uint8_t step : {kOpIncrement, kOpDecrement}) {
+          ActionAssembler a;
+          set(a).get().Push(r).Op(step).CopyToRegister(into).Op(kOpDrop).Push({PushItem::Register(1), PushItem::Register(2)});
+          p.push_back({"a register stepped into a register, value " + std::to_string(v) + " register " +
+                           std::to_string(reg) + " into " + std::to_string(into) + " opcode " + std::to_string(step),
+                       a.End().Finish()});
+        }
+      }
+    }
+  }
   return p;
 }
 
 TEST_F(SimpleStretchTest, TheLoopGivesTheHandlersResultsByVersion) {
   for (int version : {4, 6, 7, 8}) {
     for (const Program& program : Programs()) {
-      SCOPED_TRACE(std::string(program.name) + " in version " + std::to_string(version));
+      SCOPED_TRACE(program.name + " in version " + std::to_string(version));
       std::string loop = ThroughLoop(program.block, version);
       std::string handlers = ThroughHandlers(program.block, version);
       EXPECT_EQ(loop, handlers);
@@ -361,7 +408,10 @@ TEST_F(StretchRunTest, TheActionCounterCountsRecordsAndWrapsIntoTheTimeCheck) {
   // 2 to start, 6 per round, 2 for the last test and 1 for the final push.
   const int rounds = 40;
   const int actions = 2 + 6 * rounds + 2 + 1;
-  for (int start : {0, 0xFF00, 0xFFFF - baseActions - 100, 0xFFFF - baseActions}) {
+  // Starts that put the wrap on every action of the run.
+  std::vector<int> starts = {0, 0xFF00};
+  for (int k = 1; k <= actions; ++k) starts.push_back(0x10000 - baseActions - k);
+  for (int start : starts) {
     SCOPED_TRACE(start);
     state_->actionCounter = static_cast<uint16_t>(start);
     player_->reads = 0;
