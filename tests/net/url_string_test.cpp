@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/mem_alloc.h"
+
 namespace vxm::test {
 namespace {
 
@@ -195,6 +197,35 @@ TEST(UrlStringTest, PathsThatEscapeTheirRoot) {
       {"", true, false},
   };
   for (const Case& c : cases) EXPECT_EQ(PathEscapesRoot(c.path, c.strict), c.escapes) << c.path;
+}
+
+// The parts of a URL between the system code page and UTF-8: every part
+// converts, and the mark says whether a conversion changed one.
+TEST(UrlStringTest, CodePageConversionsOfTheParts) {
+  UrlString url = Parsed("http://h/caf\xE9.vxm");
+  url.ToUtf8(true);
+  EXPECT_STREQ(url.text.Data(), "http://h/caf\xC3\xA9.vxm");
+  EXPECT_STREQ(url.path.Data(), "/caf\xC3\xA9.vxm");
+  EXPECT_STREQ(url.host.Data(), "h");
+  EXPECT_TRUE(url.converted);
+  url.converted = false;
+  url.ToCodePage(false);
+  EXPECT_STREQ(url.text.Data(), "http://h/caf\xE9.vxm");
+  EXPECT_STREQ(url.path.Data(), "/caf\xE9.vxm");
+  EXPECT_FALSE(url.converted) << "not marked when not asked to";
+  UrlString ascii = Parsed("http://h/plain.vxm");
+  ascii.ToUtf8(true);
+  EXPECT_STREQ(ascii.text.Data(), "http://h/plain.vxm");
+  EXPECT_FALSE(ascii.converted) << "nothing changed";
+
+  // Opening a file: from version 6 a non-ASCII path leaves UTF-8.
+  UrlString file = Parsed("file:///C|/caf\xC3\xA9.vxm");
+  char* v6 = file.PathForFileOpen(6);
+  char* v5 = file.PathForFileOpen(5);
+  EXPECT_STREQ(v6, "C:\\caf\xE9.vxm");
+  EXPECT_STREQ(v5, "C:\\caf\xC3\xA9.vxm");
+  MemFree(v6);
+  MemFree(v5);
 }
 
 }  // namespace

@@ -262,5 +262,39 @@ TEST_F(ClipLoaderEventsTest, OverHttpsMoviesAndImagesHearTheSameEvents) {
   EXPECT_EQ(secure.server().CountRequests("/pic.jpg"), 1);
 }
 
+// Without a Content-Length a buffered image reports a total of 0 (unknown);
+// a movie reports its own length from its header.
+TEST_F(ClipLoaderEventsTest, WithoutALengthAnImageReportsATotalOfZeroAndAMovieItsOwnLength) {
+  const Bytes movie = Movie(4);
+  imgtest::JpegSpec spec;
+  spec.width = 8;
+  spec.height = 8;
+  spec.pixels = Bytes(8 * 8 * 3, 0x30);
+  const Bytes jpeg = imgtest::WriteJpeg(spec);
+  loads_.Serve("/unsized.jpg", jpeg, 64, false, false);
+  loads_.Serve("/unsized.vxm", movie, 8, false, false);
+  struct Case {
+    const char* path;
+    size_t size;
+    std::string total;
+  };
+  const Case cases[] = {{"/unsized.jpg", jpeg.size(), "0"}, {"/unsized.vxm", movie.size(), std::to_string(movie.size())}};
+  int32_t level = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    player_->levelZero()->scriptObject->PutStringValue(*player_, player_->InternCString("log"), "");
+    ASSERT_TRUE(LoadWithListener(loads_.Url(c.path), level++));
+    const std::string log = Text("log");
+    std::vector<std::string> progress;
+    for (size_t at = log.find("onLoadProgress"); at != std::string::npos; at = log.find("onLoadProgress", at + 1)) {
+      progress.push_back(log.substr(at, log.find(';', at) - at));
+    }
+    ASSERT_FALSE(progress.empty());
+    for (const std::string& p : progress) EXPECT_EQ(p.substr(p.rfind(',') + 1), c.total) << p;
+    EXPECT_EQ(progress.back(), "onLoadProgress:movieclip," + std::to_string(c.size) + "," + c.total);
+    EXPECT_EQ(Events().back(), "onLoadComplete:movieclip,200,undefined");
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
