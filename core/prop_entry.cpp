@@ -1,5 +1,6 @@
 #include "core/prop_entry.h"
 
+#include "core/name_lookup_epoch.h"
 #include "core/script_heap.h"
 
 namespace vxm {
@@ -15,20 +16,24 @@ PropAttrRecord* PropEntry::MakeAttrRecord(GarbageCollector* gc, const void* cont
   uintptr_t word = reinterpret_cast<uintptr_t>(record) | kRecordBit | (nameWord & kLowAttrMask);
   GcBarrier(gc, container, word);
   nameWord = word;
+  BumpNameLookupEpoch();
   return record;
 }
 
 bool PropEntry::SetAttributes(GarbageCollector* gc, const void* container, uint32_t bits) {
+  if ((bits & kLowAttrMask & ~nameWord) != 0) BumpNameLookupEpoch();
   nameWord |= bits & kLowAttrMask;
   uint32_t high = bits & ~static_cast<uint32_t>(kLowAttrMask) & 0xFFFF;
   if (high == 0) return true;
   PropAttrRecord* record = MakeAttrRecord(gc, container);
   if (record == nullptr) return false;
+  if ((high & ~uint32_t{record->flags}) != 0) BumpNameLookupEpoch();
   record->flags = static_cast<uint16_t>(record->flags | high);
   return true;
 }
 
 void PropEntry::ClearAttributes(uint32_t bits) {
+  if ((nameWord & bits & kLowAttrMask) != 0 || (HasRecord() && (Record()->flags & bits) != 0)) BumpNameLookupEpoch();
   nameWord &= ~(uintptr_t{bits} & kLowAttrMask);
   if (HasRecord()) Record()->flags = static_cast<uint16_t>(Record()->flags & ~bits);
 }
@@ -44,9 +49,11 @@ void PropEntry::SetName(GarbageCollector* gc, const void* container, ScriptStrin
   uintptr_t word = reinterpret_cast<uintptr_t>(name);
   GcBarrier(gc, container, word);
   nameWord = word;
+  BumpNameLookupEpoch();
 }
 
 void PropEntry::Clear(GarbageCollector* gc) {
+  if (nameWord != 0) BumpNameLookupEpoch();
   value.ReleaseRef();
   value.SetUndefined();
   PropAttrRecord* record = Record();

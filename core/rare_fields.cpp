@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/mem_alloc.h"
+#include "core/name_lookup_epoch.h"
 #include "core/script_heap.h"
 #include "core/script_object.h"
 
@@ -60,6 +61,7 @@ void ScriptObject::SetAccessorTable(AccessorTable* table) {
 
 void ScriptObject::SetVariableName(ScriptValue name) {
   if (rare_->variableName.word == name.word || !OwnRareFields()) return;
+  BumpNameLookupEpoch();
   GcBarrier(GcOf(this), rare_, name.word);
   rare_->variableName = name;
 }

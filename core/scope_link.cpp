@@ -1,5 +1,6 @@
 #include "core/scope_link.h"
 
+#include "core/name_lookup_epoch.h"
 #include "core/object_ref.h"
 #include "core/script_object.h"
 #include "core/script_runtime.h"
@@ -14,6 +15,7 @@ ScopeLink::ScopeLink(ObjectRef* ref, ScopeLink* next, uint32_t rangeStart, uint3
 }
 
 ScopeLink::~ScopeLink() {
+  BumpNameLookupEpoch();
   // A sweep may have destroyed what the link points to already.
   if (!GcOf(this)->collecting() && next_ != nullptr) next_->Release();
   ref_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/accessors.h"
 #include "core/mem_alloc.h"
+#include "core/name_lookup_epoch.h"
 #include "core/object_ref.h"
 #include "core/prop_index.h"
 #include "core/script_runtime.h"
@@ -77,6 +78,7 @@ bool ScriptObject::InitStorage(GarbageCollector* gc, uint32_t capacity) {
 }
 
 ScriptObject::~ScriptObject() {
+  BumpNameLookupEpoch();
   if (rare_->finalizer != nullptr) {
     ObjectFinalizer finalizer = rare_->finalizer;
     rare_->finalizer = nullptr;
@@ -125,14 +127,17 @@ void ScriptObject::ReleaseRefSlot(const void* container, ScriptObject** slot,
 }
 
 void ScriptObject::SetSecurityContext(SecurityContext* context) {
+  BumpNameLookupEpoch();
   GcStoreWord(GcOf(this), this, &security_, context);
 }
 
 void ScriptObject::SetEffectiveContext(SecurityContext* context) {
+  BumpNameLookupEpoch();
   GcStoreWord(GcOf(this), this, &effective_, context);
 }
 
 void ScriptObject::SetSuperLink(ScriptValue objectValue) {
+  BumpNameLookupEpoch();
   superLink_.AssignField(GcOf(this), this, objectValue);
 }
 
@@ -142,6 +147,7 @@ ScriptObject* ScriptObject::GetSuperLinkObject() const {
 }
 
 bool ScriptObject::MakeRoomForEntry() {
+  BumpNameLookupEpoch();  // entries move
   GarbageCollector* gc = GcOf(this);
   uint32_t live = 0;
   for (uint32_t i = 0; i < count_; ++i) {
@@ -197,6 +203,7 @@ bool ScriptObject::IndexAllEntries(bool caseSensitive) {
 }
 
 PropEntry* ScriptObject::AppendEntry(ScriptRuntime& rt, ScriptString* name, uint32_t attributes) {
+  BumpNameLookupEpoch();
   GarbageCollector* gc = rt.collector();
   if (count_ >= kMaxProperties) return nullptr;
   if (count_ == capacity_ && !MakeRoomForEntry()) return nullptr;

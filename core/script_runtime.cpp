@@ -7,6 +7,7 @@
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "core/mem_alloc.h"
+#include "core/name_lookup_epoch.h"
 #include "core/name_map.h"
 #include "core/object_ref.h"
 
@@ -38,6 +39,7 @@ ScriptRuntime::ScriptRuntime(GarbageCollector* gc) : gc_(gc) {
 }
 
 ScriptRuntime::~ScriptRuntime() {
+  BumpNameLookupEpoch();
   sharedObjectRecords.DestroyAll();
   delete sweeper_;
   delete root_;
@@ -134,6 +136,7 @@ bool ScriptRuntime::CanReach(const ScriptObject* object, int mode) {
 }
 
 void ScriptRuntime::SweepNames() {
+  BumpNameLookupEpoch();  // a swept name's address may name another later
   names_.Sweep(gc_);
   for (uint32_t i = 0; i < indexCacheSize_; ++i) {
     if (indexNames_[i] != nullptr && !gc_->IsMarked(indexNames_[i])) indexNames_[i] = nullptr;

@@ -4,6 +4,7 @@
 #include "core/conversions.h"
 #include "core/cstring_utils.h"
 #include "core/interpreter/scope_chain.h"
+#include "core/interpreter/scope_lookup_cache.h"
 #include "core/interpreter/script_context_setup.h"
 #include "core/interpreter/target_paths.h"
 #include "core/mem_alloc.h"
@@ -124,10 +125,23 @@ ScriptObject* AssignAlongChain(PlayerCore& player, ScopeLink* chain, ScriptValue
 
 ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptValue value) {
   TimelineThread* base = clip != nullptr ? clip : static_cast<TimelineThread*>(player.levelZero());
+  ScriptValue variable = name.LookThrough();
+  bool path = NameHasPathCharacters(variable);
+  // A plain name whose holder is known (no clip property, no text variable
+  // on the way) goes there at once.
+  ScriptObject* known = nullptr;
+  PropEntry* entry = nullptr;
+  if (!path && variable.IsName() && !StartsWithUnderscore(variable) &&
+      FindCachedScopeVariable(player, base, variable, &known, &entry)) {
+    ScriptContext* running = player.displayList().contextTop;
+    if (running != nullptr && running->activationOmitted == 0) {
+      known->PutProperty(player, variable, value, 0);
+      return known;
+    }
+  }
   ScriptObject* objects[kMaxScopeLinks];
   int n = GetScopeObjects(player, base, objects);
-  ScriptValue variable = name.LookThrough();
-  if (NameHasPathCharacters(variable)) {
+  if (path) {
     char* text = ValueToCString(player, variable);
     const char* separator = text != nullptr ? FindVariableSeparator(player, text) : nullptr;
     if (separator != nullptr) {

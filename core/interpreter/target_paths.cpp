@@ -8,6 +8,7 @@
 #include "core/interpreter/clip_properties.h"
 #include "core/interpreter/url_requests.h"
 #include "core/interpreter/scope_chain.h"
+#include "core/interpreter/scope_lookup_cache.h"
 #include "core/mem_alloc.h"
 #include "core/member_lookup.h"
 #include "core/name_paths.h"
@@ -336,11 +337,18 @@ int FindPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name,
   *holder = nullptr;
   ScriptObject* objects[kMaxScopeLinks];
   if (!UnitsHavePathCharacters(name)) {
+    name = name.LookThrough();
+    PropEntry* entry = nullptr;
+    if (FindCachedScopeVariable(player, clip, name, holder, &entry)) {
+      *out = (lookupFlags & kLookupKeepCell) != 0 ? entry->value : entry->value.LookThrough();
+      return 1;
+    }
     int n = GetScopeObjects(player, clip, objects);
     for (int i = 0; i < n; ++i) {
       if (objects[i] == nullptr) continue;
       if (GetMemberForTarget(player, objects[i], name, out, lookupFlags, nullptr) == 1) {
         *holder = objects[i];
+        RememberScopeVariable(player, clip, name, objects, n, i);
         return 1;
       }
     }
