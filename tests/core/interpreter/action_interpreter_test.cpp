@@ -325,6 +325,9 @@ TEST_F(FunctionCallTest, AnArgumentCountAboveTheStackDepthIsClamped) {
 // call: every call starts with undefined registers, its own argument count
 // and an activation of its own.
 TEST_F(FunctionCallTest, EveryCallStartsCleanOnTheContextOfAFinishedOne) {
+  // Made and called under the movie's context, as its own script would: an
+  // object of no context is out of reach of running script.
+  player_->currentContext = &player_->levelZero()->security;
   // function f(r1 a) { var t = typeof r2; r2 = a; return t + a; }
   Bytes fBody = ActionAssembler().Push(PushItem::Register(2)).Op(kOpTypeName).Push(PushItem::Register(1))
                     .Op(kOpAdd).Push(PushItem::Register(1)).CopyToRegister(2).Op(kOpDrop).Op(kOpReturn).Finish();
