@@ -13,6 +13,7 @@
 #include "core/member_lookup.h"
 #include "core/script_function.h"
 #include "core/script_object.h"
+#include "core/security_scope.h"
 #include "player/action_queue.h"
 #include "player/sprite.h"
 #include "player_script_fixture.h"
@@ -338,8 +339,15 @@ TEST_F(FunctionCallTest, EveryCallStartsCleanOnTheContextOfAFinishedOne) {
                     .Op(kOpDeclareLocalValue).Op(kOpReturn).Finish();
   Bytes fCode = FunctionCodeEx(3, kSuppressThis | kSuppressArguments | kSuppressSuper, {{1, "a"}}, fBody);
   Bytes gCode = FunctionCodeEx(1, 0, {}, gBody);
-  ScriptFunction* f = NewScriptFunction(*player_);
-  ScriptFunction* g = NewScriptFunction(*player_);
+  // Made as the movie's script makes them: under its context, which their
+  // calls (and activations) then run under.
+  ScriptFunction* f = nullptr;
+  ScriptFunction* g = nullptr;
+  {
+    SecurityScope movie(*player_, player_->levelZero()->scriptObject->securityContext());
+    f = NewScriptFunction(*player_);
+    g = NewScriptFunction(*player_);
+  }
   ASSERT_NE(f, nullptr);
   ASSERT_NE(g, nullptr);
   f->SetCode(*player_, 0, fCode.data(), 0, static_cast<uint32_t>(fCode.size()), nullptr, nullptr, nullptr, 1);
