@@ -62,8 +62,12 @@ inline bool IntegerResult(uint8_t code, int64_t y, int64_t x, int64_t* r) {
 }
 
 // No conversion of the value for the generic addition runs script (it is
-// not an object, nor a clip whose object could convert itself).
-inline bool NoScriptInAdd(ScriptValue v) { return v.Tag() != kTagObject && v.Tag() != kTagClipRef; }
+// not an object, nor a clip whose object could convert itself; a named cell
+// on the stack is judged by its value).
+inline bool NoScriptInAdd(ScriptValue v) {
+  uintptr_t tag = v.LookThrough().Tag();
+  return tag != kTagObject && tag != kTagClipRef;
+}
 
 }  // namespace
 

@@ -99,14 +99,20 @@ inline bool StretchSourceMatches(const StretchCode& code, const uint8_t* block) 
   const uint8_t* a = code.source.data();
   const uint8_t* b = block + code.start;
   size_t n = code.source.size();
-  for (; n >= 8; n -= 8, a += 8, b += 8) {
-    uint64_t x, y;
-    __builtin_memcpy(&x, a, 8);
-    __builtin_memcpy(&y, b, 8);
-    if (x != y) return false;
+  auto word = [](const uint8_t* p) {
+    uint64_t w;
+    __builtin_memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    // Whole words, the last one overlapping the one before.
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (word(a + i) != word(b + i)) return false;
+    }
+    return word(a + n - 8) == word(b + n - 8);
   }
-  for (; n > 0; --n) {
-    if (*a++ != *b++) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
   }
   return true;
 }
