@@ -7,6 +7,7 @@
 
 #include "core/action_codes.h"
 #include "core/action_format.h"
+#include "core/garbage_collector.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/function_call.h"
 #include "core/interpreter/native_call.h"
@@ -571,6 +572,40 @@ TEST_F(CallMachineryTest, EachCalledFunctionRunsUnderItsOwnMoviesVersionRules) {
   ASSERT_EQ(stack().count(), 1u);
   EXPECT_EQ(Text(stack().At(0)), "found/undefined");
   EXPECT_EQ(player().targetVersion(), 7);
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(CallMachineryTest, FunctionsMadeInsideCallsKeepTheirOwnActivationsAfterTheContextsAreReused) {
+  // function outer(x) { var y = x * 10; return function () { return x + y } }
+  // a = outer(1); b = outer(2)   ... a collection ...   c = outer(3); a(), b(), c()
+  ActionAssembler define;
+  define.BeginFunction("outer", {"x"});
+  define.Push({PushItem::String("y"), PushItem::String("x")}).Op(kOpReadVariable);
+  define.Push(PushItem::Integer(10)).Op(kOpNumMultiply).Op(kOpDeclareLocalValue);
+  define.BeginFunction("", {}).Push(PushItem::String("x")).Op(kOpReadVariable);
+  define.Push(PushItem::String("y")).Op(kOpReadVariable).Op(kOpAdd).Op(kOpReturn).EndFunction();
+  define.Op(kOpReturn).EndFunction();
+  for (const char* name : {"a", "b"}) {
+    define.Push({PushItem::String(name), PushItem::Integer(name[0] == 'a' ? 1 : 2)});
+    CallByName(define, "outer", 1).Op(kOpWriteVariable);
+  }
+  Run(define.End().Finish());
+  ASSERT_EQ(stack().count(), 0u);
+  player().collector()->Collect();
+  ActionAssembler use;
+  use.Push({PushItem::String("c"), PushItem::Integer(3)});
+  CallByName(use, "outer", 1).Op(kOpWriteVariable);
+  for (const char* name : {"a", "b", "c"}) CallByName(use, name, 0);
+  Run(use.End().Finish());
+  ASSERT_EQ(stack().count(), 3u);
+  EXPECT_EQ(Text(stack().At(2)), "11");
+  EXPECT_EQ(Text(stack().At(1)), "22");
+  EXPECT_EQ(Text(stack().At(0)), "33");
 }
 
 }  // namespace
