@@ -125,7 +125,7 @@ struct BlockRunScope {
 // context (kCall: the record then resumes behind the instruction).
 BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
                   ScriptValue* frameRegisters, bool* resume, const BlockRunScope& outer,
-                  const ActionDispatch& dispatch) {
+                  const ActionDispatch& dispatch, ActionContext& cx) {
   // The record's security context runs for the whole block.
   player.currentContext = outer.current;
   player.effectiveContext = outer.effective;
@@ -158,8 +158,19 @@ BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* contex
   RegisterFile registers = context->registers != nullptr
                                ? RegisterFile{context->registers, context->registerCount, player.collector()}
                                : RegisterFile{frameRegisters, kFrameRegisterCount, nullptr};
-  ActionContext cx{player, state, *state.stack(), *state.unwindStack(), context, record, registers,
-                   block, blockLength, {}, resumedAt, recordTarget, context->version, context->oldRules != 0};
+  // The run's handler context, set up for this block.
+  cx.context = context;
+  cx.record = record;
+  cx.registers = registers;
+  cx.block = block;
+  cx.blockLength = blockLength;
+  cx.action = DecodedAction{};
+  cx.next = resumedAt;
+  cx.target = recordTarget;
+  cx.version = context->version;
+  cx.oldRules = context->oldRules != 0;
+  cx.skipCount = 0;
+  cx.exit = ActionExit::kContinue;
   DisplayList& list = player.displayList();
   ScriptContext* self = list.contextTop;
 
@@ -332,8 +343,10 @@ BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* contex
   ActionRecord* const first = record;
   int depth = 0;  // contexts entered above the first
   const ActionDispatch& dispatch = GetActionDispatch();
+  ActionContext cx{player, state, *state.stack(), *state.unwindStack(), nullptr, nullptr, {}, nullptr, 0, {}, 0,
+                   nullptr, 0, false};
   for (;;) {
-    BlockEnd how = RunFrame(player, state, context, record, frameRegisters, resume, outer, dispatch);
+    BlockEnd how = RunFrame(player, state, context, record, frameRegisters, resume, outer, dispatch, cx);
     if (how == BlockEnd::kCall) {
       ScriptContext* callee = list.contextTop;
       if (!EntersDirectly(player, context, callee)) return BlockEnd::kCall;
