@@ -62,6 +62,13 @@ bool EnsureArgumentsAccessors(Player& player) {
   ScriptObject* getter = NewScriptObject(player, 4);
   ScriptObject* setter = NewScriptObject(player, 4);
   if (getter == nullptr || setter == nullptr) return false;
+  // The player's own pair, shared by the movies of every domain: no security
+  // context of its own, so each call runs in (and builds the arguments
+  // object for) the caller's context.
+  for (ScriptObject* accessor : {getter, setter}) {
+    accessor->SetSecurityContext(nullptr);
+    accessor->SetEffectiveContext(nullptr);
+  }
   getter->SetNativeDispatcher(&ArgumentsAccessor);
   getter->SetNativeData(0);
   setter->SetNativeDispatcher(&ArgumentsAccessor);

@@ -14,6 +14,9 @@
 #include "core/script_function.h"
 #include "core/script_object.h"
 #include "core/security_scope.h"
+#include "core/cstring_utils.h"
+#include "net/movie_security.h"
+#include "net/security_registry.h"
 #include "player/action_queue.h"
 #include "player/sprite.h"
 #include "player_script_fixture.h"
@@ -366,6 +369,50 @@ TEST_F(FunctionCallTest, EveryCallStartsCleanOnTheContextOfAFinishedOne) {
     Call(step.function, step.args);
     EXPECT_EQ(StackText(), step.result);
     EXPECT_EQ(player_->displayList().contextTop, nullptr);
+  }
+}
+
+
+// The arguments object is read through accessors the player makes once;
+// functions of movies of two domains both see their own arguments.
+TEST_F(FunctionCallTest, FunctionsOfTwoDomainsBothReadTheirArguments) {
+  // function g() { return typeof x + arguments.length; }
+  Bytes body = ActionAssembler().Push(PushItem::String("x")).Op(kOpReadVariable).Op(kOpTypeName)
+                   .Push(PushItem::String("arguments")).Op(kOpReadVariable).Push(PushItem::String("length"))
+                   .Op(kOpReadMember).Op(kOpAdd).Op(kOpReturn).Finish();
+  Bytes code = FunctionCodeEx(1, 0, {}, body);
+  Sprite* a = player_->levelZero();
+  Sprite* b = player_->GetOrCreateLevel(1, true, false);
+  ASSERT_NE(b, nullptr);
+  const char* urls[] = {"http://a.example/a.vxm", "http://b.example/b.vxm"};
+  Sprite* movies[] = {a, b};
+  ScriptFunction* functions[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    MemFree(movies[i]->url);
+    movies[i]->url = StrDup(urls[i]);
+    movies[i]->version = 8;
+    ASSERT_NE(BindMovieSecurity(*player_, movies[i], kLocalFileAccess), nullptr);
+    movies[i]->scriptObject->SetSecurityContext(&movies[i]->security);
+    SecurityScope movie(*player_, &movies[i]->security);
+    functions[i] = NewScriptFunction(*player_);
+    ASSERT_NE(functions[i], nullptr);
+    functions[i]->SetCode(*player_, 0, code.data(), 0, static_cast<uint32_t>(code.size()), nullptr, nullptr, nullptr, 1);
+  }
+  ASSERT_NE(a->security.domain, b->security.domain);
+  struct Step {
+    int movie;
+    std::vector<int> args;
+    const char* result;
+  } steps[] = {{0, {1, 2}, "undefined2"}, {1, {7}, "undefined1"}, {0, {}, "undefined0"}, {1, {1, 2, 3}, "undefined3"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.result);
+    state_->stack()->Truncate(0);
+    for (size_t i = step.args.size(); i > 0; --i) state_->stack()->Push(ScriptValue::InlineInt(step.args[i - 1]));
+    ASSERT_EQ(CallFunction(*player_, nullptr, movies[step.movie], ScriptValue::Undefined(),
+                           static_cast<int>(step.args.size()), false, functions[step.movie], 0, false),
+              1);
+    ActionInterpreter::DoActions(*player_, true);
+    EXPECT_EQ(StackText(), step.result);
   }
 }
 
