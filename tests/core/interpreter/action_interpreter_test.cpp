@@ -661,3 +661,30 @@ TEST_F(InterpreterLoopTest, RunsOfSimpleInstructionsGiveTheHandlersResultsAtThei
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(InterpreterLoopTest, AnEndlessLoopTwoCallsDownStopsAtTheTimeLimit) {
+  // function spin() { for (;;) {} }  function f() { spin(); return 1 }  f()
+  player_->stop = true;
+  player_->scriptTimeLimitMs = 1;
+  ActionAssembler a;
+  auto top = a.NewLabel();
+  constexpr uint16_t kRegistersOnly = kSuppressThis | kSuppressArguments | kSuppressSuper;
+  a.BeginFunctionEx("spin", 1, kRegistersOnly, {}).Place(top).Push({PushItem::Integer(1)}).Op(kOpDrop).Jump(top);
+  a.EndFunction();
+  a.BeginFunctionEx("f", 1, kRegistersOnly, {}).Push({PushItem::Integer(0), PushItem::String("spin")});
+  a.Op(kOpCallNamed).Op(kOpDrop).Push(PushItem::Integer(1)).Op(kOpReturn).EndFunction();
+  a.Push({PushItem::Integer(0), PushItem::String("f")}).Op(kOpCallNamed).Op(kOpTrace);
+  player_->advancePerRead = 1;  // every clock read is 1 ms later
+  Run({a.End().Finish()}, false);
+  EXPECT_EQ(player_->asked, 1);
+  EXPECT_TRUE(player_->abortFlag);
+  EXPECT_EQ(player_->displayList().contextTop, nullptr);
+  EXPECT_EQ(state_->stack()->count(), 0u);
+  EXPECT_EQ(player_->scriptNesting, 0);
+}
+
+}  // namespace
+}  // namespace vxm::test
