@@ -87,10 +87,11 @@ PropEntry* TagClipVariable(ScriptRuntime& rt, ScriptObject* object, PropEntry* e
   return entry;
 }
 
-int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValue* out, int flags,
-           ScriptObject** holder, bool caseSensitive) {
-  if (object == nullptr) return 0;
-  name = name.LookThrough();
+// The walk. searched: the object's own entries were searched already (by
+// Lookup, for an object of the running context without a super link) and
+// gave nothing.
+int LookupWalk(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValue* out, int flags,
+               ScriptObject** holder, bool caseSensitive, bool searched) {
   int version = rt.rulesVersion();
   ScriptObject* getterThis = object;
   // A super object walks one prototype further per super link.
@@ -124,8 +125,11 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
     bool access = (current->securityContext() == rt.currentContext && rt.currentContext != nullptr) ||
                   MayReach(rt, current, 1);
     if (access) {
-      PropEntry* entry = caseSensitive ? current->FindSlotCached(name)
-                                       : current->FindSlot(rt, name, false);
+      PropEntry* entry = nullptr;
+      if (!searched) {
+        entry = caseSensitive ? current->FindSlotCached(name) : current->FindSlot(rt, name, false);
+      }
+      searched = false;
       if (entry != nullptr) {
         if (holder != nullptr && previous != nullptr && rt.currentVersion() > 6) {
           *holder = previous;
@@ -186,6 +190,25 @@ int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValu
     return 1;
   }
   return 0;
+}
+
+// The common case first: an own entry without an attribute record on an
+// object of the running context.
+int Lookup(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, ScriptValue* out, int flags,
+           ScriptObject** holder, bool caseSensitive) {
+  if (object == nullptr) return 0;
+  name = name.LookThrough();
+  if (object->securityContext() != rt.currentContext || rt.currentContext == nullptr ||
+      object->superLink().word != kUndefinedWord) {
+    return LookupWalk(rt, object, name, out, flags, holder, caseSensitive, false);
+  }
+  PropEntry* entry = caseSensitive ? object->FindSlotCached(name) : object->FindSlot(rt, name, false);
+  if (entry == nullptr) return LookupWalk(rt, object, name, out, flags, holder, caseSensitive, true);
+  if (!entry->HasRecord() && rt.boundVariableCount == 0) {
+    *out = (flags & kLookupKeepCell) != 0 ? entry->value : entry->value.LookThrough();
+    return 1;
+  }
+  return LookupWalk(rt, object, name, out, flags, holder, caseSensitive, false);
 }
 
 }  // namespace

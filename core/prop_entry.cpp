@@ -32,7 +32,7 @@ bool PropEntry::SetAttributes(GarbageCollector* gc, const void* container, uint3
   return true;
 }
 
-void PropEntry::ClearAttributes(uint32_t bits) {
+void PropEntry::ClearAttributesSlow(uint32_t bits) {
   if ((nameWord & bits & kLowAttrMask) != 0 || (HasRecord() && (Record()->flags & bits) != 0)) BumpNameLookupEpoch();
   nameWord &= ~(uintptr_t{bits} & kLowAttrMask);
   if (HasRecord()) Record()->flags = static_cast<uint16_t>(Record()->flags & ~bits);

@@ -70,7 +70,10 @@ struct PropEntry {
   // SetAttributes makes the record when bits beyond the low two are set; false
   // when it cannot be allocated.
   bool SetAttributes(GarbageCollector* gc, const void* container, uint32_t bits);
-  void ClearAttributes(uint32_t bits);
+  void ClearAttributes(uint32_t bits) {
+    if (HasRecord() || (nameWord & bits & kLowAttrMask) != 0) ClearAttributesSlow(bits);
+  }
+  void ClearAttributesSlow(uint32_t bits);
   PropAttrRecord* MakeAttrRecord(GarbageCollector* gc, const void* container);
   uint8_t GetSyncByte() const { return HasRecord() ? Record()->sync : 0; }
   bool SetSyncByte(GarbageCollector* gc, const void* container, uint8_t sync);

@@ -126,6 +126,20 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
   }
 
   PropEntry* entry = caseSensitive ? FindSlotCached(name) : FindSlot(rt, name, false);
+  // An entry without an attribute record is neither read-only nor hidden and
+  // has no accessor: unless the name is a handler's or starts with '_', or
+  // text fields may show the variable, the value is all that changes.
+  if (entry != nullptr && !entry->HasRecord() && rt.boundVariableCount == 0 && units[0] != '_' &&
+      !(units[0] == 'o' && units[1] == 'n')) {
+    // Neither value counted (no object) and no cell: a plain store.
+    if (value.Tag() != kTagObject && entry->value.Tag() != kTagObject && !entry->value.IsCell()) {
+      if (value.Tag() != kTagInt && value.Tag() != kTagSpecial) GcBarrier(gc, entries_, value.word);
+      entry->value = value;
+      return entry;
+    }
+    StoreEntryValue(rt, entry, value);
+    return entry;
+  }
   AccessorRecord* inherited = nullptr;
   ScriptObject* setterOwner = this;
   bool created = false;

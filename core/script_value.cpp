@@ -169,7 +169,8 @@ bool ScriptValue::AssignNewArray(ScriptRuntime& rt) {
 
 void ScriptValue::AssignField(GarbageCollector* gc, const void* container, ScriptValue source) {
   ScriptValue v = source.LookThrough();
-  GcBarrier(gc, container, v.word);
+  // Integers and specials point at nothing the collector follows.
+  if (v.Tag() != kTagInt && v.Tag() != kTagSpecial) GcBarrier(gc, container, v.word);
   Assign(v);
 }
 

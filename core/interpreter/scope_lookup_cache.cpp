@@ -27,10 +27,6 @@ struct ScopeKey {
   int32_t depth = 0;
   uint32_t rules = 0;  // case rule, call without activation
 
-  bool operator==(const ScopeKey& o) const {
-    return runtime == o.runtime && name == o.name && chain == o.chain && clip == o.clip && own == o.own &&
-           running == o.running && depth == o.depth && rules == o.rules;
-  }
 };
 
 struct ScopeAnswer {
@@ -43,16 +39,23 @@ struct ScopeAnswer {
 constexpr uint32_t kSlots = 64;
 thread_local ScopeAnswer gAnswers[kSlots];
 
-ScopeAnswer& SlotFor(const ScopeKey& key) {
-  uintptr_t h = (reinterpret_cast<uintptr_t>(key.name) >> 3) ^ (reinterpret_cast<uintptr_t>(key.chain) >> 5);
+ScopeAnswer& SlotFor(const void* name, const ScopeLink* chain) {
+  uintptr_t h = (reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(chain) >> 5);
   return gAnswers[h & (kSlots - 1)];
+}
+
+// Whether the cache may serve or keep answers now at all.
+bool CacheUsable(const PlayerCore& player, ScriptValue name) {
+  return player.runningIsCurrent() && !player.oldMovieMode && player.boundVariableCount == 0 && name.Tag() == kTagName;
+}
+
+uint32_t RulesOf(const PlayerCore& player, const ScriptContext* context) {
+  return (player.caseSensitive() ? 1u : 0u) | (context->activationOmitted != 0 ? 2u : 0u);
 }
 
 // The key of a lookup that may use the cache at all.
 bool MakeKey(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScopeKey* key) {
-  if (!player.runningIsCurrent() || player.oldMovieMode || player.boundVariableCount != 0 || name.Tag() != kTagName) {
-    return false;
-  }
+  if (!CacheUsable(player, name)) return false;
   if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
   ScriptContext* context = player.displayList().contextTop;
   if (clip == nullptr || context == nullptr || context->scopeChain == nullptr) return false;
@@ -63,7 +66,7 @@ bool MakeKey(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScopeKe
   key->own = clip->scriptObject;
   key->running = player.currentContext;
   key->depth = clip->depth;
-  key->rules = (player.caseSensitive() ? 1u : 0u) | (context->activationOmitted != 0 ? 2u : 0u);
+  key->rules = RulesOf(player, context);
   return true;
 }
 
@@ -77,10 +80,21 @@ bool StableScopeObject(PlayerCore& player, const ScriptObject* object) {
 
 bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder,
                              PropEntry** entry) {
-  ScopeKey key;
-  if (!MakeKey(player, clip, name, &key)) return false;
-  const ScopeAnswer& answer = SlotFor(key);
-  if (answer.epoch != NameLookupEpoch() || !(answer.key == key)) return false;
+  if (!CacheUsable(player, name)) return false;
+  const ScriptContext* context = player.displayList().contextTop;
+  if (context == nullptr) return false;
+  // The cheap parts of the key first; an empty slot has epoch 0.
+  const ScopeAnswer& answer = SlotFor(name.GetPointer(), context->scopeChain);
+  const ScopeKey& key = answer.key;
+  if (answer.epoch != NameLookupEpoch() || key.name != name.GetPointer() || key.chain != context->scopeChain ||
+      key.runtime != &player || key.running != player.currentContext) {
+    return false;
+  }
+  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
+  if (key.clip != clip || key.own != clip->scriptObject || key.depth != clip->depth ||
+      key.rules != RulesOf(player, context)) {
+    return false;
+  }
   *holder = answer.holder;
   *entry = answer.entry;
   return true;
@@ -107,7 +121,7 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   ScriptObject* holder = objects[found];
   PropEntry* entry = player.caseSensitive() ? holder->FindSlotCached(name) : holder->FindSlot(player, name, false);
   if (entry == nullptr || entry->HasRecord()) return;
-  ScopeAnswer& answer = SlotFor(key);
+  ScopeAnswer& answer = SlotFor(key.name, key.chain);
   answer.epoch = NameLookupEpoch();
   answer.key = key;
   answer.holder = holder;

@@ -131,6 +131,23 @@ TEST_F(PropertyTest, ResolveFlagFollowsAnObjectValue) {
   EXPECT_FALSE(o->flags() & kObjectResolveIsObject);
 }
 
+// A second write of an existing plain entry still keeps the books of the
+// names that carry meaning.
+TEST_F(PropertyTest, RewritingPrototypeAndResolveUpdatesTheirRecords) {
+  ScriptObject* o = NewObject();
+  Put(o, "__resolve", Int(1));
+  EXPECT_FALSE(o->flags() & kObjectResolveIsObject);
+  Put(o, "__resolve", ObjValue(NewObject()));
+  EXPECT_TRUE(o->flags() & kObjectResolveIsObject);
+  ScriptObject* first = NewObject();
+  ScriptObject* second = NewObject();
+  Put(o, "__proto__", ObjValue(first));
+  EXPECT_EQ(o->prototypeCache(), first);
+  Put(o, "__proto__", ObjValue(second));
+  EXPECT_EQ(o->prototypeCache(), second);
+  EXPECT_EQ(o->GetPrototype(rt()), second);
+}
+
 TEST_F(PropertyTest, DeleteRespectsDontDelete) {
   ScriptObject* o = NewObject();
   Put(o, "fixed", Int(1), kAttrDontDelete);
