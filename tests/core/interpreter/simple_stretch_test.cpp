@@ -256,6 +256,22 @@ std::vector<Program> Programs() {
                        a.End().Finish()});
         }
       }
+      // ... each result stored into a register (and dropped).
+      for (uint8_t into : {uint8_t{1}, uint8_t{2}, uint8_t{9}}) {
+        for (uint8_t code : {kOpAdd, kOpNumMultiply, kOpModulo}) {
+          for (int k : {0, 3}) {
+            ActionAssembler a;
+            set(a).get().Push({r, I(k)}).Op(code).CopyToRegister(into).Op(kOpDrop);
+            a.Push({I(5), r}).Op(code).CopyToRegister(into).Op(kOpDrop);
+            a.Push({PushItem::Register(1), I(k)}).Op(code).CopyToRegister(into).Op(kOpDrop);
+            a.Push({PushItem::Register(1), PushItem::Register(2)});
+            p.push_back({"a result stored, value " + std::to_string(v) + " register " + std::to_string(reg) +
+                             " into " + std::to_string(into) + " opcode " + std::to_string(code) + " integer " +
+                             std::to_string(k),
+                         a.End().Finish()});
+          }
+        }
+      }
       for (uint8_t code : {kOpLess, kOpGreater, kOpEquals, kOpNumLess}) {
         if (v >= 4) break;
         ActionAssembler a;
