@@ -140,6 +140,13 @@ void PlayerStreamClient::RefuseTarget(UrlStream& stream) {
   const int version = context != nullptr ? context->version : player_.GetCurrentVersion();
   ScriptObject* object = TargetObjectOf(stream);
   if (version < 7 || !IsTextLoadObject(object)) return;
+  // The stream fails next; the object has heard of it already, so the
+  // failed load delivers nothing more to it.
+  if (Sprite* s = ResolveTarget(stream)) {
+    if (s->load.target.LookThrough().IsObject() && s->load.target.LookThrough().Object() == object) {
+      s->SetLoadTarget(ScriptValue::Undefined());
+    }
+  }
   CallObjectHandler(player_, object, "onData", ScriptValue::Undefined());
 }
 

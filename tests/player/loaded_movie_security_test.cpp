@@ -378,5 +378,39 @@ TEST_F(LoadedMovieSecurityTest, OnlyALocalWithFileMovieMayReadLocalFiles) {
   }
 }
 
+// A data load refused after its fetch began (another domain's data without
+// its policy) tells its object once, whichever way the load went: judged
+// before the fetch (an object of the movie) or only at the fetch's final
+// URL (an object of no context).
+TEST_F(LoadedMovieSecurityTest, ARefusedDataLoadTellsItsObjectOnce) {
+  struct Case {
+    int version;
+    bool objectOfTheMovie;
+  };
+  const Case cases[] = {{6, false}, {7, false}, {8, false}, {7, true}, {8, true}};
+  Route("/data.txt", {{"b.test", "k=v", ""}});
+  Route("/crossdomain.xml", {});
+  for (const Case& c : cases) {
+    FreshPlayer();
+    const Bytes movie = Movie(c.version);
+    Route("/root.vxm", {{"a.test", std::string(movie.begin(), movie.end()), ""}});
+    Sprite* root = OpenRoot(Url("a.test", "/root.vxm"));
+    ASSERT_EQ(SandboxOf(root), kSandboxRemote);
+    ScriptObject* data = Recording("onData", kClassLoadVars);
+    if (c.objectOfTheMovie) data->SetSecurityContext(&root->security);
+    ASSERT_EQ(data->GetSecurityOwner() == nullptr, !c.objectOfTheMovie);
+    Request(Url("b.test", "/data.txt"), "", 0x80, data, nullptr, [] { return !g_calls.empty(); });
+    // Later frames and stream messages bring nothing more.
+    for (int i = 0; i < 5; ++i) {
+      globals_.streams->WaitForMessage(20);
+      player_->DispatchStreamMessages();
+      player_->now += 100;
+      player_->DoFrame(true);
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"<undefined>"}))
+        << "version " << c.version << (c.objectOfTheMovie ? ", object of the movie" : ", object of no context");
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
