@@ -45,7 +45,7 @@ class TabStopTest : public InputPlayerTest {
       f.bounds = {0, 2000, 0, 400, -1};
       f.flags = uint16_t(0x0100 | 0x0080 | fieldFlags[i]);
       f.fontId = 2;
-      f.initialText = "hello";
+      f.initialText = std::optional<std::string>("hello");
       b.tags().Tag(tools::EncodeTextField(f));
       b.tags().Tag(tools::EncodePlacement(PlaceAt(f.id, fieldDepths[i], 0, 20 * (i + 1))));
     }
