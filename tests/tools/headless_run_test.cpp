@@ -166,6 +166,66 @@ TEST(HeadlessRunTest, TraceLinesOnlyWithTraceAndQuitFromBytecode) {
   EXPECT_EQ(quiet.out, "host: quit\n");
 }
 
+// Sets an environment variable while it lives; the old value comes back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// Traces System.capabilities.<name> for each name, then quits.
+Bytes CapabilitiesMovie(int version, const std::vector<std::string>& names) {
+  MovieBuilder b(version);
+  ActionAssembler a;
+  for (const std::string& name : names) {
+    a.Push(PushItem::String("System")).Op("OpReadVariable");
+    a.Push(PushItem::String("capabilities")).Op("OpReadMember");
+    a.Push(PushItem::String(name)).Op("OpReadMember").Op("OpTrace");
+  }
+  b.tags().Tag(EncodeFrameActions(a.OpenUrl("VXCommand:quit", "").End().Finish()));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+TEST(HeadlessRunTest, MoviesSeeAFixedVirtualScreenAndTheLocalesLanguage) {
+  struct Case {
+    int version;
+    const char* locale;
+    const char* language;
+  };
+  const Case cases[] = {{8, "de_DE.UTF-8", "de"}, {7, "ja_JP.UTF-8", "ja"}, {8, "pt_BR", "pt"}};
+  for (const Case& c : cases) {
+    ScopedEnv locale("LC_ALL", c.locale);
+    const std::string movie =
+        WriteMovie("caps.vxm", CapabilitiesMovie(c.version, {"screenResolutionX", "screenResolutionY", "os",
+                                                             "language", "hasIME", "serverString"}));
+    RunResult r = RunTool({"--trace", movie});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string lead = std::string("trace: 1024\ntrace: 768\ntrace: Windows\ntrace: ") + c.language +
+                             "\ntrace: false\ntrace: ";
+    EXPECT_EQ(r.out.substr(0, lead.size()), lead) << c.locale << ": " << r.out;
+    EXPECT_NE(r.out.find(std::string("&R=1024x768&") ), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("&OS=Windows&L=") + c.language + "&IME=f"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("host: quit\n"), std::string::npos) << r.out;
+  }
+}
+
 // Decodes the PNG file the runner wrote; false when it is missing or broken.
 bool ReadPng(const std::string& path, BitmapSurface* picture) {
   std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/win/platform_info.h"
+#include "player/capabilities.h"
 #include "player/sprite.h"
 #include "render/pixels/pixel_surface.h"
 
@@ -52,6 +54,14 @@ bool HeadlessPlayer::HandleHostCommand(const char* command, const char* argument
   }
   if (std::strcmp(name, "quit") == 0) quit_ = true;
   return true;
+}
+
+void HeadlessPlayer::GetPlatformCapabilities(int movieVersion, PlatformCapabilities* out) {
+  out->screenWidth = kScreenWidth;
+  out->screenHeight = kScreenHeight;
+  out->os = GetOsName();
+  out->language = GetLanguageCode(movieVersion);
+  out->hasIme = false;
 }
 
 PixelSurface* HeadlessPlayer::ConstructScreenSurface(int x, int y, int width, int height) {

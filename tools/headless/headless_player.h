@@ -30,6 +30,12 @@ class HeadlessPlayer : public Player, public PlayerHost {
   void GetViewRect(SRect* rect) override;
 
   bool HandleHostCommand(const char* command, const char* argument) override;
+  // A fixed virtual screen of kScreenWidth x kScreenHeight (the offscreen
+  // display's size, whatever the machine's screen), the system's name and
+  // the language of the locale; no input method.
+  void GetPlatformCapabilities(int movieVersion, PlatformCapabilities* out) override;
+  static constexpr int32_t kScreenWidth = 1024;
+  static constexpr int32_t kScreenHeight = 768;
   PixelSurface* ConstructScreenSurface(int x, int y, int width, int height) override;
   // The offscreen surface is the window: nothing to copy.
   void BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) override;
