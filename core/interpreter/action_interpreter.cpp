@@ -183,7 +183,7 @@ BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* contex
            (context->kind != 0 || record->target == context->thisClip);
   };
   for (;;) {
-    if (!player.abortFlag && stretchMayRun()) {
+    if (!player.abortFlag && !state.fastPathsOff && stretchMayRun()) {
       StretchEnd end = RunSimpleStretch(cx);
       if (end == StretchEnd::kAborted) return BlockEnd::kAborted;
       if (end == StretchEnd::kFinished) return BlockEnd::kFinished;

@@ -31,6 +31,7 @@ struct InterpreterState {
   bool argumentsAccessorsMade = false;      // the runtime holds the `arguments` accessors
   CallContextPool* callPool = nullptr;      // spare contexts of finished calls
   StretchCache* stretchCache = nullptr;     // pre-decoded simple stretches (stretch_code.h)
+  bool fastPathsOff = false;                // tests only: no stretches, no remembered lookups
 
   ValueStack* stack() const { return throwing.operands; }
   ValueStack* unwindStack() const { return throwing.thrown; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/interpreter/interpreter_state.h"
 #include "core/name_lookup_epoch.h"
 #include "core/object_ref.h"
 #include "core/prop_entry.h"
@@ -46,6 +47,7 @@ ScopeAnswer& SlotFor(const void* name, const ScopeLink* chain) {
 
 // Whether the cache may serve or keep answers now at all.
 bool CacheUsable(const PlayerCore& player, ScriptValue name) {
+  if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return false;
   return player.runningIsCurrent() && !player.oldMovieMode && player.boundVariableCount == 0 && name.Tag() == kTagName;
 }
 

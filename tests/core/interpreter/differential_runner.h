@@ -1,0 +1,725 @@
+// Random well-formed action blocks, and a runner that plays one block in a
+// fresh player and writes down everything script could see afterwards: the
+// trace output, the operand stack and the variables of level 0, each value
+// with its kind. Running a block with the interpreter's fast paths on and
+// off must give the same account.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/action_codes.h"
+#include "core/conversions.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/mem_alloc.h"
+#include "core/prop_entry.h"
+#include "core/script_object.h"
+#include "core/script_string.h"
+#include "core/script_value.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "tools/lib/action_assembler.h"
+
+namespace vxm::test {
+
+// A player whose clock moves one ms per read and whose trace output is kept.
+class DifferentialPlayer : public Player {
+ public:
+  explicit DifferentialPlayer(PlayerGlobals* globals) : Player(globals) {}
+  uint32_t ClockNow() override { return ++now_ & kClockMask; }
+  bool AskYesNo() override { return true; }
+  void TraceOutput(const char* text) override {
+    trace += text;
+    trace += '\n';
+  }
+  std::string trace;
+
+ private:
+  uint32_t now_ = 0;
+};
+
+// A value as its kind and contents; objects as their own entries, two levels deep.
+inline std::string DescribeValue(Player& player, ScriptValue raw, int depth) {
+  ScriptValue v = raw.LookThrough();
+  std::string out = raw.word != v.word ? "cell:" : "";
+  char buf[64];
+  if (v.IsInt()) {
+    std::snprintf(buf, sizeof buf, "i:%d", v.IntValue());
+    return out + buf;
+  }
+  if (v.IsDouble()) {
+    double d = v.DoubleValue();
+    if (std::isnan(d)) return out + "d:NaN";
+    std::snprintf(buf, sizeof buf, "d:%a", d);
+    return out + buf;
+  }
+  if (v.IsUndefined()) return out + "u";
+  if (v.IsNull()) return out + "n";
+  if (v.TypeCode() == kTypeBool) return out + (v.BoolValue() ? "b:true" : "b:false");
+  if (v.IsStringOrName()) {
+    char* text = v.String()->ToUtf8Copy();
+    out += "s:\"" + std::string(text != nullptr ? text : "<null>") + "\"";
+    MemFree(text);
+    return out;
+  }
+  if (v.IsObject()) {
+    ScriptObject* object = v.Object();
+    if (object == nullptr) return out + "o:null";
+    if (object->IsFunction()) return out + "fn";
+    if (depth <= 0) return out + "o";
+    out += "{";
+    for (uint32_t i = 0; i < object->count(); ++i) {
+      const PropEntry& entry = object->entries()[i];
+      if (entry.IsFree()) continue;
+      char* text = entry.NameString()->ToUtf8Copy();
+      std::string name = text != nullptr ? text : "?";
+      MemFree(text);
+      // The class links are the library's, the same in every run.
+      if (name == "__proto__" || name == "constructor") continue;
+      out += name + "=" + DescribeValue(player, entry.value, depth - 1) + ";";
+    }
+    return out + "}";
+  }
+  char* text = ValueToCString(player, v);
+  out += "?:" + std::string(text != nullptr ? text : "");
+  MemFree(text);
+  return out;
+}
+
+// Runs block as the frame actions of level 0 of a fresh player of the given
+// movie version (fast paths on or off) and gives the account of the run.
+inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool fastPathsOff) {
+  PlayerGlobals globals;
+  auto* player = new DifferentialPlayer(&globals);
+  if (!player->Init()) {
+    delete player;
+    return "<no player>";
+  }
+  player->scriptTimeLimitMs = 0;
+  InterpreterState* state = GetInterpreterState(*player);
+  state->fastPathsOff = fastPathsOff;
+  Sprite* root = player->levelZero();
+  root->version = version;
+  // An exact-size copy, so that a read past the block shows under ASan.
+  auto* exact = static_cast<uint8_t*>(MemAlloc(block.size()));
+  std::memcpy(exact, block.data(), block.size());
+  player->displayList().queues[kQueueFrame]->Add(player, exact, 0, root, -1, &root->security,
+                                                  static_cast<int32_t>(block.size()));
+  ActionInterpreter::DoActions(*player, true);
+  std::string out = "trace:\n" + player->trace + "stack:";
+  ValueStack& stack = *state->stack();
+  for (uint32_t i = stack.count(); i > 0; --i) out += " " + DescribeValue(*player, stack.At(i - 1), 1);
+  stack.Truncate(0);
+  out += "\nvariables: ";
+  if (root->scriptObject != nullptr) {
+    ScriptObject* object = root->scriptObject;
+    for (uint32_t i = 0; i < object->count(); ++i) {
+      const PropEntry& entry = object->entries()[i];
+      if (entry.IsFree()) continue;
+      char* text = entry.NameString()->ToUtf8Copy();
+      std::string name = text != nullptr ? text : "?";
+      MemFree(text);
+      if (name == "__proto__" || name == "constructor") continue;
+      out += name + "=" + DescribeValue(*player, entry.value, 2) + "; ";
+    }
+  }
+  out += player->abortFlag ? "\naborted" : "";
+  player->abortFlag = false;
+  delete player;
+  MemFree(exact);
+  return out;
+}
+
+// A deterministic generator (the same stream on every platform).
+class ProgramRandom {
+ public:
+  explicit ProgramRandom(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  uint32_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+  }
+  uint32_t Below(uint32_t n) { return n == 0 ? 0 : Next() % n; }
+  bool OneIn(uint32_t n) { return Below(n) == 0; }
+
+ private:
+  uint64_t state_;
+};
+
+// Writes a random well-formed block for a movie version, with a listing of
+// what it wrote. Branches only go to labels of the structure they sit in;
+// loops count in a register (or, before registers, a variable) that nothing
+// else writes, so every program ends.
+class RandomProgram {
+ public:
+  RandomProgram(uint64_t seed, int version) : rng_(seed), version_(version) {}
+
+  tools::Bytes Build() {
+    if (version_ >= 5 && rng_.OneIn(2)) {
+      a_.ConstantPool({"v0", "m1", "12", "o", "x"});
+      Note("pool v0 m1 12 o x");
+      pool_ = true;
+    }
+    if (version_ >= 5) {
+      // o = {m0: 1}; functions f0..f2 (each may call the ones before it).
+      Push({S("o"), S("m0"), I(1), I(1)}, "o m0 1 1");
+      Code(kOpMakeObject, "MakeObject");
+      Code(kOpWriteVariable, "WriteVariable");
+      int functions = static_cast<int>(rng_.Below(3));
+      for (int f = 0; f < functions; ++f) DefineFunction(f);
+      functions_ = functions;
+    }
+    int statements = 4 + static_cast<int>(rng_.Below(12));
+    for (int i = 0; i < statements; ++i) Statement(0);
+    if (version_ >= 5) {
+      // The registers, for the account.
+      Push({tools::PushItem::Register(0), tools::PushItem::Register(1), tools::PushItem::Register(2),
+            tools::PushItem::Register(3)},
+           "r0 r1 r2 r3");
+    }
+    a_.End();
+    return a_.Finish();
+  }
+  const std::string& listing() const { return listing_; }
+
+ private:
+  using Label = tools::ActionAssembler::Label;
+  static tools::PushItem I(int32_t n) { return tools::PushItem::Integer(n); }
+  static tools::PushItem S(const char* s) { return tools::PushItem::String(s); }
+
+  void Note(const std::string& line) { listing_ += std::string(static_cast<size_t>(indent_) * 2, ' ') + line + "\n"; }
+  void Code(uint8_t code, const char* name) {
+    a_.Op(code);
+    Note(name);
+  }
+  void Push(const std::vector<tools::PushItem>& items, const std::string& text) {
+    a_.Push(items);
+    Note("push " + text);
+  }
+  std::string LabelName(Label l) { return "L" + std::to_string(l); }
+
+  // One push entry of the interesting kinds, with its listing text.
+  tools::PushItem Value(std::string* text) {
+    static const int32_t kInts[] = {0, 1, -1, 2, 3, 7, 10, -5, 100,
+                                    kMaxInlineInt, kMaxInlineInt - 1, kMinInlineInt, kMinInlineInt + 1,
+                                    kMaxInlineInt / 2 + 1, std::numeric_limits<int32_t>::max(),
+                                    std::numeric_limits<int32_t>::min(), 0x10000, -0x10000};
+    static const double kDoubles[] = {0.5, -0.0, 0.0, 2.5, 3.0, -1.5, 1e300, -1e300, 268435455.0, 268435456.0,
+                                      -268435456.0, -268435457.0, 4294967296.0, 1e-320,
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity()};
+    static const char* const kStrings[] = {"", "0", "1", " 12 ", "1e3", "0x10", "abc", "-0", "NaN", "Infinity",
+                                           "007", "3.5", "v0", "-1", "2147483648", "268435456", "true", "\t5"};
+    uint32_t pick = rng_.Below(20);
+    bool registers = version_ >= 5 && !noRegisters_;
+    if (pick < 6) {
+      int32_t n = kInts[rng_.Below(std::size(kInts))];
+      *text = "i" + std::to_string(n);
+      return I(n);
+    }
+    if (pick < 9) {
+      double d = kDoubles[rng_.Below(std::size(kDoubles))];
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "d%g", d);
+      *text = buf;
+      return tools::PushItem::Double(d);
+    }
+    if (pick < 12) {
+      const char* s = kStrings[rng_.Below(std::size(kStrings))];
+      *text = "'" + std::string(s) + "'";
+      return S(s);
+    }
+    if (pick == 12) {
+      bool b = rng_.OneIn(2);
+      *text = b ? "true" : "false";
+      return tools::PushItem::Boolean(b);
+    }
+    if (pick == 13) {
+      *text = "undef";
+      return tools::PushItem::Undefined();
+    }
+    if (pick == 14) {
+      *text = "null";
+      return tools::PushItem::Null();
+    }
+    if (pick == 15) {
+      *text = "f1.5";
+      return tools::PushItem::Float(1.5f);
+    }
+    if (pick == 16 && pool_) {
+      auto index = static_cast<uint16_t>(rng_.Below(6));  // 5: past the pool
+      *text = "c" + std::to_string(index);
+      return tools::PushItem::Constant(index);
+    }
+    if (registers) {
+      auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+      *text = "r" + std::to_string(r);
+      return tools::PushItem::Register(r);
+    }
+    *text = "i2";
+    return I(2);
+  }
+
+  void PushValues(int n) {
+    std::vector<tools::PushItem> items;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      std::string one;
+      items.push_back(Value(&one));
+      text += (i ? " " : "") + one;
+    }
+    Push(items, text);
+  }
+
+  struct Op2 {
+    uint8_t code;
+    const char* name;
+    int version;
+  };
+  static constexpr Op2 kBinary[] = {
+      {kOpNumAdd, "NumAdd", 4},       {kOpNumSubtract, "NumSubtract", 4}, {kOpNumMultiply, "NumMultiply", 4},
+      {kOpNumDivide, "NumDivide", 4}, {kOpNumEquals, "NumEquals", 4},     {kOpNumLess, "NumLess", 4},
+      {kOpLogicalAnd, "LogicalAnd", 4}, {kOpLogicalOr, "LogicalOr", 4},   {kOpTextEquals, "TextEquals", 4},
+      {kOpTextConcat, "TextConcat", 4}, {kOpTextLess, "TextLess", 4},     {kOpModulo, "Modulo", 5},
+      {kOpAdd, "Add", 5},             {kOpLess, "Less", 5},               {kOpEquals, "Equals", 5},
+      {kOpBitAnd, "BitAnd", 5},       {kOpBitOr, "BitOr", 5},             {kOpBitXor, "BitXor", 5},
+      {kOpShiftLeft, "ShiftLeft", 5}, {kOpShiftRight, "ShiftRight", 5},   {kOpShiftRightUnsigned, "ShiftRightU", 5},
+      {kOpIdentical, "Identical", 6}, {kOpGreater, "Greater", 6},         {kOpTextGreater, "TextGreater", 6},
+  };
+  static constexpr Op2 kCompare[] = {
+      {kOpNumEquals, "NumEquals", 4}, {kOpNumLess, "NumLess", 4}, {kOpTextEquals, "TextEquals", 4},
+      {kOpLess, "Less", 5},           {kOpEquals, "Equals", 5},   {kOpIdentical, "Identical", 6},
+      {kOpGreater, "Greater", 6},
+  };
+  static constexpr Op2 kUnary[] = {
+      {kOpLogicalNot, "LogicalNot", 4}, {kOpTruncate, "Truncate", 4},   {kOpTextLength, "TextLength", 4},
+      {kOpIncrement, "Increment", 5},   {kOpDecrement, "Decrement", 5}, {kOpToNumber, "ToNumber", 5},
+      {kOpToText, "ToText", 5},         {kOpTypeName, "TypeName", 5},   {kOpDuplicateTop, "DuplicateTop", 5},
+      {kOpSwapTop, "SwapTop", 5},       {kOpDrop, "Drop", 4},
+  };
+  template <size_t N>
+  const Op2& PickOp(const Op2 (&table)[N]) {
+    for (;;) {
+      const Op2& op = table[rng_.Below(N)];
+      if (op.version <= version_) return op;
+    }
+  }
+
+  // A value computed from pushes, maybe through an operation.
+  void Expression() {
+    PushValues(1 + static_cast<int>(rng_.Below(2)));
+    if (rng_.OneIn(2)) {
+      const Op2& op = PickOp(kBinary);
+      Code(op.code, op.name);
+    }
+  }
+
+  void Condition() {
+    PushValues(2);
+    const Op2& op = PickOp(kCompare);
+    Code(op.code, op.name);
+    int nots = static_cast<int>(rng_.Below(3));
+    for (int i = 0; i < nots; ++i) Code(kOpLogicalNot, "LogicalNot");
+  }
+
+  void Block(int depth, int maxStatements) {
+    ++indent_;
+    int n = static_cast<int>(rng_.Below(static_cast<uint32_t>(maxStatements) + 1));
+    for (int i = 0; i < n; ++i) Statement(depth + 1);
+    --indent_;
+  }
+
+  void Statement(int depth) {
+    bool registers = version_ >= 5 && !noRegisters_;
+    switch (rng_.Below(25)) {
+      case 22:
+      case 23:
+      case 24:
+        Arithmetic();
+        break;
+      case 0:
+      case 1:
+        PushValues(1 + static_cast<int>(rng_.Below(3)));
+        break;
+      case 2:
+      case 3: {
+        Expression();
+        const Op2& op = PickOp(kBinary);
+        Code(op.code, op.name);
+        break;
+      }
+      case 4: {
+        const Op2& op = PickOp(kUnary);
+        Code(op.code, op.name);
+        break;
+      }
+      case 5:
+        if (registers) {
+          auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+          a_.CopyToRegister(r);
+          Note("CopyToRegister r" + std::to_string(r));
+          if (rng_.OneIn(2)) Code(kOpDrop, "Drop");
+        } else {
+          Code(kOpDrop, "Drop");
+        }
+        break;
+      case 6:
+        if (registers) {
+          // The register step: r = r + 1 (or - 1), maybe left on the stack.
+          auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+          Push({tools::PushItem::Register(r)}, "r" + std::to_string(r));
+          if (rng_.OneIn(2)) {
+            Code(kOpIncrement, "Increment");
+          } else {
+            Code(kOpDecrement, "Decrement");
+          }
+          a_.CopyToRegister(r);
+          Note("CopyToRegister r" + std::to_string(r));
+          if (!rng_.OneIn(4)) Code(kOpDrop, "Drop");
+        }
+        break;
+      case 7:
+      case 8: {
+        std::string name = "v" + std::to_string(rng_.Below(4));
+        Push({tools::PushItem::String(name)}, "'" + name + "'");
+        Expression();
+        Code(kOpWriteVariable, "WriteVariable");
+        break;
+      }
+      case 9: {
+        std::string name = rng_.OneIn(6) ? "V" + std::to_string(rng_.Below(4)) : "v" + std::to_string(rng_.Below(4));
+        Push({tools::PushItem::String(name)}, "'" + name + "'");
+        Code(kOpReadVariable, "ReadVariable");
+        break;
+      }
+      case 10:
+        if (version_ >= 5) {
+          std::string member = "m" + std::to_string(rng_.Below(3));
+          Push({S("o")}, "'o'");
+          Code(kOpReadVariable, "ReadVariable");
+          Push({tools::PushItem::String(member)}, "'" + member + "'");
+          if (rng_.OneIn(2)) {
+            Expression();
+            Code(kOpWriteMember, "WriteMember");
+          } else {
+            Code(kOpReadMember, "ReadMember");
+          }
+        }
+        break;
+      case 11:
+        Code(kOpTrace, "Trace");
+        break;
+      case 12:
+      case 13: {
+        // if (cond) { body }
+        Condition();
+        Label skip = a_.NewLabel();
+        a_.JumpIf(skip);
+        Note("JumpIf " + LabelName(skip));
+        Block(depth, 3);
+        a_.Place(skip);
+        Note(LabelName(skip) + ":");
+        break;
+      }
+      case 14: {
+        // if (cond) { a } else { b }
+        Condition();
+        Label other = a_.NewLabel();
+        Label done = a_.NewLabel();
+        a_.JumpIf(other);
+        Note("JumpIf " + LabelName(other));
+        Block(depth, 2);
+        a_.Jump(done);
+        Note("Jump " + LabelName(done));
+        a_.Place(other);
+        Note(LabelName(other) + ":");
+        Block(depth, 2);
+        a_.Place(done);
+        Note(LabelName(done) + ":");
+        break;
+      }
+      case 15:
+      case 16:
+        if (depth < 2) Loop(depth);
+        break;
+      case 17:
+        if (functions_ > 0 && inFunction_ < 0) Call(functions_);
+        else if (inFunction_ > 0) Call(inFunction_);
+        break;
+      case 18:
+        if (version_ >= 7 && depth < 3) Try(depth);
+        break;
+      case 19:
+        if (version_ >= 5 && depth < 3 && inFunction_ < 0) With(depth);
+        break;
+      case 20:
+        if (version_ >= 5) {
+          // A method call on o: o.m2 = f0 first when there is one.
+          if (functions_ > 0 && inFunction_ < 0) {
+            Push({S("o")}, "'o'");
+            Code(kOpReadVariable, "ReadVariable");
+            Push({S("m2"), S("f0")}, "'m2' 'f0'");
+            Code(kOpReadVariable, "ReadVariable");
+            Code(kOpWriteMember, "WriteMember");
+          }
+          PushValues(1);
+          Push({I(1), S("o")}, "1 'o'");
+          Code(kOpReadVariable, "ReadVariable");
+          Push({S("m2")}, "'m2'");
+          Code(kOpCallMember, "CallMember");
+        }
+        break;
+      default:
+        if (version_ >= 5) {
+          // Increment of a variable: v = v + 1.
+          std::string name = "v" + std::to_string(rng_.Below(4));
+          Push({tools::PushItem::String(name), tools::PushItem::String(name)}, "'" + name + "' '" + name + "'");
+          Code(kOpReadVariable, "ReadVariable");
+          Code(rng_.OneIn(2) ? kOpIncrement : kOpDecrement, "Step");
+          Code(kOpWriteVariable, "WriteVariable");
+        }
+        break;
+    }
+  }
+
+  // An integer or register operand, as the fused operations take them.
+  void NumberOperand() {
+    static const int32_t kSmall[] = {0, 1, -1, 2, 3, -5, 5, 7, -7, 100, kMaxInlineInt, kMinInlineInt, 0x4000,
+                                     -0x4000, 0x10000};
+    bool registers = version_ >= 5 && !noRegisters_;
+    if (registers && rng_.OneIn(2)) {
+      auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+      Push({tools::PushItem::Register(r)}, "r" + std::to_string(r));
+    } else if (rng_.OneIn(8)) {
+      std::string text;
+      Push({Value(&text)}, text);
+    } else {
+      int32_t n = kSmall[rng_.Below(std::size(kSmall))];
+      Push({I(n)}, "i" + std::to_string(n));
+    }
+  }
+
+  // A chain of arithmetic on integers and registers, maybe stored.
+  void Arithmetic() {
+    static const Op2 kArith[] = {{kOpNumAdd, "NumAdd", 4},       {kOpNumSubtract, "NumSubtract", 4},
+                                 {kOpNumMultiply, "NumMultiply", 4}, {kOpNumDivide, "NumDivide", 4},
+                                 {kOpModulo, "Modulo", 5},         {kOpAdd, "Add", 5},
+                                 {kOpLess, "Less", 5},             {kOpNumLess, "NumLess", 4},
+                                 {kOpGreater, "Greater", 6},       {kOpEquals, "Equals", 5},
+                                 {kOpIdentical, "Identical", 6},   {kOpIncrement, "Increment", 5},
+                                 {kOpDecrement, "Decrement", 5}};
+    NumberOperand();
+    int n = 1 + static_cast<int>(rng_.Below(4));
+    for (int i = 0; i < n; ++i) {
+      const Op2& op = PickOp(kArith);
+      if (op.code != kOpIncrement && op.code != kOpDecrement) NumberOperand();
+      Code(op.code, op.name);
+    }
+    bool registers = version_ >= 5 && !noRegisters_;
+    if (registers && !rng_.OneIn(3)) {
+      auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+      a_.CopyToRegister(r);
+      Note("CopyToRegister r" + std::to_string(r));
+      if (!rng_.OneIn(3)) Code(kOpDrop, "Drop");
+    }
+  }
+
+  // A counted loop, with the test at the bottom or at the top.
+  void Loop(int depth) {
+    int rounds = 1 + static_cast<int>(rng_.Below(6));
+    bool useRegister = version_ >= 5 && depth == 0 && !noRegisters_;
+    std::string counter = "n" + std::to_string(depth);
+    auto pushCounter = [&] {
+      if (useRegister) {
+        Push({tools::PushItem::Register(3)}, "r3");
+      } else {
+        Push({tools::PushItem::String(counter)}, "'" + counter + "'");
+        Code(kOpReadVariable, "ReadVariable");
+      }
+    };
+    auto setCounter = [&](bool step) {
+      if (useRegister) {
+        if (step) {
+          Push({tools::PushItem::Register(3)}, "r3");
+          if (rng_.OneIn(2)) {
+            Code(kOpIncrement, "Increment");
+          } else {
+            Push({I(1)}, "1");
+            Code(kOpAdd, "Add");
+          }
+        } else {
+          Push({I(0)}, "0");
+        }
+        a_.CopyToRegister(3);
+        Note("CopyToRegister r3");
+        Code(kOpDrop, "Drop");
+      } else {
+        Push({tools::PushItem::String(counter)}, "'" + counter + "'");
+        if (step) {
+          pushCounter();
+          Push({I(1)}, "1");
+          Code(kOpNumAdd, "NumAdd");
+        } else {
+          Push({I(0)}, "0");
+        }
+        Code(kOpWriteVariable, "WriteVariable");
+      }
+    };
+    auto compare = [&] {
+      pushCounter();
+      Push({I(rounds)}, std::to_string(rounds));
+      Code(version_ >= 5 ? kOpLess : kOpNumLess, "Less");
+    };
+    setCounter(false);
+    Label top = a_.NewLabel();
+    a_.Place(top);
+    Note(LabelName(top) + ":");
+    if (rng_.OneIn(2)) {
+      Block(depth, 4);
+      setCounter(true);
+      compare();
+      a_.JumpIf(top);
+      Note("JumpIf " + LabelName(top));
+    } else {
+      Label out = a_.NewLabel();
+      compare();
+      Code(kOpLogicalNot, "LogicalNot");
+      a_.JumpIf(out);
+      Note("JumpIf " + LabelName(out));
+      Block(depth, 4);
+      setCounter(true);
+      a_.Jump(top);
+      Note("Jump " + LabelName(top));
+      a_.Place(out);
+      Note(LabelName(out) + ":");
+    }
+  }
+
+  void DefineFunction(int f) {
+    std::string name = "f" + std::to_string(f);
+    bool extended = version_ >= 7 && rng_.OneIn(2);
+    inFunction_ = f;
+    if (extended) {
+      // Parameters in registers 1 and 2; flags 0: this, arguments, super made.
+      a_.BeginFunctionEx(name, 4, 0, {{"a", 1}, {"b", 2}});
+      Note("function2 " + name + "(r1=a, r2=b) regs 4");
+      registerLimit_ = 3;
+    } else {
+      a_.BeginFunction(name, {"a", "b"});
+      Note("function " + name + "(a, b)");
+      noRegisters_ = true;
+    }
+    ++indent_;
+    if (!extended) {
+      Push({S("a")}, "'a'");
+      Code(kOpReadVariable, "ReadVariable");
+      Push({S("b")}, "'b'");
+      Code(kOpReadVariable, "ReadVariable");
+      Code(kOpAdd, "Add");
+      Code(kOpTrace, "Trace");
+    }
+    int n = static_cast<int>(rng_.Below(4));
+    for (int i = 0; i < n; ++i) Statement(2);
+    Expression();
+    Code(kOpReturn, "Return");
+    --indent_;
+    a_.EndFunction();
+    Note("end " + name);
+    inFunction_ = -1;
+    registerLimit_ = 3;
+    noRegisters_ = false;
+  }
+
+  // Calls one of the first `below` functions with two arguments.
+  void Call(int below) {
+    std::string name = "f" + std::to_string(rng_.Below(static_cast<uint32_t>(below)));
+    PushValues(2);
+    Push({I(2), tools::PushItem::String(name)}, "2 '" + name + "'");
+    Code(kOpCallNamed, "CallNamed");
+  }
+
+  void Try(int depth) {
+    bool hasFinally = rng_.OneIn(2);
+    a_.BeginTry(true, hasFinally, "e");
+    Note(std::string("try (catch e") + (hasFinally ? ", finally)" : ")"));
+    Block(depth, 2);
+    if (rng_.OneIn(2)) {
+      PushValues(1);
+      Code(kOpThrow, "Throw");
+    }
+    a_.Catch();
+    Note("catch");
+    Push({S("e")}, "'e'");
+    Code(kOpReadVariable, "ReadVariable");
+    Code(kOpTrace, "Trace");
+    Block(depth, 1);
+    if (hasFinally) {
+      a_.Finally();
+      Note("finally");
+      Push({S("fin")}, "'fin'");
+      Code(kOpTrace, "Trace");
+    }
+    a_.EndTry();
+    Note("end try");
+  }
+
+  void With(int depth) {
+    Push({S("o")}, "'o'");
+    Code(kOpReadVariable, "ReadVariable");
+    a_.BeginWith();
+    Note("with");
+    ++indent_;
+    int n = 1 + static_cast<int>(rng_.Below(3));
+    for (int i = 0; i < n; ++i) {
+      // Names that o may hold (m0..m2) and that it does not (v0..).
+      std::string name = rng_.OneIn(2) ? "m" + std::to_string(rng_.Below(3)) : "v" + std::to_string(rng_.Below(4));
+      Push({tools::PushItem::String(name)}, "'" + name + "'");
+      if (rng_.OneIn(2)) {
+        Code(kOpReadVariable, "ReadVariable");
+      } else {
+        Expression();
+        Code(kOpWriteVariable, "WriteVariable");
+      }
+    }
+    Block(depth, 1);
+    --indent_;
+    a_.EndWith();
+    Note("end with");
+  }
+
+  ProgramRandom rng_;
+  int version_;
+  tools::ActionAssembler a_;
+  std::string listing_;
+  int indent_ = 0;
+  bool pool_ = false;
+  int functions_ = 0;
+  int inFunction_ = -1;
+  uint32_t registerLimit_ = 3;  // register 3 counts loops
+  bool noRegisters_ = false;
+};
+
+// The block as hex, sixteen bytes a line.
+inline std::string HexDump(const tools::Bytes& block) {
+  std::string out;
+  char buf[4];
+  for (size_t i = 0; i < block.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", block[i]);
+    out += buf;
+    out += (i % 16 == 15) ? "\n" : " ";
+  }
+  return out;
+}
+
+}  // namespace vxm::test
