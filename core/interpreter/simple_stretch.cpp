@@ -88,7 +88,7 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
-      &&fuseRegister, &&fuseStepRegister};
+      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump};
   Player& player = cx.player;
   InterpreterState& state = cx.state;
   ValueStack& stack = cx.stack;
@@ -463,6 +463,31 @@ fuseStepRegister: {
   actionsLeft -= ip->count;
   ip = last + 1;
   goto* kLabels[ip->kind];
+}
+fuseCompareJump: {
+  // [push register][push integer][comparison and its branch] on integers.
+  const StretchOp* last = ip + ip->target;
+  if (actionsLeft <= ip->count || ip->a >= regCount) goto unfused;
+  ScriptValue v = regs[ip->a];
+  if (v.Tag() != kTagInt) goto unfused;
+  int64_t y = RawInt(v);
+  int64_t x = RawInt(ScriptValue::FromWord(ip->word));
+  bool taken = (ip->flags & kStretchCompareLess) ? y < x : (ip->flags & kStretchCompareGreater) ? x < y : x == y;
+  if (ip->flags & kStretchInvert) taken = !taken;
+  if (!taken) {
+    actionsLeft -= ip->count;
+    ip = last + 1;
+    goto* kLabels[ip->kind];
+  }
+  if (last->kind == kStretchCompareJump) {
+    actionsLeft -= ip->count;
+    ip = ops + last->target;
+    goto* kLabels[ip->kind];
+  }
+  // A branch that leaves the stretch or the block: the comparison counts its own.
+  actionsLeft -= ip->count - last->count;
+  ip = last;
+  goto branchTaken;
 }
 unfused:
   // The fused operation does not apply: its operations one by one.

@@ -137,6 +137,15 @@ class Translator {
         } else if (u[i + 1].kind == kStretchStep) {
           fused.kind = kStretchFuseStepRegister;
           fused.word = u[i + 2].a;
+        } else if (n == 3 && u[i + 2].kind != kStretchArithmetic && u[i + 2].kind != kStretchCompare) {
+          // The comparison decided here, its branch taken at once.
+          uint8_t code = u[i + 2].a;
+          fused.kind = kStretchFuseCompareJump;
+          fused.word = u[i + 1].word;
+          fused.flags = static_cast<uint8_t>((code == kOpGreater                        ? kStretchCompareGreater
+                                              : code == kOpNumLess || code == kOpLess ? kStretchCompareLess
+                                                                                      : 0) |
+                                             (u[i + 2].flags & kStretchInvert));
         } else if (n == 3) {
           fused.kind = kStretchFuseRegisterImmediate;
           fused.word = u[i + 1].word;

@@ -42,6 +42,9 @@ enum StretchOpKind : uint8_t {
   kStretchFuseImmediate,          // [push integer word][arithmetic]
   kStretchFuseRegister,           // [push register a][arithmetic]
   kStretchFuseStepRegister,       // [push register a][step][store into register word, dropped]
+  // [push register a][push integer word][comparison with its branch]; flags: the
+  // comparison (kStretchCompareLess: y < x, kStretchCompareGreater: x < y, else equality) and kStretchInvert
+  kStretchFuseCompareJump,
   kStretchOpKinds
 };
 
@@ -49,6 +52,8 @@ enum StretchOpFlags : uint8_t {
   kStretchFirst = 1,      // the first operation of its record
   kStretchDropsTop = 2,   // a register store that pops (the OpDrop behind was consumed)
   kStretchInvert = 4,     // a comparison result inverted by one OpLogicalNot
+  kStretchCompareLess = 1,     // (a fused comparison) the second value below the top
+  kStretchCompareGreater = 2,  // (a fused comparison) the top below the second value
 };
 
 struct StretchOp {

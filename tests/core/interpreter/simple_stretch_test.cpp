@@ -278,6 +278,11 @@ std::vector<Program> Programs() {
         set(a).get().Push({r, I(7)}).Op(code);
         auto skip = a.NewLabel();
         a.Push({r, I(3)}).Op(code).Op(kOpLogicalNot).JumpIf(skip).Push(S("fell")).Place(skip);
+        // At the boundary, with and without the inverting OpLogicalNot.
+        auto over = a.NewLabel();
+        auto past = a.NewLabel();
+        a.Push({r, I(7)}).Op(code).JumpIf(over).Push(S("fell at 7")).Place(over);
+        a.Push({r, I(7)}).Op(code).Op(kOpLogicalNot).JumpIf(past).Push(S("fell not at 7")).Place(past);
         p.push_back({"a register compared with an integer, value " + std::to_string(v) + " register " +
                          std::to_string(reg) + " opcode " + std::to_string(code),
                      a.End().Finish()});
