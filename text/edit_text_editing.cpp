@@ -196,7 +196,9 @@ void EditText::InsertChar(uint32_t code) {
   if (GetMovieVersion() < 6) {
     InsertNarrow(bytes, n, true);
   } else {
-    char* utf8 = MultiByteToUtf8N(bytes, size_t(n), 6);
+    // Typed bytes are in the keyboard layout's code page (the one whose lead
+    // bytes joined them), which need not be the system's.
+    char* utf8 = MultiByteToUtf8N(bytes, size_t(n), 5);
     if (utf8 != nullptr) InsertNarrow(utf8, int32_t(std::strlen(utf8)), true);
     MemFree(utf8);
   }

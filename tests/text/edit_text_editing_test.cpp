@@ -6,6 +6,9 @@
 #include "core/code_pages.h"
 #include "platform/clipboard_store.h"
 
+#include <string>
+#include <vector>
+
 namespace vxm::test {
 namespace {
 
@@ -285,6 +288,36 @@ TEST_F(CodePageTest, LeadAndTrailBytesTypeOneCharacter) {
   field->HandleKey(KeyEvent::Make(0xA0, false));
   EXPECT_EQ(Text(field), u"\u3042");
   EXPECT_EQ(field->pendingLeadByte, -1);
+}
+
+// Typed bytes come in the keyboard layout's code page, which need not be the
+// system's: a Korean layout on a Western or Japanese system, a Western
+// layout on a Japanese one.
+TEST_F(CodePageTest, TypedBytesAreReadInTheKeyboardsCodePage) {
+  struct Case {
+    uint32_t system, keyboard;
+    std::vector<uint8_t> bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {1252, 949, {0xB0, 0xA1}, u"\uAC00"},  // Hangul "ga"
+      {932, 949, {0xB0, 0xA1, 'x'}, u"\uAC00x"},
+      {1252, 932, {0x82, 0xA0}, u"\u3042"},  // Hiragana "a"
+      {932, 1252, {0xE9, 0x80}, u"\u00E9\u20AC"},
+      {949, 0, {0xB0, 0xA1}, u"\uAC00"},  // the keyboard follows the system
+  };
+  const uint32_t savedKeyboard = GetKeyboardCodePage() == GetSystemCodePage() ? 0 : GetKeyboardCodePage();
+  EditText* field = Field(0);
+  ASSERT_NE(field, nullptr);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetSystemCodePage(c.system));
+    ASSERT_TRUE(SetKeyboardCodePage(c.keyboard));
+    Select(field, 0, field->length);  // the first character typed replaces the last case's text
+    for (uint8_t b : c.bytes) field->HandleKey(KeyEvent::Make(b, false));
+    EXPECT_EQ(Text(field), c.text) << "system " << c.system << ", keyboard " << c.keyboard;
+    EXPECT_EQ(field->pendingLeadByte, -1);
+  }
+  SetKeyboardCodePage(savedKeyboard);
 }
 
 TEST_F(CodePageTest, OldMoviesKeepTheCodePageValue) {
