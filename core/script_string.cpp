@@ -83,7 +83,7 @@ ScriptString* ScriptString::Concat(GarbageCollector* gc, ScriptString* a, Script
   return node;
 }
 
-bool ScriptString::HasPathCharacters() {
+bool ScriptString::FindPathCharacters() {
   if (pathCharacters_ == 0) {
     const uint16_t* units = Chars();
     if (units == nullptr) return false;  // not kept: the next call tries again

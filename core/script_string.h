@@ -47,7 +47,7 @@ class ScriptString : public GcObject {
   bool HasPrefix(const char* text);
   // Whether the text holds '/', ':' or '.' (what makes a name a path);
   // found once and kept, the units never change.
-  bool HasPathCharacters();
+  bool HasPathCharacters() { return pathCharacters_ != 0 ? pathCharacters_ == 2 : FindPathCharacters(); }
   int32_t IndexOfUnit(uint16_t unit, uint32_t start);
 
   static int32_t Compare(ScriptString* a, ScriptString* b);
@@ -72,6 +72,7 @@ class ScriptString : public GcObject {
   ScriptString() = default;
   friend class NameTable;
   const uint16_t* FlattenChars();
+  bool FindPathCharacters();
 
   ScriptString* left_ = nullptr;   // for a node: the string it extends
   uint16_t* units_ = nullptr;      // flat: all units + 0; node: its own part
