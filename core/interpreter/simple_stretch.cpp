@@ -89,16 +89,8 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
       &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump};
-  Player& player = cx.player;
   InterpreterState& state = cx.state;
-  ValueStack& stack = cx.stack;
-  GarbageCollector* const gc = player.collector();
   const uint8_t* const block = cx.block;
-  ScriptValue* const regs = cx.registers.values;
-  const uint32_t regCount = regs != nullptr ? cx.registers.count : 0;
-  GarbageCollector* const regGc = cx.registers.collector;
-  const auto* const pool = static_cast<const ConstantPool*>(cx.context->constantPool);
-
   StretchCode* code = AcquireStretchCode(&state.stretchCache, block, cx.blockLength, cx.next);
   if (code == nullptr) return StretchEnd::kLeft;
   const StretchOp* const ops = code->ops.data();
@@ -106,6 +98,13 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
     ReleaseStretchCode(code);
     return StretchEnd::kLeft;
   }
+  // What only some operations need is read where they need it.
+  Player& player = cx.player;
+  ValueStack& stack = cx.stack;
+  ScriptValue* const regs = cx.registers.values;
+  const uint32_t regCount = regs != nullptr ? cx.registers.count : 0;
+  GarbageCollector* const regGc = cx.registers.collector;  // set for a function's registers
+  auto constantPool = [&] { return static_cast<const ConstantPool*>(cx.context->constantPool); };
   const StretchOp* ip = ops;
   ScriptValue* base = stack.slots();
   ScriptValue* sp = base + stack.count();  // one past the top
@@ -140,11 +139,11 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
   // is written back first).
   auto numberWord = [&](double d) {
     sync();
-    return NumberValueOf(gc, d);
+    return NumberValueOf(player.collector(), d);
   };
   auto boxed = [&](double d) {
     sync();
-    return BoxNumber(gc, d);
+    return BoxNumber(player.collector(), d);
   };
 
 // Counts the operation's action (the time-limit check at a wrap), then runs
@@ -172,7 +171,7 @@ pushRegister: {
   VXM_NEXT(ip + 1);
 }
 pushConstant:
-  if (pool != nullptr) {  // no pool: the entry pushes nothing
+  if (const ConstantPool* pool = constantPool()) {  // no pool: the entry pushes nothing
     if (sp == limit) goto pushSlow;
     ScriptValue v = pool->At(static_cast<uint32_t>(ip->word));
     v.AddRef();

@@ -94,8 +94,8 @@ struct StretchCache {
   ~StretchCache();
 
   static size_t SetOf(const uint8_t* block, uint32_t start) {
-    auto key = reinterpret_cast<uintptr_t>(block) + uintptr_t{start} * 0x9E3779B1u;
-    return (key ^ (key >> 15) ^ (key >> 29)) % kSets;
+    auto key = (reinterpret_cast<uintptr_t>(block) + start) * uintptr_t{0x9E3779B97F4A7C15u};
+    return static_cast<size_t>(key >> 59);  // the top 5 bits: 32 sets
   }
 };
 
