@@ -36,7 +36,7 @@ bool IsLocalContext(const ScriptContext* context) {
 // Whether the running context may reach the target's object.
 bool MayReachTarget(ActionContext& cx) {
   if (cx.target == nullptr || cx.target->scriptObject == nullptr) return true;
-  return cx.player.CanReach(cx.target->scriptObject, 1);
+  return MayReach(cx.player, cx.target->scriptObject, 1);
 }
 
 bool HasPath(Player& player, ScriptValue name) {
