@@ -219,6 +219,12 @@ class EditText : public GcObject, public BoundTextField {
   void ResetDrawing();
   bool HasDrawing() const;
   void ChooseGlyphRenderer();
+  // The renderer that measurement uses: the drawing's, chosen again when a
+  // drawing reset dropped it while the layout was measured with it; null
+  // when the field lays out with whole advances.
+  AaGlyphPainter* LayoutGlyphRenderer();
+  // Lines, extents and wrap points measured again (the measuring mode changed).
+  void RemeasureAllLines();
   // --- advanced anti-aliasing (text/advanced_glyph_painter*.cpp) ---
   // The advanced glyph renderer while it is in use, else null.
   AaGlyphPainter* GlyphPainter() const;
@@ -399,6 +405,7 @@ class EditText : public GcObject, public BoundTextField {
   uint8_t scrollEventPending = 0;
   void* glyphRenderer = nullptr;
   uint8_t glyphRendererOn = 0;
+  uint8_t preciseLayout = 0;  // the layout is measured with the advanced renderer's exact widths
   SMatrix toDevice;
   SMatrix fromDevice;
   uint32_t flags = 0;

@@ -128,7 +128,10 @@ void EditText::Draw(const TextPaintRequest* request, const SRect* clipRect, cons
   // draws with sub-pixel fitting.
   AdvancedDrawing advanced;
   if (!deviceFonts) {
+    const uint8_t wasPrecise = preciseLayout;
     ChooseGlyphRenderer();
+    // Lines are drawn as they were measured: a change of mode measures anew.
+    if (preciseLayout != wasPrecise) RemeasureAllLines();
     advanced.Start(GlyphPainter(), autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight);
   }
   const int version = GetMovieVersion();

@@ -72,6 +72,7 @@ bool EditText::HasDrawing() const {
 
 void EditText::ChooseGlyphRenderer() {
   DropGlyphRenderer();
+  preciseLayout = 0;
   DisplayObject* o = displayObject;
   if ((flags & kEditEmbedFonts) == 0 || o == nullptr || GetMovieVersion() < 8 || !IsAdvancedAntiAliasing(o)) return;
   for (const DisplayObject* a = o; a != nullptr; a = a->parent) {
@@ -97,6 +98,22 @@ void EditText::ChooseGlyphRenderer() {
   if (settings == nullptr) return;
   glyphRenderer = new AaGlyphPainter(settings, o, this, &toDevice, nullptr, nullptr);
   glyphRendererOn = glyphRenderer != nullptr ? 1 : 0;
+  preciseLayout = glyphRendererOn;
+}
+
+AaGlyphPainter* EditText::LayoutGlyphRenderer() {
+  if (glyphRendererOn != 0) return static_cast<AaGlyphPainter*>(glyphRenderer);
+  if (preciseLayout == 0) return nullptr;
+  ChooseGlyphRenderer();
+  return GlyphPainter();
+}
+
+void EditText::RemeasureAllLines() {
+  for (int32_t i = 0; i < lineCount; ++i) lines[i]->DropCache();
+  maxLineWidth = -1;
+  autoSizeValid = 0;
+  if (lineCount > 0) Relayout(0, 0);
+  scroll = std::clamp(scroll, int32_t{0}, GetMaxScroll());
 }
 
 AaGlyphPainter* EditText::GlyphPainter() const {

@@ -5,6 +5,8 @@
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
 #include "text/edit_text.h"
 #include "text/text_painter.h"
 
@@ -62,7 +64,16 @@ void EditText::UpdateMatrix() {
     SMatrix::TransformRect(toDevice, area, &device);
     area = device;
   }
-  SetBounds(area);
+  // The advanced renderer goes with the transform: it is chosen again, and
+  // a layout measured in the other mode, or fitted to pixels at the old
+  // transform, is measured anew.
+  const uint8_t wasPrecise = preciseLayout;
+  const AaGlyphPainter* drawing = GlyphPainter();
+  if ((flags & kEditEmbedFonts) != 0 && (drawing == nullptr || drawing->fill == nullptr)) ChooseGlyphRenderer();
+  const bool relaidOut = SetBounds(area);
+  const AaGlyphPainter* renderer = GlyphPainter();
+  const bool pixelFit = renderer != nullptr && renderer->GetEffectiveGridFit() == kTextGridPixel;
+  if (!relaidOut && (preciseLayout != wasPrecise || (matrixChanged && pixelFit))) RemeasureAllLines();
 }
 
 bool EditText::SetBounds(const SRect& rect) {

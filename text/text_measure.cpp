@@ -9,6 +9,8 @@
 #include "player/display_list.h"
 #include "player/display_object.h"
 #include "player/player_core.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
 #include "text/edit_text.h"
 #include "text/text_painter.h"
 
@@ -149,17 +151,43 @@ bool EditText::LineStart(int32_t index, LineStartValues* out) {
 
 // Width of cells in the painter's formats (each run selected first); in a
 // password field every cell counts as '*'.
-static double MeasureCells(EditText& field, const CharCell* cells, int32_t n, double origin) {
+static double MeasureCells(EditText& field, const CharCell* cells, int32_t n, double origin,
+                           AaGlyphPainter* renderer) {
   if (n <= 0) return 0;
   SelectRun(field, cells[0].run);
-  if ((field.flags & kEditPassword) == 0) {
-    return field.painter->RunWidth(cells, n, nullptr, field.glyphRendererOn ? field.glyphRenderer : nullptr, origin);
-  }
+  if ((field.flags & kEditPassword) == 0) return field.painter->RunWidth(cells, n, nullptr, renderer, origin);
   std::vector<CharCell> stars(cells, cells + n);
   for (CharCell& c : stars) c.ch = '*';
-  return field.painter->RunWidth(stars.data(), n, nullptr, field.glyphRendererOn ? field.glyphRenderer : nullptr,
-                                 origin);
+  return field.painter->RunWidth(stars.data(), n, nullptr, renderer, origin);
 }
+
+static double MeasureCells(EditText& field, const CharCell* cells, int32_t n, double origin) {
+  return MeasureCells(field, cells, n, origin, field.LayoutGlyphRenderer());
+}
+
+// Measuring inside a line that is not aligned left fits glyphs to sub-pixels
+// (as its runs are drawn) while the renderer fits them to pixels.
+class SubPixelFitScope {
+ public:
+  SubPixelFitScope(AaGlyphPainter* renderer, bool notLeft)
+      : renderer_(renderer != nullptr && notLeft && renderer->GetEffectiveGridFit() == kTextGridPixel ? renderer
+                                                                                                   : nullptr) {
+    if (renderer_ != nullptr) {
+      const TextRenderSettings* settings = GetTextRenderSettings(renderer_->object);
+      stored_ = settings != nullptr ? settings->gridFitType : kTextGridUnset;
+      renderer_->SetGridFit(kTextGridSubpixel);
+    }
+  }
+  ~SubPixelFitScope() {
+    if (renderer_ != nullptr) renderer_->SetGridFit(stored_);
+  }
+  SubPixelFitScope(const SubPixelFitScope&) = delete;
+  SubPixelFitScope& operator=(const SubPixelFitScope&) = delete;
+
+ private:
+  AaGlyphPainter* renderer_;
+  uint32_t stored_ = kTextGridUnset;
+};
 
 // The x after a tab at x.
 static double TabStop(EditText& field, const CharCell& tab, double x, const LineStartValues& start) {
@@ -281,6 +309,9 @@ LineSegments* EditText::EnsureSegments(int32_t index) {
   LineStart(index, &start);
   const bool password = (flags & kEditPassword) != 0;
   const int32_t end = line->MeasuredCount();
+  // Exact widths for runs that start where the integer segments put them:
+  // left-aligned lines that auto-size does not centre or right-align.
+  AaGlyphPainter* renderer = start.paragraph->align == kTextAlignLeft && autoSize <= 1 ? LayoutGlyphRenderer() : nullptr;
   std::vector<LineSegment> pairs;
   pairs.reserve(16);
   int64_t x = Trunc(start.x0);
@@ -298,7 +329,7 @@ LineSegments* EditText::EnsureSegments(int32_t index) {
     while (runEnd < end && line->cells[runEnd].run == cell.run && (line->cells[runEnd].ch != kTab || password)) {
       ++runEnd;
     }
-    const int64_t width = Trunc(MeasureCells(*this, line->cells + column, runEnd - column, double(x)));
+    const int64_t width = Trunc(MeasureCells(*this, line->cells + column, runEnd - column, double(x), renderer));
     pairs.push_back(LineSegment{runEnd - column, static_cast<int32_t>(width)});
     x += width;
     column = runEnd;
@@ -342,12 +373,13 @@ double EditText::GetColumnX(int32_t index, int32_t column, int32_t* right, bool 
       found = true;
     } else if (!found && column > first && column < first + seg.cells && !isTab) {
       SelectRun(*this, line->cells[first].run);
+      AaGlyphPainter* renderer = LayoutGlyphRenderer();
+      SubPixelFitScope fit(renderer, start.paragraph->align != kTextAlignLeft);
       double width = 0;
       if (flags & kEditPassword) {
-        width = MeasureCells(*this, line->cells + first, column - first, x);
+        width = MeasureCells(*this, line->cells + first, column - first, x, renderer);
       } else {
-        width = painter->RunWidth(line->cells + first, column - first, lastKerning,
-                                  glyphRendererOn ? glyphRenderer : nullptr, x);
+        width = painter->RunWidth(line->cells + first, column - first, lastKerning, renderer, x);
       }
       result = x + width;
       found = true;

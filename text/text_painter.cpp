@@ -1,9 +1,13 @@
 #include "text/text_painter.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/mem_alloc.h"
 #include "player/character.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
+#include "text/advanced_glyph_painter_key.h"
 #include "text/edit_text.h"
 #include "text/embedded_font.h"
 
@@ -72,10 +76,47 @@ void TextPainter::SelectFormat(const TextFormatRecord& next, int version) {
 
 TextPainter::~TextPainter() = default;
 
+// The advanced renderer's widths: exact advances in single precision, with
+// pixel fitting each glyph is placed (not drawn) at its pen and its advance
+// fitted as drawing fits it.
+double TextPainter::PreciseRunWidth(const CharCell* cells, const uint16_t* glyphs, int32_t n, int32_t* lastKerning,
+                                    AaGlyphPainter* renderer, Character* font, uint32_t fontHash, double origin) {
+  const int version = field->GetMovieVersion();
+  const bool kerning = version >= 8 && IsKerning() && font->kerning != nullptr;
+  const float spacing = version >= 8 ? float(field->ScaleToLayout(GetLetterSpacing(), false)) : 0.0f;
+  const float em = float(FontEmSquare(font));
+  const int64_t s = std::llabs(int64_t{GetSize()});
+  const bool smallText = version >= 7 && (font->fontFlags & 0x20) != 0;
+  const bool pixelFit = renderer->GetEffectiveGridFit() == kTextGridPixel;
+  static constexpr uint8_t kPlacementColour[4] = {0, 0, 0, 255};
+  float width = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (glyphs[i] == kMissingGlyph) continue;
+    uint16_t advance = 0;
+    if (!GlyphAdvance(font, glyphs[i], &advance)) continue;
+    int32_t adjust = 0;
+    if (kerning) {
+      const uint32_t nextChar = i + 1 < n ? cells[i + 1].ch : 0;
+      if (KerningAdjustment(font, cells[i].ch, nextChar, &adjust) && i == n - 1 && lastKerning != nullptr) {
+        *lastKerning = static_cast<int16_t>(static_cast<uint16_t>(-(int64_t{adjust} * s / int64_t(em))));
+      }
+    }
+    float a = float(s) * float(int32_t{advance} + adjust) / em;
+    if (pixelFit && glyphs[i] != 0 && cells[i].ch != ' ') {
+      renderer->DrawGlyph(font, fontHash, cells[i].ch, kPlacementColour, static_cast<int32_t>(s),
+                          float(origin) + width, 0.0f, true);
+      const GlyphMetrics& m = renderer->lastMetrics;
+      if (m.xScale != 0) a = a * (m.fittedXScale / m.xScale) + 20.0f * m.xFitOffset;
+    }
+    float w = a + spacing;
+    if (smallText) w = std::ceil(w / 20.0f) * 20.0f;
+    width += w;
+  }
+  return double(width);
+}
+
 double TextPainter::RunWidth(const CharCell* cells, int32_t n, int32_t* lastKerning, void* glyphRenderer,
                              double origin) {
-  (void)glyphRenderer;
-  (void)origin;
   if (lastKerning != nullptr) *lastKerning = 0;
   if (n <= 0 || field == nullptr) return 0;
   const int version = field->GetMovieVersion();
@@ -85,6 +126,15 @@ double TextPainter::RunWidth(const CharCell* cells, int32_t n, int32_t* lastKern
   if (font == nullptr) return 0;
   uint16_t* glyphs = GlyphIndicesOf(font, cells, n);
   if (glyphs == nullptr) return 0;
+  if (glyphRenderer != nullptr) {
+    auto* writable = const_cast<Character*>(font);
+    if (const uint32_t hash = FontDataHash(writable); hash != 0) {
+      const double width = PreciseRunWidth(cells, glyphs, n, lastKerning, static_cast<AaGlyphPainter*>(glyphRenderer),
+                                           writable, hash, origin);
+      MemFree(glyphs);
+      return width;
+    }
+  }
   const bool kerning = version >= 8 && IsKerning() && font->kerning != nullptr;
   const int32_t spacing = version >= 8 ? field->ScaleToLayout(GetLetterSpacing(), false) : 0;
   const int64_t em = FontEmSquare(font);

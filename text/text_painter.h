@@ -62,6 +62,8 @@ class TextPainter {
   // kerning adjustment of the run's last cell; glyphRenderer null = the
   // integer path.
   double RunWidth(const CharCell* cells, int32_t n, int32_t* lastKerning, void* glyphRenderer, double origin);
+  double PreciseRunWidth(const CharCell* cells, const uint16_t* glyphs, int32_t n, int32_t* lastKerning,
+                         AaGlyphPainter* renderer, Character* font, uint32_t fontHash, double origin);
 
   // --- drawing (text/text_glyph_drawing.cpp) ---
   // Draws the cells with the selected format at pen x on baseline y:

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/mem_alloc.h"
+#include "text/aa_settings_render.h"
+#include "text/advanced_glyph_painter.h"
 #include "text/edit_text.h"
 #include "text/inline_image.h"
 #include "text/line_breaks.h"
@@ -38,6 +40,15 @@ static bool BreakAfterCell(EditText& field, const TextLine* line, int32_t k, int
 
 // Moves the cells [split, n) of line i to a new line after it; false when
 // memory runs out.
+// The advanced renderer measures the line with pixel-fitted exact widths:
+// it is in use with grid fit "pixel" and the line's paragraph is left-aligned.
+static bool PreciseWrapping(EditText& field, int32_t i) {
+  const AaGlyphPainter* renderer = field.LayoutGlyphRenderer();
+  if (renderer == nullptr || renderer->GetEffectiveGridFit() != kTextGridPixel) return false;
+  LineStartValues start;
+  return field.LineStart(i, &start) && start.paragraph != nullptr && start.paragraph->align == kTextAlignLeft;
+}
+
 static bool SplitLine(EditText& field, int32_t i, int32_t split) {
   TextLine* line = field.Line(i);
   if (!field.InsertLine(i + 1)) return false;
@@ -147,14 +158,29 @@ int32_t EditText::WrapLine(int32_t i, int32_t average) {
       auto width = [&](int32_t from, int32_t to) { return MeasureRange(i, from, to, nullptr, true, true, 0); };
       int32_t e = estimate;
       bool found = false;
-      for (int32_t k = estimate; k >= 0; --k) {
-        if (BreakAfterCell(*this, line, k, language)) {
-          e = k;
-          found = true;
-          break;
+      double w = 0;
+      // Back from the estimate to a break opportunity, and the width there.
+      auto snapBack = [&] {
+        e = estimate;
+        found = false;
+        for (int32_t k = estimate; k >= 0; --k) {
+          if (BreakAfterCell(*this, line, k, language)) {
+            e = k;
+            found = true;
+            break;
+          }
+        }
+        w = MeasureRange(i, 0, std::min(e + 1, n), nullptr, false, true, 0);
+      };
+      snapBack();
+      // Exact, pixel-fitted widths of a left-aligned line: the estimate
+      // shrinks in proportion before any stepping.
+      if (w > double(right) && e != 0 && PreciseWrapping(*this, i)) {
+        while (e != 0 && w > double(right)) {
+          estimate = Trunc(w) == left ? 0 : static_cast<int32_t>(Trunc(double(right - left) * e / (w - double(left))));
+          snapBack();
         }
       }
-      double w = MeasureRange(i, 0, std::min(e + 1, n), nullptr, false, true, 0);
       if (w > double(right)) {
         if (found) {
           for (;;) {
