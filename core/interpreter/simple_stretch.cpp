@@ -208,7 +208,14 @@ pushRestFrom: {
   cx.next = ip->next;
   OpPushHandler(cx);
   reload();
-  while (!(ip->count)) ++ip;  // the record's last operation
+  {
+    // On to the record's last entry (past fused operations in front of
+    // later entries: they stand for what the handler just ran).
+    const uint32_t record = ip->pc;
+    for (const StretchOp* p = ip + 1; p->pc == record; ++p) {
+      if (p->kind < kStretchFuseRegisterImmediate) ip = p;
+    }
+  }
   if (player.abortFlag) {
     pc = ip->next;
     goto countThenAbort;
