@@ -20,6 +20,7 @@
 #include "core/interpreter/interpreter_state.h"
 #include "core/mem_alloc.h"
 #include "core/prop_entry.h"
+#include "core/random.h"
 #include "core/script_object.h"
 #include "core/script_string.h"
 #include "core/script_value.h"
@@ -28,6 +29,7 @@
 #include "player/player.h"
 #include "player/sprite.h"
 #include "tools/lib/action_assembler.h"
+#include "tools/lib/movie_builder.h"
 
 namespace vxm::test {
 
@@ -95,6 +97,28 @@ inline std::string DescribeValue(Player& player, ScriptValue raw, int depth) {
   return out;
 }
 
+// The account of a run: the trace output, the operand stack (emptied) and
+// the variables of level 0.
+inline std::string DescribeRun(Player& player, const std::string& trace) {
+  std::string out = "trace:\n" + trace + "stack:";
+  ValueStack& stack = *GetInterpreterState(player)->stack();
+  for (uint32_t i = stack.count(); i > 0; --i) out += " " + DescribeValue(player, stack.At(i - 1), 1);
+  stack.Truncate(0);
+  out += "\nvariables: ";
+  if (ScriptObject* object = player.levelZero()->scriptObject) {
+    for (uint32_t i = 0; i < object->count(); ++i) {
+      const PropEntry& entry = object->entries()[i];
+      if (entry.IsFree()) continue;
+      char* text = entry.NameString()->ToUtf8Copy();
+      std::string name = text != nullptr ? text : "?";
+      MemFree(text);
+      if (name == "__proto__" || name == "constructor") continue;
+      out += name + "=" + DescribeValue(player, entry.value, 2) + "; ";
+    }
+  }
+  return out + (player.abortFlag ? "\naborted" : "");
+}
+
 // Runs block as the frame actions of level 0 of a fresh player of the given
 // movie version (fast paths on or off) and gives the account of the run.
 inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool fastPathsOff) {
@@ -105,34 +129,26 @@ inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool f
     return "<no player>";
   }
   player->scriptTimeLimitMs = 0;
+  globals.random = RandomState{0x2545F491u, kRandomTaps};
   InterpreterState* state = GetInterpreterState(*player);
   state->fastPathsOff = fastPathsOff;
+  // Level 0 plays an empty movie of that version; its context runs.
+  tools::MovieBuilder movie(version);
+  movie.tags().FrameEnd();
+  tools::Bytes movieBytes = movie.Build();
   Sprite* root = player->levelZero();
-  root->version = version;
+  if (!player->PlayRootMovieBytes(movieBytes.data(), movieBytes.size())) {
+    delete player;
+    return "<no movie>";
+  }
+  player->currentContext = &root->security;
   // An exact-size copy, so that a read past the block shows under ASan.
   auto* exact = static_cast<uint8_t*>(MemAlloc(block.size()));
   std::memcpy(exact, block.data(), block.size());
   player->displayList().queues[kQueueFrame]->Add(player, exact, 0, root, -1, &root->security,
                                                   static_cast<int32_t>(block.size()));
   ActionInterpreter::DoActions(*player, true);
-  std::string out = "trace:\n" + player->trace + "stack:";
-  ValueStack& stack = *state->stack();
-  for (uint32_t i = stack.count(); i > 0; --i) out += " " + DescribeValue(*player, stack.At(i - 1), 1);
-  stack.Truncate(0);
-  out += "\nvariables: ";
-  if (root->scriptObject != nullptr) {
-    ScriptObject* object = root->scriptObject;
-    for (uint32_t i = 0; i < object->count(); ++i) {
-      const PropEntry& entry = object->entries()[i];
-      if (entry.IsFree()) continue;
-      char* text = entry.NameString()->ToUtf8Copy();
-      std::string name = text != nullptr ? text : "?";
-      MemFree(text);
-      if (name == "__proto__" || name == "constructor") continue;
-      out += name + "=" + DescribeValue(*player, entry.value, 2) + "; ";
-    }
-  }
-  out += player->abortFlag ? "\naborted" : "";
+  std::string out = DescribeRun(*player, player->trace);
   player->abortFlag = false;
   delete player;
   MemFree(exact);
@@ -342,7 +358,20 @@ class RandomProgram {
 
   void Statement(int depth) {
     bool registers = version_ >= 5 && !noRegisters_;
-    switch (rng_.Below(25)) {
+    switch (rng_.Below(36)) {
+      case 25:
+      case 26:
+      case 27:
+      case 28:
+      case 29:
+      case 30:
+      case 31:
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+        Unusual(depth);
+        break;
       case 22:
       case 23:
       case 24:
@@ -488,6 +517,142 @@ class RandomProgram {
           Code(kOpReadVariable, "ReadVariable");
           Code(rng_.OneIn(2) ? kOpIncrement : kOpDecrement, "Step");
           Code(kOpWriteVariable, "WriteVariable");
+        }
+        break;
+    }
+  }
+
+  // Records that change what the fast roads may assume: a second constant
+  // pool, registers past the file, skipped records, paths, deletes, globals
+  // and locals that shadow, a variable a text field shows, a run past the
+  // time limit, a branch out of the block.
+  void Unusual(int depth) {
+    static const char* const kPaths[] = {"_root.v0", "/:v1", "_level0:v2", "_root.o.m1", "V1", "_global.v3"};
+    std::string name = "v" + std::to_string(rng_.Below(4));
+    switch (rng_.Below(11)) {
+      case 0:
+        if (version_ >= 5) {
+          a_.ConstantPool({"m0", "v1", "abc", "-3"});
+          Note("pool m0 v1 abc -3");
+          pool_ = true;
+        }
+        break;
+      case 1:
+        if (version_ >= 5 && !noRegisters_) {
+          static const uint8_t kFar[] = {4, 5, 7, 255};
+          uint8_t r = kFar[rng_.Below(std::size(kFar))];
+          if (rng_.OneIn(2)) {
+            Push({tools::PushItem::Register(r)}, "r" + std::to_string(r));
+          } else {
+            a_.CopyToRegister(r);
+            Note("CopyToRegister r" + std::to_string(r));
+            if (rng_.OneIn(2)) Code(kOpDrop, "Drop");
+          }
+        }
+        break;
+      case 2: {
+        auto frame = static_cast<uint16_t>(rng_.Below(3) * 5);
+        a_.IfFrameLoaded(frame, 1);
+        Note("IfFrameLoaded " + std::to_string(frame) + " skip 1");
+        PushValues(1);
+        break;
+      }
+      case 3: {
+        const char* path = kPaths[rng_.Below(version_ >= 6 ? 6 : 5)];
+        Push({S(path)}, std::string("'") + path + "'");
+        if (rng_.OneIn(2)) {
+          Code(kOpReadVariable, "ReadVariable");
+        } else {
+          Expression();
+          Code(kOpWriteVariable, "WriteVariable");
+        }
+        break;
+      }
+      case 4:
+        if (version_ >= 5) {
+          Push({tools::PushItem::String(name)}, "'" + name + "'");
+          Code(kOpDeleteVariable, "DeleteVariable");
+        }
+        break;
+      case 5:
+        if (version_ >= 6) {
+          Push({S("_global")}, "'_global'");
+          Code(kOpReadVariable, "ReadVariable");
+          Push({tools::PushItem::String(name)}, "'" + name + "'");
+          Expression();
+          Code(kOpWriteMember, "WriteMember");
+        }
+        break;
+      case 6:
+        if (version_ >= 5) {
+          Push({tools::PushItem::String(name)}, "'" + name + "'");
+          if (rng_.OneIn(2)) {
+            Expression();
+            Code(kOpDeclareLocalValue, "DeclareLocalValue");
+          } else {
+            Code(kOpDeclareLocal, "DeclareLocal");
+          }
+        }
+        break;
+      case 7:
+        if (version_ >= 6 && depth == 0 && inFunction_ < 0 && !boundField_) {
+          // _root.createTextField("t", 5, 0, 0, 100, 20); t.variable = name
+          boundField_ = true;
+          Push({I(20), I(100), I(0), I(0), I(5), S("t"), I(6), S("_root")}, "20 100 0 0 5 't' 6 '_root'");
+          Code(kOpReadVariable, "ReadVariable");
+          Push({S("createTextField")}, "'createTextField'");
+          Code(kOpCallMember, "CallMember");
+          Code(kOpDrop, "Drop");
+          Push({S("t")}, "'t'");
+          Code(kOpReadVariable, "ReadVariable");
+          Push({S("variable"), tools::PushItem::String(name)}, "'variable' '" + name + "'");
+          Code(kOpWriteMember, "WriteMember");
+        }
+        break;
+      case 8:
+        if (version_ >= 5 && depth == 0 && inFunction_ < 0 && !noRegisters_ && !longLoop_ && rng_.OneIn(2)) {
+          // Many rounds: the script stops at the time limit (its first
+          // check), the same action in both roads, as v3 shows.
+          longLoop_ = true;
+          Push({I(0)}, "0");
+          a_.CopyToRegister(3);
+          Note("CopyToRegister r3");
+          Code(kOpDrop, "Drop");
+          Label top = a_.NewLabel();
+          a_.Place(top);
+          Note(LabelName(top) + ":");
+          Push({S("v3"), tools::PushItem::Register(3)}, "'v3' r3");
+          Code(kOpWriteVariable, "WriteVariable");
+          Push({tools::PushItem::Register(3)}, "r3");
+          Code(kOpIncrement, "Increment");
+          a_.CopyToRegister(3);
+          Note("CopyToRegister r3");
+          Code(kOpDrop, "Drop");
+          Push({tools::PushItem::Register(3), I(40000)}, "r3 40000");
+          Code(kOpLess, "Less");
+          a_.JumpIf(top);
+          Note("JumpIf " + LabelName(top));
+        }
+        break;
+      case 9:
+        if (depth > 0 && rng_.OneIn(3)) {
+          // A branch far past the end of the block ends it.
+          a_.Record(kOpJump, {0xF0, 0x7F});
+          Note("Jump +32752 (out of the block)");
+        }
+        break;
+      default:
+        // Values of a variable the text field may show, read and used.
+        Push({tools::PushItem::String(name)}, "'" + name + "'");
+        Code(kOpReadVariable, "ReadVariable");
+        if (rng_.OneIn(2)) {
+          NumberOperand();
+          const Op2& op = PickOp(kBinary);
+          Code(op.code, op.name);
+        } else if (version_ >= 5 && !noRegisters_) {
+          auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+          a_.CopyToRegister(r);
+          Note("CopyToRegister r" + std::to_string(r));
         }
         break;
     }
@@ -708,6 +873,8 @@ class RandomProgram {
   int inFunction_ = -1;
   uint32_t registerLimit_ = 3;  // register 3 counts loops
   bool noRegisters_ = false;
+  bool boundField_ = false;
+  bool longLoop_ = false;
 };
 
 // The block as hex, sixteen bytes a line.

@@ -1,0 +1,143 @@
+// fuzz-links: vxm_interpreter vxm_player vxm_tools
+// Arbitrary action blocks run side by side in two players with the same
+// history: one with the interpreter's fast paths (pre-decoded stretches,
+// remembered variable lookups), one with every instruction through the full
+// loop and every name looked up afresh. After each block both must have
+// traced the same text and hold the same operand stack and variables of
+// level 0. The first byte picks the movie version (4 .. 10), the rest is the
+// block, run from an exact-size copy. Endless loops stop at the script time
+// limit (the clock moves one ms per read and the host answers "stop"); both
+// players draw the same random numbers. Blocks that read the real clock
+// (an OpElapsedTime that control may reach) are left out.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/action_format.h"
+#include "core/action_codes.h"
+#include "core/interpreter/action_interpreter.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/mem_alloc.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "tests/core/interpreter/differential_runner.h"
+#include "tools/lib/movie_builder.h"
+
+namespace {
+
+struct Side {
+  vxm::PlayerGlobals globals;
+  vxm::test::DifferentialPlayer* player = nullptr;
+};
+
+Side* MakeSide(bool fastPathsOff) {
+  auto* side = new Side;
+  side->player = new vxm::test::DifferentialPlayer(&side->globals);
+  if (!side->player->Init()) __builtin_trap();
+  side->player->scriptTimeLimitMs = 0;
+  vxm::tools::MovieBuilder movie(10);
+  movie.tags().FrameEnd();
+  vxm::tools::Bytes bytes = movie.Build();
+  if (!side->player->PlayRootMovieBytes(bytes.data(), bytes.size())) __builtin_trap();
+  side->player->currentContext = &side->player->levelZero()->security;
+  vxm::InterpreterState* state = vxm::GetInterpreterState(*side->player);
+  if (state == nullptr) __builtin_trap();
+  state->fastPathsOff = fastPathsOff;
+  return side;
+}
+
+// Whether a record that control may reach reads the real clock: a walk over
+// the records from the start, from every branch target and from behind every
+// function, try and with body.
+bool ReadsTheClock(const uint8_t* data, size_t size) {
+  const auto length = static_cast<uint32_t>(size);
+  std::vector<bool> seen(size + 1, false);
+  std::vector<uint32_t> starts{0};
+  auto le16 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); };
+  while (!starts.empty()) {
+    uint32_t pc = starts.back();
+    starts.pop_back();
+    vxm::DecodedAction action;
+    while (pc < length && !seen[pc]) {
+      seen[pc] = true;
+      if (!vxm::DecodeActionRecord(data, length, pc, &action) || action.truncated) break;
+      if (action.code == vxm::kOpElapsedTime) return true;
+      if (action.code == vxm::kActionEnd) break;
+      const uint8_t* op = action.operands;
+      uint32_t n = action.operandLength;
+      uint32_t after = 0;
+      if ((action.code == vxm::kOpJump || action.code == vxm::kOpJumpIf) && n >= 2) {
+        after = action.next + static_cast<uint32_t>(static_cast<int16_t>(le16(op)));
+      } else if ((action.code == vxm::kOpDefineFunction || action.code == vxm::kOpDefineFunctionEx) && n >= 2) {
+        after = action.next + le16(op + n - 2);
+      } else if (action.code == vxm::kOpWith && n >= 2) {
+        after = action.next + le16(op);
+      } else if (action.code == vxm::kOpTry && n >= 7) {
+        after = action.next + le16(op + 1) + le16(op + 3) + le16(op + 5);
+      }
+      if (after != 0 && after < length) starts.push_back(after);
+      if (action.next <= pc) break;
+      pc = action.next;
+    }
+  }
+  return false;
+}
+
+std::string RunOn(Side& side, const uint8_t* data, size_t size, int version) {
+  vxm::Player& player = *side.player;
+  side.player->trace.clear();
+  side.globals.random = vxm::RandomState{0x2545F491u, vxm::kRandomTaps};
+  vxm::Sprite* root = player.levelZero();
+  root->version = version;
+  auto* block = static_cast<uint8_t*>(vxm::MemAlloc(size == 0 ? 1 : size));
+  if (block == nullptr) __builtin_trap();
+  if (size > 0) std::memcpy(block, data, size);
+  vxm::DisplayList& list = player.displayList();
+  list.queues[vxm::kQueueFrame]->Add(&player, block, 0, root, -1, &root->security, static_cast<int32_t>(size));
+  vxm::ActionInterpreter::DoActions(player, true);
+  std::string out = vxm::test::DescribeRun(player, side.player->trace);
+  player.abortFlag = false;
+  for (int q = 0; q < vxm::kQueueCount; ++q) {
+    list.queues[q]->Clear();
+    list.queues[q]->SetClosed(false);
+  }
+  vxm::MemFree(block);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 65536) return 0;
+  static Side* fast = MakeSide(false);
+  static Side* full = MakeSide(true);
+  const int version = 4 + data[0] % 7;
+  ++data;
+  --size;
+  if (ReadsTheClock(data, size)) return 0;
+  // The players carry what every block left: with VXM_DIFF_HISTORY set, each
+  // block run is appended there (version byte, 32-bit length, bytes), so that
+  // a difference can be replayed with its history.
+  static std::FILE* history = std::getenv("VXM_DIFF_HISTORY") != nullptr ? std::fopen(std::getenv("VXM_DIFF_HISTORY"), "wb") : nullptr;
+  if (history != nullptr) {
+    const uint8_t head[5] = {static_cast<uint8_t>(version), static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                             static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+    std::fwrite(head, 1, sizeof head, history);
+    std::fwrite(data, 1, size, history);
+    std::fflush(history);
+  }
+  std::string a = RunOn(*fast, data, size, version);
+  std::string b = RunOn(*full, data, size, version);
+  if (a != b) {
+    std::fprintf(stderr, "fast and full roads differ (version %d)\n--- fast\n%s\n--- full\n%s\nhex:\n%s\n", version,
+                 a.c_str(), b.c_str(), vxm::test::HexDump(vxm::tools::Bytes(data, data + size)).c_str());
+    __builtin_trap();
+  }
+  return 0;
+}
