@@ -88,7 +88,7 @@ StretchEnd RunSimpleStretch(ActionContext& cx) {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
-      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump};
+      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString};
   InterpreterState& state = cx.state;
   const uint8_t* const block = cx.block;
   StretchCode* code = AcquireStretchCode(&state.stretchCache, block, cx.blockLength, cx.next);
@@ -178,6 +178,14 @@ pushConstant:
     *sp++ = v;
   }
   VXM_NEXT(ip + 1);
+pushString: {
+  if (sp == limit) goto pushSlow;
+  sync();  // the string is allocated
+  ScriptValue v = ScriptValue::Undefined();
+  v.SetStringCopy(player, reinterpret_cast<const char*>(block + ip->word), cx.version);
+  *sp++ = v;  // a string holds no counted reference
+  VXM_NEXT(ip + 1);
+}
 pushSlow: {
   // The stack must grow first. When it cannot, the first entry of a record
   // goes to the full loop; a later one goes with the rest of its record to

@@ -319,6 +319,16 @@ class Translator {
         if (left < size) break;
         Emit(kStretchPushConstant, pc, next, pc + 3 + i).word = size == 2 ? p[i + 1] : p[i + 1] | uint32_t{p[i + 2]} << 8;
         i += size;
+      } else if (type == kPushString) {
+        // The text up to its terminator inside the record; without one the
+        // handler ends the record.
+        const void* end = left >= 2 ? std::memchr(p + i + 1, 0, left - 1) : nullptr;
+        if (end == nullptr) {
+          Rest(pc, next, i);
+          return;
+        }
+        Emit(kStretchPushString, pc, next, pc + 3 + i).word = pc + 3 + i + 1;
+        i = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - p) + 1;
       } else if (type == kPushNull || type == kPushUndefined) {
         Emit(kStretchPushWord, pc, next, pc + 3 + i).word = type == kPushNull ? kNullWord : kUndefinedWord;
         ++i;

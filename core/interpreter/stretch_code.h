@@ -45,6 +45,7 @@ enum StretchOpKind : uint8_t {
   // [push register a][push integer word][comparison with its branch]; flags: the
   // comparison (kStretchCompareLess: y < x, kStretchCompareGreater: x < y, else equality) and kStretchInvert
   kStretchFuseCompareJump,
+  kStretchPushString,  // a push entry: a new string of the text at block offset word (ended inside the record)
   kStretchOpKinds
 };
 

@@ -222,6 +222,11 @@ std::vector<Program> Programs() {
       {"mixed push entries", ActionAssembler().Push({I(1), S("two"), D(3.5), PushItem::Float(4.5f), I(1 << 30),
                                                      PushItem::Undefined(), PushItem::Boolean(false)})
                                  .End().Finish()},
+      {"strings in a push", ActionAssembler().Push({S(""), S("caf\xc3\xa9"), I(2), S("x"), PushItem::Register(1)})
+                                .End().Finish()},
+      {"a string without its end in a push",
+       ActionAssembler().Push({S("a"), I(1)}).Raw({kOpPush, 0x08, 0x00, 0x07, 0x02, 0x00, 0x00, 0x00, 0x00, 'b', 'c'})
+           .Push(I(9)).End().Finish()},
       {"a push entry cut by its record", ActionAssembler().Push(I(9)).Raw({kOpPush, 0x04, 0x00, 0x07, 0x01, 0x00, 0x00})
                                              .End().Finish()},
       {"a jump past the block", ActionAssembler().Push(I(1)).Raw({kOpJump, 0x02, 0x00, 0x40, 0x00}).Push(I(2))
