@@ -28,12 +28,14 @@ bool ActionQueue::Add(PlayerCore* player, const uint8_t* actions, uint32_t start
   return AddRecord(nullptr, player, actions, start, target, handler, security, limit);
 }
 
-bool ActionQueue::AddOnto(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
-                          TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit) {
-  return spare != nullptr && AddRecord(spare, player, actions, start, target, handler, security, limit);
+bool ActionQueue::AddReusing(PlayerCore* player, const uint8_t* actions, uint32_t start, TimelineThread* target,
+                             int32_t handler, SecurityContext* security, int32_t limit) {
+  ActionRecord* only = head_ != nullptr && head_ == tail_ && head_->cancelled() ? head_ : nullptr;
+  return AddRecord(only, player, actions, start, target, handler, security, limit);
 }
 
-bool ActionQueue::AddRecord(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
+// A reused record is the queue's only one and stays linked where it is.
+bool ActionQueue::AddRecord(ActionRecord* reused, PlayerCore* player, const uint8_t* actions, uint32_t start,
                             TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit) {
   if (closed_ || player == nullptr) return false;
   if (target != nullptr && handler != -1 && target->GetVersion() < 6) return false;
@@ -46,7 +48,7 @@ bool ActionQueue::AddRecord(ActionRecord* spare, PlayerCore* player, const uint8
     SecurityContext* running = player->RunningContext();
     if (running != nullptr && running->version >= 7 && running->domain == security->domain) security = running;
   }
-  ActionRecord* record = spare != nullptr ? spare : new (player->collector()) ActionRecord();
+  ActionRecord* record = reused != nullptr ? reused : new (player->collector()) ActionRecord();
   if (record == nullptr) return false;
   record->start = start;
   record->position = start;
@@ -56,7 +58,7 @@ bool ActionQueue::AddRecord(ActionRecord* spare, PlayerCore* player, const uint8
   record->handler = handler;
   record->security = security;
   record->limit = limit;
-  Append(record);
+  if (reused == nullptr) Append(record);
   return true;
 }
 
@@ -68,14 +70,13 @@ void ActionQueue::PopHead() {
   delete record;
 }
 
-ActionRecord* ActionQueue::TakeOnly() {
-  ActionRecord* record = head_;
-  if (record == nullptr || record != tail_) return nullptr;
-  head_ = nullptr;
-  tail_ = nullptr;
-  record->Cancel();
-  record->next = nullptr;
-  return record;
+void ActionQueue::ResetKeepingOnly() {
+  if (head_ != nullptr && head_ == tail_) {
+    head_->Cancel();
+  } else {
+    while (head_ != nullptr) PopHead();
+  }
+  closed_ = false;
 }
 
 void ActionQueue::PrependQueue(ActionQueue* other) {

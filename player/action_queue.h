@@ -51,15 +51,16 @@ class ActionQueue : public GcObject {
   // clip below version 6, no security context to run under, no memory).
   bool Add(PlayerCore* player, const uint8_t* actions, uint32_t start, TimelineThread* target, int32_t handler,
            SecurityContext* security, int32_t limit = kUnboundedActions);
-  // Add onto a record that a queue handed out before (TakeOnly) in place of
-  // a new one; the record is taken only when true is returned.
-  bool AddOnto(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
-               TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit);
+  // Add, reusing in place the queue's only record when it is cancelled (a
+  // finished call's queue keeps its body record so): false as for Add, and
+  // the cancelled record then stays.
+  bool AddReusing(PlayerCore* player, const uint8_t* actions, uint32_t start, TimelineThread* target,
+                  int32_t handler, SecurityContext* security, int32_t limit);
   // Unlinks the head record and frees it at once.
   void PopHead();
-  // Unlinks the queue's only record, cancelled, and hands it to the caller;
-  // null (and nothing unlinked) unless the queue holds exactly one.
-  ActionRecord* TakeOnly();
+  // Keeps the queue's only record, cancelled, for AddReusing; any other
+  // content is freed. The queue is open afterwards.
+  void ResetKeepingOnly();
   // Forgets every record (the collector takes them).
   void Clear() { head_ = nullptr; tail_ = nullptr; }
   // The other queue's records go in front of this queue's; the other is emptied.
@@ -78,7 +79,7 @@ class ActionQueue : public GcObject {
 
  private:
   void Append(ActionRecord* record);
-  bool AddRecord(ActionRecord* spare, PlayerCore* player, const uint8_t* actions, uint32_t start,
+  bool AddRecord(ActionRecord* reused, PlayerCore* player, const uint8_t* actions, uint32_t start,
                  TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit);
 
   ActionRecord* head_ = nullptr;

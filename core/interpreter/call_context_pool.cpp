@@ -13,8 +13,14 @@ CallContextPool::CallContextPool(GarbageCollector* gc) : GcRoot(gc, nullptr, 0) 
   SetRange(spares_, sizeof(spares_));
 }
 
-// The spares become garbage: the collector takes them.
-CallContextPool::~CallContextPool() { Clear(); }
+// The spares become garbage: the collector takes them. Their queues forget
+// their records first, so that each is taken on its own.
+CallContextPool::~CallContextPool() {
+  for (int i = 0; i < count_; ++i) {
+    if (spares_[i].queue != nullptr) spares_[i].queue->Clear();
+  }
+  Clear();
+}
 
 bool CallContextPool::Take(Spare* out) {
   if (count_ == 0) return false;
@@ -45,16 +51,13 @@ void CallContextPool::PopContext(PlayerCore& player, DisplayList& list) {
   // Values left in the registers keep nothing alive (no counts are
   // dropped, as freeing them drops none).
   for (uint32_t i = 0; i < spare.registerCapacity; ++i) spare.registers[i].SetUndefined();
-  spare.record = spare.queue->TakeOnly();
-  while (!spare.queue->empty()) spare.queue->PopHead();
-  spare.queue->SetClosed(false);
+  spare.queue->ResetKeepingOnly();
   spare.context = ::new (static_cast<void*>(top)) ScriptContext(&player);
   ++count_;
 }
 
 CallContextPool::Leftovers::~Leftovers() {
   if (spare_.registers != nullptr) gc_->Free(spare_.registers);
-  delete spare_.record;
 }
 
 ScriptValue* TakeRegisters(GarbageCollector* gc, CallContextPool::Spare* spare, uint32_t n) {

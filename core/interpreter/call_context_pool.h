@@ -1,7 +1,7 @@
 // CallContextPool: the contexts of finished script function calls, with
-// their emptied queues, body records and register arrays, kept for the next
-// calls so that a call usually allocates none of them. A collector root
-// keeps the spares.
+// their queues (each keeping its body record, cancelled) and register
+// arrays, kept for the next calls so that a call usually allocates none of
+// them. A collector root keeps the spares.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +24,12 @@ class CallContextPool : public GcRoot {
 
   struct Spare {
     ScriptContext* context = nullptr;  // as newly made, its queue not attached
-    ActionQueue* queue = nullptr;      // empty and open
-    ActionRecord* record = nullptr;    // cancelled, or null
+    ActionQueue* queue = nullptr;      // open; empty or holding one cancelled record
     ScriptValue* registers = nullptr;  // undefined values, or null
     uint32_t registerCapacity = 0;
   };
 
-  // Frees the record and registers of a spare that its call did not take.
+  // Frees the registers of a spare that its call did not take.
   class Leftovers {
    public:
     Leftovers(GarbageCollector* gc, Spare& spare) : gc_(gc), spare_(spare) {}
@@ -51,8 +50,8 @@ class CallContextPool : public GcRoot {
   // Pops the context on top of the display list's stack. A finished
   // function context is emptied as its destruction would (this object,
   // scope chain, records and argument array let go; a sole record is kept
-  // cancelled) and kept; any other, or one more than the pool holds, is
-  // deleted.
+  // cancelled in its queue) and kept; any other, or one more than the pool
+  // holds, is deleted.
   void PopContext(PlayerCore& player, DisplayList& list);
   int count() const { return count_; }
 

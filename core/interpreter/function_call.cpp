@@ -417,12 +417,8 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   // The body: one record of the function's own extent.
   auto bodyOffset = static_cast<uint32_t>(code.body - function->code());
   auto bodyStart = static_cast<uint32_t>(function->position()) + bodyOffset;
-  bool added = spare.record != nullptr
-                   ? queue->AddOnto(spare.record, &player, code.body, bodyStart, clip, -1, function->securityContext(),
-                                    static_cast<int32_t>(code.bodySize))
-                   : queue->Add(&player, code.body, bodyStart, clip, -1, function->securityContext(),
-                                static_cast<int32_t>(code.bodySize));
-  if (added) spare.record = nullptr;
+  bool added = queue->AddReusing(&player, code.body, bodyStart, clip, -1, function->securityContext(),
+                                 static_cast<int32_t>(code.bodySize));
   if (!added) {
     // No record (no security context to run under, no memory): the call fails.
     list.PopScriptContext();
