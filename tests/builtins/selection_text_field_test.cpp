@@ -53,14 +53,7 @@ class SelectionTextFieldTest : public NativesTest {
     player_ = ime_ = new ImePlayer(&globals_);
     ASSERT_TRUE(player_->Init());
     tools::MovieBuilder b(version);
-    tools::FontWithLayout font;
-    font.id = 1;
-    font.flags = 0x80;
-    font.name = "Box";
-    font.ascent = 800;
-    font.descent = 224;
-    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord(DefaultFont(), 1)));
     tools::TagStream empty;
     empty.FrameEnd();
     b.tags().Tag(tools::EncodeSprite(20, empty));

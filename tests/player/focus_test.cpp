@@ -25,14 +25,7 @@ class FocusTest : public InputPlayerTest {
   // origin with the text, and a tracing button at (50, 50) pixels.
   void PlayFieldAndButton(const std::string& text, int version = 8) {
     tools::MovieBuilder b = Movie(version);
-    tools::FontWithLayout font;
-    font.id = 2;
-    font.flags = 0x80;
-    font.name = "Box";
-    font.ascent = 800;
-    font.descent = 224;
-    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord(DefaultFont(), 2)));
     b.tags().Tag(Square(1));
     tools::TextField f;
     f.id = 3;
@@ -200,14 +193,7 @@ class SeekFocusTest : public FocusTest {
   // Font 2, fields 3 ("v") and 5 (`otherVariable`), then the frames' tags.
   void PlayFrames(const std::string& otherVariable, const std::vector<std::vector<tools::EncodedTag>>& frames) {
     tools::MovieBuilder b = Movie(8, int(frames.size()));
-    tools::FontWithLayout font;
-    font.id = 2;
-    font.flags = 0x80;
-    font.name = "Box";
-    font.ascent = 800;
-    font.descent = 224;
-    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord(DefaultFont(), 2)));
     b.tags().Tag(Field(3, "v", "hello"));
     b.tags().Tag(Field(5, otherVariable, "hello"));
     for (const auto& frame : frames) {

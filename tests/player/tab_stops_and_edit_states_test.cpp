@@ -26,14 +26,7 @@ class TabStopTest : public InputPlayerTest {
   // handlers, 5 a clip with an onPress method, 6 a shape, 7 a password field.
   void PlayObjects() {
     tools::MovieBuilder b = Movie(8);
-    tools::FontWithLayout font;
-    font.id = 2;
-    font.flags = 0x80;
-    font.name = "Box";
-    font.ascent = 800;
-    font.descent = 224;
-    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord(DefaultFont(), 2)));
     b.tags().Tag(Square(1));
     b.tags().Tag(TracingButton(10, "b"));
     b.tags().Tag(tools::EncodePlacement(PlaceAt(10, 1, 0, 0, "button")));

@@ -50,14 +50,7 @@ class BoundVariableTest : public ::testing::Test {
   void Play(int version, const std::vector<FieldSpec>& fields, const std::vector<tools::Bytes>& frames) {
     MovieBuilder b(version);
     b.FrameRate(0);
-    tools::FontWithLayout font;
-    font.id = 1;
-    font.flags = 0x80;
-    font.name = "Box";
-    font.ascent = 800;
-    font.descent = 224;
-    for (const auto& [code, advance] : DefaultFont().glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord(DefaultFont(), 1)));
     // The clip comes first, so that paths through it resolve when the
     // fields are placed.
     tools::TagStream box;

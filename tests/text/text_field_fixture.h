@@ -53,6 +53,21 @@ inline FontSpec DefaultFont() {
   return f;
 }
 
+// The font record of the spec under the character id, with box glyphs.
+inline tools::FontWithLayout BoxFontRecord(const FontSpec& font = DefaultFont(), uint16_t id = 1) {
+  tools::FontWithLayout f;
+  f.code = font.code;
+  f.id = id;
+  f.flags = font.flags;
+  f.language = font.language;
+  f.name = font.name;
+  f.ascent = font.ascent;
+  f.descent = font.descent;
+  f.kerning = font.kerning;
+  for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
+  return f;
+}
+
 class TextFieldTest : public TimelineTest {
  protected:
   // Places field 2 (font 1) at depth 1 of a movie of the version; null when
@@ -77,19 +92,7 @@ class TextFieldTest : public TimelineTest {
   }
 
   // The font record (id 1) of the spec, with box glyphs.
-  static tools::FontWithLayout LayoutFont(const FontSpec& font) {
-    tools::FontWithLayout f;
-    f.code = font.code;
-    f.id = 1;
-    f.flags = font.flags;
-    f.language = font.language;
-    f.name = font.name;
-    f.ascent = font.ascent;
-    f.descent = font.descent;
-    f.kerning = font.kerning;
-    for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
-    return f;
-  }
+  static tools::FontWithLayout LayoutFont(const FontSpec& font) { return BoxFontRecord(font); }
 
   // Exports "pic" (sprite 4): a clip holding a 40 x 30 pixel box (shape 3)
   // of the colour.
