@@ -74,8 +74,12 @@ bool ReadsTheClock(const uint8_t* data, size_t size) {
       uint32_t after = 0;
       if ((action.code == vxm::kOpJump || action.code == vxm::kOpJumpIf) && n >= 2) {
         after = action.next + static_cast<uint32_t>(static_cast<int16_t>(le16(op)));
-      } else if ((action.code == vxm::kOpDefineFunction || action.code == vxm::kOpDefineFunctionEx) && n >= 2) {
-        after = action.next + le16(op + n - 2);
+      } else if (action.code == vxm::kOpDefineFunction || action.code == vxm::kOpDefineFunctionEx) {
+        vxm::FunctionDefinition definition;
+        if (vxm::DecodeFunctionDefinition(action, action.code == vxm::kOpDefineFunctionEx, &definition) &&
+            definition.complete) {
+          after = action.next + definition.bodySize;
+        }
       } else if (action.code == vxm::kOpWith && n >= 2) {
         after = action.next + le16(op);
       } else if (action.code == vxm::kOpTry && n >= 7) {
@@ -115,9 +119,14 @@ std::string RunOn(Side& side, const uint8_t* data, size_t size, int version) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 65536) return 0;
-  static Side* fast = MakeSide(false);
-  static Side* full = MakeSide(true);
+  // One pair of players for the versions that look names up ignoring case
+  // and one for the others: a level 0 that both wrote could hold two
+  // variables told apart only by case, and which of them a later lookup
+  // ignoring case finds is not the fast roads' concern.
+  static Side* pairs[2][2] = {{MakeSide(false), MakeSide(true)}, {MakeSide(false), MakeSide(true)}};
   const int version = 4 + data[0] % 7;
+  Side* fast = pairs[version >= 7][0];
+  Side* full = pairs[version >= 7][1];
   ++data;
   --size;
   if (ReadsTheClock(data, size)) return 0;
