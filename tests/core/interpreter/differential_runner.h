@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/action_codes.h"
+#include "core/action_format.h"
 #include "core/conversions.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/interpreter_state.h"
@@ -529,7 +530,22 @@ class RandomProgram {
   void Unusual(int depth) {
     static const char* const kPaths[] = {"_root.v0", "/:v1", "_level0:v2", "_root.o.m1", "V1", "_global.v3"};
     std::string name = "v" + std::to_string(rng_.Below(4));
-    switch (rng_.Below(11)) {
+    switch (rng_.Below(13)) {
+      case 11:
+      case 12: {
+        // if (v) { ... }: the condition straight from a variable (maybe one
+        // a text field shows), maybe negated.
+        Push({tools::PushItem::String(name)}, "'" + name + "'");
+        Code(kOpReadVariable, "ReadVariable");
+        if (rng_.OneIn(2)) Code(kOpLogicalNot, "LogicalNot");
+        Label skip = a_.NewLabel();
+        a_.JumpIf(skip);
+        Note("JumpIf " + LabelName(skip));
+        Block(depth, 2);
+        a_.Place(skip);
+        Note(LabelName(skip) + ":");
+        break;
+      }
       case 0:
         if (version_ >= 5) {
           a_.ConstantPool({"m0", "v1", "abc", "-3"});
@@ -776,10 +792,18 @@ class RandomProgram {
     bool extended = version_ >= 7 && rng_.OneIn(2);
     inFunction_ = f;
     if (extended) {
-      // Parameters in registers 1 and 2; flags 0: this, arguments, super made.
-      a_.BeginFunctionEx(name, 4, 0, {{"a", 1}, {"b", 2}});
-      Note("function2 " + name + "(r1=a, r2=b) regs 4");
-      registerLimit_ = 3;
+      // Some of this, arguments, _root and _global preloaded into the
+      // registers from 1 on; the parameters in registers 5 and 6.
+      static const uint16_t kFlags[] = {kPreloadThis, kPreloadArguments, kPreloadRoot, kPreloadGlobal,
+                                        kSuppressSuper, kSuppressThis | kSuppressArguments};
+      uint16_t flags = 0;
+      for (uint16_t flag : kFlags) {
+        if (rng_.OneIn(3)) flags |= flag;
+      }
+      if ((flags & kSuppressThis) != 0) flags &= static_cast<uint16_t>(~(kPreloadThis | kPreloadArguments));
+      a_.BeginFunctionEx(name, 8, flags, {{"a", 5}, {"b", 6}});
+      Note("function2 " + name + "(r5=a, r6=b) regs 8 flags " + std::to_string(flags));
+      registerLimit_ = 8;
     } else {
       a_.BeginFunction(name, {"a", "b"});
       Note("function " + name + "(a, b)");
@@ -793,6 +817,13 @@ class RandomProgram {
       Code(kOpReadVariable, "ReadVariable");
       Code(kOpAdd, "Add");
       Code(kOpTrace, "Trace");
+      if (rng_.OneIn(2)) {
+        Push({S("arguments")}, "'arguments'");
+        Code(kOpReadVariable, "ReadVariable");
+        Push({S("length")}, "'length'");
+        Code(kOpReadMember, "ReadMember");
+        Code(kOpTrace, "Trace");
+      }
     }
     int n = static_cast<int>(rng_.Below(4));
     for (int i = 0; i < n; ++i) Statement(2);
@@ -809,8 +840,9 @@ class RandomProgram {
   // Calls one of the first `below` functions with two arguments.
   void Call(int below) {
     std::string name = "f" + std::to_string(rng_.Below(static_cast<uint32_t>(below)));
-    PushValues(2);
-    Push({I(2), tools::PushItem::String(name)}, "2 '" + name + "'");
+    int args = static_cast<int>(rng_.Below(4));
+    if (args > 0) PushValues(args);
+    Push({I(args), tools::PushItem::String(name)}, std::to_string(args) + " '" + name + "'");
     Code(kOpCallNamed, "CallNamed");
   }
 
