@@ -53,8 +53,8 @@ Side* MakeSide(bool fastPathsOff) {
 }
 
 // Whether a record that control may reach reads the real clock: a walk over
-// the records from the start, from every branch target and from behind every
-// function, try and with body.
+// the records from the start, from every branch target, from the catch and
+// finally bodies and from behind every function, try and with body.
 bool ReadsTheClock(const uint8_t* data, size_t size) {
   const auto length = static_cast<uint32_t>(size);
   std::vector<bool> seen(size + 1, false);
@@ -83,6 +83,9 @@ bool ReadsTheClock(const uint8_t* data, size_t size) {
       } else if (action.code == vxm::kOpWith && n >= 2) {
         after = action.next + le16(op);
       } else if (action.code == vxm::kOpTry && n >= 7) {
+        // The catch and finally bodies run after a throw, past any end inside the try body.
+        starts.push_back(action.next + le16(op + 1));
+        starts.push_back(action.next + le16(op + 1) + le16(op + 3));
         after = action.next + le16(op + 1) + le16(op + 3) + le16(op + 5);
       }
       if (after != 0 && after < length) starts.push_back(after);

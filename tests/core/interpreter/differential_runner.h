@@ -196,6 +196,7 @@ class RandomProgram {
       for (int f = 0; f < functions; ++f) DefineFunction(f);
       functions_ = functions;
     }
+    if (version_ >= 6 && rng_.OneIn(3)) BindField();
     int statements = 4 + static_cast<int>(rng_.Below(12));
     for (int i = 0; i < statements; ++i) Statement(0);
     if (version_ >= 5) {
@@ -523,6 +524,22 @@ class RandomProgram {
     }
   }
 
+  // _root.createTextField("t", 5, 0, 0, 100, 20); t.variable = one of v0..v3:
+  // reads of that variable then leave its binding on the stack.
+  void BindField() {
+    std::string name = "v" + std::to_string(rng_.Below(4));
+    boundField_ = true;
+    Push({I(20), I(100), I(0), I(0), I(5), S("t"), I(6), S("_root")}, "20 100 0 0 5 't' 6 '_root'");
+    Code(kOpReadVariable, "ReadVariable");
+    Push({S("createTextField")}, "'createTextField'");
+    Code(kOpCallMember, "CallMember");
+    Code(kOpDrop, "Drop");
+    Push({S("t")}, "'t'");
+    Code(kOpReadVariable, "ReadVariable");
+    Push({S("variable"), tools::PushItem::String(name)}, "'variable' '" + name + "'");
+    Code(kOpWriteMember, "WriteMember");
+  }
+
   // Records that change what the fast roads may assume: a second constant
   // pool, registers past the file, skipped records, paths, deletes, globals
   // and locals that shadow, a variable a text field shows, a run past the
@@ -611,19 +628,7 @@ class RandomProgram {
         }
         break;
       case 7:
-        if (version_ >= 6 && depth == 0 && inFunction_ < 0 && !boundField_) {
-          // _root.createTextField("t", 5, 0, 0, 100, 20); t.variable = name
-          boundField_ = true;
-          Push({I(20), I(100), I(0), I(0), I(5), S("t"), I(6), S("_root")}, "20 100 0 0 5 't' 6 '_root'");
-          Code(kOpReadVariable, "ReadVariable");
-          Push({S("createTextField")}, "'createTextField'");
-          Code(kOpCallMember, "CallMember");
-          Code(kOpDrop, "Drop");
-          Push({S("t")}, "'t'");
-          Code(kOpReadVariable, "ReadVariable");
-          Push({S("variable"), tools::PushItem::String(name)}, "'variable' '" + name + "'");
-          Code(kOpWriteMember, "WriteMember");
-        }
+        if (version_ >= 6 && depth == 0 && inFunction_ < 0 && !boundField_) BindField();
         break;
       case 8:
         if (version_ >= 5 && depth == 0 && inFunction_ < 0 && !noRegisters_ && !longLoop_ && rng_.OneIn(2)) {
@@ -666,9 +671,18 @@ class RandomProgram {
           const Op2& op = PickOp(kBinary);
           Code(op.code, op.name);
         } else if (version_ >= 5 && !noRegisters_) {
+          // Into a register, then the variable changes: the register keeps
+          // the value it got.
           auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
           a_.CopyToRegister(r);
           Note("CopyToRegister r" + std::to_string(r));
+          if (rng_.OneIn(2)) {
+            Code(kOpDrop, "Drop");
+            Push({tools::PushItem::String(name)}, "'" + name + "'");
+            Expression();
+            Code(kOpWriteVariable, "WriteVariable");
+            Push({tools::PushItem::Register(r)}, "r" + std::to_string(r));
+          }
         }
         break;
     }
