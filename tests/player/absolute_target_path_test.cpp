@@ -19,15 +19,6 @@
 namespace vxm::test {
 namespace {
 
-tools::EncodedTag PlaceClip(uint16_t id, uint16_t depth, const std::string& name) {
-  tools::Placement place;
-  place.characterId = id;
-  place.depth = depth;
-  place.matrix = tools::MatrixRecord::Translate(0, 0);
-  place.name = name;
-  return tools::EncodePlacement(place);
-}
-
 class AbsoluteTargetPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,9 +31,9 @@ class AbsoluteTargetPathTest : public ::testing::Test {
   Sprite* Load(int version, int level = 0) {
     tools::MovieBuilder b(version);
     tools::TagStream inner;
-    inner.Tag(PlaceClip(2, 1, "b")).FrameEnd();
+    inner.Tag(tools::EncodeNamedPlacement(2, 1, "b")).FrameEnd();
     b.tags().Tag(tools::EncodeSprite(2, tools::TagStream().FrameEnd())).Tag(tools::EncodeSprite(3, inner));
-    b.tags().Tag(PlaceClip(3, 1, "a")).FrameEnd();
+    b.tags().Tag(tools::EncodeNamedPlacement(3, 1, "a")).FrameEnd();
     files_.push_back(b.Build());
     const tools::Bytes& file = files_.back();
     Sprite* s = level == 0 ? player_->levelZero() : new (player_->collector()) Sprite(player_);

@@ -65,6 +65,15 @@ EncodedTag EncodePlacement(const Placement& p) {
   return {p.code, w.Take()};
 }
 
+EncodedTag EncodeNamedPlacement(uint16_t characterId, uint16_t depth, const std::string& name) {
+  Placement place;
+  place.characterId = characterId;
+  place.depth = depth;
+  place.matrix = MatrixRecord::Translate(0, 0);
+  place.name = name;
+  return EncodePlacement(place);
+}
+
 EncodedTag EncodeRemove(uint16_t characterId, uint16_t depth) {
   ByteWriter w;
   w.U16(characterId);

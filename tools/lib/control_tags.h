@@ -55,6 +55,8 @@ struct Placement {
   uint16_t extraFlags = 0;
 };
 EncodedTag EncodePlacement(const Placement& place);
+// A new placement of the character at the depth, named, with an identity matrix.
+EncodedTag EncodeNamedPlacement(uint16_t characterId, uint16_t depth, const std::string& name);
 
 EncodedTag EncodeRemove(uint16_t characterId, uint16_t depth);  // 5
 EncodedTag EncodeRemove2(uint16_t depth);                       // 28

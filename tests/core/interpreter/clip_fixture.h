@@ -90,12 +90,7 @@ class ClipTest : public ::testing::Test {
 
  public:
   static tools::EncodedTag PlaceClip(uint16_t id, uint16_t depth, const std::string& name) {
-    tools::Placement place;
-    place.characterId = id;
-    place.depth = depth;
-    place.matrix = tools::MatrixRecord::Translate(0, 0);
-    place.name = name;
-    return tools::EncodePlacement(place);
+    return tools::EncodeNamedPlacement(id, depth, name);
   }
  protected:
   // Sprite 2 (empty) and sprite 3 (holding sprite 2 as "b"); frame 0 shows

@@ -61,15 +61,6 @@ class PrintingPlayer : public Player {
   bool allowOthers = true;
 };
 
-tools::EncodedTag PlaceClip(uint16_t id, uint16_t depth, const std::string& name) {
-  tools::Placement place;
-  place.characterId = id;
-  place.depth = depth;
-  place.matrix = tools::MatrixRecord::Translate(0, 0);
-  place.name = name;
-  return tools::EncodePlacement(place);
-}
-
 class TargetPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,9 +76,9 @@ class TargetPathTest : public ::testing::Test {
   Sprite* Load(int version, int level = 0, const Bytes& frameCode = {}, const void* domain = nullptr) {
     tools::MovieBuilder b(version);
     tools::TagStream inner;
-    inner.Tag(PlaceClip(2, 1, "b")).FrameEnd();
+    inner.Tag(tools::EncodeNamedPlacement(2, 1, "b")).FrameEnd();
     b.tags().Tag(tools::EncodeSprite(2, tools::TagStream().FrameEnd())).Tag(tools::EncodeSprite(3, inner));
-    b.tags().Tag(PlaceClip(3, 1, "a")).FrameEnd().FrameEnd();
+    b.tags().Tag(tools::EncodeNamedPlacement(3, 1, "a")).FrameEnd().FrameEnd();
     if (!frameCode.empty()) b.tags().Tag(tools::EncodeFrameActions(frameCode));
     b.tags().FrameEnd().FrameEnd().Tag(tools::EncodeFrameLabel("Middle"));
     for (int i = 4; i < 14; ++i) b.tags().FrameEnd();
