@@ -10,23 +10,13 @@
 
 #include "builtins/core/native_dispatchers.h"
 #include "tests/builtins/native_call_helper.h"
-#include "tests/builtins/natives_fixture.h"
+#include "tests/builtins/style_sheet_fixture.h"
 
 namespace vxm::test {
 namespace {
 
-class StyleSheetScriptTest : public NativesTest {
+class StyleSheetScriptTest : public StyleSheetFixture {
  protected:
-  // s = new TextField.StyleSheet(), then the script.
-  bool RunWithSheet(const std::string& script) {
-    return Run(R"(
-      Push "s", 0, "TextField"
-      ReadVariable
-      Push "StyleSheet"
-      ConstructMember
-      WriteVariable
-    )" + script);
-  }
   static std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream in(text);
@@ -209,59 +199,9 @@ TEST_F(StyleSheetScriptTest, TransformMapsCssPropertiesToAFormat) {
     Push "transform"
     CallMember
     WriteVariable
-  )"
-                           R"(
-    Push "size", "f"
-    ReadVariable
-    Push "size"
-    ReadMember
-    WriteVariable
-    Push "color", "f"
-    ReadVariable
-    Push "color"
-    ReadMember
-    WriteVariable
-    Push "bold", "f"
-    ReadVariable
-    Push "bold"
-    ReadMember
-    WriteVariable
-    Push "italic", "f"
-    ReadVariable
-    Push "italic"
-    ReadMember
-    WriteVariable
-    Push "underline", "f"
-    ReadVariable
-    Push "underline"
-    ReadMember
-    WriteVariable
-    Push "font", "f"
-    ReadVariable
-    Push "font"
-    ReadMember
-    WriteVariable
-    Push "left", "f"
-    ReadVariable
-    Push "leftMargin"
-    ReadMember
-    WriteVariable
-    Push "right", "f"
-    ReadVariable
-    Push "rightMargin"
-    ReadMember
-    WriteVariable
-    Push "indent", "f"
-    ReadVariable
-    Push "indent"
-    ReadMember
-    WriteVariable
-    Push "leading", "f"
-    ReadVariable
-    Push "leading"
-    ReadMember
-    WriteVariable
-  )"));
+  )" + CopyMembers("f", {{"size", "size"}, {"color", "color"}, {"bold", "bold"}, {"italic", "italic"},
+                          {"underline", "underline"}, {"font", "font"}, {"left", "leftMargin"},
+                          {"right", "rightMargin"}, {"indent", "indent"}, {"leading", "leading"}})));
   EXPECT_EQ(Variable("size"), "14");
   EXPECT_EQ(Variable("color"), "255");
   EXPECT_EQ(Variable("bold"), "true");
@@ -283,26 +223,8 @@ TEST_F(StyleSheetScriptTest, TransformLeavesOutWhatDoesNotParse) {
     Push "transform"
     CallMember
     WriteVariable
-    Push "size", "f"
-    ReadVariable
-    Push "size"
-    ReadMember
-    WriteVariable
-    Push "color", "f"
-    ReadVariable
-    Push "color"
-    ReadMember
-    WriteVariable
-    Push "bold", "f"
-    ReadVariable
-    Push "bold"
-    ReadMember
-    WriteVariable
-    Push "underline", "f"
-    ReadVariable
-    Push "underline"
-    ReadMember
-    WriteVariable
+  )" + CopyMembers("f", {{"size", "size"}, {"color", "color"}, {"bold", "bold"}, {"underline", "underline"}}) +
+                           R"(
     Push "none", null, 1, "s"
     ReadVariable
     Push "transform"

@@ -7,24 +7,12 @@
 
 #include "builtins/core/native_dispatchers.h"
 #include "tests/builtins/native_call_helper.h"
-#include "tests/builtins/natives_fixture.h"
+#include "tests/builtins/style_sheet_fixture.h"
 
 namespace vxm::test {
 namespace {
 
-class StyleSheetTest : public NativesTest {
- protected:
-  // s = new TextField.StyleSheet(), then the script.
-  bool RunWithSheet(const std::string& script) {
-    return Run(R"(
-      Push "s", 0, "TextField"
-      ReadVariable
-      Push "StyleSheet"
-      ConstructMember
-      WriteVariable
-    )" + script);
-  }
-};
+using StyleSheetTest = StyleSheetFixture;
 
 TEST_F(StyleSheetTest, TheConstructorMakesAStyleSheet) {
   ASSERT_TRUE(RunWithSheet(""));

@@ -11,6 +11,7 @@
 #include "player/display_object.h"
 #include "player/player_core.h"
 #include "player/sprite.h"
+#include "tests/fuzz/fuzz_box_font.h"
 #include "text/edit_text.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -23,20 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* player = new PlayerCore(gc);
   if (player->InitCore()) {
     tools::MovieBuilder b(5 + data[0] % 4);
-    tools::FontWithLayout font;
-    font.id = 1;
-    font.flags = 0x80;
-    font.name = "Box";
-    font.ascent = 800;
-    font.descent = 200;
-    for (uint16_t c : {uint16_t(' '), uint16_t('a'), uint16_t('b')}) {
-      tools::FontGlyph g;
-      g.shape = {0x10, 0x00};
-      g.code = c;
-      g.advance = static_cast<int16_t>(300 + c);
-      font.glyphs.push_back(g);
-    }
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(fuzz::BoxFont()));
     b.tags().Tag(37, tools::Bytes(data + 1, data + size));
     tools::Placement p;
     p.characterId = size >= 3 ? uint16_t(data[1] | data[2] << 8) : 0;

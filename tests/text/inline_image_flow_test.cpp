@@ -29,20 +29,7 @@ class InlineImageFlowTest : public TextFieldTest {
     MovieBuilder b(version);
     b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(DefaultFont())));
     AddPictureClip(b, {255, 0, 0, 255});
-    tools::TextField field = Embedded(width, height, flags);
-    b.tags().Tag(tools::EncodeTextField(field));
-    tools::Placement p;
-    p.characterId = 2;
-    p.depth = 1;
-    p.name = std::string("field");
-    b.tags().Tag(tools::EncodePlacement(p));
-    b.tags().FrameEnd();
-    movie_ = Start(b.Build());
-    object_ = list().root->firstChild != nullptr ? At(list().root->firstChild, 1) : nullptr;
-    if (object_ == nullptr) return nullptr;
-    EditText* text = EditTextOf(object_);
-    if (text != nullptr) text->UpdateMatrix();
-    return text;
+    return PlayWithField(b, Embedded(width, height, flags));
   }
   // Text with one placeholder space per image position, then the images,
   // then a full wrap as the import ends it.

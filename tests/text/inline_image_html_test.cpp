@@ -24,19 +24,7 @@ class InlineImageHtmlTest : public TextFieldTest, public ::testing::WithParamInt
     MovieBuilder b(version);
     b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(DefaultFont())));
     AddPictureClip(b, {0, 0, 255, 255});
-    b.tags().Tag(tools::EncodeTextField(Embedded(4000, 4000, kFlags)));
-    tools::Placement p;
-    p.characterId = 2;
-    p.depth = 1;
-    p.name = std::string("field");
-    b.tags().Tag(tools::EncodePlacement(p));
-    b.tags().FrameEnd();
-    movie_ = Start(b.Build());
-    object_ = list().root->firstChild != nullptr ? At(list().root->firstChild, 1) : nullptr;
-    if (object_ == nullptr) return nullptr;
-    EditText* text = EditTextOf(object_);
-    if (text != nullptr) text->UpdateMatrix();
-    return text;
+    return PlayWithField(b, Embedded(4000, 4000, kFlags));
   }
   static std::string Words(int count) {
     std::string s;

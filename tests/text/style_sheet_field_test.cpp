@@ -270,18 +270,7 @@ class StyleSheetImageTest : public StyleSheetFieldTest {
     MovieBuilder b(8);
     b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(DefaultFont())));
     AddPictureClip(b, {0, 0, 255, 255});
-    b.tags().Tag(tools::EncodeTextField(Embedded(4000, 4000, kFieldFlags | kEditWordWrap)));
-    tools::Placement p;
-    p.characterId = 2;
-    p.depth = 1;
-    p.name = std::string("field");
-    b.tags().Tag(tools::EncodePlacement(p));
-    b.tags().FrameEnd();
-    movie_ = Start(b.Build());
-    object_ = list().root->firstChild != nullptr ? At(list().root->firstChild, 1) : nullptr;
-    EditText* text = object_ != nullptr ? EditTextOf(object_) : nullptr;
-    if (text != nullptr) text->UpdateMatrix();
-    return text;
+    return PlayWithField(b, Embedded(4000, 4000, kFieldFlags | kEditWordWrap));
   }
 };
 

@@ -76,6 +76,12 @@ class TextFieldTest : public TimelineTest {
                   bool withFont = true) {
     MovieBuilder b(version);
     if (withFont) b.tags().Tag(tools::EncodeFontWithLayout(LayoutFont(font)));
+    return PlayWithField(b, field);
+  }
+
+  // Ends the movie with the field placed at depth 1 as "field", plays it
+  // and gives the field; null when nothing was placed.
+  EditText* PlayWithField(MovieBuilder& b, const tools::TextField& field) {
     b.tags().Tag(tools::EncodeTextField(field));
     tools::Placement p;
     p.characterId = field.id;
