@@ -9,6 +9,10 @@
 // limit (the clock moves one ms per read and the host answers "stop"); both
 // players draw the same random numbers. Blocks that read the real clock
 // (an OpElapsedTime that control may reach) are left out.
+// A first byte from 0x80 on asks for a call-heavy program instead: the rest
+// of the input drives the choices of the call program writer
+// (call_program.h), for a level 0 of version 5 .. 10 and maybe a movie of
+// another version on level 1; the scenario runs in two fresh players.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include "player/action_queue.h"
 #include "player/player.h"
 #include "player/sprite.h"
+#include "tests/core/interpreter/call_program.h"
 #include "tests/core/interpreter/differential_runner.h"
 #include "tools/lib/movie_builder.h"
 
@@ -118,10 +123,30 @@ std::string RunOn(Side& side, const uint8_t* data, size_t size, int version) {
   return out;
 }
 
+// A call-heavy scenario written from the input's choices, in fresh players.
+void RunCallScenario(const uint8_t* data, size_t size) {
+  const int version = 5 + (data[0] & 0x7F) % 6;
+  vxm::test::CallScenario scenario =
+      vxm::test::MakeCallScenario(vxm::test::ProgramRandom(data + 1, size - 1), version);
+  std::string a = vxm::test::RunScenario(scenario, false);
+  std::string b = vxm::test::RunScenario(scenario, true);
+  if (a != b) {
+    std::fprintf(stderr, "fast and full roads differ (call scenario)\n%s--- fast\n%s\n--- full\n%s\nlevel 0 hex:\n%s\nlevel 1 hex:\n%s\n",
+                 scenario.listing.c_str(), a.c_str(), b.c_str(), vxm::test::HexDump(scenario.level0).c_str(),
+                 vxm::test::HexDump(scenario.level1).c_str());
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 65536) return 0;
+  if (data[0] >= 0x80) {
+    // Only the first choices come from the input; more bytes change nothing.
+    if (size <= 4096) RunCallScenario(data, size);
+    return 0;
+  }
   // One pair of players for the versions that look names up ignoring case
   // and one for the others: a level 0 that both wrote could hold two
   // variables told apart only by case, and which of them a later lookup

@@ -157,10 +157,23 @@ inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool f
 }
 
 // A deterministic generator (the same stream on every platform).
+// Made from bytes (a fuzzer's input), it takes its first numbers from them,
+// two bytes each, and goes on from a seed made of all of them.
 class ProgramRandom {
  public:
   explicit ProgramRandom(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  ProgramRandom(const uint8_t* data, size_t size) : state_(0x632BE59BD9B4E019ull), data_(data), left_(size) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3ull;
+    state_ ^= hash;
+  }
   uint32_t Next() {
+    if (left_ >= 2) {
+      uint32_t v = static_cast<uint32_t>(data_[0] | (data_[1] << 8));
+      data_ += 2;
+      left_ -= 2;
+      return v;
+    }
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -171,15 +184,48 @@ class ProgramRandom {
 
  private:
   uint64_t state_;
+  const uint8_t* data_ = nullptr;
+  size_t left_ = 0;
+};
+
+// What every program writer shares: the assembler, the listing of what was
+// written and the random choices.
+class ProgramWriter {
+ public:
+  const std::string& listing() const { return listing_; }
+
+ protected:
+  ProgramWriter(ProgramRandom rng, int version) : rng_(rng), version_(version) {}
+  using Label = tools::ActionAssembler::Label;
+  static tools::PushItem I(int32_t n) { return tools::PushItem::Integer(n); }
+  static tools::PushItem S(const std::string& s) { return tools::PushItem::String(s); }
+  static tools::PushItem R(uint8_t r) { return tools::PushItem::Register(r); }
+
+  void Note(const std::string& line) { listing_ += std::string(static_cast<size_t>(indent_) * 2, ' ') + line + "\n"; }
+  void Code(uint8_t code, const char* name) {
+    a_.Op(code);
+    Note(name);
+  }
+  void Push(const std::vector<tools::PushItem>& items, const std::string& text) {
+    a_.Push(items);
+    Note("push " + text);
+  }
+  std::string LabelName(Label l) { return "L" + std::to_string(l); }
+
+  ProgramRandom rng_;
+  int version_;
+  tools::ActionAssembler a_;
+  std::string listing_;
+  int indent_ = 0;
 };
 
 // Writes a random well-formed block for a movie version, with a listing of
 // what it wrote. Branches only go to labels of the structure they sit in;
 // loops count in a register (or, before registers, a variable) that nothing
 // else writes, so every program ends.
-class RandomProgram {
+class RandomProgram : public ProgramWriter {
  public:
-  RandomProgram(uint64_t seed, int version) : rng_(seed), version_(version) {}
+  RandomProgram(uint64_t seed, int version) : ProgramWriter(ProgramRandom(seed), version) {}
 
   tools::Bytes Build() {
     if (version_ >= 5 && rng_.OneIn(2)) {
@@ -208,24 +254,8 @@ class RandomProgram {
     a_.End();
     return a_.Finish();
   }
-  const std::string& listing() const { return listing_; }
 
  private:
-  using Label = tools::ActionAssembler::Label;
-  static tools::PushItem I(int32_t n) { return tools::PushItem::Integer(n); }
-  static tools::PushItem S(const char* s) { return tools::PushItem::String(s); }
-
-  void Note(const std::string& line) { listing_ += std::string(static_cast<size_t>(indent_) * 2, ' ') + line + "\n"; }
-  void Code(uint8_t code, const char* name) {
-    a_.Op(code);
-    Note(name);
-  }
-  void Push(const std::vector<tools::PushItem>& items, const std::string& text) {
-    a_.Push(items);
-    Note("push " + text);
-  }
-  std::string LabelName(Label l) { return "L" + std::to_string(l); }
-
   // One push entry of the interesting kinds, with its listing text.
   tools::PushItem Value(std::string* text) {
     static const int32_t kInts[] = {0, 1, -1, 2, 3, 7, 10, -5, 100,
@@ -909,11 +939,6 @@ class RandomProgram {
     Note("end with");
   }
 
-  ProgramRandom rng_;
-  int version_;
-  tools::ActionAssembler a_;
-  std::string listing_;
-  int indent_ = 0;
   bool pool_ = false;
   int functions_ = 0;
   int inFunction_ = -1;

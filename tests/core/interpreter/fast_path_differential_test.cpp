@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "call_program.h"
 #include "differential_runner.h"
 
 namespace vxm::test {
@@ -39,6 +40,27 @@ TEST_P(FastPathDifferentialTest, RandomProgramsAgreeWithTheFullLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MovieVersions, FastPathDifferentialTest, ::testing::Values(4, 5, 6, 7, 10));
+
+// Programs made mostly of calls (see call_program.h): the call and return
+// roads, the set-up of call contexts and the lookups of callees must leave
+// the same account with the fast paths on and off.
+class CallPathDifferentialTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CallPathDifferentialTest, CallHeavyProgramsAgreeWithTheFullLoop) {
+  const int version = GetParam();
+  constexpr uint64_t kSeeds = 60;
+  for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+    CallScenario scenario = MakeCallScenario(ProgramRandom(seed * 104729 + static_cast<uint64_t>(version)), version);
+    std::string fast = RunScenario(scenario, false);
+    std::string full = RunScenario(scenario, true);
+    ASSERT_EQ(fast, full) << "version " << version << ", seed " << seed << "\n"
+                          << scenario.listing << "level 0 hex:\n"
+                          << HexDump(scenario.level0) << "\nlevel 1 hex:\n"
+                          << HexDump(scenario.level1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MovieVersions, CallPathDifferentialTest, ::testing::Values(5, 6, 7, 8, 10));
 
 }  // namespace
 }  // namespace vxm::test
