@@ -9,7 +9,9 @@
 
 namespace vxm {
 
-inline thread_local uint64_t gNameLookupEpoch = 1;
+// Initial-exec: the executable's own block, read without a call (every
+// library that uses it is linked statically).
+[[gnu::tls_model("initial-exec")]] inline thread_local uint64_t gNameLookupEpoch = 1;
 
 inline uint64_t NameLookupEpoch() { return gNameLookupEpoch; }
 inline void BumpNameLookupEpoch() { ++gNameLookupEpoch; }

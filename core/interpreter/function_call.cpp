@@ -10,6 +10,7 @@
 #include "core/interpreter/native_call.h"
 #include "core/interpreter/popped_value.h"
 #include "core/interpreter/scope_chain.h"
+#include "core/interpreter/scope_lookup_cache.h"
 #include "core/interpreter/script_context_setup.h"
 #include "core/member_lookup.h"
 #include "core/object_ref.h"
@@ -248,7 +249,7 @@ bool IgnoresThisValue(Player& player, ScriptFunction* callee, TimelineThread* ta
 // The first clip of a captured scope chain that the running context may
 // reach (a died clip found again by its path; the library holder skipped).
 TimelineThread* FirstClipOfChain(Player& player, ScopeLink* chain) {
-  return static_cast<TimelineThread*>(ScopeLink::FindClip(player, chain));
+  return FindChainClip(player, chain);
 }
 
 int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* function, ScriptValue thisValue,

@@ -1,7 +1,5 @@
 #include "core/interpreter/scope_lookup_cache.h"
 
-#include <cstdint>
-
 #include "core/interpreter/interpreter_state.h"
 #include "core/name_lookup_epoch.h"
 #include "core/object_ref.h"
@@ -17,59 +15,10 @@ namespace vxm {
 
 namespace {
 
-// What the answer depends on besides the epoch.
-struct ScopeKey {
-  const ScriptRuntime* runtime = nullptr;
-  const void* name = nullptr;
-  const ScopeLink* chain = nullptr;
-  const TimelineThread* clip = nullptr;
-  const ScriptObject* own = nullptr;
-  const SecurityContext* running = nullptr;
-  int32_t depth = 0;
-  uint32_t rules = 0;  // case rule, call without activation
-
-};
-
-struct ScopeAnswer {
-  uint64_t epoch = 0;  // 0: empty
-  ScopeKey key;
-  ScriptObject* holder = nullptr;
-  PropEntry* entry = nullptr;
-};
-
-constexpr uint32_t kSlots = 64;
-thread_local ScopeAnswer gAnswers[kSlots];
-
-ScopeAnswer& SlotFor(const void* name, const ScopeLink* chain) {
-  uintptr_t h = (reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(chain) >> 5);
-  return gAnswers[h & (kSlots - 1)];
-}
-
 // Whether the cache may serve or keep answers now at all.
 bool CacheUsable(const PlayerCore& player, ScriptValue name) {
   if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return false;
   return player.runningIsCurrent() && !player.oldMovieMode && player.boundVariableCount == 0 && name.Tag() == kTagName;
-}
-
-uint32_t RulesOf(const PlayerCore& player, const ScriptContext* context) {
-  return (player.caseSensitive() ? 1u : 0u) | (context->activationOmitted != 0 ? 2u : 0u);
-}
-
-// The key of a lookup that may use the cache at all.
-bool MakeKey(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScopeKey* key) {
-  if (!CacheUsable(player, name)) return false;
-  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
-  ScriptContext* context = player.displayList().contextTop;
-  if (clip == nullptr || context == nullptr || context->scopeChain == nullptr) return false;
-  key->runtime = &player;
-  key->name = name.GetPointer();
-  key->chain = context->scopeChain;
-  key->clip = clip;
-  key->own = clip->scriptObject;
-  key->running = player.currentContext;
-  key->depth = clip->depth;
-  key->rules = RulesOf(player, context);
-  return true;
 }
 
 // A scope object whose answer cannot change while the epoch stands.
@@ -78,43 +27,77 @@ bool StableScopeObject(PlayerCore& player, const ScriptObject* object) {
          object->superLink().word == kUndefinedWord && !object->rare().variableName.IsName();
 }
 
+// The first clip of a chain, kept, and the depth the clip had then (shared
+// by the players of a thread as the name answers are).
+struct ClipAnswer {
+  uint64_t epoch = 0;  // 0: empty
+  const ScopeLink* chain = nullptr;
+  const SecurityContext* running = nullptr;
+  TimelineThread* clip = nullptr;
+  int32_t depth = 0;
+};
+
+constexpr uint32_t kClipSlots = 16;
+[[gnu::tls_model("initial-exec")]] thread_local ClipAnswer gClipAnswers[kClipSlots];
+
+ClipAnswer& ClipSlotFor(const ScopeLink* chain) {
+  return gClipAnswers[(reinterpret_cast<uintptr_t>(chain) >> 5) & (kClipSlots - 1)];
+}
+
+bool ClipCacheUsable(const PlayerCore& player, const ScopeLink* chain) {
+  if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return false;
+  return chain != nullptr && player.runningIsCurrent();
+}
+
+// Whether the walk of FindClip that gave found can give nothing else while
+// the epoch and the running context stand: every link up to the clip (all
+// of them when there is none) holds a live object of the running context
+// (which the walk takes without its path or an access test: only the
+// object's death or a new context, both moving the epoch, change that),
+// and the objects before it stand for no clip at all (what a script object
+// stands for never changes while it lives). The clip's library test is made
+// again on every use: a clip's depth may change.
+bool WalkIsSettled(const PlayerCore& player, const ScopeLink* chain, const TimelineThread* found) {
+  int n = 0;
+  for (const ScopeLink* link = chain; link != nullptr && n <= kMaxScopeLinks; link = link->next(), ++n) {
+    const ObjectRef* ref = link->objectRef();
+    if (ref == nullptr) continue;  // a link without object stays so
+    const ScriptObject* live = ref->target();
+    if (live == nullptr || live->securityContext() != player.currentContext) return false;
+    const void* clip = live->GetDisplayObject();
+    if (clip != nullptr) return clip == found;
+  }
+  return found == nullptr;
+}
+
 }  // namespace
 
 bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder,
                              PropEntry** entry) {
-  if (!CacheUsable(player, name)) return false;
-  const ScriptContext* context = player.displayList().contextTop;
-  if (context == nullptr) return false;
-  // The cheap parts of the key first; an empty slot has epoch 0.
-  const ScopeAnswer& answer = SlotFor(name.GetPointer(), context->scopeChain);
-  const ScopeKey& key = answer.key;
-  if (answer.epoch != NameLookupEpoch() || key.name != name.GetPointer() || key.chain != context->scopeChain ||
-      key.runtime != &player || key.running != player.currentContext) {
-    return false;
-  }
-  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
-  if (key.clip != clip || key.own != clip->scriptObject || key.depth != clip->depth ||
-      key.rules != RulesOf(player, context)) {
-    return false;
-  }
-  *holder = answer.holder;
-  *entry = answer.entry;
+  if (clip == nullptr) clip = player.levelZero();
+  const ScopeAnswer* answer = clip != nullptr ? ProbeScopeAnswer(player, clip, name) : nullptr;
+  if (answer == nullptr) return false;
+  *holder = answer->holder;
+  *entry = answer->entry;
   return true;
 }
 
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found) {
-  ScopeKey key;
-  if (found < 0 || found >= count || !MakeKey(player, clip, name, &key)) return;
+  if (found < 0 || found >= count || !CacheUsable(player, name)) return;
+  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
+  const ScriptContext* context = player.displayList().contextTop;
+  if (clip == nullptr || context == nullptr || context->scopeChain == nullptr) return;
+  ScriptObject* own = clip->scriptObject;
   // Every object up to the holder came live from its link (or is the clip's
   // own object put in for the timeline entry).
-  const ScopeLink* link = key.chain;
+  const ScopeLink* link = context->scopeChain;
   for (int i = 0; i <= found; ++i, link = link->next()) {
     if (link == nullptr) return;
     const ObjectRef* ref = link->objectRef();
     const ScriptObject* object = objects[i];
     if (!StableScopeObject(player, object)) return;
-    if (object != key.own && (ref == nullptr || ref->target() != object)) return;
+    if (object != own && (ref == nullptr || ref->target() != object)) return;
     if (i < found && (object->GetDisplayObject() != nullptr ||
                       (object->flags() & (kObjectMayHaveProto | kObjectMayHaveResolve)) != 0)) {
       return;
@@ -123,11 +106,47 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   ScriptObject* holder = objects[found];
   PropEntry* entry = player.caseSensitive() ? holder->FindSlotCached(name) : holder->FindSlot(player, name, false);
   if (entry == nullptr || entry->HasRecord()) return;
-  ScopeAnswer& answer = SlotFor(key.name, key.chain);
+  ScopeAnswer& answer = ScopeAnswerSlot(name.word, context->scopeChain);
   answer.epoch = NameLookupEpoch();
-  answer.key = key;
+  answer.nameWord = name.word;
+  answer.chain = context->scopeChain;
+  answer.running = player.currentContext;
+  answer.own = own;
+  answer.depth = clip->depth;
+  answer.caseRule = static_cast<uint8_t>(player.caseSensitive());
+  answer.activationOmitted = context->activationOmitted;
   answer.holder = holder;
   answer.entry = entry;
+}
+
+namespace {
+
+// The full walk, kept when its answer is settled.
+[[gnu::noinline]] TimelineThread* WalkChainForClip(PlayerCore& player, const ScopeLink* chain) {
+  auto* clip = static_cast<TimelineThread*>(ScopeLink::FindClip(player, chain));
+  if (ClipCacheUsable(player, chain) && WalkIsSettled(player, chain, clip)) {
+    ClipAnswer& answer = ClipSlotFor(chain);
+    answer.epoch = NameLookupEpoch();
+    answer.chain = chain;
+    answer.running = player.currentContext;
+    answer.clip = clip;
+    answer.depth = clip != nullptr ? clip->depth : 0;
+  }
+  return clip;
+}
+
+}  // namespace
+
+TimelineThread* FindChainClip(PlayerCore& player, const ScopeLink* chain) {
+  const ClipAnswer& answer = ClipSlotFor(chain);
+  // The clip's library test looks at its depth only: an unchanged depth
+  // settles it.
+  if (answer.epoch == NameLookupEpoch() && answer.chain == chain && answer.running == player.currentContext &&
+      (answer.clip == nullptr || answer.clip->depth == answer.depth) &&
+      !(player.interpreter != nullptr && player.interpreter->fastPathsOff)) {
+    return answer.clip;
+  }
+  return WalkChainForClip(player, chain);
 }
 
 }  // namespace vxm

@@ -6,16 +6,77 @@
 // it holds while the name-lookup epoch stands and the scope is the same (the
 // running context, its scope chain and call state, the clip, its object and
 // depth, the case rule).
+//
+// Also the first clip of a captured scope chain (the clip a called function
+// runs on), kept per chain while the epoch stands and the running context is
+// the same, when the walk to it passed only live objects of that context.
 #pragma once
 
+#include <cstdint>
+
+#include "core/interpreter/interpreter_state.h"
+#include "core/name_lookup_epoch.h"
 #include "core/script_value.h"
+#include "player/action_queue.h"
+#include "player/display_list.h"
+#include "player/player_core.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
 
 namespace vxm {
 
-class PlayerCore;
+class ScopeLink;
 class ScriptObject;
-class TimelineThread;
 struct PropEntry;
+struct SecurityContext;
+
+// One kept answer. The fields that a hit compares first come first. The
+// table is shared by the players of a thread: a chain, a clip and a security
+// context belong to one player, and a player's end moves the epoch, so the
+// chain compare also settles whose answer it is.
+struct ScopeAnswer {
+  uint64_t epoch = 0;      // 0: empty
+  uintptr_t nameWord = 0;  // the interned name, tag included
+  const ScopeLink* chain = nullptr;
+  const SecurityContext* running = nullptr;
+  const ScriptObject* own = nullptr;  // the clip's object (which stands for one clip only)
+  int32_t depth = 0;
+  uint8_t caseRule = 0;           // names compare exactly
+  uint8_t activationOmitted = 0;  // the running call has no activation
+  ScriptObject* holder = nullptr;
+  PropEntry* entry = nullptr;
+};
+
+constexpr uint32_t kScopeAnswerSlots = 64;
+// Initial-exec: read without a call (see name_lookup_epoch.h).
+[[gnu::tls_model("initial-exec")]] inline thread_local ScopeAnswer gScopeAnswers[kScopeAnswerSlots];
+
+inline ScopeAnswer& ScopeAnswerSlot(uintptr_t nameWord, const ScopeLink* chain) {
+  uintptr_t h = (nameWord >> 3) ^ (reinterpret_cast<uintptr_t>(chain) >> 5);
+  return gScopeAnswers[h & (kScopeAnswerSlots - 1)];
+}
+
+// The kept answer for name as the running instruction looks it up on clip
+// (not null), or null. A kept name word is always an interned name, so the
+// word compare settles both the name and that it has no path. Answers are
+// kept only for a player whose running context is always currentContext.
+// The clip counts through its object only: without one the walk never
+// looks at the clip, and an object stands for one clip for its life.
+inline const ScopeAnswer* ProbeScopeAnswer(PlayerCore& player, const TimelineThread* clip, ScriptValue name) {
+  if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return nullptr;
+  const ScriptContext* context = player.displayList().contextTop;
+  if (context == nullptr) return nullptr;
+  const ScopeLink* chain = context->scopeChain;
+  const ScopeAnswer& answer = ScopeAnswerSlot(name.word, chain);
+  if (answer.epoch != NameLookupEpoch() || answer.nameWord != name.word || answer.chain != chain ||
+      answer.running != player.currentContext || answer.own != clip->scriptObject ||
+      answer.depth != clip->depth || answer.activationOmitted != context->activationOmitted ||
+      answer.caseRule != static_cast<uint8_t>(player.caseSensitive()) || player.oldMovieMode ||
+      player.boundVariableCount != 0) {
+    return nullptr;
+  }
+  return &answer;
+}
 
 // The cached holder and entry of name for clip (null: level 0); false when
 // no answer stands.
@@ -26,5 +87,11 @@ bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptVal
 // for clip) that found name on objects[found], when it may be kept.
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found);
+
+// ScopeLink::FindClip for chain under the running context: the first clip
+// of the chain that the running context may reach (a died clip found again
+// by its path, the class library's holder skipped), or null; a kept answer
+// when one stands.
+TimelineThread* FindChainClip(PlayerCore& player, const ScopeLink* chain);
 
 }  // namespace vxm

@@ -11,7 +11,9 @@
 
 #include "block_runner.h"
 #include "core/conversions.h"
+#include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/native_call.h"
+#include "core/interpreter/scope_chain.h"
 #include "core/interpreter/scoped_assignment.h"
 #include "core/interpreter/target_paths.h"
 #include "core/member_lookup.h"
@@ -41,6 +43,7 @@ class ScopeLookupCacheTest : public ::testing::Test {
     ASSERT_TRUE(player_->Init());
     pins_ = new TestPins(player_->collector());
     root_ = player_->levelZero();
+    target_ = root_;
     ASSERT_NE(root_->scriptObject, nullptr);
     // Everything belongs to the running context of level 0.
     player_->currentContext = &root_->security;
@@ -65,14 +68,34 @@ class ScopeLookupCacheTest : public ::testing::Test {
   ScriptObject* Object() { return pins_->Keep(NewScriptObject(p(), 4)); }
   ScriptValue Name(const char* text) { return p().InternNarrow(text, 8); }
   void Put(ScriptObject* o, const char* name, ScriptValue v) { ASSERT_NE(o->PutProperty(p(), Name(name), v, 0), nullptr); }
+  // The two ways a name is read: by a variable path on a clip, and as the
+  // running instruction reads it (a called function's name).
+  enum class Reader { kPathOnClip, kRunningTarget };
   // The variable's integer value and the object it was found on; -1 when not found.
   int Read(const char* name, ScriptObject** holder = nullptr) {
     ScriptValue out = ScriptValue::Undefined();
-    ScriptValue self = ScriptValue::Undefined();
-    if (GetPathVariable(p(), root_, Name(name), &out, &self, kLookupResolve) != 1) return -1;
-    if (holder != nullptr) *holder = self.IsObject() ? self.Object() : ToObject(p(), self);
+    ScriptObject* foundOn = nullptr;
+    if (reader_ == Reader::kPathOnClip) {
+      ScriptValue self = ScriptValue::Undefined();
+      if (GetPathVariable(p(), target_, Name(name), &out, &self, kLookupResolve) != 1) return -1;
+      foundOn = self.IsObject() ? self.Object() : ToObject(p(), self);
+    } else {
+      GetInterpreterState(p())->currentTarget = target_;
+      if (LookupScopeVariable(p(), Name(name), &out, &foundOn) != 1) return -1;
+    }
+    if (holder != nullptr) *holder = foundOn;
     return out.IsInt() ? out.IntValue() : -2;
   }
+  // A second clip (level 1) of the running context with its own object.
+  Sprite* SecondClip() {
+    auto* level = new (player_->collector()) Sprite(player_);
+    player_->SetLevel(1, level);
+    EXPECT_TRUE(level->AttachScriptObject());
+    level->scriptObject->SetSecurityContext(&root_->security);
+    return level;
+  }
+  static constexpr Reader kReaders[] = {Reader::kPathOnClip, Reader::kRunningTarget};
+  static const char* ReaderName(Reader r) { return r == Reader::kPathOnClip ? "path on clip" : "running target"; }
   static void ReturnFive(NativeCall* call) { call->result = ScriptValue::InlineInt(5); }
 
   PlayerGlobals globals_;
@@ -83,6 +106,9 @@ class ScopeLookupCacheTest : public ::testing::Test {
   ScriptObject* activation_ = nullptr;
   ScriptObject* global_ = nullptr;
   ScriptContext* context_ = nullptr;
+  Reader reader_ = Reader::kPathOnClip;
+  Sprite* second_ = nullptr;
+  TimelineThread* target_ = nullptr;  // the clip read on; set up as level 0
 };
 
 TEST_F(ScopeLookupCacheTest, ChangesOnTheWayToTheHolderAreSeenByTheNextRead) {
@@ -90,6 +116,7 @@ TEST_F(ScopeLookupCacheTest, ChangesOnTheWayToTheHolderAreSeenByTheNextRead) {
     const char* change;
     int expected;  // the second read
     std::function<void(ScopeLookupCacheTest&)> apply;
+    std::function<void(ScopeLookupCacheTest&)> prepare = nullptr;  // before the first read
   };
   const std::vector<Case> cases = {
       {"a new value in the holder", 7, [](ScopeLookupCacheTest& t) { t.Put(t.own_, "v", ScriptValue::InlineInt(7)); }},
@@ -119,21 +146,45 @@ TEST_F(ScopeLookupCacheTest, ChangesOnTheWayToTheHolderAreSeenByTheNextRead) {
          static SecurityContext other;
          t.own_->SetSecurityContext(&other);
        }},
+      // The changes below move no epoch: only the key tells them.
+      {"another security context running, which is refused", -1,
+       [](ScopeLookupCacheTest& t) {
+         static SecurityContext other;
+         t.p().currentContext = &other;
+       }},
+      {"another clip the target (its object stands for the timeline entry)", 9,
+       [](ScopeLookupCacheTest& t) { t.target_ = t.second_; },
+       [](ScopeLookupCacheTest& t) {
+         t.second_ = t.SecondClip();
+         t.Put(t.second_->scriptObject, "v", ScriptValue::InlineInt(9));
+       }},
+      {"the target moved to the library holder's depth (its object no longer stands in)", -5,
+       [](ScopeLookupCacheTest& t) { t.second_->depth = 15999; },
+       [](ScopeLookupCacheTest& t) {
+         t.second_ = t.SecondClip();
+         t.Put(t.second_->scriptObject, "v", ScriptValue::InlineInt(1));
+         t.Put(t.own_, "v", ScriptValue::InlineInt(-5));
+         t.target_ = t.second_;
+       }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.change);
-    TearDown();
-    SetUp();
-    p().runningVersion = 7;
-    p().setTargetVersion(7);
-    Put(own_, "v", ScriptValue::InlineInt(1));
-    Put(global_, "v", ScriptValue::InlineInt(3));
-    ScriptObject* holder = nullptr;
-    ASSERT_EQ(Read("v", &holder), 1);
-    EXPECT_EQ(holder, own_);
-    ASSERT_EQ(Read("v"), 1);  // answered again, possibly from what the first read kept
-    c.apply(*this);
-    EXPECT_EQ(Read("v"), c.expected);
+  for (Reader reader : kReaders) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ReaderName(reader)) + ": " + c.change);
+      TearDown();
+      SetUp();
+      reader_ = reader;
+      p().runningVersion = 7;
+      p().setTargetVersion(7);
+      Put(own_, "v", ScriptValue::InlineInt(1));
+      Put(global_, "v", ScriptValue::InlineInt(3));
+      if (c.prepare != nullptr) c.prepare(*this);
+      ScriptObject* holder = nullptr;
+      ASSERT_EQ(Read("v", &holder), 1);
+      EXPECT_EQ(holder, target_->scriptObject);
+      ASSERT_EQ(Read("v"), 1);  // answered again, possibly from what the first read kept
+      c.apply(*this);
+      EXPECT_EQ(Read("v"), c.expected);
+    }
   }
 }
 
@@ -151,24 +202,62 @@ TEST_F(ScopeLookupCacheTest, WritesGoWhereTheNameIsFoundNow) {
 }
 
 TEST_F(ScopeLookupCacheTest, ANewScopeOrCaseRuleIsAskedAfresh) {
-  p().runningVersion = 6;
-  p().setTargetVersion(6);
-  Put(own_, "Value", ScriptValue::InlineInt(1));
-  EXPECT_EQ(Read("value"), 1) << "below version 7 names compare through their twins";
-  p().runningVersion = 7;
-  p().setTargetVersion(7);
-  EXPECT_EQ(Read("value"), -1);
-  // A with-scope in front: a new chain.
-  ScriptObject* with = Object();
-  Put(with, "Value", ScriptValue::InlineInt(6));
-  ScopeLink* inner = PushScope(p(), with, context_->scopeChain, 0, 0);
-  ScopeLink* outer = context_->scopeChain;
-  inner->AddRef();
-  context_->scopeChain = inner;
-  EXPECT_EQ(Read("Value"), 6);
-  context_->scopeChain = outer;
-  inner->Release();
-  EXPECT_EQ(Read("Value"), 1);
+  for (Reader reader : kReaders) {
+    SCOPED_TRACE(ReaderName(reader));
+    TearDown();
+    SetUp();
+    reader_ = reader;
+    p().runningVersion = 6;
+    p().setTargetVersion(6);
+    Put(own_, "Value", ScriptValue::InlineInt(1));
+    EXPECT_EQ(Read("value"), 1) << "below version 7 names compare through their twins";
+    EXPECT_EQ(Read("value"), 1);
+    p().runningVersion = 7;
+    p().setTargetVersion(7);
+    EXPECT_EQ(Read("value"), -1);
+    // A with-scope in front: a new chain.
+    ScriptObject* with = Object();
+    Put(with, "Value", ScriptValue::InlineInt(6));
+    ScopeLink* inner = PushScope(p(), with, context_->scopeChain, 0, 0);
+    ScopeLink* outer = context_->scopeChain;
+    EXPECT_EQ(Read("Value"), 1);
+    inner->AddRef();
+    context_->scopeChain = inner;
+    EXPECT_EQ(Read("Value"), 6);
+    context_->scopeChain = outer;
+    EXPECT_EQ(Read("Value"), 1);
+    inner->Release();
+  }
+}
+
+// A call that runs without its activation counts it for the timeline entry:
+// with a chain of two links its first link is the entry, which the target
+// clip's own object replaces.
+TEST_F(ScopeLookupCacheTest, ACallWithoutActivationSeesTheTargetsObjectForTheEntry) {
+  for (Reader reader : kReaders) {
+    SCOPED_TRACE(ReaderName(reader));
+    TearDown();
+    SetUp();
+    reader_ = reader;
+    p().runningVersion = 7;
+    p().setTargetVersion(7);
+    ScriptObject* entry = Object();
+    Put(entry, "v", ScriptValue::InlineInt(1));
+    Put(own_, "v", ScriptValue::InlineInt(2));
+    ScopeLink* two = PushScope(p(), entry, PushScope(p(), global_, nullptr, 0, 0), 0, 0);
+    ScopeLink* three = context_->scopeChain;
+    two->AddRef();
+    context_->scopeChain = two;
+    EXPECT_EQ(Read("v"), 1);
+    EXPECT_EQ(Read("v"), 1);
+    context_->activationOmitted = 1;
+    EXPECT_EQ(Read("v"), 2);
+    EXPECT_EQ(Read("v"), 2);
+    context_->activationOmitted = 0;
+    EXPECT_EQ(Read("v"), 1);
+    context_->scopeChain = three;
+    two->Release();
+  }
 }
 
 }  // namespace
