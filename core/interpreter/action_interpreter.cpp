@@ -10,9 +10,11 @@
 #include "core/interpreter/call_context_pool.h"
 #include "core/interpreter/comparison_actions.h"
 #include "core/interpreter/exception_actions.h"
+#include "core/interpreter/frame_run.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/script_context_setup.h"
 #include "core/interpreter/simple_stretch.h"
+#include "core/interpreter/stretch_code.h"
 #include "core/interpreter/popped_value.h"
 #include "core/prop_entry.h"
 #include "core/scope_link.h"
@@ -39,14 +41,6 @@ class FpuState {
 
  private:
   std::fenv_t saved_;
-};
-
-enum class BlockEnd {
-  kFinished,  // ran to its end (or a malformed record ended it)
-  kCall,      // a context was pushed; the record resumes behind the call
-  kReturned,  // OpReturn
-  kAborted,
-  kCancelled,  // a native cancelled the record
 };
 
 bool QueuesEmpty(DisplayList& list) {
@@ -101,167 +95,6 @@ void StoreThisClip(Player& player, ScriptContext* context, TimelineThread* targe
   context->thisObject->PutProperty(player, name, clip, kAttrDontEnum);
 }
 
-// The security contexts and the running instruction's target from before a
-// run of blocks: every block starts from them, and they come back when the
-// run ends.
-struct BlockRunScope {
-  Player& player;
-  InterpreterState& state;
-  SecurityContext* current;
-  SecurityContext* effective;
-  TimelineThread* target;
-  BlockRunScope(Player& p, InterpreterState& s)
-      : player(p), state(s), current(p.currentContext), effective(p.effectiveContext), target(s.currentTarget) {}
-  ~BlockRunScope() {
-    player.currentContext = current;
-    player.effectiveContext = effective;
-    state.currentTarget = target;
-  }
-  BlockRunScope(const BlockRunScope&) = delete;
-  BlockRunScope& operator=(const BlockRunScope&) = delete;
-};
-
-// Runs the block of one record of a context until it ends or pushes a
-// context (kCall: the record then resumes behind the instruction).
-BlockEnd RunFrame(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
-                  ScriptValue* frameRegisters, bool* resume, const BlockRunScope& outer,
-                  const ActionDispatch& dispatch, ActionContext& cx) {
-  // The record's security context runs for the whole block.
-  player.currentContext = outer.current;
-  player.effectiveContext = outer.effective;
-  if (record->security != nullptr) {
-    player.currentContext = record->security;
-    player.effectiveContext = record->security;
-  }
-  TimelineThread* recordTarget = record->target;
-  state.currentTarget = outer.target;
-  if (context->thisObject == nullptr && context->mayCreateThisObject) {
-    EnsureThisObject(player, context);
-    if (recordTarget != nullptr) StoreThisClip(player, context, recordTarget);
-  }
-  if (context->kind == 0 && context->scopeChain == nullptr) BuildFrameScopeChain(player, context, recordTarget);
-
-  // Offsets count from the start of the record's action list, so a record
-  // resumed behind a call keeps its jumps, try ranges and with ranges.
-  uint32_t resumedAt = record->position - record->start;
-  const uint8_t* block = record->actions - resumedAt;
-  uint64_t end = record->limit >= 0 && record->limit != kUnboundedActions
-                     ? uint64_t{resumedAt} + static_cast<uint32_t>(record->limit)
-                     : uint64_t{resumedAt};
-  auto blockLength = static_cast<uint32_t>(end > 0xFFFFFFFFu ? 0xFFFFFFFFu : end);
-  if (!*resume) {
-    context->setTarget = nullptr;
-    context->setTargetFlag = 0;
-  }
-  *resume = false;
-
-  RegisterFile registers = context->registers != nullptr
-                               ? RegisterFile{context->registers, context->registerCount, player.collector()}
-                               : RegisterFile{frameRegisters, kFrameRegisterCount, nullptr};
-  // The run's handler context, set up for this block.
-  cx.context = context;
-  cx.record = record;
-  cx.registers = registers;
-  cx.block = block;
-  cx.blockLength = blockLength;
-  cx.action = DecodedAction{};
-  cx.next = resumedAt;
-  cx.target = recordTarget;
-  cx.version = context->version;
-  cx.oldRules = context->oldRules != 0;
-  cx.skipCount = 0;
-  cx.exit = ActionExit::kContinue;
-  DisplayList& list = player.displayList();
-  ScriptContext* self = list.contextTop;
-
-  // Whether the instructions ahead may run as a simple stretch (see
-  // RunSimpleStretch): nothing that the checks before an instruction look
-  // at is in force.
-  auto stretchMayRun = [&] {
-    return context->tryRecords == nullptr && state.throwing.unwind == kUnwindNone && cx.skipCount == 0 &&
-           (context->scopeChain == nullptr || context->scopeChain->rangeStart() == 0) &&
-           (context->kind != 0 || record->target == context->thisClip);
-  };
-  for (;;) {
-    if (!player.abortFlag && !state.fastPathsOff && stretchMayRun()) {
-      StretchEnd end = RunSimpleStretch(cx);
-      if (end == StretchEnd::kAborted) return BlockEnd::kAborted;
-      if (end == StretchEnd::kFinished) return BlockEnd::kFinished;
-    }
-    uint32_t pc = cx.next;
-    if (context->tryRecords != nullptr || state.throwing.unwind != kUnwindNone) {
-      cx.next = pc;
-      if (!TryUpkeepAndUnwind(cx, pc)) {
-        return cx.exit == ActionExit::kReturn ? BlockEnd::kReturned : BlockEnd::kFinished;
-      }
-      pc = cx.next;
-    }
-    // Only with-scopes have a range to leave.
-    if (context->scopeChain != nullptr && context->scopeChain->rangeStart() != 0) {
-      ScopeLink* kept = ScopeLink::PopToPosition(context->scopeChain, pc);
-      if (kept != context->scopeChain) SetScopeChain(context, kept);
-    }
-    if (player.abortFlag) return BlockEnd::kAborted;
-    if (pc >= blockLength || block[pc] == kActionEnd) return BlockEnd::kFinished;
-    if (!DecodeActionRecord(block, blockLength, pc, &cx.action) || cx.action.truncated) {
-      return BlockEnd::kFinished;  // operands reach past the block
-    }
-    if (context->kind == 0 && record->target != context->thisClip) StoreThisClip(player, context, record->target);
-    cx.next = cx.action.next;
-    if (cx.skipCount > 0) {
-      --cx.skipCount;
-      continue;
-    }
-    cx.target = context->setTargetFlag ? context->setTarget : record->target;
-    state.currentTarget = cx.target;
-    uint8_t code = cx.action.code;
-    // The most frequent opcodes are called directly (a predictable branch);
-    // the others through the table.
-    switch (code) {
-      case kOpPush:
-        OpPushHandler(cx);
-        break;
-      case kOpCopyToRegister:
-        OpCopyToRegisterHandler(cx);
-        break;
-      case kOpJump:
-        OpJumpHandler(cx);
-        break;
-      case kOpJumpIf:
-        OpJumpIfHandler(cx);
-        break;
-      case kOpDrop:
-        cx.stack.Drop();
-        break;
-      case kOpAdd:
-      case kOpNumAdd:
-      case kOpNumSubtract:
-      case kOpNumMultiply:
-      case kOpModulo:
-      case kOpIncrement:
-      case kOpDecrement:
-        if (!DoIntegerArithmetic(player, cx.stack, code)) dispatch.handlers[code](cx);
-        break;
-      default:
-        if (IsComparisonAction(code)) {
-          RunComparison(cx);
-        } else if (ActionHandler handler = dispatch.handlers[code]) {
-          handler(cx);
-        }
-    }
-    if (++state.actionCounter == 0) CheckTimeLimit(player, state);
-    if (list.contextTop != self) {
-      // A call or OpRunFrame pushed a context: resume behind this instruction.
-      ActionCursor::Skip(record, int64_t{cx.action.next} - int64_t{resumedAt});
-      return BlockEnd::kCall;
-    }
-    if (player.abortFlag) return BlockEnd::kAborted;
-    if (cx.exit == ActionExit::kReturn) return BlockEnd::kReturned;
-    if (cx.exit == ActionExit::kEndBlock) return BlockEnd::kFinished;
-    if (record->actions == nullptr) return BlockEnd::kCancelled;
-  }
-}
-
 // Whether the running context may get pending queue contexts on top: only
 // frame and construction code does (Player::PushPendingQueueContexts does
 // nothing for any other).
@@ -269,54 +102,6 @@ bool TakesPendingContexts(DisplayList& list) {
   ScriptContext* top = list.contextTop;
   return top == nullptr || top->queue == list.queues[kQueueFrame] || top->queue == list.queues[kQueueConstruct];
 }
-
-// A record's movie as the current movie (its version and case rules) while
-// its block runs, as TargetGuard does; the movie and versions from before
-// come back at the end. Enter may be called for one record after another.
-class RecordMovieScope {
- public:
-  RecordMovieScope(Player& player, InterpreterState& state)
-      : player_(player),
-        state_(state),
-        saved_(state.currentMovie),
-        savedTargetVersion_(player.targetVersion()),
-        savedCurrentVersion_(player.currentVersion()) {}
-  // The record's movie and version for the context that runs it.
-  void Enter(ScriptContext* context, ActionRecord* record) {
-    TimelineThread* target = record->target;
-    // A target's version is its movie's (0 without one); without a target
-    // the current version runs with level 0 as the current movie.
-    Sprite* movie = target != nullptr ? target->movie : player_.levelZero();
-    int version = target != nullptr ? (movie != nullptr ? movie->CachedVersion() : 0) : player_.GetCurrentVersion();
-    state_.currentMovie = movie;
-    if (movie != nullptr) {
-      int movieVersion = target != nullptr ? version : movie->CachedVersion();
-      player_.setTargetVersion(movieVersion);
-      player_.setCurrentVersion(movieVersion);
-    } else {
-      player_.setTargetVersion(savedTargetVersion_);
-      player_.setCurrentVersion(savedCurrentVersion_);
-    }
-    context->version = static_cast<uint8_t>(version);
-    context->oldRules = version < 5 && context->kind == 0;
-    player_.runningVersion = version;
-    player_.oldMovieMode = context->oldRules != 0;
-  }
-  ~RecordMovieScope() {
-    state_.currentMovie = saved_;
-    player_.setTargetVersion(savedTargetVersion_);
-    player_.setCurrentVersion(savedCurrentVersion_);
-  }
-  RecordMovieScope(const RecordMovieScope&) = delete;
-  RecordMovieScope& operator=(const RecordMovieScope&) = delete;
-
- private:
-  Player& player_;
-  InterpreterState& state_;
-  Sprite* saved_;
-  int savedTargetVersion_;
-  int savedCurrentVersion_;
-};
 
 // A call's context that the run may enter at once: a script function's
 // context pushed by the running one, holding its body record only.
@@ -327,67 +112,6 @@ bool EntersDirectly(Player& player, ScriptContext* running, ScriptContext* calle
   }
   ActionRecord* body = callee->queue->head();
   return body != nullptr && body == callee->queue->tail() && body->handler == -1 && body->actions != nullptr;
-}
-
-// Runs the record's block and, without going back to the caller, the
-// function calls it makes: a call's context is entered at once and, when
-// its function ends, its caller resumes behind the call. This does what the
-// loop of DoActions would do for those contexts; anything else (a context
-// of another kind, a cancelled record, pending queue contexts, the abort
-// flag) goes back to that loop, which goes on with the context on top. A
-// context entered here ends here: the first one's end is returned.
-BlockEnd RunBlock(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
-                  RecordMovieScope& movieScope, ScriptValue* frameRegisters, bool* resume) {
-  BlockRunScope outer(player, state);
-  DisplayList& list = player.displayList();
-  ActionRecord* const first = record;
-  int depth = 0;  // contexts entered above the first
-  const ActionDispatch& dispatch = GetActionDispatch();
-  ActionContext cx{player, state, *state.stack(), *state.unwindStack(), nullptr, nullptr, {}, nullptr, 0, {}, 0,
-                   nullptr, 0, false};
-  for (;;) {
-    BlockEnd how = RunFrame(player, state, context, record, frameRegisters, resume, outer, dispatch, cx);
-    if (how == BlockEnd::kCall) {
-      ScriptContext* callee = list.contextTop;
-      if (!EntersDirectly(player, context, callee)) return BlockEnd::kCall;
-      context = callee;
-      record = callee->queue->head();
-      ++depth;
-      movieScope.Enter(context, record);
-      continue;
-    }
-    if (depth == 0 || list.contextTop != context) return how;
-    // The function of an entered context ended (the loop's duties for it).
-    if (how == BlockEnd::kAborted || how == BlockEnd::kCancelled || player.abortFlag) return how;
-    bool returned = how == BlockEnd::kReturned;
-    if (!returned) {
-      SetScopeChain(context, nullptr);
-      context->queue->PopHead();
-      if (!context->queue->empty()) return BlockEnd::kCall;
-    }
-    *resume = true;
-    if (state.throwing.unwind == kUnwindNone) {
-      if (context->kind == 1 && !returned) PushResult(player, *state.stack(), ScriptValue::Undefined());
-      if (context->kind == 2 && returned) state.stack()->Drop();
-    }
-    if (state.callPool != nullptr) {
-      state.callPool->PopContext(player, list);
-    } else {
-      list.PopScriptContext();
-    }
-    --depth;
-    // The caller resumes behind its call.
-    ScriptContext* caller = list.contextTop;
-    ActionRecord* resumed = caller != nullptr && caller->queue != nullptr ? caller->queue->head() : nullptr;
-    if (player.abortFlag || caller == nullptr || caller->kind == 0 || !caller->ownsQueueAndBlocks ||
-        resumed == nullptr || resumed != caller->queue->tail() || resumed->handler != -1 ||
-        resumed->actions == nullptr || (depth == 0 && resumed != first)) {
-      return BlockEnd::kCall;
-    }
-    context = caller;
-    record = resumed;
-    movieScope.Enter(context, record);
-  }
 }
 
 // The end of the outermost run: abort clean-up and the run's duties.
@@ -412,6 +136,340 @@ void FinishOutermostRun(Player& player, InterpreterState& state, ScriptContext* 
 }
 
 }  // namespace
+
+RecordMovieScope::RecordMovieScope(Player& player, InterpreterState& state)
+    : player_(player),
+      state_(state),
+      saved_(state.currentMovie),
+      savedTargetVersion_(player.targetVersion()),
+      savedCurrentVersion_(player.currentVersion()) {}
+
+RecordMovieScope::~RecordMovieScope() {
+  state_.currentMovie = saved_;
+  player_.setTargetVersion(savedTargetVersion_);
+  player_.setCurrentVersion(savedCurrentVersion_);
+}
+
+[[gnu::always_inline]] inline void RecordMovieScope::Enter(ScriptContext* context, ActionRecord* record) {
+  TimelineThread* target = record->target;
+  // A target's version is its movie's (0 without one); without a target
+  // the current version runs with level 0 as the current movie.
+  Sprite* movie = target != nullptr ? target->movie : player_.levelZero();
+  int version = target != nullptr ? (movie != nullptr ? movie->CachedVersion() : 0) : player_.GetCurrentVersion();
+  state_.currentMovie = movie;
+  if (movie != nullptr) {
+    int movieVersion = target != nullptr ? version : movie->CachedVersion();
+    player_.setTargetVersion(movieVersion);
+    player_.setCurrentVersion(movieVersion);
+  } else {
+    player_.setTargetVersion(savedTargetVersion_);
+    player_.setCurrentVersion(savedCurrentVersion_);
+  }
+  context->version = static_cast<uint8_t>(version);
+  context->oldRules = version < 5 && context->kind == 0;
+  player_.runningVersion = version;
+  player_.oldMovieMode = context->oldRules != 0;
+}
+
+FrameRun::FrameRun(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
+                   RecordMovieScope& movieScope, ScriptValue* frameRegisters, bool* resume)
+    : cx{player, state, *state.stack(), *state.unwindStack(), nullptr, nullptr, {}, nullptr, 0, {}, 0,
+         nullptr, 0, false},
+      player_(player),
+      player_core_(player),
+      state_(state),
+      list_(player.displayList()),
+      movieScope_(movieScope),
+      frameRegisters_(frameRegisters),
+      resume_(resume),
+      dispatch_(GetActionDispatch()),
+      outerCurrent_(player.currentContext),
+      outerEffective_(player.effectiveContext),
+      outerTarget_(state.currentTarget),
+      first_(record),
+      context_(context),
+      record_(record) {
+  if (!state.fastPathsOff && EnsureStretchCache(&state.stretchCache) != nullptr) {
+    keeps_ = true;
+    keptBase_ = static_cast<uint32_t>(state.stretchCache->kept.size());
+  }
+}
+
+FrameRun::~FrameRun() {
+  ForgetMemo();
+  if (resumed_.code != nullptr) ReleaseStretchCode(resumed_.code);
+  if (keeps_) {
+    std::vector<StretchResume>& kept = state_.stretchCache->kept;
+    for (size_t i = keptBase_; i < kept.size(); ++i) {
+      if (kept[i].code != nullptr) ReleaseStretchCode(kept[i].code);
+    }
+    kept.resize(keptBase_);
+  }
+  player_.currentContext = outerCurrent_;
+  player_.effectiveContext = outerEffective_;
+  state_.currentTarget = outerTarget_;
+}
+
+[[gnu::always_inline]] inline void FrameRun::Keep(StretchResume kept) {
+  if (!keeps_) {
+    if (kept.code != nullptr) ReleaseStretchCode(kept.code);
+    return;
+  }
+  state_.stretchCache->kept.push_back(kept);
+}
+
+[[gnu::always_inline]] inline StretchResume FrameRun::Unkeep() {
+  if (!keeps_) return {};
+  std::vector<StretchResume>& kept = state_.stretchCache->kept;
+  StretchResume top = kept.back();
+  kept.pop_back();
+  return top;
+}
+
+StretchResume FrameRun::TakeKeptResume() {
+  StretchResume r = resumed_;
+  resumed_ = {};
+  // Only for the place behind the call, in the same block.
+  if (r.code->block == cx.block && r.code->length == cx.blockLength && r.code->ops[r.op].pc == cx.next) return r;
+  ReleaseStretchCode(r.code);
+  return {};
+}
+
+void FrameRun::ForgetMemo() {
+  for (StretchCode*& code : memo_) {
+    if (code != nullptr) ReleaseStretchCode(code);
+    code = nullptr;
+  }
+  memoBlock_ = nullptr;
+}
+
+StretchCode* FrameRun::AcquireCodeSlow() {
+  StretchCode* code = AcquireStretchCode(&state_.stretchCache, cx.block, cx.blockLength, cx.next);
+  if (code == nullptr) return nullptr;
+  if (memoBlock_ != cx.block || memoLength_ != cx.blockLength) {
+    ForgetMemo();
+    memoBlock_ = cx.block;
+    memoLength_ = cx.blockLength;
+  }
+  StretchCode*& slot = memo_[MemoSlot(cx.next)];
+  if (slot != nullptr) ReleaseStretchCode(slot);
+  ++code->busy;
+  slot = code;
+  return code;
+}
+
+// The frame's set-up: what a block needs before its first instruction.
+[[gnu::always_inline]] inline void FrameRun::EnterFrame(ScriptContext* context, ActionRecord* record) {
+  context_ = context;
+  record_ = record;
+  // The record's security context runs for the whole block.
+  if (record->security != nullptr) {
+    player_.currentContext = record->security;
+    player_.effectiveContext = record->security;
+  } else {
+    player_.currentContext = outerCurrent_;
+    player_.effectiveContext = outerEffective_;
+  }
+  TimelineThread* recordTarget = record->target;
+  state_.currentTarget = outerTarget_;
+  if (context->thisObject == nullptr && context->mayCreateThisObject) {
+    EnsureThisObject(player_, context);
+    if (recordTarget != nullptr) StoreThisClip(player_, context, recordTarget);
+  }
+  if (context->kind == 0 && context->scopeChain == nullptr) BuildFrameScopeChain(player_, context, recordTarget);
+
+  // Offsets count from the start of the record's action list, so a record
+  // resumed behind a call keeps its jumps, try ranges and with ranges.
+  uint32_t resumedAt = record->position - record->start;
+  resumedAt_ = resumedAt;
+  uint64_t end = record->limit >= 0 && record->limit != kUnboundedActions
+                     ? uint64_t{resumedAt} + static_cast<uint32_t>(record->limit)
+                     : uint64_t{resumedAt};
+  if (!*resume_) {
+    context->setTarget = nullptr;
+    context->setTargetFlag = 0;
+  }
+  *resume_ = false;
+
+  // The run's handler context, set up for this block.
+  cx.context = context;
+  cx.record = record;
+  cx.registers = context->registers != nullptr
+                     ? RegisterFile{context->registers, context->registerCount, player_.collector()}
+                     : RegisterFile{frameRegisters_, kFrameRegisterCount, nullptr};
+  cx.block = record->actions - resumedAt;
+  cx.blockLength = static_cast<uint32_t>(end > 0xFFFFFFFFu ? 0xFFFFFFFFu : end);
+  // Remembered translations stand only while a frame runs on their block.
+  if ((cx.block != memoBlock_ || cx.blockLength != memoLength_) && memoBlock_ != nullptr) ForgetMemo();
+  cx.next = resumedAt;
+  cx.target = recordTarget;
+  cx.version = context->version;
+  cx.oldRules = context->oldRules != 0;
+  cx.skipCount = 0;
+  cx.exit = ActionExit::kContinue;
+}
+
+bool FrameRun::EnterPushed(StretchResume kept) {
+  ActionCursor::Skip(record_, int64_t{cx.action.next} - int64_t{resumedAt_});
+  ScriptContext* callee = list_.contextTop;
+  if (!EntersDirectly(player_, context_, callee)) {
+    if (kept.code != nullptr) ReleaseStretchCode(kept.code);
+    return false;
+  }
+  Keep(kept);
+  ++depth_;
+  ActionRecord* body = callee->queue->head();
+  movieScope_.Enter(callee, body);
+  EnterFrame(callee, body);
+  return true;
+}
+
+bool FrameRun::FrameEnded(BlockEnd* how) {
+  ScriptContext* context = context_;
+  if (depth_ == 0 || list_.contextTop != context) return false;
+  // The function of an entered context ended (the loop's duties for it).
+  if (*how == BlockEnd::kAborted || *how == BlockEnd::kCancelled || player_.abortFlag) return false;
+  bool returned = *how == BlockEnd::kReturned;
+  if (!returned) {
+    SetScopeChain(context, nullptr);
+    context->queue->PopHead();
+    if (!context->queue->empty()) {
+      *how = BlockEnd::kCall;
+      return false;
+    }
+  }
+  *resume_ = true;
+  if (state_.throwing.unwind == kUnwindNone) {
+    if (context->kind == 1 && !returned) PushResult(player_, cx.stack, ScriptValue::Undefined());
+    if (context->kind == 2 && returned) cx.stack.Drop();
+  }
+  if (state_.callPool != nullptr) {
+    state_.callPool->PopContext(player_, list_);
+  } else {
+    list_.PopScriptContext();
+  }
+  --depth_;
+  StretchResume kept = Unkeep();
+  // The caller resumes behind its call.
+  ScriptContext* caller = list_.contextTop;
+  ActionRecord* resumed = caller != nullptr && caller->queue != nullptr ? caller->queue->head() : nullptr;
+  if (player_.abortFlag || caller == nullptr || caller->kind == 0 || !caller->ownsQueueAndBlocks ||
+      resumed == nullptr || resumed != caller->queue->tail() || resumed->handler != -1 ||
+      resumed->actions == nullptr || (depth_ == 0 && resumed != first_)) {
+    if (kept.code != nullptr) ReleaseStretchCode(kept.code);
+    *how = BlockEnd::kCall;
+    return false;
+  }
+  movieScope_.Enter(caller, resumed);
+  EnterFrame(caller, resumed);
+  if (resumed_.code != nullptr) ReleaseStretchCode(resumed_.code);
+  resumed_ = kept;
+  return true;
+}
+
+BlockEnd FrameRun::Run() {
+  // Locals for what the handlers cannot change, and the running frame's
+  // context and record taken again after each switch.
+  Player& player = player_;
+  InterpreterState& state = state_;
+  DisplayList& list = list_;
+  const ActionDispatch& dispatch = dispatch_;
+  ActionContext& cx = this->cx;
+  EnterFrame(context_, record_);
+  ScriptContext* context = context_;
+  ActionRecord* record = record_;
+  // Ends the running frame's block: on in the caller, or the run's end.
+#define VXM_FRAME_END(how_)              \
+  do {                                   \
+    BlockEnd how = (how_);               \
+    if (FrameEnded(&how)) goto switched; \
+    return how;                          \
+  } while (0)
+  for (;;) {
+    if (StretchMayRunIn(player, state, cx, context, record)) {
+      if (RunSimpleStretch(*this) == StretchEnd::kRunEnds) return ending;
+      context = context_;
+      record = record_;
+    }
+    {
+      uint32_t pc = cx.next;
+      if (context->tryRecords != nullptr || state.throwing.unwind != kUnwindNone) {
+        if (!TryUpkeepAndUnwind(cx, pc)) {
+          VXM_FRAME_END(cx.exit == ActionExit::kReturn ? BlockEnd::kReturned : BlockEnd::kFinished);
+        }
+        pc = cx.next;
+      }
+      // Only with-scopes have a range to leave.
+      if (context->scopeChain != nullptr && context->scopeChain->rangeStart() != 0) {
+        ScopeLink* kept = ScopeLink::PopToPosition(context->scopeChain, pc);
+        if (kept != context->scopeChain) SetScopeChain(context, kept);
+      }
+      if (player.abortFlag) VXM_FRAME_END(BlockEnd::kAborted);
+      if (pc >= cx.blockLength || cx.block[pc] == kActionEnd) VXM_FRAME_END(BlockEnd::kFinished);
+      if (!DecodeActionRecord(cx.block, cx.blockLength, pc, &cx.action) || cx.action.truncated) {
+        VXM_FRAME_END(BlockEnd::kFinished);  // operands reach past the block
+      }
+      if (context->kind == 0 && record->target != context->thisClip) StoreThisClip(player, context, record->target);
+      cx.next = cx.action.next;
+      if (cx.skipCount > 0) {
+        --cx.skipCount;
+        continue;
+      }
+      cx.target = context->setTargetFlag ? context->setTarget : record->target;
+      state.currentTarget = cx.target;
+      uint8_t code = cx.action.code;
+      // The most frequent opcodes are called directly (a predictable branch);
+      // the others through the table.
+      switch (code) {
+        case kOpPush:
+          OpPushHandler(cx);
+          break;
+        case kOpCopyToRegister:
+          OpCopyToRegisterHandler(cx);
+          break;
+        case kOpJump:
+          OpJumpHandler(cx);
+          break;
+        case kOpJumpIf:
+          OpJumpIfHandler(cx);
+          break;
+        case kOpDrop:
+          cx.stack.Drop();
+          break;
+        case kOpAdd:
+        case kOpNumAdd:
+        case kOpNumSubtract:
+        case kOpNumMultiply:
+        case kOpModulo:
+        case kOpIncrement:
+        case kOpDecrement:
+          if (!DoIntegerArithmetic(player, cx.stack, code)) dispatch.handlers[code](cx);
+          break;
+        default:
+          if (IsComparisonAction(code)) {
+            RunComparison(cx);
+          } else if (ActionHandler handler = dispatch.handlers[code]) {
+            handler(cx);
+          }
+      }
+      if (++state.actionCounter == 0) CheckTimeLimit(player, state);
+      if (list.contextTop != context) {
+        // A call or OpRunFrame pushed a context: resume behind this instruction.
+        if (EnterPushed(StretchResume{})) goto switched;
+        return BlockEnd::kCall;
+      }
+      if (player.abortFlag) VXM_FRAME_END(BlockEnd::kAborted);
+      if (cx.exit == ActionExit::kReturn) VXM_FRAME_END(BlockEnd::kReturned);
+      if (cx.exit == ActionExit::kEndBlock) VXM_FRAME_END(BlockEnd::kFinished);
+      if (record->actions == nullptr) VXM_FRAME_END(BlockEnd::kCancelled);
+    }
+    continue;
+  switched:
+    context = context_;
+    record = record_;
+  }
+#undef VXM_FRAME_END
+}
 
 void ActionCursor::Skip(ActionRecord* record, int64_t n) {
   if (record == nullptr || record->actions == nullptr) return;
@@ -500,7 +558,7 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
       } else if (record->actions == nullptr) {
         if (queue == list.queues[kQueueConstruct] && target != nullptr) player.ConstructClip(target);
       } else {
-        how = RunBlock(player, *state, context, record, movieScope, frameRegisters, &resume);
+        how = FrameRun(player, *state, context, record, movieScope, frameRegisters, &resume).Run();
         if (how == BlockEnd::kReturned && context->kind == 0) state->stack()->Drop();
       }
       if (how == BlockEnd::kCall || list.contextTop != context) {

@@ -9,10 +9,13 @@
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/action_table.h"
 #include "core/interpreter/arithmetic_actions.h"
+#include "core/interpreter/frame_run.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/stretch_code.h"
 #include "core/script_heap.h"
 #include "core/value_stack.h"
+#include "player/action_queue.h"
+#include "player/display_list.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -83,36 +86,50 @@ void CheckTimeLimit(Player& player, InterpreterState& state) {
 // look at it (an allocation, a conversion, a handler) and at the end. Every
 // operation gives what its handler gives, value for value; what falls outside
 // the cases handled here leaves for the full loop before it changed anything.
-StretchEnd RunSimpleStretch(ActionContext& cx) {
+StretchEnd RunSimpleStretch(FrameRun& run) {
   static const void* const kLabels[kStretchOpKinds] = {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
-      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString};
+      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret};
+  ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
-  const uint8_t* const block = cx.block;
-  StretchCode* code = AcquireStretchCode(&state.stretchCache, block, cx.blockLength, cx.next);
-  if (code == nullptr) return StretchEnd::kLeft;
-  const StretchOp* const ops = code->ops.data();
-  if (ops[0].kind == kStretchLeave) {
-    ReleaseStretchCode(code);
-    return StretchEnd::kLeft;
+  // The running frame: it changes at a call the run enters and at a return.
+  const uint8_t* block = cx.block;
+  StretchCode* code;
+  const StretchOp* ops;
+  const StretchOp* ip;
+  {
+    StretchResume resumed = run.TakeResume();
+    if (resumed.code != nullptr) {
+      code = resumed.code;
+      ops = code->ops.data();
+      ip = ops + resumed.op;
+    } else {
+      code = run.AcquireCode();
+      if (code == nullptr) return StretchEnd::kLeft;
+      ops = code->ops.data();
+      ip = ops;
+      if (ops[0].kind == kStretchLeave) {
+        ReleaseStretchCode(code);
+        return StretchEnd::kLeft;
+      }
+    }
   }
   // What only some operations need is read where they need it.
   Player& player = cx.player;
   ValueStack& stack = cx.stack;
-  ScriptValue* const regs = cx.registers.values;
-  const uint32_t regCount = regs != nullptr ? cx.registers.count : 0;
-  GarbageCollector* const regGc = cx.registers.collector;  // set for a function's registers
+  ScriptValue* regs = cx.registers.values;
+  uint32_t regCount = regs != nullptr ? cx.registers.count : 0;
+  GarbageCollector* regGc = cx.registers.collector;  // set for a function's registers
   auto constantPool = [&] { return static_cast<const ConstantPool*>(cx.context->constantPool); };
-  const StretchOp* ip = ops;
   ScriptValue* base = stack.slots();
   ScriptValue* sp = base + stack.count();  // one past the top
   ScriptValue* limit = base + stack.capacity();
   // Actions until the counter wraps (1 .. 65536).
   uint32_t actionsLeft = 0x10000u - state.actionCounter;
   uint32_t pc = 0;  // where execution goes on when the stretch ends
-  StretchEnd how = StretchEnd::kLeft;
+  BlockEnd endHow = BlockEnd::kFinished;  // how the running frame's block ended
   bool ended = false;
   bool result = false;  // of a comparison
 
@@ -512,6 +529,74 @@ leaveHere:
   // The operation at ip needs the full loop (nothing of it ran).
   pc = ip->pc;
   goto leave;
+call: {
+  // The handler runs as in the full loop (it may run script, which counts
+  // actions on the same counter), then the call counts.
+  sync();
+  state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
+  ScriptContext* const running = cx.context;
+  DecodedAction& a = cx.action;
+  a = DecodedAction{};
+  a.code = ip->a;
+  a.offset = ip->pc;
+  a.next = ip->next;
+  cx.next = ip->next;
+  cx.target = running->setTargetFlag ? running->setTarget : cx.record->target;
+  state.currentTarget = cx.target;
+  GetActionDispatch().handlers[ip->a](cx);
+  reload();
+  actionsLeft = 0x10000u - state.actionCounter;
+  pc = ip->next;
+  if (--actionsLeft == 0) {
+    sync();
+    state.actionCounter = 0;
+    actionsLeft = 0x10000u;
+    CheckTimeLimit(player, state);
+  }
+  if (player.displayList().contextTop != running) {
+    // A context was pushed: the callee's block when the run enters it.
+    state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
+    StretchResume kept{code, static_cast<uint32_t>(ip + 1 - ops)};
+    if (!run.EnterPushed(kept)) {
+      run.ending = BlockEnd::kCall;
+      return StretchEnd::kRunEnds;
+    }
+    goto loadFrame;
+  }
+  if (player.abortFlag) {
+    endHow = BlockEnd::kAborted;
+    goto frameEnd;
+  }
+  if (cx.exit == ActionExit::kEndBlock) {
+    endHow = BlockEnd::kFinished;
+    goto frameEnd;
+  }
+  if (cx.record->actions == nullptr) {
+    endHow = BlockEnd::kCancelled;
+    goto frameEnd;
+  }
+  // A native ran: script it ran may have left what the stretch cannot take.
+  if (!run.StretchMayRun()) goto leave;
+  ++ip;
+  goto* kLabels[ip->kind];
+}
+ret:
+  // No try record is in force and nothing unwinds: the block ends with the
+  // value on top (OpReturnHandler's road without them).
+  pc = ip->next;
+  if (--actionsLeft == 0) {
+    sync();
+    state.actionCounter = 0;
+    actionsLeft = 0x10000u;
+    CheckTimeLimit(player, state);
+  }
+  if (player.abortFlag) {
+    endHow = BlockEnd::kAborted;
+    goto frameEnd;
+  }
+  cx.exit = ActionExit::kReturn;
+  endHow = BlockEnd::kReturned;
+  goto frameEnd;
 timeCheck:
   // The counter wrapped with the action just run; ip is the next one.
   sync();
@@ -520,12 +605,11 @@ timeCheck:
   CheckTimeLimit(player, state);
   if (player.abortFlag) {
     pc = ip->pc;
-    how = StretchEnd::kAborted;
-    goto leave;
+    endHow = BlockEnd::kAborted;
+    goto frameEnd;
   }
   goto* kLabels[ip->kind];
 countThenAbort:
-  how = StretchEnd::kAborted;
 countThenLeave:
   // The last action of the stretch: counted (and the time check at a wrap)
   // before it ends.
@@ -536,10 +620,13 @@ countThenLeave:
     CheckTimeLimit(player, state);
   }
   if (player.abortFlag) {
-    how = StretchEnd::kAborted;
-  } else if (ended) {
+    endHow = BlockEnd::kAborted;
+    goto frameEnd;
+  }
+  if (ended) {
     cx.exit = ActionExit::kEndBlock;
-    how = StretchEnd::kFinished;
+    endHow = BlockEnd::kFinished;
+    goto frameEnd;
   }
 leave:
 #undef VXM_NEXT
@@ -547,7 +634,39 @@ leave:
   state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
   cx.next = pc;
   ReleaseStretchCode(code);
-  return how;
+  return StretchEnd::kLeft;
+frameEnd:
+  // The running frame's block ended (endHow): on in its caller, or the
+  // run ends.
+  sync();
+  state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
+  cx.next = pc;
+  ReleaseStretchCode(code);
+  if (!run.FrameEnded(&endHow)) {
+    run.ending = endHow;
+    return StretchEnd::kRunEnds;
+  }
+  ended = false;
+  reload();
+loadFrame:
+  // The frame now in cx (entered or resumed) at cx.next: its translation,
+  // registers and block, or the full loop takes it.
+  if (!run.StretchMayRun()) return StretchEnd::kLeft;
+  {
+    StretchResume resumed = run.TakeResume();
+    if (resumed.code == nullptr) {
+      resumed.code = run.AcquireCode();
+      if (resumed.code == nullptr) return StretchEnd::kLeft;
+    }
+    code = resumed.code;
+    ops = code->ops.data();
+    ip = ops + resumed.op;
+    block = cx.block;
+    regs = cx.registers.values;
+    regCount = regs != nullptr ? cx.registers.count : 0;
+    regGc = cx.registers.collector;
+  }
+  goto* kLabels[ip->kind];
 }
 
 }  // namespace vxm

@@ -241,6 +241,15 @@ class Translator {
       case kOpDecrement:
         Emit(kStretchStep, pc, next).a = code;
         return true;
+      case kOpCallNamed:
+      case kOpConstructNamed:
+      case kOpCallMember:
+      case kOpConstructMember:
+        Emit(kStretchCall, pc, next).a = code;
+        return true;
+      case kOpReturn:
+        Emit(kStretchReturn, pc, next);
+        return true;
       default:
         break;
     }
@@ -369,9 +378,13 @@ void TranslateStretch(const uint8_t* block, uint32_t length, uint32_t start, Str
   Translator(block, length, start, out).Run(start);
 }
 
-StretchCode* TranslateIntoCache(StretchCache** where, const uint8_t* block, uint32_t length, uint32_t start) {
+StretchCache* EnsureStretchCache(StretchCache** where) {
   if (*where == nullptr) *where = new (std::nothrow) StretchCache;
-  if (*where == nullptr) return nullptr;
+  return *where;
+}
+
+StretchCode* TranslateIntoCache(StretchCache** where, const uint8_t* block, uint32_t length, uint32_t start) {
+  if (EnsureStretchCache(where) == nullptr) return nullptr;
   StretchCache& cache = **where;
   size_t set = StretchCache::SetOf(block, start);
   size_t victim = set * StretchCache::kWays + cache.nextVictim[set];

@@ -46,6 +46,8 @@ enum StretchOpKind : uint8_t {
   // comparison (kStretchCompareLess: y < x, kStretchCompareGreater: x < y, else equality) and kStretchInvert
   kStretchFuseCompareJump,
   kStretchPushString,  // a push entry: a new string of the text at block offset word (ended inside the record)
+  kStretchCall,        // a: the call or construct opcode (its handler runs)
+  kStretchReturn,      // OpReturn (no try record in force: the block ends with its value on top)
   kStretchOpKinds
 };
 
@@ -78,6 +80,13 @@ struct StretchCode {
   bool temporary = false;       // not in the cache: freed when released
 };
 
+// Where the simple stretch of a suspended caller goes on: its translation
+// (held busy while kept) and the index of the operation behind the call.
+struct StretchResume {
+  StretchCode* code = nullptr;
+  uint32_t op = 0;
+};
+
 // Translates the records from start on (never reading at or past length).
 void TranslateStretch(const uint8_t* block, uint32_t length, uint32_t start, StretchCode* out);
 
@@ -92,6 +101,10 @@ struct StretchCache {
   uint32_t starts[kSlots] = {};
   StretchCode* slots[kSlots] = {};
   uint8_t nextVictim[kSets] = {};
+  // The stretch positions of callers suspended in the runs of the loop, one
+  // per entered call (empty when the call was not made in a stretch); each
+  // run keeps its own from the top it found on.
+  std::vector<StretchResume> kept;
   ~StretchCache();
 
   static size_t SetOf(const uint8_t* block, uint32_t start) {
@@ -123,6 +136,9 @@ inline bool StretchSourceMatches(const StretchCode& code, const uint8_t* block) 
   return true;
 }
 
+// The cache, made on first use; null when memory is short.
+StretchCache* EnsureStretchCache(StretchCache** where);
+
 // Translates into the cache (made on first use); null when memory is short.
 StretchCode* TranslateIntoCache(StretchCache** cache, const uint8_t* block, uint32_t length, uint32_t start);
 
@@ -147,8 +163,7 @@ inline StretchCode* AcquireStretchCode(StretchCache** where, const uint8_t* bloc
 
 void FreeTemporaryStretchCode(StretchCode* code);
 inline void ReleaseStretchCode(StretchCode* code) {
-  --code->busy;
-  if (code->temporary) FreeTemporaryStretchCode(code);
+  if (--code->busy == 0 && code->temporary) FreeTemporaryStretchCode(code);
 }
 
 void DeleteStretchCache(StretchCache* cache);

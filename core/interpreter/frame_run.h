@@ -1,0 +1,153 @@
+// FrameRun: one run of the instruction loop over the block of a queued
+// record and the script function calls it makes. A call whose context can be
+// entered at once continues in the callee's block without leaving the loop
+// (or the simple stretch), and the callee's return continues in its caller
+// behind the call; only what such a switch changes is set up again. Anything
+// else (a context of another kind, a cancelled record, the abort flag) ends
+// the run, and the loop of DoActions goes on with the context on top.
+#pragma once
+
+#include <cstdint>
+
+#include "core/interpreter/action_context.h"
+#include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/stretch_code.h"
+#include "core/scope_link.h"
+#include "player/action_queue.h"
+#include "player/player_core.h"
+
+namespace vxm {
+
+class DisplayList;
+class Player;
+class ScriptContext;
+class Sprite;
+class TimelineThread;
+struct ActionDispatch;
+struct ActionRecord;
+struct InterpreterState;
+struct SecurityContext;
+
+enum class BlockEnd : uint8_t {
+  kFinished,   // ran to its end (or a malformed record ended it)
+  kCall,       // a context was pushed; the record resumes behind the call
+  kReturned,   // OpReturn
+  kAborted,
+  kCancelled,  // a native cancelled the record
+};
+
+// A record's movie as the current movie (its version and case rules) while
+// its block runs, as TargetGuard does; the movie and versions from before
+// come back at the end. Enter may be called for one record after another.
+class RecordMovieScope {
+ public:
+  RecordMovieScope(Player& player, InterpreterState& state);
+  ~RecordMovieScope();
+  // The record's movie and version for the context that runs it.
+  void Enter(ScriptContext* context, ActionRecord* record);
+  RecordMovieScope(const RecordMovieScope&) = delete;
+  RecordMovieScope& operator=(const RecordMovieScope&) = delete;
+
+ private:
+  Player& player_;
+  InterpreterState& state_;
+  Sprite* saved_;
+  int savedTargetVersion_;
+  int savedCurrentVersion_;
+};
+
+class FrameRun {
+ public:
+  FrameRun(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
+           RecordMovieScope& movieScope, ScriptValue* frameRegisters, bool* resume);
+  ~FrameRun();
+  FrameRun(const FrameRun&) = delete;
+  FrameRun& operator=(const FrameRun&) = delete;
+
+  // Runs until the first record's block ends, or the run must go back to
+  // DoActions (kCall: the context on top is to run).
+  BlockEnd Run();
+
+  // For the loop and the stretch.
+  // Whether the instructions ahead in the running frame may run as a simple
+  // stretch (see RunSimpleStretch): nothing that the checks before an
+  // instruction look at is in force.
+  bool StretchMayRun() const { return StretchMayRunIn(player_core_, state_, cx, context_, record_); }
+  static bool StretchMayRunIn(const PlayerCore& player, const InterpreterState& state, const ActionContext& cx,
+                              const ScriptContext* context, const ActionRecord* record) {
+    return !player.abortFlag && !state.fastPathsOff && context->tryRecords == nullptr &&
+           state.throwing.unwind == kUnwindNone && cx.skipCount == 0 &&
+           (context->scopeChain == nullptr || context->scopeChain->rangeStart() == 0) &&
+           (context->kind != 0 || record->target == context->thisClip);
+  }
+  // The instruction in cx.action pushed a context: the record resumes
+  // behind it; a directly enterable callee becomes the running frame (true),
+  // the caller's stretch position (kept, may be empty) kept for its return.
+  // False: the run ends with kCall (kept is released).
+  bool EnterPushed(StretchResume kept);
+  // The running frame's block ended with *how: the duties of its end, and
+  // for a frame this run entered, its caller resumes behind its call (true).
+  // False: the run ends with *how.
+  bool FrameEnded(BlockEnd* how);
+  // The translation and operation to go on with at cx.next when the running
+  // frame was resumed from the stretch position kept for it; empty when
+  // there is none (the caller acquires one).
+  StretchResume TakeResume() { return resumed_.code != nullptr ? TakeKeptResume() : StretchResume{}; }
+  // The translation of the running frame's block from cx.next (held until
+  // ReleaseStretchCode), or null. Translations this frame's block already
+  // used are taken again without the cache's byte check: the block stays in
+  // place while a frame runs on it.
+  StretchCode* AcquireCode() {
+    StretchCode* code = memo_[MemoSlot(cx.next)];
+    if (code != nullptr && code->start == cx.next && cx.block == memoBlock_) {
+      ++code->busy;
+      return code;
+    }
+    return AcquireCodeSlow();
+  }
+
+  ActionContext cx;
+  BlockEnd ending = BlockEnd::kFinished;  // how the run ends (when the stretch ends it)
+
+ private:
+  void EnterFrame(ScriptContext* context, ActionRecord* record);
+  StretchResume TakeKeptResume();
+  StretchCode* AcquireCodeSlow();
+  void ForgetMemo();
+  void Keep(StretchResume kept);
+  StretchResume Unkeep();
+
+  Player& player_;
+  PlayerCore& player_core_;
+  InterpreterState& state_;
+  DisplayList& list_;
+  RecordMovieScope& movieScope_;
+  ScriptValue* frameRegisters_;
+  bool* resume_;
+  const ActionDispatch& dispatch_;
+  // The security contexts and the running instruction's target from before
+  // the run: every block starts from them, and they come back at the end.
+  SecurityContext* outerCurrent_;
+  SecurityContext* outerEffective_;
+  TimelineThread* outerTarget_;
+  ActionRecord* const first_;
+  int depth_ = 0;  // contexts entered above the first
+  // The running frame.
+  ScriptContext* context_ = nullptr;
+  ActionRecord* record_ = nullptr;
+  uint32_t resumedAt_ = 0;  // the record's offset when the frame was entered
+  // Stretch positions of the suspended callers of this run (in the
+  // interpreter's stretch cache, from keptBase_ on) and the one of the
+  // caller just resumed.
+  bool keeps_ = false;
+  uint32_t keptBase_ = 0;
+  StretchResume resumed_;
+  // Translations of the block the running frame runs on (held), by start.
+  static constexpr uint32_t kMemoSize = 16;
+  static uint32_t MemoSlot(uint32_t start) { return (start ^ (start >> 4)) & (kMemoSize - 1); }
+  const uint8_t* memoBlock_ = nullptr;
+  uint32_t memoLength_ = 0;
+  StretchCode* memo_[kMemoSize] = {};
+};
+
+}  // namespace vxm
