@@ -51,6 +51,8 @@ class ScriptFunction : public ScriptObject {
   bool pushesScopes() const { return pushesScopes_ != 0; }
   int32_t position() const { return position_; }
 
+  // The most parameters a call that needs only its registers binds.
+  static constexpr int kRegisterCallParams = 8;
   // The code record's header as the call machinery decoded it once: kept
   // with the function and forgotten whenever the code changes.
   struct CallHeader {
@@ -62,6 +64,10 @@ class ScriptFunction : public ScriptObject {
     uint32_t paramBytes = 0;
     uint32_t bodyOffset = 0;
     uint32_t bodySize = 0;
+    // Set when a call needs no more than its registers (see function_call.cpp):
+    // then paramRegisters holds each parameter's register.
+    uint8_t registersOnly = 0;
+    uint8_t paramRegisters[kRegisterCallParams] = {};
   };
   CallHeader& callHeader() { return callHeader_; }
 

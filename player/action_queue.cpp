@@ -34,6 +34,14 @@ bool ActionQueue::AddReusing(PlayerCore* player, const uint8_t* actions, uint32_
   return AddRecord(only, player, actions, start, target, handler, security, limit);
 }
 
+SecurityContext* ActionQueue::RecordSecurity(PlayerCore* player, SecurityContext* security) {
+  if (security->domainWord != 0 && !player->bindingLibrary) {
+    SecurityContext* running = player->RunningContext();
+    if (running != nullptr && running->version >= 7 && running->domain == security->domain) return running;
+  }
+  return security;
+}
+
 // A reused record is the queue's only one and stays linked where it is.
 bool ActionQueue::AddRecord(ActionRecord* reused, PlayerCore* player, const uint8_t* actions, uint32_t start,
                             TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit) {
@@ -44,10 +52,7 @@ bool ActionQueue::AddRecord(ActionRecord* reused, PlayerCore* player, const uint
     security = target->scriptObject->securityContext();
     if (security == nullptr) return false;
   }
-  if (security->domainWord != 0 && !player->bindingLibrary) {
-    SecurityContext* running = player->RunningContext();
-    if (running != nullptr && running->version >= 7 && running->domain == security->domain) security = running;
-  }
+  security = RecordSecurity(player, security);
   ActionRecord* record = reused != nullptr ? reused : new (player->collector()) ActionRecord();
   if (record == nullptr) return false;
   record->start = start;
@@ -70,13 +75,8 @@ void ActionQueue::PopHead() {
   delete record;
 }
 
-void ActionQueue::ResetKeepingOnly() {
-  if (head_ != nullptr && head_ == tail_) {
-    head_->Cancel();
-  } else {
-    while (head_ != nullptr) PopHead();
-  }
-  closed_ = false;
+void ActionQueue::FreeAll() {
+  while (head_ != nullptr) PopHead();
 }
 
 void ActionQueue::PrependQueue(ActionQueue* other) {

@@ -56,11 +56,27 @@ class ActionQueue : public GcObject {
   // the cancelled record then stays.
   bool AddReusing(PlayerCore* player, const uint8_t* actions, uint32_t start, TimelineThread* target,
                   int32_t handler, SecurityContext* security, int32_t limit);
+  // The context a record queued with `security` (not null) runs under: a
+  // running context of version 7 or later of the same domain stands in for
+  // it (not while the class library binds).
+  static SecurityContext* RecordSecurity(PlayerCore* player, SecurityContext* security);
   // Unlinks the head record and frees it at once.
   void PopHead();
   // Keeps the queue's only record, cancelled, for AddReusing; any other
   // content is freed. The queue is open afterwards.
-  void ResetKeepingOnly();
+  void ResetKeepingOnly() {
+    if (head_ != nullptr && head_ == tail_) {
+      head_->Cancel();
+    } else {
+      FreeAll();
+    }
+    closed_ = false;
+  }
+  // The queue's only record when it is cancelled and the queue open: a
+  // finished call's body record, to be filled in place. Null otherwise.
+  ActionRecord* ReusableRecord() const {
+    return !closed_ && head_ != nullptr && head_ == tail_ && head_->cancelled() ? head_ : nullptr;
+  }
   // Forgets every record (the collector takes them).
   void Clear() { head_ = nullptr; tail_ = nullptr; }
   // The other queue's records go in front of this queue's; the other is emptied.
@@ -79,6 +95,7 @@ class ActionQueue : public GcObject {
 
  private:
   void Append(ActionRecord* record);
+  void FreeAll();
   bool AddRecord(ActionRecord* reused, PlayerCore* player, const uint8_t* actions, uint32_t start,
                  TimelineThread* target, int32_t handler, SecurityContext* security, int32_t limit);
 
@@ -119,6 +136,7 @@ class ScriptContext : public GcObject {
   uint8_t activationOmitted = 0;  // a call that needs no activation runs without one
   uint8_t ownsQueueAndBlocks = 1;
   uint8_t setTargetFlag = 0;
+  uint8_t registerCapacity = 0;  // the values the register array holds (registerCount of them in use)
   ScriptValue* registers = nullptr;
 };
 

@@ -1,36 +1,61 @@
 #include "core/interpreter/call_context_pool.h"
 
-#include <new>
-
 #include "core/garbage_collector.h"
+#include "core/scope_link.h"
+#include "core/script_object.h"
 #include "player/action_queue.h"
 #include "player/display_list.h"
 #include "player/player_core.h"
 
 namespace vxm {
 
+namespace {
+
+// Clears what a call and the run of its body set on a finished function
+// context: what remains is its queue (the sole record cancelled, the queue
+// open) and its register array with every value undefined. Values left in
+// the registers drop no counts, as freeing the array would drop none.
+void ClearFinishedCall(ScriptContext* context) {
+  if (context->thisObject != nullptr) context->thisObject->Release();
+  context->thisObject = nullptr;
+  if (context->scopeChain != nullptr) context->scopeChain->Release();
+  context->scopeChain = nullptr;
+  if (context->arguments != nullptr) GarbageCollector::Of(context->arguments)->Free(context->arguments);
+  context->arguments = nullptr;
+  context->argumentCount = 0;
+  context->argumentsObject = ScriptValue::Undefined();
+  context->previous = nullptr;
+  context->setTarget = nullptr;
+  context->thisClip = nullptr;
+  context->constantPool = nullptr;
+  context->calledFunction = nullptr;
+  context->tryRecords = nullptr;
+  context->oldRules = 0;
+  context->version = 0;
+  context->kind = 0;
+  context->mayCreateThisObject = 1;
+  context->activationOmitted = 0;
+  context->setTargetFlag = 0;
+  ScriptValue* registers = context->registers;
+  for (uint32_t i = 0, n = context->registerCount; i < n; ++i) registers[i].SetUndefined();
+  context->registerCount = 0;
+  context->queue->ResetKeepingOnly();
+}
+
+}  // namespace
+
 CallContextPool::CallContextPool(GarbageCollector* gc) : GcRoot(gc, nullptr, 0) {
   SetRange(spares_, sizeof(spares_));
 }
 
-// The spares become garbage: the collector takes them. Their queues forget
-// their records first, so that each is taken on its own.
+// The spares go with their queues, records and register arrays.
 CallContextPool::~CallContextPool() {
-  for (int i = 0; i < count_; ++i) {
-    if (spares_[i].queue != nullptr) spares_[i].queue->Clear();
-  }
   Clear();
+  for (int i = 0; i < count_; ++i) delete spares_[i];
+  count_ = 0;
 }
 
-bool CallContextPool::Take(Spare* out) {
-  if (count_ == 0) return false;
-  --count_;
-  *out = spares_[count_];
-  spares_[count_] = Spare{};
-  return true;
-}
-
-void CallContextPool::PopContext(PlayerCore& player, DisplayList& list) {
+void CallContextPool::PopContext(PlayerCore& /*player*/, DisplayList& list) {
   ScriptContext* top = list.contextTop;
   if (top == nullptr) return;
   if (count_ == kSpares || top->kind == 0 || !top->ownsQueueAndBlocks || top->queue == nullptr) {
@@ -39,41 +64,27 @@ void CallContextPool::PopContext(PlayerCore& player, DisplayList& list) {
   }
   list.contextTop = top->previous;
   --list.contextDepth;
-  Spare& spare = spares_[count_];
-  spare.queue = top->queue;
-  spare.registers = top->registers;
-  spare.registerCapacity = top->registers != nullptr ? top->registerCount : 0;
-  ScriptValue* arguments = top->arguments;
-  // What the destructor lets go of, but the queue and the registers.
-  top->ownsQueueAndBlocks = 0;
-  top->~ScriptContext();
-  if (arguments != nullptr) GarbageCollector::Of(arguments)->Free(arguments);
-  // Values left in the registers keep nothing alive (no counts are
-  // dropped, as freeing them drops none).
-  for (uint32_t i = 0; i < spare.registerCapacity; ++i) spare.registers[i].SetUndefined();
-  spare.queue->ResetKeepingOnly();
-  spare.context = ::new (static_cast<void*>(top)) ScriptContext(&player);
-  ++count_;
+  ClearFinishedCall(top);
+  spares_[count_++] = top;
 }
 
-CallContextPool::Leftovers::~Leftovers() {
-  if (spare_.registers != nullptr) gc_->Free(spare_.registers);
-}
-
-ScriptValue* TakeRegisters(GarbageCollector* gc, CallContextPool::Spare* spare, uint32_t n) {
-  if (spare != nullptr && spare->registers != nullptr) {
-    ScriptValue* kept = spare->registers;
-    uint32_t capacity = spare->registerCapacity;
-    spare->registers = nullptr;
-    spare->registerCapacity = 0;
-    if (capacity == n) return kept;
-    gc->Free(kept);
+bool TakeRegisters(GarbageCollector* gc, ScriptContext* context, uint32_t n) {
+  if (context->registers != nullptr && n > 0 && context->registerCapacity >= n) {
+    context->registerCount = static_cast<uint8_t>(n);
+    return true;
   }
+  if (context->registers != nullptr) gc->Free(context->registers);
+  context->registers = nullptr;
+  context->registerCapacity = 0;
+  context->registerCount = 0;
+  if (n == 0) return true;
   auto* values = static_cast<ScriptValue*>(gc->AllocArray(n, sizeof(ScriptValue), kGcZero | kGcTraced));
-  if (values != nullptr) {
-    for (uint32_t i = 0; i < n; ++i) values[i].SetUndefined();
-  }
-  return values;
+  if (values == nullptr) return false;
+  for (uint32_t i = 0; i < n; ++i) values[i].SetUndefined();
+  GcStore(context, &context->registers, values);
+  context->registerCapacity = static_cast<uint8_t>(n);
+  context->registerCount = static_cast<uint8_t>(n);
+  return true;
 }
 
 }  // namespace vxm

@@ -1,68 +1,55 @@
-// CallContextPool: the contexts of finished script function calls, with
-// their queues (each keeping its body record, cancelled) and register
-// arrays, kept for the next calls so that a call usually allocates none of
-// them. A collector root keeps the spares.
+// CallContextPool: the contexts of finished script function calls, kept for
+// the next calls so that a call usually allocates nothing. A kept context
+// holds its queue (with its body record, cancelled) and its register array
+// (every value undefined); everything else a call set is cleared when the
+// call ends, so that it keeps nothing of the call alive or visible. A
+// collector root keeps the spares.
 #pragma once
 
 #include <cstdint>
 
 #include "core/gc_root.h"
-#include "core/script_value.h"
 
 namespace vxm {
 
-class ActionQueue;
 class DisplayList;
-struct ActionRecord;
 class GarbageCollector;
 class PlayerCore;
 class ScriptContext;
 
 class CallContextPool : public GcRoot {
  public:
-  static constexpr int kSpares = 16;
-
-  struct Spare {
-    ScriptContext* context = nullptr;  // as newly made, its queue not attached
-    ActionQueue* queue = nullptr;      // open; empty or holding one cancelled record
-    ScriptValue* registers = nullptr;  // undefined values, or null
-    uint32_t registerCapacity = 0;
-  };
-
-  // Frees the registers of a spare that its call did not take.
-  class Leftovers {
-   public:
-    Leftovers(GarbageCollector* gc, Spare& spare) : gc_(gc), spare_(spare) {}
-    ~Leftovers();
-    Leftovers(const Leftovers&) = delete;
-    Leftovers& operator=(const Leftovers&) = delete;
-
-   private:
-    GarbageCollector* gc_;
-    Spare& spare_;
-  };
+  static constexpr int kSpares = 32;
 
   explicit CallContextPool(GarbageCollector* gc);
   ~CallContextPool() override;
 
-  // A spare, or false when there is none.
-  bool Take(Spare* out);
+  // The spare that Take would hand out, or null.
+  ScriptContext* Top() const { return count_ > 0 ? spares_[count_ - 1] : nullptr; }
+  // A spare (its queue attached and open, its register array kept), or null
+  // when there is none.
+  ScriptContext* Take() {
+    if (count_ == 0) return nullptr;
+    ScriptContext* context = spares_[--count_];
+    spares_[count_] = nullptr;
+    return context;
+  }
   // Pops the context on top of the display list's stack. A finished
-  // function context is emptied as its destruction would (this object,
-  // scope chain, records and argument array let go; a sole record is kept
-  // cancelled in its queue) and kept; any other, or one more than the pool
-  // holds, is deleted.
+  // function context has what its call set cleared (this object and scope
+  // chain let go, argument array freed, register values undefined, its
+  // sole record cancelled; any other records freed) and is kept; any other,
+  // or one more than the pool holds, is deleted.
   void PopContext(PlayerCore& player, DisplayList& list);
   int count() const { return count_; }
 
  private:
-  Spare spares_[kSpares];
+  ScriptContext* spares_[kSpares] = {};
   int count_ = 0;
 };
 
-// The register array of a call with n undefined registers: the spare's when
-// it holds n values, else a new one (the spare's is freed). Null when none
-// can be made.
-ScriptValue* TakeRegisters(GarbageCollector* gc, CallContextPool::Spare* spare, uint32_t n);
+// Gives the context a register array of n undefined values (null for none):
+// the one it keeps when that holds n or more, else a new one (the kept one
+// freed). False when none can be made (the context then has none).
+bool TakeRegisters(GarbageCollector* gc, ScriptContext* context, uint32_t n);
 
 }  // namespace vxm

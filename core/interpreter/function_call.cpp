@@ -175,6 +175,21 @@ struct FunctionCode {
     h.bodySize = size < reader.remaining() ? size : reader.remaining();
     h.state = 1;
   }
+  // A call that needs nothing but its registers: no activation (every
+  // parameter in a register; this, arguments and super each preloaded or
+  // suppressed; no local definitions), no scope links of the body's own, no
+  // argument array, and no preload other than this.
+  constexpr uint16_t kOtherPreloads = kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
+  if (h.state != 1 || !extended || f->needsActivation() || f->pushesScopes() || (h.flags & kSuppressArguments) == 0 ||
+      (h.flags & kOtherPreloads) != 0 || h.registerCount == 0 || h.paramCount > ScriptFunction::kRegisterCallParams) {
+    return;
+  }
+  OperandReader params(f->code() + h.paramsOffset, h.paramBytes);
+  for (uint32_t i = 0; i < h.paramCount; ++i) {
+    h.paramRegisters[i] = params.U8();
+    params.String();
+  }
+  if (!params.overrun()) h.registersOnly = 1;
 }
 
 // The call header, decoded on the function's first call.
@@ -252,30 +267,121 @@ TimelineThread* FirstClipOfChain(Player& player, ScopeLink* chain) {
   return FindChainClip(player, chain);
 }
 
+// A call of the common shape, set up in one pass as the general path below
+// would set it up: a header that needs only registers, a caller of version
+// 6 or later, a captured chain of two or more links (the activation is left
+// out, see below), a function with a security context, and a spare context
+// whose queue holds its cancelled body record and whose register array is
+// big enough. False, with nothing touched, for any other call.
+bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& stack, ScriptFunction* function,
+                         ScriptValue thisValue, TimelineThread* target, int argc) {
+  const ScriptFunction::CallHeader& h = function->callHeader();
+  if (state.fastPathsOff) return false;
+  ScopeLink* chain = function->scope();
+  SecurityContext* security = function->securityContext();
+  CallContextPool* pool = state.callPool;
+  ScriptContext* context = pool != nullptr ? pool->Top() : nullptr;
+  if (chain == nullptr || chain->next() == nullptr || security == nullptr || context == nullptr) return false;
+  ActionRecord* record = context->queue->ReusableRecord();
+  if (record == nullptr || context->registers == nullptr || context->registerCapacity < h.registerCount) return false;
+  DisplayList& list = player.displayList();
+  ScriptContext* caller = list.contextTop;
+  int version = caller != nullptr && caller->version != 0 ? caller->version : player.GetCurrentVersion();
+  if (version < 6) return false;
+  TimelineThread* clip = FirstClipOfChain(player, chain);
+  if (clip == nullptr) clip = target;
+  security = ActionQueue::RecordSecurity(&player, security);
+  const uint8_t* body = function->code() + h.bodyOffset;
+  auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
+
+  // The call is made from here on: nothing below allocates or fails.
+  pool->Take();
+  GarbageCollector* gc = player.collector();
+  if (gc->marking()) {
+    GcBarrier(gc, context, uintptr_t(function->constantPool()));
+    GcBarrier(gc, context, uintptr_t(caller));
+    GcBarrier(gc, context, uintptr_t(chain));
+    GcBarrier(gc, context, uintptr_t(function));
+    GcBarrier(gc, record, uintptr_t(clip));
+  }
+  // The body starts with the constant pool current where it was defined.
+  context->constantPool = function->constantPool();
+  context->previous = caller;
+  list.contextTop = context;
+  ++list.contextDepth;
+  chain->AddRef();
+  context->scopeChain = chain;
+  context->mayCreateThisObject = 0;
+  context->activationOmitted = 1;
+  context->calledFunction = function;
+  const uint32_t n = h.registerCount;
+  context->registerCount = static_cast<uint8_t>(n);
+  ScriptValue* registers = context->registers;
+  RegisterFile file{registers, n, gc};
+
+  // Arguments in order (the first on top), each moved with its count into
+  // its parameter's register; the rest are dropped.
+  uint32_t depth = stack.count();
+  ScriptValue* slots = stack.slots();
+  for (int i = 0; i < argc; ++i) {
+    ScriptValue& slot = slots[depth - 1 - static_cast<uint32_t>(i)];
+    ScriptValue value = slot;
+    slot.SetUndefined();
+    uint32_t reg = i < h.paramCount ? h.paramRegisters[i] : 0;
+    if (reg != 0 && reg < n && !value.IsCell()) {
+      if (value.Tag() != kTagInt) GcBarrier(gc, registers, value.word);
+      ScriptValue old = registers[reg];
+      registers[reg] = value;
+      old.ReleaseRef();
+    } else {
+      if (reg != 0) file.Write(reg, value);
+      value.Release();
+    }
+  }
+  stack.SetCountInPlace(depth - static_cast<uint32_t>(argc));
+  if ((h.flags & kPreloadThis) != 0) file.Write(1, thisValue);
+
+  // The body: the finished call's record, filled in place with the
+  // function's own extent.
+  record->start = bodyStart;
+  record->position = bodyStart;
+  record->contextWord = security->domainWord;
+  record->actions = body;
+  record->target = clip;
+  record->handler = -1;
+  record->security = security;
+  record->limit = static_cast<int32_t>(h.bodySize);
+  context->kind = 1;
+  return true;
+}
+
 int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* function, ScriptValue thisValue,
                           ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target, int argc,
                           bool isConstruct) {
+  InterpreterState* state = GetInterpreterState(player);
+  if (!isConstruct && state != nullptr && CallHeaderOf(function).registersOnly != 0 &&
+      PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc)) {
+    return 1;
+  }
   FunctionCode code = ReadFunctionCode(function);
   if (!code.valid) return FailCall(player, stack, argc);
   DisplayList& list = player.displayList();
-  // A finished call's context and queue when one is kept, else new ones.
-  CallContextPool::Spare spare;
-  CallContextPool::Leftovers leftovers(player.collector(), spare);
-  InterpreterState* state = GetInterpreterState(player);
-  bool reused = state != nullptr && state->callPool != nullptr && state->callPool->Take(&spare);
-  ActionQueue* queue = reused ? spare.queue : new (player.collector()) ActionQueue();
+  GarbageCollector* gc = player.collector();
+  // A finished call's context (with its queue) when one is kept, else new ones.
+  ScriptContext* context = state != nullptr && state->callPool != nullptr ? state->callPool->Take() : nullptr;
+  bool reused = context != nullptr;
+  ActionQueue* queue = reused ? context->queue : new (gc) ActionQueue();
   // A context that keeps no argument array never shows the arguments.
   bool keepsArguments = (code.flags & kSuppressArguments) == 0;
   ScriptValue* args = argc > 0 && keepsArguments ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
-  ScriptContext* context = reused             ? spare.context
-                           : queue != nullptr ? new (player.collector()) ScriptContext(&player)
-                                              : nullptr;
+  if (!reused && queue != nullptr) context = new (gc) ScriptContext(&player);
   if (context == nullptr || (argc > 0 && keepsArguments && args == nullptr)) {
-    delete queue;
-    if (args != nullptr) player.collector()->Free(args);
+    if (!reused) delete queue;
+    delete context;  // a kept one with its queue and registers
+    if (args != nullptr) gc->Free(args);
     return FailCall(player, stack, argc);
   }
-  GcStore(context, &context->queue, queue);
+  if (!reused) GcStore(context, &context->queue, queue);
   // The body starts with the constant pool current where it was defined.
   GcStore(context, &context->constantPool, static_cast<const void*>(function->constantPool()));
   int version = player.GetCurrentVersion();
@@ -320,14 +426,10 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
     SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
   }
 
-  if (code.registerCount > 0) {
-    context->registers = TakeRegisters(player.collector(), &spare, code.registerCount);
-    if (context->registers != nullptr) {
-      GcBarrier(player.collector(), context, uintptr_t(context->registers));
-      context->registerCount = code.registerCount;
-    }
-  }
-  RegisterFile registers{context->registers, context->registerCount, player.collector()};
+  // No register array (none asked for, or none to be had): the body uses
+  // the frame registers.
+  TakeRegisters(gc, context, code.registerCount);
+  RegisterFile registers{context->registers, context->registerCount, gc};
 
   if (activation != nullptr && (code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
     activation->PutProperty(player, player.InternCString("this"), thisValue, kPutHidden);
@@ -462,7 +564,7 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
   fn = fn.LookThrough();
   ScriptObject* callee = fn.IsObject() ? fn.Object() : nullptr;
   // A script function (not a native, not behind super links) as found.
-  ScriptObject* behind = callee != nullptr ? callee->GetSuperLinkObject() : nullptr;
+  ScriptObject* behind = callee != nullptr && callee->HasSuperLink() ? callee->GetSuperLinkObject() : nullptr;
   ScriptFunction* script = callee != nullptr && behind == nullptr && callee->rare().dispatcher == nullptr &&
                                    callee->IsFunction()
                                ? static_cast<ScriptFunction*>(callee)
