@@ -229,6 +229,21 @@ class CallProgram : public ProgramWriter {
     Push({S(member)}, "'" + member + "'");
     Code(kOpReadMember, "ReadMember");
   }
+  // The jump at the end of a try body over its catch body, as compiled code
+  // has it (a try body that ends falls into the bytes that follow it);
+  // left out now and then. -1: none.
+  Label SkipCatch() {
+    if (rng_.OneIn(4)) return -1;
+    Label over = a_.NewLabel();
+    a_.Jump(over);
+    Note("Jump " + LabelName(over));
+    return over;
+  }
+  void PlaceSkip(Label over) {
+    if (over < 0) return;
+    a_.Place(over);
+    Note(LabelName(over) + ":");
+  }
   // trace("|" + value): an undefined value shows too (as "" or "undefined").
   void TraceValue() {
     Push({S("|")}, "'|'");
@@ -527,6 +542,7 @@ class CallProgram : public ProgramWriter {
       Note(std::string("try (catch e") + (hasFinally ? ", finally)" : ")"));
       ++indent_;
       EmitCall(name, form, first);
+      Label over = SkipCatch();
       --indent_;
       a_.Catch();
       Note("catch");
@@ -538,11 +554,13 @@ class CallProgram : public ProgramWriter {
       if (hasFinally) {
         a_.Finally();
         Note("finally");
+        PlaceSkip(over);
         Push({S("fin " + shape_->name)}, "'fin " + shape_->name + "'");
         Code(kOpTrace, "Trace");
       }
       a_.EndTry();
       Note("end try");
+      if (!hasFinally) PlaceSkip(over);
     } else {
       EmitCall(name, form, first);
     }
@@ -961,9 +979,14 @@ class CallProgram : public ProgramWriter {
   }
 
   void Body(const Shape& s) {
-    // trace(name + ":" + n): every call shows where it went.
+    // trace(name + ":" + n + "@" + getProperty("", _target)): every call
+    // shows where it went and the clip it runs for.
     Push({S(s.name + ":")}, "'" + s.name + ":'");
     PushN();
+    Code(kOpAdd, "Add");
+    Push({S("@"), S(""), I(11)}, "'@' '' 11 (_target)");
+    Code(kOpReadClipProperty, "ReadClipProperty");
+    Code(kOpAdd, "Add");
     Code(kOpAdd, "Add");
     Code(kOpTrace, "Trace");
     int quiet = static_cast<int>(rng_.Below(3));
@@ -1283,6 +1306,7 @@ class CallProgram : public ProgramWriter {
           Note("try (catch e, finally)");
           ++indent_;
           TopCall(Callee::kRecursive, static_cast<int32_t>(rng_.Below(6)));
+          Label over = SkipCatch();
           --indent_;
           a_.Catch();
           Note("catch");
@@ -1290,6 +1314,7 @@ class CallProgram : public ProgramWriter {
           TraceValue();
           a_.Finally();
           Note("finally");
+          PlaceSkip(over);
           Push({S("top fin")}, "'top fin'");
           Code(kOpTrace, "Trace");
           a_.EndTry();
