@@ -34,6 +34,7 @@
 #include "player/sprite.h"
 #include "tests/core/interpreter/differential_runner.h"
 #include "tools/lib/action_assembler.h"
+#include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 
 namespace vxm::test {
@@ -91,12 +92,21 @@ inline std::string RunScenario(const CallScenario& scenario, bool fastPathsOff) 
   player->scriptTimeLimitMs = 0;
   globals.random = RandomState{0x2545F491u, kRandomTaps};
   GetInterpreterState(*player)->fastPathsOff = fastPathsOff;
-  auto movieOf = [](int version) {
+  auto movieOf = [](int version, bool subroutine) {
     tools::MovieBuilder movie(version);
     movie.tags().FrameEnd();
+    if (subroutine) {
+      // Frame 2, "sub": actions that the programs run as a subroutine
+      // (OpRunFrame): trace("sub " + f0(0)).
+      tools::ActionAssembler sub;
+      sub.Push({tools::PushItem::String("sub "), tools::PushItem::Integer(0), tools::PushItem::Integer(1),
+                tools::PushItem::String("f0")});
+      sub.Op(kOpCallNamed).Op(kOpAdd).Op(kOpTrace).End();
+      movie.tags().Tag(tools::EncodeFrameLabel("sub")).Tag(tools::EncodeFrameActions(sub.Finish())).FrameEnd();
+    }
     return movie.Build();
   };
-  tools::Bytes zero = movieOf(scenario.version0);
+  tools::Bytes zero = movieOf(scenario.version0, true);
   Sprite* root = player->levelZero();
   if (!player->PlayRootMovieBytes(zero.data(), zero.size())) {
     delete player;
@@ -105,7 +115,7 @@ inline std::string RunScenario(const CallScenario& scenario, bool fastPathsOff) 
   BindLevel(*player, root, "http://a.example/zero.vxm", scenario.version0);
   Sprite* one = nullptr;
   if (!scenario.level1.empty()) {
-    tools::Bytes bytes = movieOf(scenario.version1);
+    tools::Bytes bytes = movieOf(scenario.version1, false);
     one = player->GetOrCreateLevel(1, true, false);
     if (one == nullptr || !one->PushMovieBytes(bytes.data(), bytes.size())) {
       delete player;
@@ -805,6 +815,51 @@ class CallProgram : public ProgramWriter {
     }
   }
 
+  // tellTarget (path) { calls and reads } : the calls are made for that
+  // target (the clip a callee of an old movie runs for, what getProperty("")
+  // reads).
+  void TellTarget() {
+    static const char* const kPaths[] = {"c", "_level0", "_level1", "/", "nowhere", "_level0.c"};
+    const char* path = kPaths[rng_.Below(std::size(kPaths))];
+    a_.SetTarget(path);
+    Note(std::string("SetTarget '") + path + "'");
+    ++indent_;
+    int n = 1 + static_cast<int>(rng_.Below(2));
+    for (int i = 0; i < n; ++i) {
+      switch (rng_.Below(3)) {
+        case 0:
+          SideCall();
+          break;
+        case 1:
+          Push({S("@"), S(""), I(11)}, "'@' '' 11 (_target)");
+          Code(kOpReadClipProperty, "ReadClipProperty");
+          Code(kOpAdd, "Add");
+          Code(kOpTrace, "Trace");
+          break;
+        default:
+          if (shape_ == nullptr) {
+            TopCall(Callee::kRecursive, static_cast<int32_t>(rng_.Below(3)));
+          } else {
+            WhereAmI();
+          }
+          break;
+      }
+    }
+    --indent_;
+    a_.SetTarget("");
+    Note("SetTarget ''");
+  }
+
+  // call(frame): a frame's actions run as a subroutine in a context of
+  // their own (level 0's frame "sub" calls f0; other frames have none).
+  void RunFrame() {
+    static const char* const kFrames[] = {"sub", "2", "_level0:sub", "_level0:1", "c:1", "nowhere:2", "_level1:1"};
+    const char* frame = kFrames[rng_.Below(std::size(kFrames))];
+    Push({S(frame)}, std::string("'") + frame + "'");
+    a_.Record(kOpRunFrame, {});
+    Note("RunFrame");
+  }
+
   // if (n == k) throw value
   void MaybeThrow() {
     PushN();
@@ -1052,7 +1107,13 @@ class CallProgram : public ProgramWriter {
 
   void GuardedStatement(const Shape& s) {
     bool tries = version_ >= 7 && !s.lean;
-    switch (rng_.Below(12)) {
+    switch (rng_.Below(14)) {
+      case 12:
+        TellTarget();
+        break;
+      case 13:
+        RunFrame();
+        break;
       case 0:
       case 1:
         SideCall();
@@ -1248,7 +1309,13 @@ class CallProgram : public ProgramWriter {
   }
 
   void TopStatement() {
-    switch (rng_.Below(12)) {
+    switch (rng_.Below(14)) {
+      case 12:
+        TellTarget();
+        break;
+      case 13:
+        RunFrame();
+        break;
       case 0:
       case 1:
       case 2:
