@@ -1,10 +1,8 @@
 #include "core/interpreter/scope_chain.h"
 
 #include "core/interpreter/interpreter_state.h"
-#include "core/interpreter/scope_lookup_cache.h"
 #include "core/interpreter/target_paths.h"
 #include "core/member_lookup.h"
-#include "core/prop_entry.h"
 #include "core/scope_link.h"
 #include "player/action_queue.h"
 #include "player/player_core.h"
@@ -51,32 +49,13 @@ int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out
   return n;
 }
 
-namespace {
-
-[[gnu::noinline]] int WalkScopeForVariable(PlayerCore& player, ScriptValue name, ScriptValue* out,
-                                           ScriptObject** foundOn) {
+int WalkScopeForVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn) {
   InterpreterState* state = GetInterpreterState(player);
   ScriptObject* holder = nullptr;
   TimelineThread* target = state != nullptr ? state->currentTarget : nullptr;
   if (FindPathVariable(player, target, name, out, &holder, kLookupResolve) != 1) return 0;
   if (foundOn != nullptr) *foundOn = holder;
   return 1;
-}
-
-}  // namespace
-
-int LookupScopeVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn) {
-  // A kept answer settles the whole lookup: no path test, no walk.
-  const InterpreterState* state = player.interpreter;
-  const TimelineThread* target = state != nullptr ? state->currentTarget : nullptr;
-  if (target != nullptr) {
-    if (const ScopeAnswer* answer = ProbeScopeAnswer(player, target, name)) {
-      *out = answer->entry->value.LookThrough();
-      if (foundOn != nullptr) *foundOn = answer->holder;
-      return 1;
-    }
-  }
-  return WalkScopeForVariable(player, name, out, foundOn);
 }
 
 }  // namespace vxm

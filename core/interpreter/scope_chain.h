@@ -1,6 +1,8 @@
 // Variables through the scope chain of the running script context.
 #pragma once
 
+#include "core/interpreter/scope_lookup_cache.h"
+#include "core/prop_entry.h"
 #include "core/script_value.h"
 
 namespace vxm {
@@ -21,9 +23,25 @@ ScopeLink* GetScopeChain(PlayerCore& player);
 // own object; else the clip's object and then the global object.
 int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out);
 
+// The full lookup of LookupScopeVariable, without the scope lookup cache's
+// first probe.
+int WalkScopeForVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn);
+
 // Looks a name or variable path up along the scope objects of the running
 // instruction's target: 1 with the value in *out (borrowed) and the object that held it in
-// *foundOn, else 0.
-int LookupScopeVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn);
+// *foundOn, else 0. A kept answer of the scope lookup cache settles it at
+// once (no path test, no walk).
+inline int LookupScopeVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn) {
+  const InterpreterState* state = player.interpreter;
+  const TimelineThread* target = state != nullptr ? state->currentTarget : nullptr;
+  if (target != nullptr) {
+    if (const ScopeAnswer* answer = ProbeScopeAnswer(player, target, name)) {
+      *out = answer->entry->value.LookThrough();
+      if (foundOn != nullptr) *foundOn = answer->holder;
+      return 1;
+    }
+  }
+  return WalkScopeForVariable(player, name, out, foundOn);
+}
 
 }  // namespace vxm

@@ -27,36 +27,19 @@ bool StableScopeObject(PlayerCore& player, const ScriptObject* object) {
          object->superLink().word == kUndefinedWord && !object->rare().variableName.IsName();
 }
 
-// The first clip of a chain, kept, and the depth the clip had then (shared
-// by the players of a thread as the name answers are).
-struct ClipAnswer {
-  uint64_t epoch = 0;  // 0: empty
-  const ScopeLink* chain = nullptr;
-  const SecurityContext* running = nullptr;
-  TimelineThread* clip = nullptr;
-  int32_t depth = 0;
-};
-
-constexpr uint32_t kClipSlots = 16;
-[[gnu::tls_model("initial-exec")]] thread_local ClipAnswer gClipAnswers[kClipSlots];
-
-ClipAnswer& ClipSlotFor(const ScopeLink* chain) {
-  return gClipAnswers[(reinterpret_cast<uintptr_t>(chain) >> 5) & (kClipSlots - 1)];
-}
-
 bool ClipCacheUsable(const PlayerCore& player, const ScopeLink* chain) {
   if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return false;
   return chain != nullptr && player.runningIsCurrent();
 }
 
-// Whether the walk of FindClip that gave found can give nothing else while
-// the epoch and the running context stand: every link up to the clip (all
-// of them when there is none) holds a live object of the running context
-// (which the walk takes without its path or an access test: only the
-// object's death or a new context, both moving the epoch, change that),
-// and the objects before it stand for no clip at all (what a script object
-// stands for never changes while it lives). The clip's library test is made
-// again on every use: a clip's depth may change.
+// Whether the walk of FindClip that gave found (a clip) can give nothing
+// else while the epoch and the running context stand: every link up to the
+// clip holds a live object of the running context (which the walk takes
+// without its path or an access test: only the object's death or a new
+// context, both moving the epoch, change that), and the objects before it
+// stand for no clip at all (what a script object stands for never changes
+// while it lives). The clip's library test is made again on every use: a
+// clip's depth may change.
 bool WalkIsSettled(const PlayerCore& player, const ScopeLink* chain, const TimelineThread* found) {
   int n = 0;
   for (const ScopeLink* link = chain; link != nullptr && n <= kMaxScopeLinks; link = link->next(), ++n) {
@@ -67,7 +50,7 @@ bool WalkIsSettled(const PlayerCore& player, const ScopeLink* chain, const Timel
     const void* clip = live->GetDisplayObject();
     if (clip != nullptr) return clip == found;
   }
-  return found == nullptr;
+  return false;
 }
 
 }  // namespace
@@ -119,34 +102,17 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   answer.entry = entry;
 }
 
-namespace {
-
-// The full walk, kept when its answer is settled.
-[[gnu::noinline]] TimelineThread* WalkChainForClip(PlayerCore& player, const ScopeLink* chain) {
+TimelineThread* WalkChainForClip(PlayerCore& player, const ScopeLink* chain) {
   auto* clip = static_cast<TimelineThread*>(ScopeLink::FindClip(player, chain));
-  if (ClipCacheUsable(player, chain) && WalkIsSettled(player, chain, clip)) {
-    ClipAnswer& answer = ClipSlotFor(chain);
+  if (clip != nullptr && ClipCacheUsable(player, chain) && WalkIsSettled(player, chain, clip)) {
+    ClipAnswer& answer = ClipAnswerSlot(chain);
     answer.epoch = NameLookupEpoch();
     answer.chain = chain;
     answer.running = player.currentContext;
     answer.clip = clip;
-    answer.depth = clip != nullptr ? clip->depth : 0;
+    answer.depth = clip->depth;
   }
   return clip;
-}
-
-}  // namespace
-
-TimelineThread* FindChainClip(PlayerCore& player, const ScopeLink* chain) {
-  const ClipAnswer& answer = ClipSlotFor(chain);
-  // The clip's library test looks at its depth only: an unchanged depth
-  // settles it.
-  if (answer.epoch == NameLookupEpoch() && answer.chain == chain && answer.running == player.currentContext &&
-      (answer.clip == nullptr || answer.clip->depth == answer.depth) &&
-      !(player.interpreter != nullptr && player.interpreter->fastPathsOff)) {
-    return answer.clip;
-  }
-  return WalkChainForClip(player, chain);
 }
 
 }  // namespace vxm

@@ -51,9 +51,17 @@ constexpr uint32_t kScopeAnswerSlots = 64;
 // Initial-exec: read without a call (see name_lookup_epoch.h).
 [[gnu::tls_model("initial-exec")]] inline thread_local ScopeAnswer gScopeAnswers[kScopeAnswerSlots];
 
+// The address of a thread-local slot, worked out once: without the empty
+// asm the compiler works it out again for every field it reads.
+template <class T>
+inline T* PinnedSlot(T* slot) {
+  asm("" : "+r"(slot));
+  return slot;
+}
+
 inline ScopeAnswer& ScopeAnswerSlot(uintptr_t nameWord, const ScopeLink* chain) {
   uintptr_t h = (nameWord >> 3) ^ (reinterpret_cast<uintptr_t>(chain) >> 5);
-  return gScopeAnswers[h & (kScopeAnswerSlots - 1)];
+  return *PinnedSlot(&gScopeAnswers[h & (kScopeAnswerSlots - 1)]);
 }
 
 // The kept answer for name as the running instruction looks it up on clip
@@ -88,10 +96,40 @@ bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptVal
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found);
 
+// The first clip of a chain (never null), kept, and the depth the clip had
+// then (shared by the players of a thread as the name answers are). A slot
+// fills a 64-byte line: its index is a shift.
+struct alignas(64) ClipAnswer {
+  uint64_t epoch = 0;  // 0: empty
+  const ScopeLink* chain = nullptr;
+  const SecurityContext* running = nullptr;
+  TimelineThread* clip = nullptr;
+  int32_t depth = 0;
+};
+
+constexpr uint32_t kClipAnswerSlots = 16;
+[[gnu::tls_model("initial-exec")]] inline thread_local ClipAnswer gClipAnswers[kClipAnswerSlots];
+
+inline ClipAnswer& ClipAnswerSlot(const ScopeLink* chain) {
+  return *PinnedSlot(&gClipAnswers[(reinterpret_cast<uintptr_t>(chain) >> 5) & (kClipAnswerSlots - 1)]);
+}
+
+// ScopeLink::FindClip with its answer kept when it is settled.
+TimelineThread* WalkChainForClip(PlayerCore& player, const ScopeLink* chain);
+
 // ScopeLink::FindClip for chain under the running context: the first clip
 // of the chain that the running context may reach (a died clip found again
 // by its path, the class library's holder skipped), or null; a kept answer
-// when one stands.
-TimelineThread* FindChainClip(PlayerCore& player, const ScopeLink* chain);
+// when one stands. The clip's library test looks at its depth only: an
+// unchanged depth settles it.
+inline TimelineThread* FindChainClip(PlayerCore& player, const ScopeLink* chain) {
+  const ClipAnswer& answer = ClipAnswerSlot(chain);
+  if (answer.epoch == NameLookupEpoch() && answer.chain == chain && answer.running == player.currentContext &&
+      answer.clip->depth == answer.depth &&
+      !(player.interpreter != nullptr && player.interpreter->fastPathsOff)) {
+    return answer.clip;
+  }
+  return WalkChainForClip(player, chain);
+}
 
 }  // namespace vxm
