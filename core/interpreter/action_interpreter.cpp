@@ -226,15 +226,6 @@ FrameRun::~FrameRun() {
   return top;
 }
 
-StretchResume FrameRun::TakeKeptResume() {
-  StretchResume r = resumed_;
-  resumed_ = {};
-  // Only for the place behind the call, in the same block.
-  if (r.code->block == cx.block && r.code->length == cx.blockLength && r.code->ops[r.op].pc == cx.next) return r;
-  ReleaseStretchCode(r.code);
-  return {};
-}
-
 void FrameRun::ForgetMemo() {
   for (StretchCode*& code : memo_) {
     if (code != nullptr) ReleaseStretchCode(code);
@@ -259,7 +250,8 @@ StretchCode* FrameRun::AcquireCodeSlow() {
 }
 
 // The frame's set-up: what a block needs before its first instruction.
-[[gnu::always_inline]] inline void FrameRun::EnterFrame(ScriptContext* context, ActionRecord* record) {
+[[gnu::always_inline]] inline void FrameRun::EnterFrame(ScriptContext* context, ActionRecord* record,
+                                                         bool resumed) {
   context_ = context;
   record_ = record;
   // The record's security context runs for the whole block.
@@ -285,11 +277,11 @@ StretchCode* FrameRun::AcquireCodeSlow() {
   uint64_t end = record->limit >= 0 && record->limit != kUnboundedActions
                      ? uint64_t{resumedAt} + static_cast<uint32_t>(record->limit)
                      : uint64_t{resumedAt};
-  if (!*resume_) {
+  // A context that resumes behind a call keeps its set target.
+  if (!resumed) {
     context->setTarget = nullptr;
     context->setTargetFlag = 0;
   }
-  *resume_ = false;
 
   // The run's handler context, set up for this block.
   cx.context = context;
@@ -310,7 +302,16 @@ StretchCode* FrameRun::AcquireCodeSlow() {
 }
 
 bool FrameRun::EnterPushed(StretchResume kept) {
-  ActionCursor::Skip(record_, int64_t{cx.action.next} - int64_t{resumedAt_});
+  {
+    // The record resumes behind the instruction (ActionCursor::Skip).
+    ActionRecord* record = record_;
+    int64_t n = int64_t{cx.action.next} - int64_t{resumedAt_};
+    if (record->actions != nullptr) {
+      record->actions += n;
+      record->position = static_cast<uint32_t>(int64_t{record->position} + n);
+      if (record->limit != kUnboundedActions) record->limit = static_cast<int32_t>(int64_t{record->limit} - n);
+    }
+  }
   ScriptContext* callee = list_.contextTop;
   if (!EntersDirectly(player_, context_, callee)) {
     if (kept.code != nullptr) ReleaseStretchCode(kept.code);
@@ -320,7 +321,7 @@ bool FrameRun::EnterPushed(StretchResume kept) {
   ++depth_;
   ActionRecord* body = callee->queue->head();
   movieScope_.Enter(callee, body);
-  EnterFrame(callee, body);
+  EnterFrame(callee, body, false);
   return true;
 }
 
@@ -338,7 +339,6 @@ bool FrameRun::FrameEnded(BlockEnd* how) {
       return false;
     }
   }
-  *resume_ = true;
   if (state_.throwing.unwind == kUnwindNone) {
     if (context->kind == 1 && !returned) PushResult(player_, cx.stack, ScriptValue::Undefined());
     if (context->kind == 2 && returned) cx.stack.Drop();
@@ -357,11 +357,12 @@ bool FrameRun::FrameEnded(BlockEnd* how) {
       resumed == nullptr || resumed != caller->queue->tail() || resumed->handler != -1 ||
       resumed->actions == nullptr || (depth_ == 0 && resumed != first_)) {
     if (kept.code != nullptr) ReleaseStretchCode(kept.code);
+    *resume_ = true;  // the loop of DoActions resumes the caller
     *how = BlockEnd::kCall;
     return false;
   }
   movieScope_.Enter(caller, resumed);
-  EnterFrame(caller, resumed);
+  EnterFrame(caller, resumed, true);
   if (resumed_.code != nullptr) ReleaseStretchCode(resumed_.code);
   resumed_ = kept;
   return true;
@@ -375,7 +376,8 @@ BlockEnd FrameRun::Run() {
   DisplayList& list = list_;
   const ActionDispatch& dispatch = dispatch_;
   ActionContext& cx = this->cx;
-  EnterFrame(context_, record_);
+  EnterFrame(context_, record_, *resume_);
+  *resume_ = false;
   ScriptContext* context = context_;
   ActionRecord* record = record_;
   // Ends the running frame's block: on in the caller, or the run's end.

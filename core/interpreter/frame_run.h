@@ -92,7 +92,15 @@ class FrameRun {
   // The translation and operation to go on with at cx.next when the running
   // frame was resumed from the stretch position kept for it; empty when
   // there is none (the caller acquires one).
-  StretchResume TakeResume() { return resumed_.code != nullptr ? TakeKeptResume() : StretchResume{}; }
+  StretchResume TakeResume() {
+    StretchResume r = resumed_;
+    if (r.code == nullptr) return r;
+    resumed_ = {};
+    // Only for the place behind the call, in the same block.
+    if (r.code->block == cx.block && r.code->length == cx.blockLength && r.code->ops[r.op].pc == cx.next) return r;
+    ReleaseStretchCode(r.code);
+    return {};
+  }
   // The translation of the running frame's block from cx.next (held until
   // ReleaseStretchCode), or null. Translations this frame's block already
   // used are taken again without the cache's byte check: the block stays in
@@ -110,8 +118,8 @@ class FrameRun {
   BlockEnd ending = BlockEnd::kFinished;  // how the run ends (when the stretch ends it)
 
  private:
-  void EnterFrame(ScriptContext* context, ActionRecord* record);
-  StretchResume TakeKeptResume();
+  // resumed: the context goes on behind a call (its set target stays).
+  void EnterFrame(ScriptContext* context, ActionRecord* record, bool resumed);
   StretchCode* AcquireCodeSlow();
   void ForgetMemo();
   void Keep(StretchResume kept);

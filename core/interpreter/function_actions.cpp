@@ -5,6 +5,7 @@
 #include "core/conversions.h"
 #include "core/interpreter/action_context.h"
 #include "core/interpreter/function_call.h"
+#include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/popped_value.h"
 #include "core/interpreter/scoped_assignment.h"
 #include "core/member_lookup.h"
@@ -38,6 +39,25 @@ void AfterCall(ActionContext& cx, int result) {
 }
 
 void CallNamed(ActionContext& cx, bool construct) {
+  ValueStack& stack = cx.stack;
+  if (!cx.state.fastPathsOff && stack.count() >= 2) {
+    // An interned name over an integer count (the usual form): neither word
+    // holds a reference or needs converting.
+    ScriptValue& nameSlot = stack.Slot(0);
+    ScriptValue& argcSlot = stack.Slot(1);
+    if (nameSlot.Tag() == kTagName && argcSlot.Tag() == kTagInt) {
+      ScriptValue name = nameSlot;
+      int32_t requested = argcSlot.IntValue();
+      nameSlot.SetUndefined();
+      argcSlot.SetUndefined();
+      uint32_t available = stack.count() - 2;
+      stack.SetCountInPlace(available);
+      int argc = requested < 0 ? 0 : static_cast<uint32_t>(requested) > available ? static_cast<int>(available) : requested;
+      int result = CallFunction(cx.player, nullptr, cx.target, name, argc, construct, nullptr, kLookupResolve, false);
+      AfterCall(cx, result);
+      return;
+    }
+  }
   PoppedValue nameValue(cx.stack);
   PoppedValue argcValue(cx.stack);
   ScriptValue name = ValueToName(cx.player, *nameValue);

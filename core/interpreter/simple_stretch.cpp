@@ -543,7 +543,7 @@ call: {
   cx.next = ip->next;
   cx.target = running->setTargetFlag ? running->setTarget : cx.record->target;
   state.currentTarget = cx.target;
-  GetActionDispatch().handlers[ip->a](cx);
+  reinterpret_cast<ActionHandler>(ip->word)(cx);
   reload();
   actionsLeft = 0x10000u - state.actionCounter;
   pc = ip->next;

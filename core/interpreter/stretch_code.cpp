@@ -7,6 +7,8 @@
 
 #include "core/action_codes.h"
 #include "core/action_format.h"
+#include "core/interpreter/action_context.h"
+#include "core/interpreter/function_actions.h"
 #include "core/script_value.h"
 
 namespace vxm {
@@ -43,6 +45,20 @@ bool IsStretchArithmetic(uint8_t code) {
       return true;
     default:
       return false;
+  }
+}
+
+// The handler of a call or construct opcode.
+ActionHandler CallHandler(uint8_t code) {
+  switch (code) {
+    case kOpCallNamed:
+      return OpCallNamedHandler;
+    case kOpConstructNamed:
+      return OpConstructNamedHandler;
+    case kOpCallMember:
+      return OpCallMemberHandler;
+    default:
+      return OpConstructMemberHandler;
   }
 }
 
@@ -245,8 +261,12 @@ class Translator {
       case kOpConstructNamed:
       case kOpCallMember:
       case kOpConstructMember:
-        Emit(kStretchCall, pc, next).a = code;
+      {
+        StretchOp& op = Emit(kStretchCall, pc, next);
+        op.a = code;
+        op.word = reinterpret_cast<uintptr_t>(CallHandler(code));
         return true;
+      }
       case kOpReturn:
         Emit(kStretchReturn, pc, next);
         return true;

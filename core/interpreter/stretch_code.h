@@ -46,7 +46,7 @@ enum StretchOpKind : uint8_t {
   // comparison (kStretchCompareLess: y < x, kStretchCompareGreater: x < y, else equality) and kStretchInvert
   kStretchFuseCompareJump,
   kStretchPushString,  // a push entry: a new string of the text at block offset word (ended inside the record)
-  kStretchCall,        // a: the call or construct opcode (its handler runs)
+  kStretchCall,        // a: the call or construct opcode; word: its handler
   kStretchReturn,      // OpReturn (no try record in force: the block ends with its value on top)
   kStretchOpKinds
 };
