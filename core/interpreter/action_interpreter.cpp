@@ -150,25 +150,38 @@ RecordMovieScope::~RecordMovieScope() {
   player_.setCurrentVersion(savedCurrentVersion_);
 }
 
-[[gnu::always_inline]] inline void RecordMovieScope::Enter(ScriptContext* context, ActionRecord* record) {
-  TimelineThread* target = record->target;
+[[gnu::always_inline]] inline RecordMovieScope::Entry RecordMovieScope::Find(TimelineThread* target) const {
   // A target's version is its movie's (0 without one); without a target
   // the current version runs with level 0 as the current movie.
-  Sprite* movie = target != nullptr ? target->movie : player_.levelZero();
-  int version = target != nullptr ? (movie != nullptr ? movie->CachedVersion() : 0) : player_.GetCurrentVersion();
-  state_.currentMovie = movie;
-  if (movie != nullptr) {
-    int movieVersion = target != nullptr ? version : movie->CachedVersion();
-    player_.setTargetVersion(movieVersion);
-    player_.setCurrentVersion(movieVersion);
+  if (target != nullptr) {
+    Sprite* movie = target->movie;
+    int version = movie != nullptr ? movie->CachedVersion() : 0;
+    return Entry{movie, version, version};
+  }
+  Sprite* movie = player_.levelZero();
+  int version = player_.GetCurrentVersion();
+  return Entry{movie, version, movie != nullptr ? movie->CachedVersion() : 0};
+}
+
+[[gnu::always_inline]] inline void RecordMovieScope::Apply(const Entry& entry, ScriptContext* context,
+                                                           bool frameCode) {
+  state_.currentMovie = entry.movie;
+  if (entry.movie != nullptr) {
+    player_.setTargetVersion(entry.movieVersion);
+    player_.setCurrentVersion(entry.movieVersion);
   } else {
     player_.setTargetVersion(savedTargetVersion_);
     player_.setCurrentVersion(savedCurrentVersion_);
   }
-  context->version = static_cast<uint8_t>(version);
-  context->oldRules = version < 5 && context->kind == 0;
-  player_.runningVersion = version;
-  player_.oldMovieMode = context->oldRules != 0;
+  bool oldRules = entry.version < 5 && frameCode;
+  context->version = static_cast<uint8_t>(entry.version);
+  context->oldRules = oldRules;
+  player_.runningVersion = entry.version;
+  player_.oldMovieMode = oldRules;
+}
+
+[[gnu::always_inline]] inline void RecordMovieScope::Enter(ScriptContext* context, ActionRecord* record) {
+  Apply(Find(record->target), context, context->kind == 0);
 }
 
 FrameRun::FrameRun(Player& player, InterpreterState& state, ScriptContext* context, ActionRecord* record,
@@ -301,6 +314,55 @@ StretchCode* FrameRun::AcquireCodeSlow() {
   cx.exit = ActionExit::kContinue;
 }
 
+// Enter and EnterFrame for a function context (not frame code) whose this
+// object, if it may have one, exists: everything is read before the
+// byte-sized fields are written (they may alias anything).
+[[gnu::always_inline]] inline void FrameRun::SwitchTo(ScriptContext* context, ActionRecord* record, bool resumed) {
+  if ((context->thisObject == nullptr && context->mayCreateThisObject) || context->kind == 0) {
+    movieScope_.Enter(context, record);
+    EnterFrame(context, record, resumed);
+    return;
+  }
+  TimelineThread* const target = record->target;
+  SecurityContext* const security = record->security;
+  const uint8_t* const actions = record->actions;
+  const uint32_t resumedAt = record->position - record->start;
+  const int32_t limit = record->limit;
+  ScriptValue* const registers = context->registers;
+  const uint32_t registerCount = context->registerCount;
+  const RecordMovieScope::Entry movie = movieScope_.Find(target);
+  const uint64_t end = limit >= 0 && limit != kUnboundedActions ? uint64_t{resumedAt} + static_cast<uint32_t>(limit)
+                                                                 : uint64_t{resumedAt};
+  const uint8_t* const block = actions - resumedAt;
+  const auto blockLength = static_cast<uint32_t>(end > 0xFFFFFFFFu ? 0xFFFFFFFFu : end);
+
+  context_ = context;
+  record_ = record;
+  resumedAt_ = resumedAt;
+  player_.currentContext = security != nullptr ? security : outerCurrent_;
+  player_.effectiveContext = security != nullptr ? security : outerEffective_;
+  state_.currentTarget = outerTarget_;
+  cx.context = context;
+  cx.record = record;
+  cx.registers = registers != nullptr ? RegisterFile{registers, registerCount, player_.collector()}
+                                      : RegisterFile{frameRegisters_, kFrameRegisterCount, nullptr};
+  cx.block = block;
+  cx.blockLength = blockLength;
+  cx.next = resumedAt;
+  cx.target = target;
+  cx.version = movie.version;
+  cx.oldRules = false;
+  cx.skipCount = 0;
+  cx.exit = ActionExit::kContinue;
+  if ((block != memoBlock_ || blockLength != memoLength_) && memoBlock_ != nullptr) ForgetMemo();
+  movieScope_.Apply(movie, context, false);
+  // A context that resumes behind a call keeps its set target.
+  if (!resumed) {
+    context->setTarget = nullptr;
+    context->setTargetFlag = 0;
+  }
+}
+
 bool FrameRun::EnterPushed(StretchResume kept) {
   {
     // The record resumes behind the instruction (ActionCursor::Skip).
@@ -319,9 +381,12 @@ bool FrameRun::EnterPushed(StretchResume kept) {
   }
   Keep(kept);
   ++depth_;
-  ActionRecord* body = callee->queue->head();
-  movieScope_.Enter(callee, body);
-  EnterFrame(callee, body, false);
+  // A resume position not taken belongs to the frame now suspended.
+  if (resumed_.code != nullptr) {
+    ReleaseStretchCode(resumed_.code);
+    resumed_ = {};
+  }
+  SwitchTo(callee, callee->queue->head(), false);
   return true;
 }
 
@@ -361,8 +426,7 @@ bool FrameRun::FrameEnded(BlockEnd* how) {
     *how = BlockEnd::kCall;
     return false;
   }
-  movieScope_.Enter(caller, resumed);
-  EnterFrame(caller, resumed, true);
+  SwitchTo(caller, resumed, true);
   if (resumed_.code != nullptr) ReleaseStretchCode(resumed_.code);
   resumed_ = kept;
   return true;

@@ -45,6 +45,14 @@ class RecordMovieScope {
   ~RecordMovieScope();
   // The record's movie and version for the context that runs it.
   void Enter(ScriptContext* context, ActionRecord* record);
+  // Enter in two steps: what a record's target makes current, and making it so.
+  struct Entry {
+    Sprite* movie;
+    int version;       // of the context
+    int movieVersion;  // target and current version (with a movie)
+  };
+  Entry Find(TimelineThread* target) const;
+  void Apply(const Entry& entry, ScriptContext* context, bool frameCode);
   RecordMovieScope(const RecordMovieScope&) = delete;
   RecordMovieScope& operator=(const RecordMovieScope&) = delete;
 
@@ -89,6 +97,27 @@ class FrameRun {
   // for a frame this run entered, its caller resumes behind its call (true).
   // False: the run ends with *how.
   bool FrameEnded(BlockEnd* how);
+  // StretchMayRun for a callee just entered from a stretch (frame code it is
+  // not, and it has no records to skip).
+  bool CalleeMayRunStretch() const {
+    const ScriptContext* context = context_;
+    return !player_core_.abortFlag && state_.throwing.unwind == kUnwindNone && context->tryRecords == nullptr &&
+           (context->scopeChain == nullptr || context->scopeChain->rangeStart() == 0);
+  }
+  // The stretch position of a caller that a stretch's return just resumed
+  // (FrameEnded true): its translation runs on behind the call unless the
+  // return left something the stretch cannot take (the abort flag, an
+  // unwinding); its try records and scopes are as they were at the call,
+  // which a stretch made. Empty when there is none or it cannot run now.
+  StretchResume TakeResumedCaller() {
+    StretchResume r = resumed_;
+    if (r.code == nullptr || player_core_.abortFlag || state_.throwing.unwind != kUnwindNone ||
+        r.code->block != cx.block || r.code->ops[r.op].pc != cx.next) {
+      return {};
+    }
+    resumed_ = {};
+    return r;
+  }
   // The translation and operation to go on with at cx.next when the running
   // frame was resumed from the stretch position kept for it; empty when
   // there is none (the caller acquires one).
@@ -120,6 +149,8 @@ class FrameRun {
  private:
   // resumed: the context goes on behind a call (its set target stays).
   void EnterFrame(ScriptContext* context, ActionRecord* record, bool resumed);
+  // The movie scope and EnterFrame for a function frame the run switches to.
+  void SwitchTo(ScriptContext* context, ActionRecord* record, bool resumed);
   StretchCode* AcquireCodeSlow();
   void ForgetMemo();
   void Keep(StretchResume kept);

@@ -50,12 +50,8 @@ void CallNamed(ActionContext& cx, bool construct) {
       int32_t requested = argcSlot.IntValue();
       nameSlot.SetUndefined();
       argcSlot.SetUndefined();
-      uint32_t available = stack.count() - 2;
-      stack.SetCountInPlace(available);
-      int argc = requested < 0 ? 0 : static_cast<uint32_t>(requested) > available ? static_cast<int>(available) : requested;
-      int result = CallFunction(cx.player, nullptr, cx.target, name, argc, construct, nullptr, kLookupResolve, false);
-      AfterCall(cx, result);
-      return;
+      stack.SetCountInPlace(stack.count() - 2);
+      return CallNamedWith(cx, name, requested, construct);
     }
   }
   PoppedValue nameValue(cx.stack);

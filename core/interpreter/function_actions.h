@@ -4,6 +4,15 @@
 // player's CallFunction.
 #pragma once
 
+#include <cstdint>
+
+#include "core/interpreter/action_context.h"
+#include "core/interpreter/function_call.h"
+#include "core/member_lookup.h"
+#include "core/script_value.h"
+#include "core/value_stack.h"
+#include "player/action_queue.h"
+
 namespace vxm {
 
 struct ActionContext;
@@ -13,5 +22,18 @@ void OpCallNamedHandler(ActionContext& cx);
 void OpConstructNamedHandler(ActionContext& cx);
 void OpCallMemberHandler(ActionContext& cx);
 void OpConstructMemberHandler(ActionContext& cx);
+
+// OpCallNamed / OpConstructNamed with their operands already taken off the
+// stack: an interned name and the requested argument count.
+inline void CallNamedWith(ActionContext& cx, ScriptValue name, int32_t requestedArgc, bool construct) {
+  // Never more arguments than the stack holds.
+  uint32_t available = cx.stack.count();
+  int argc = requestedArgc < 0                                    ? 0
+             : static_cast<uint32_t>(requestedArgc) > available ? static_cast<int>(available)
+                                                                : requestedArgc;
+  int result = CallFunction(cx.player, nullptr, cx.target, name, argc, construct, nullptr, kLookupResolve, false);
+  // After a call that ran natively: a record cancelled meanwhile ends the block.
+  if (result == 0 && cx.record != nullptr && cx.record->actions == nullptr) cx.EndBlock();
+}
 
 }  // namespace vxm

@@ -10,6 +10,7 @@
 #include "core/interpreter/action_table.h"
 #include "core/interpreter/arithmetic_actions.h"
 #include "core/interpreter/frame_run.h"
+#include "core/interpreter/function_actions.h"
 #include "core/interpreter/interpreter_state.h"
 #include "core/interpreter/stretch_code.h"
 #include "core/script_heap.h"
@@ -72,6 +73,93 @@ inline bool NoScriptInAdd(ScriptValue v) {
   return tag != kTagObject && tag != kTagClipRef;
 }
 
+// What a stretch does after a call or the end of its frame's block.
+struct StretchStep {
+  enum Kind : uint8_t {
+    kGo,       // on with operation op of code (held) in the frame now in cx
+    kLeave,    // the full loop goes on at cx.next (nothing held)
+    kRunEnds,  // the run ends with run.ending (nothing held)
+  };
+  // Sixteen bytes: returned in registers.
+  StretchCode* code;
+  uint32_t op;
+  Kind kind;
+};
+
+// The running frame's block ended with how (code let go): on in its caller
+// behind its call, else the full loop, or the run's end.
+[[gnu::noinline]] StretchStep EndFrameFromStretch(FrameRun& run, BlockEnd how, StretchCode* code) {
+  ReleaseStretchCode(code);
+  if (!run.FrameEnded(&how)) {
+    run.ending = how;
+    return {nullptr, 0, StretchStep::kRunEnds};
+  }
+  // The caller resumes at cx.next: behind the call in the translation it
+  // called from, else in one found for it.
+  StretchResume resumed = run.TakeResumedCaller();
+  if (resumed.code == nullptr) {
+    if (!run.StretchMayRun()) return {nullptr, 0, StretchStep::kLeave};
+    resumed = run.TakeResume();
+    if (resumed.code == nullptr) resumed.code = run.AcquireCode();
+    if (resumed.code == nullptr) return {nullptr, 0, StretchStep::kLeave};
+  }
+  return {resumed.code, resumed.op, StretchStep::kGo};
+}
+
+// Runs the call or construct operation ip of code (the stack's count and
+// the action counter written back) as the full loop would, and counts it.
+[[gnu::noinline]] StretchStep CallFromStretch(FrameRun& run, const StretchOp* ip, StretchCode* code,
+                                              uint32_t after) {
+  ActionContext& cx = run.cx;
+  InterpreterState& state = cx.state;
+  Player& player = cx.player;
+  ValueStack& stack = cx.stack;
+  ScriptContext* const running = cx.context;
+  DecodedAction& a = cx.action;
+  a = DecodedAction{};
+  a.code = ip->a;
+  a.offset = ip->pc;
+  a.next = ip->next;
+  cx.next = ip->next;
+  cx.target = running->setTargetFlag ? running->setTarget : cx.record->target;
+  state.currentTarget = cx.target;
+  if (ip->a != kOpCallMember && ip->a != kOpConstructMember && stack.count() >= 2 &&
+      stack.Slot(0).Tag() == kTagName && stack.Slot(1).Tag() == kTagInt) {
+    // A call by an interned name with an integer count (neither holds a
+    // reference): the handler's road from its operands on.
+    ScriptValue name = stack.Slot(0);
+    auto requested = static_cast<int32_t>(RawInt(stack.Slot(1)));
+    stack.Slot(0).SetUndefined();
+    stack.Slot(1).SetUndefined();
+    stack.SetCountInPlace(stack.count() - 2);
+    CallNamedWith(cx, name, requested, ip->a == kOpConstructNamed);
+  } else {
+    reinterpret_cast<ActionHandler>(ip->word)(cx);
+  }
+  if (++state.actionCounter == 0) CheckTimeLimit(player, state);
+  if (player.displayList().contextTop != running) {
+    // A context was pushed: the callee's block when the run enters it.
+    if (!run.EnterPushed(StretchResume{code, after})) {
+      run.ending = BlockEnd::kCall;
+      return {nullptr, 0, StretchStep::kRunEnds};
+    }
+    if (!run.CalleeMayRunStretch()) return {nullptr, 0, StretchStep::kLeave};
+    StretchCode* callee = run.AcquireCode();
+    if (callee == nullptr) return {nullptr, 0, StretchStep::kLeave};
+    return {callee, 0, StretchStep::kGo};
+  }
+  cx.next = ip->next;
+  if (player.abortFlag) return EndFrameFromStretch(run, BlockEnd::kAborted, code);
+  if (cx.exit == ActionExit::kEndBlock) return EndFrameFromStretch(run, BlockEnd::kFinished, code);
+  if (cx.record->actions == nullptr) return EndFrameFromStretch(run, BlockEnd::kCancelled, code);
+  // A native ran: script it ran may have left what the stretch cannot take.
+  if (!run.StretchMayRun()) {
+    ReleaseStretchCode(code);
+    return {nullptr, 0, StretchStep::kLeave};
+  }
+  return {code, after, StretchStep::kGo};
+}
+
 }  // namespace
 
 void CheckTimeLimit(Player& player, InterpreterState& state) {
@@ -95,7 +183,6 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
   ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
   // The running frame: it changes at a call the run enters and at a return.
-  const uint8_t* block = cx.block;
   StretchCode* code;
   const StretchOp* ops;
   const StretchOp* ip;
@@ -121,7 +208,8 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
   ValueStack& stack = cx.stack;
   ScriptValue* regs = cx.registers.values;
   uint32_t regCount = regs != nullptr ? cx.registers.count : 0;
-  GarbageCollector* regGc = cx.registers.collector;  // set for a function's registers
+  // The block (cx.block) and the collector of a function's registers
+  // (cx.registers.collector) are read where they are needed.
   auto constantPool = [&] { return static_cast<const ConstantPool*>(cx.context->constantPool); };
   ScriptValue* base = stack.slots();
   ScriptValue* sp = base + stack.count();  // one past the top
@@ -130,6 +218,7 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
   uint32_t actionsLeft = 0x10000u - state.actionCounter;
   uint32_t pc = 0;  // where execution goes on when the stretch ends
   BlockEnd endHow = BlockEnd::kFinished;  // how the running frame's block ended
+  StretchStep step;                       // after a call or a frame's end
   bool ended = false;
   bool result = false;  // of a comparison
 
@@ -199,7 +288,7 @@ pushString: {
   if (sp == limit) goto pushSlow;
   sync();  // the string is allocated
   ScriptValue v = ScriptValue::Undefined();
-  v.SetStringCopy(player, reinterpret_cast<const char*>(block + ip->word), cx.version);
+  v.SetStringCopy(player, reinterpret_cast<const char*>(cx.block + ip->word), cx.version);
   *sp++ = v;  // a string holds no counted reference
   VXM_NEXT(ip + 1);
 }
@@ -228,7 +317,7 @@ pushRestFrom: {
   a.offset = ip->pc;
   a.next = ip->next;
   a.truncated = false;
-  a.operands = block + from;
+  a.operands = cx.block + from;
   a.operandLength = ip->next - from;
   cx.next = ip->next;
   OpPushHandler(cx);
@@ -261,7 +350,7 @@ storeRegister: {
   if (top.Tag() != kTagObject && reg->Tag() != kTagObject) {
     // No count to move: a plain store (through the barrier into a
     // function's collected array).
-    if (regGc != nullptr) GcBarrier(regGc, regs, top.word);
+    if (GarbageCollector* regGc = cx.registers.collector) GcBarrier(regGc, regs, top.word);
     *reg = top;
     if (dropped && sp != base) (--sp)->SetUndefined();
   } else {
@@ -489,7 +578,7 @@ fuseStepRegister: {
   int64_t r = RawInt(v) + (ip[2].a == kOpIncrement ? 1 : -1);
   if (!ScriptValue::FitsInline(r)) goto unfused;
   ScriptValue stored = ScriptValue::InlineInt(static_cast<int32_t>(r));
-  if (regGc != nullptr) GcBarrier(regGc, regs, stored.word);
+  if (GarbageCollector* regGc = cx.registers.collector) GcBarrier(regGc, regs, stored.word);
   *into = stored;
   actionsLeft -= ip->count;
   ip = last + 1;
@@ -529,57 +618,11 @@ leaveHere:
   // The operation at ip needs the full loop (nothing of it ran).
   pc = ip->pc;
   goto leave;
-call: {
-  // The handler runs as in the full loop (it may run script, which counts
-  // actions on the same counter), then the call counts.
+call:
   sync();
   state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
-  ScriptContext* const running = cx.context;
-  DecodedAction& a = cx.action;
-  a = DecodedAction{};
-  a.code = ip->a;
-  a.offset = ip->pc;
-  a.next = ip->next;
-  cx.next = ip->next;
-  cx.target = running->setTargetFlag ? running->setTarget : cx.record->target;
-  state.currentTarget = cx.target;
-  reinterpret_cast<ActionHandler>(ip->word)(cx);
-  reload();
-  actionsLeft = 0x10000u - state.actionCounter;
-  pc = ip->next;
-  if (--actionsLeft == 0) {
-    sync();
-    state.actionCounter = 0;
-    actionsLeft = 0x10000u;
-    CheckTimeLimit(player, state);
-  }
-  if (player.displayList().contextTop != running) {
-    // A context was pushed: the callee's block when the run enters it.
-    state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
-    StretchResume kept{code, static_cast<uint32_t>(ip + 1 - ops)};
-    if (!run.EnterPushed(kept)) {
-      run.ending = BlockEnd::kCall;
-      return StretchEnd::kRunEnds;
-    }
-    goto loadFrame;
-  }
-  if (player.abortFlag) {
-    endHow = BlockEnd::kAborted;
-    goto frameEnd;
-  }
-  if (cx.exit == ActionExit::kEndBlock) {
-    endHow = BlockEnd::kFinished;
-    goto frameEnd;
-  }
-  if (cx.record->actions == nullptr) {
-    endHow = BlockEnd::kCancelled;
-    goto frameEnd;
-  }
-  // A native ran: script it ran may have left what the stretch cannot take.
-  if (!run.StretchMayRun()) goto leave;
-  ++ip;
-  goto* kLabels[ip->kind];
-}
+  step = CallFromStretch(run, ip, code, static_cast<uint32_t>(ip + 1 - ops));
+  goto takeStep;
 ret:
   // No try record is in force and nothing unwinds: the block ends with the
   // value on top (OpReturnHandler's road without them).
@@ -636,8 +679,7 @@ leave:
   ReleaseStretchCode(code);
   return StretchEnd::kLeft;
 frameEnd:
-  // The running frame's block ended (endHow): on in its caller, or the
-  // run ends.
+  // The running frame's block ended (endHow).
   sync();
   state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
   cx.next = pc;
@@ -646,26 +688,30 @@ frameEnd:
     run.ending = endHow;
     return StretchEnd::kRunEnds;
   }
-  ended = false;
-  reload();
-loadFrame:
-  // The frame now in cx (entered or resumed) at cx.next: its translation,
-  // registers and block, or the full loop takes it.
-  if (!run.StretchMayRun()) return StretchEnd::kLeft;
   {
-    StretchResume resumed = run.TakeResume();
+    // The caller resumes behind its call in the translation it called
+    // from, else in one found for it.
+    StretchResume resumed = run.TakeResumedCaller();
     if (resumed.code == nullptr) {
-      resumed.code = run.AcquireCode();
+      if (!run.StretchMayRun()) return StretchEnd::kLeft;
+      resumed = run.TakeResume();
+      if (resumed.code == nullptr) resumed.code = run.AcquireCode();
       if (resumed.code == nullptr) return StretchEnd::kLeft;
     }
-    code = resumed.code;
-    ops = code->ops.data();
-    ip = ops + resumed.op;
-    block = cx.block;
-    regs = cx.registers.values;
-    regCount = regs != nullptr ? cx.registers.count : 0;
-    regGc = cx.registers.collector;
+    step = StretchStep{resumed.code, resumed.op, StretchStep::kGo};
   }
+takeStep:
+  if (step.kind == StretchStep::kRunEnds) return StretchEnd::kRunEnds;
+  if (step.kind == StretchStep::kLeave) return StretchEnd::kLeft;
+  // On in the frame now in cx (maybe another one).
+  reload();
+  actionsLeft = 0x10000u - state.actionCounter;
+  ended = false;
+  code = step.code;
+  ops = code->ops.data();
+  ip = ops + step.op;
+  regs = cx.registers.values;
+  regCount = regs != nullptr ? cx.registers.count : 0;
   goto* kLabels[ip->kind];
 }
 
