@@ -198,6 +198,20 @@ Bytes WithInCallee() {
   return a.End().Finish();
 }
 
+// A function made inside a with-body keeps the with object in its scope.
+Bytes DefinedInsideWith() {
+  ActionAssembler a;
+  a.Push({PushItem::String("k"), PushItem::String("from with"), PushItem::Integer(1)}).Op(kOpMakeObject);
+  a.BeginWith();
+  a.BeginFunctionEx("inside", 1, kRegistersOnly, {});
+  TraceLabelled(a, [&] { a.Push(PushItem::String("k")).Op(kOpReadVariable); });
+  a.EndFunction().EndWith();
+  a.BeginFunctionEx("outside", 1, kRegistersOnly, {});
+  CallByName(a, "inside").Op(kOpDrop).EndFunction();
+  CallByName(a, "outside").Op(kOpDrop);
+  return a.End().Finish();
+}
+
 TEST_F(FrameSwitchTest, CallsAndReturnsGiveThePlainResultsWithAndWithoutTheQuickRoads) {
   struct Case {
     const char* name;
@@ -214,8 +228,10 @@ TEST_F(FrameSwitchTest, CallsAndReturnsGiveThePlainResultsWithAndWithoutTheQuick
       {"results v6", Results(), 6, "r:84|r:|r:|r:5"},
       {"throws and finally", ThrowsAndFinally(), 7, "caught x|finally|after"},
       {"with in a callee", WithInCallee(), 7, "inner|outer|back"},
+      {"defined inside with", DefinedInsideWith(), 7, "r:from with"},
   };
   for (const Case& c : cases) {
+    uint16_t counted[2] = {};
     for (bool off : {false, true}) {
       const std::string label = std::string(c.name) + (off ? " (quick roads off)" : "");
       Start(c.version, off);
@@ -223,7 +239,11 @@ TEST_F(FrameSwitchTest, CallsAndReturnsGiveThePlainResultsWithAndWithoutTheQuick
       EXPECT_EQ(player_->traces, c.traces) << label;
       EXPECT_FALSE(player_->abortFlag) << label;
       ExpectCleanEnd(label);
+      counted[off] = state_->actionCounter;
     }
+    // Every call and return counts as one action on either road.
+    EXPECT_EQ(counted[0], counted[1]) << c.name;
+    EXPECT_NE(counted[0], 0) << c.name;
   }
 }
 
