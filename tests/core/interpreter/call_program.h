@@ -173,7 +173,7 @@ class CallProgram : public ProgramWriter {
       Push({S("arr"), S("b"), I(-1), I(0), I(-2), I(4)}, "'arr' 'b' -1 0 -2 4");
       Code(kOpMakeArray, "MakeArray");
       Code(kOpWriteVariable, "WriteVariable");
-      for (const char* name : {"vo", "ro"}) {
+      for (const char* name : {"vo", "ro", "bo"}) {
         Push({S(name), I(0)}, std::string("'") + name + "' 0");
         Code(kOpMakeObject, "MakeObject");
         Code(kOpWriteVariable, "WriteVariable");
@@ -596,7 +596,32 @@ class CallProgram : public ProgramWriter {
     std::string callback = level_ == 0 && rng_.OneIn(2) ? "h" + std::to_string(rng_.Below(3)) : Own(0);
     if (level_ != 0) callback = "_level0.h" + std::to_string(rng_.Below(3));
     std::string objectPath = level_ == 0 ? "o" : "_level0.o";
-    switch (rng_.Below(5)) {
+    switch (rng_.Below(6)) {
+      case 5:
+        if (level_ == 0) {
+          // XsBroadcaster.initialize(bo); bo.addListener(o); trace(bo.broadcastMessage("mf<i>", 0))
+          ReadName("bo");
+          PushCount(1);
+          ReadName("XsBroadcaster");
+          Push({S("initialize")}, "'initialize'");
+          Code(kOpCallMember, "CallMember");
+          Code(kOpDrop, "Drop");
+          ReadName("o");
+          PushCount(1);
+          ReadName("bo");
+          Push({S("addListener")}, "'addListener'");
+          Code(kOpCallMember, "CallMember");
+          Code(kOpDrop, "Drop");
+          std::string method = "mf" + std::to_string(rng_.Below(static_cast<uint32_t>(functionCount_ + 1)));
+          Push({I(0), S(method)}, "0 '" + method + "'");
+          PushCount(2);
+          ReadName("bo");
+          Push({S("broadcastMessage")}, "'broadcastMessage'");
+          Code(kOpCallMember, "CallMember");
+          TraceValue();
+          break;
+        }
+        [[fallthrough]];
       case 0: {
         // arr.sort(callback); trace(arr)
         ReadName(callback);
@@ -721,7 +746,14 @@ class CallProgram : public ProgramWriter {
   // Reads that show where a body runs: its clip, this, _root, _parent,
   // _global, undefined (as "" or "undefined").
   void WhereAmI() {
-    switch (rng_.Below(7)) {
+    switch (rng_.Below(8)) {
+      case 7:
+        // o.toLocaleString(): a method of the library's own script.
+        PushCount(0);
+        ReadName(level_ == 0 ? "o" : "_level0.o");
+        Push({S("toLocaleString")}, "'toLocaleString'");
+        Code(kOpCallMember, "CallMember");
+        break;
       case 0:
         ReadName("_name");
         break;
@@ -871,6 +903,12 @@ class CallProgram : public ProgramWriter {
     a_.JumpIf(skip);
     Note("JumpIf " + LabelName(skip));
     Push({S("thrown by " + shape_->name)}, "'thrown by " + shape_->name + "'");
+    if (rng_.OneIn(2)) {
+      // new Error(text): a constructor of the library's own script.
+      PushCount(1);
+      Push({S("Error")}, "'Error'");
+      Code(kOpConstructNamed, "ConstructNamed");
+    }
     Code(kOpThrow, "Throw");
     a_.Place(skip);
     Note(LabelName(skip) + ":");
