@@ -97,11 +97,24 @@ inline std::string RunScenario(const CallScenario& scenario, bool fastPathsOff) 
     movie.tags().FrameEnd();
     if (subroutine) {
       // Frame 2, "sub": actions that the programs run as a subroutine
-      // (OpRunFrame): trace("sub " + f0(0)).
+      // (OpRunFrame): trace("sub " + f0(0)); function fsub(n) { trace("fsub" + n);
+      // if (n > 0) fsub(n - 1) }; fsub(2) -- a function whose code stays in
+      // the movie's data.
+      using tools::PushItem;
       tools::ActionAssembler sub;
-      sub.Push({tools::PushItem::String("sub "), tools::PushItem::Integer(0), tools::PushItem::Integer(1),
-                tools::PushItem::String("f0")});
-      sub.Op(kOpCallNamed).Op(kOpAdd).Op(kOpTrace).End();
+      sub.Push({PushItem::String("sub "), PushItem::Integer(0), PushItem::Integer(1), PushItem::String("f0")});
+      sub.Op(kOpCallNamed).Op(kOpAdd).Op(kOpTrace);
+      sub.BeginFunction("fsub", {"n"});
+      sub.Push({PushItem::String("fsub"), PushItem::String("n")}).Op(kOpReadVariable).Op(kOpAdd).Op(kOpTrace);
+      tools::ActionAssembler::Label done = sub.NewLabel();
+      sub.Push({PushItem::Integer(0), PushItem::String("n")}).Op(kOpReadVariable).Op(kOpLess).Op(kOpLogicalNot);
+      sub.JumpIf(done);
+      sub.Push({PushItem::String("n")}).Op(kOpReadVariable).Op(kOpDecrement);
+      sub.Push({PushItem::Integer(1), PushItem::String("fsub")}).Op(kOpCallNamed).Op(kOpDrop);
+      sub.Place(done);
+      sub.EndFunction();
+      sub.Push({PushItem::Integer(2), PushItem::Integer(1), PushItem::String("fsub")}).Op(kOpCallNamed).Op(kOpDrop);
+      sub.End();
       movie.tags().Tag(tools::EncodeFrameLabel("sub")).Tag(tools::EncodeFrameActions(sub.Finish())).FrameEnd();
     }
     return movie.Build();
@@ -708,7 +721,19 @@ class CallProgram : public ProgramWriter {
     Code(kOpCallMember, "CallMember");
     Code(kOpDrop, "Drop");
   }
+  // trace("@" + getProperty("", _target)): the clip the running code is for.
+  void TraceTarget() {
+    Push({S("@"), S(""), I(11)}, "'@' '' 11 (_target)");
+    Code(kOpReadClipProperty, "ReadClipProperty");
+    Code(kOpAdd, "Add");
+    Code(kOpTrace, "Trace");
+  }
   void ClipChange() {
+    ClipChangeOnly();
+    // What the running body is for now (its clip may be gone).
+    if (rng_.OneIn(2)) TraceTarget();
+  }
+  void ClipChangeOnly() {
     switch (rng_.Below(5)) {
       case 0:
         Push({S("_level0.c")}, "'_level0.c'");
@@ -863,10 +888,7 @@ class CallProgram : public ProgramWriter {
           SideCall();
           break;
         case 1:
-          Push({S("@"), S(""), I(11)}, "'@' '' 11 (_target)");
-          Code(kOpReadClipProperty, "ReadClipProperty");
-          Code(kOpAdd, "Add");
-          Code(kOpTrace, "Trace");
+          TraceTarget();
           break;
         default:
           if (shape_ == nullptr) {
