@@ -131,9 +131,10 @@ void RunCallScenario(const uint8_t* data, size_t size) {
   std::string a = vxm::test::RunScenario(scenario, false);
   std::string b = vxm::test::RunScenario(scenario, true);
   if (a != b) {
-    std::fprintf(stderr, "fast and full roads differ (call scenario)\n%s--- fast\n%s\n--- full\n%s\nlevel 0 hex:\n%s\nlevel 1 hex:\n%s\n",
+    std::fprintf(stderr, "fast and full roads differ (call scenario)\n%s--- fast\n%s\n--- full\n%s\nlevel 0 hex:\n%s\n"
+                 "later level 0 hex:\n%s\nlevel 1 hex:\n%s\n",
                  scenario.listing.c_str(), a.c_str(), b.c_str(), vxm::test::HexDump(scenario.level0).c_str(),
-                 vxm::test::HexDump(scenario.level1).c_str());
+                 vxm::test::HexDump(scenario.level0Later).c_str(), vxm::test::HexDump(scenario.level1).c_str());
     __builtin_trap();
   }
 }

@@ -44,7 +44,8 @@ namespace vxm::test {
 struct CallScenario {
   tools::Bytes level0;
   int version0 = 10;
-  tools::Bytes level1;  // empty: no movie on level 1
+  tools::Bytes level0Later;  // empty: none; else run in a second run (as a later frame's code)
+  tools::Bytes level1;       // empty: no movie on level 1
   int version1 = 0;
   bool otherDomain = false;  // level 1's movie comes from another domain
   std::string listing;
@@ -153,10 +154,24 @@ inline std::string RunScenario(const CallScenario& scenario, bool fastPathsOff) 
   uint8_t* blockZero = copy(scenario.level0);
   frame->Add(player, blockZero, 0, root, -1, &root->security, static_cast<int32_t>(scenario.level0.size()));
   ActionInterpreter::DoActions(*player, true);
+  uint8_t* blockLater = nullptr;
+  if (!scenario.level0Later.empty()) {
+    // A later frame: what the first run removed is gone; an abort is over.
+    player->abortFlag = false;
+    for (int q = 0; q < kQueueCount; ++q) {
+      player->displayList().queues[q]->Clear();
+      player->displayList().queues[q]->SetClosed(false);
+    }
+    player->trace += "-- later run\n";
+    blockLater = copy(scenario.level0Later);
+    frame->Add(player, blockLater, 0, root, -1, &root->security, static_cast<int32_t>(scenario.level0Later.size()));
+    ActionInterpreter::DoActions(*player, true);
+  }
   std::string out = DescribeRun(*player, player->trace) + DescribeLevelOne(*player);
   player->abortFlag = false;
   delete player;
   MemFree(blockZero);
+  if (blockLater != nullptr) MemFree(blockLater);
   if (blockOne != nullptr) MemFree(blockOne);
   return out;
 }
@@ -210,6 +225,23 @@ class CallProgram : public ProgramWriter {
     Links();
     int statements = 3 + static_cast<int>(rng_.Below(8));
     for (int i = 0; i < statements; ++i) TopStatement();
+    return Finale();
+  }
+
+  // The block of a later run on level 0: more statements on what the first
+  // block made (whose removed clips are gone by then).
+  tools::Bytes BuildLater() {
+    a_ = tools::ActionAssembler();
+    Note("-- later run");
+    int statements = 1 + static_cast<int>(rng_.Below(6));
+    for (int i = 0; i < statements; ++i) TopStatement();
+    return Finale();
+  }
+
+ private:
+  // The end of a level-0 block: maybe a call into an endless loop or past
+  // the recursion limit, then the frame registers for the account.
+  tools::Bytes Finale() {
     if (spin_ && rng_.OneIn(2)) {
       // An endless loop some calls down: the time limit stops it.
       TopCall(Callee::kSpin, static_cast<int32_t>(rng_.Below(4)) * 3);
@@ -222,7 +254,6 @@ class CallProgram : public ProgramWriter {
     return a_.Finish();
   }
 
- private:
   enum class Kind { kRecursive, kHelper, kMaker, kSpin, kClosure };
   enum class Callee { kRecursive, kSpin };
 
@@ -1522,8 +1553,10 @@ inline CallScenario MakeCallScenario(ProgramRandom rng, int version) {
     s.listing = "level 1 (version " + std::to_string(s.version1) + (s.otherDomain ? ", other domain" : "") +
                 "):\n" + one.listing();
   }
+  bool later = rng.OneIn(2);
   CallProgram zero(rng, version, 0, peer, own);
   s.level0 = zero.Build();
+  if (later) s.level0Later = zero.BuildLater();
   s.listing += "level 0 (version " + std::to_string(version) + "):\n" + zero.listing();
   return s;
 }

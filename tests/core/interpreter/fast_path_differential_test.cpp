@@ -55,7 +55,8 @@ TEST_P(CallPathDifferentialTest, CallHeavyProgramsAgreeWithTheFullLoop) {
     std::string full = RunScenario(scenario, true);
     ASSERT_EQ(fast, full) << "version " << version << ", seed " << seed << "\n"
                           << scenario.listing << "level 0 hex:\n"
-                          << HexDump(scenario.level0) << "\nlevel 1 hex:\n"
+                          << HexDump(scenario.level0) << "\nlater level 0 hex:\n"
+                          << HexDump(scenario.level0Later) << "\nlevel 1 hex:\n"
                           << HexDump(scenario.level1);
   }
 }
