@@ -55,16 +55,6 @@ bool WalkIsSettled(const PlayerCore& player, const ScopeLink* chain, const Timel
 
 }  // namespace
 
-bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder,
-                             PropEntry** entry) {
-  if (clip == nullptr) clip = player.levelZero();
-  const ScopeAnswer* answer = clip != nullptr ? ProbeScopeAnswer(player, clip, name) : nullptr;
-  if (answer == nullptr) return false;
-  *holder = answer->holder;
-  *entry = answer->entry;
-  return true;
-}
-
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found) {
   if (found < 0 || found >= count || !CacheUsable(player, name)) return;

@@ -88,8 +88,15 @@ inline const ScopeAnswer* ProbeScopeAnswer(PlayerCore& player, const TimelineThr
 
 // The cached holder and entry of name for clip (null: level 0); false when
 // no answer stands.
-bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder,
-                             PropEntry** entry);
+inline bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name,
+                                    ScriptObject** holder, PropEntry** entry) {
+  if (clip == nullptr) clip = player.levelZero();
+  const ScopeAnswer* answer = clip != nullptr ? ProbeScopeAnswer(player, clip, name) : nullptr;
+  if (answer == nullptr) return false;
+  *holder = answer->holder;
+  *entry = answer->entry;
+  return true;
+}
 
 // Keeps the answer of a full walk over objects (as GetScopeObjects gave them
 // for clip) that found name on objects[found], when it may be kept.

@@ -332,8 +332,11 @@ TimelineThread* SplitTargetPath(PlayerCore& player, const char* path, TimelineTh
 
 bool NameHasPathCharacters(ScriptValue name) { return UnitsHavePathCharacters(name); }
 
-int FindPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptValue* out,
-                     ScriptObject** holder, int lookupFlags) {
+namespace {
+
+// FindPathVariable past its first probe of the scope lookup cache.
+[[gnu::noinline]] int WalkPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptValue* out,
+                                       ScriptObject** holder, int lookupFlags) {
   *holder = nullptr;
   ScriptObject* objects[kMaxScopeLinks];
   if (!UnitsHavePathCharacters(name)) {
@@ -380,6 +383,21 @@ int FindPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name,
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int FindPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptValue* out,
+                     ScriptObject** holder, int lookupFlags) {
+  // A kept answer settles a plain name at once (a kept name has no path).
+  if (clip != nullptr) {
+    if (const ScopeAnswer* answer = ProbeScopeAnswer(player, clip, name)) {
+      *holder = answer->holder;
+      *out = (lookupFlags & kLookupKeepCell) != 0 ? answer->entry->value : answer->entry->value.LookThrough();
+      return 1;
+    }
+  }
+  return WalkPathVariable(player, clip, name, out, holder, lookupFlags);
 }
 
 int GetPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptValue* out,
