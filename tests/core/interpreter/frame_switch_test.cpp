@@ -16,6 +16,7 @@
 #include "core/script_object.h"
 #include "core/interpreter/action_interpreter.h"
 #include "core/interpreter/interpreter_state.h"
+#include "core/interpreter/native_call.h"
 #include "core/value_stack.h"
 #include "net/movie_security.h"
 #include "net/security_registry.h"
@@ -263,6 +264,55 @@ TEST_F(FrameSwitchTest, EndlessRecursionStopsAtTheRecursionLimitAndCleansUp) {
     const size_t frames = std::count(player_->traces.begin(), player_->traces.end(), 'd');
     EXPECT_EQ(frames, static_cast<size_t>(player_->maxRecursion - 1)) << off;
     ExpectCleanEnd(off ? "off" : "on");
+  }
+}
+
+// Natives that cancel a queued record while script functions run: the
+// record of the running function, or the one of its caller.
+void CancelRunningRecord(NativeCall* call) {
+  call->player->displayList().contextTop->queue->head()->Cancel();
+}
+void CancelCallersRecord(NativeCall* call) {
+  call->player->displayList().contextTop->previous->queue->head()->Cancel();
+}
+
+TEST_F(FrameSwitchTest, ARecordCancelledByANativeEndsItsFunctionAndItsCallerResumesOrNot) {
+  // function g() { cancel(); trace("g after"); return 5 }
+  // function f() { trace("r:" + g()); trace("f after") }  f(); trace("end")
+  struct Case {
+    const char* name;
+    void (*native)(NativeCall*);
+    const char* traces;
+  };
+  const Case cases[] = {
+      // g's block ends behind the native call: the native's result stays
+      // below g's undefined, and the two add up to NaN.
+      {"the callee's own", &CancelRunningRecord, "NaN|f after|end"},
+      {"the caller's", &CancelCallersRecord, "g after|end"},
+  };
+  ActionAssembler a;
+  a.BeginFunctionEx("g", 1, kRegistersOnly, {});
+  CallByName(a, "cancel").Op(kOpDrop).Push(PushItem::String("g after")).Op(kOpTrace);
+  a.Push(PushItem::Integer(5)).Op(kOpReturn).EndFunction();
+  a.BeginFunctionEx("f", 1, kRegistersOnly, {});
+  TraceLabelled(a, [&] { CallByName(a, "g"); });
+  a.Push(PushItem::String("f after")).Op(kOpTrace).EndFunction();
+  CallByName(a, "f").Op(kOpDrop).Push(PushItem::String("end")).Op(kOpTrace);
+  const Bytes block = a.End().Finish();
+  for (const Case& c : cases) {
+    for (bool off : {false, true}) {
+      const std::string label = std::string(c.name) + (off ? " (quick roads off)" : "");
+      Start(7, off);
+      ScriptObject* native = NewScriptObject(*player_, 4);
+      ASSERT_NE(native, nullptr);
+      native->SetNativeDispatcher(c.native);
+      ScriptValue value = ScriptValue::Tagged(native, kTagObject);
+      ASSERT_TRUE(player_->levelZero()->scriptObject->PutByName(*player_, "cancel", value, 0));
+      Run(block);
+      EXPECT_EQ(player_->traces, c.traces) << label;
+      EXPECT_FALSE(player_->abortFlag) << label;
+      ExpectCleanEnd(label);
+    }
   }
 }
 
