@@ -211,6 +211,19 @@ class CallProgram : public ProgramWriter {
       Push({S("lv"), S("one")}, "'lv' 'one'");
       Code(kOpWriteVariable, "WriteVariable");
     }
+    if (peer_ > 0 && version_ >= 6 && rng_.OneIn(2)) {
+      // System.security.allowDomain(the other level's site): script of the
+      // other movie may reach this one (when it comes from another domain,
+      // the two directions then differ).
+      const char* site = level_ == 0 ? "b.example" : "a.example";
+      Push({S(site)}, std::string("'") + site + "'");
+      PushCount(1);
+      ReadName("System");
+      ReadMember("security");
+      Push({S("allowDomain")}, "'allowDomain'");
+      Code(kOpCallMember, "CallMember");
+      Code(kOpDrop, "Drop");
+    }
     // The helpers (non-recursive) first, then the recursive functions.
     if (zero) {
       for (int h = 0; h < 3; ++h) DefineFunction(Kind::kHelper, h);
