@@ -230,6 +230,7 @@ class CallProgram : public ProgramWriter {
     }
     for (int f = 0; f < functionCount_; ++f) DefineFunction(Kind::kRecursive, f);
     if (zero && rng_.OneIn(2)) DefineFunction(Kind::kMaker, 0);
+    if (zero && clip_) DefineDoomed();
     if (zero && version_ >= 5 && rng_.OneIn(5)) DefineSpin();
     if (!zero) {
       a_.End();
@@ -638,9 +639,9 @@ class CallProgram : public ProgramWriter {
   void SideCall() {
     bool own = true;
     std::string name = rng_.OneIn(3) && level_ == 0 ? "h" + std::to_string(rng_.Below(3)) : PickRecursive(&own);
+    if (doomed_ && rng_.OneIn(4)) name = "doomed";
     Form form = own ? PickForm(false) : Form::kLevel;
-    if (form == Form::kMethod && name[0] == 'h') form = Form::kNamed;
-    if (form == Form::kWith && name[0] == 'h') form = Form::kNamed;
+    if ((form == Form::kMethod || form == Form::kWith) && name[0] != 'f') form = Form::kNamed;
     Sink sink = PickSink();
     std::string sinkName;
     BeforeSink(sink, &sinkName);
@@ -1331,6 +1332,48 @@ class CallProgram : public ProgramWriter {
     }
   }
 
+  // with (c) { function doomed(n) { ...; c.removeMovieClip(); ... } }: a
+  // function that removes the clip it runs for, then goes on (calls, reads
+  // of its clip, maybe a throw) -- if its body still runs at all.
+  void DefineDoomed() {
+    ReadName("c");
+    a_.BeginWith();
+    Note("with c");
+    bool extended = version_ >= 7 && rng_.OneIn(2);
+    if (extended) {
+      a_.BeginFunctionEx("doomed", 3, kSuppressThis | kSuppressSuper, {{"n", 1}});
+      Note("function2 doomed(r1=n) regs 3");
+    } else {
+      a_.BeginFunction("doomed", {"n"});
+      Note("function doomed(n)");
+    }
+    ++indent_;
+    Push({S("doomed")}, "'doomed'");
+    Code(kOpTrace, "Trace");
+    TraceTarget();
+    ClipChangeOnly();
+    TraceTarget();
+    if (rng_.OneIn(2)) {
+      Push({I(0), I(1), S("f0")}, "0 1 'f0'");
+      Code(kOpCallNamed, "CallNamed");
+      TraceValue();
+    }
+    if (rng_.OneIn(2)) MakeClip();
+    TraceTarget();
+    if (version_ >= 7 && rng_.OneIn(3)) {
+      Push({S("doomed throws")}, "'doomed throws'");
+      Code(kOpThrow, "Throw");
+    }
+    Push({S("doomed returns")}, "'doomed returns'");
+    Code(kOpReturn, "Return");
+    --indent_;
+    a_.EndFunction();
+    Note("end doomed");
+    a_.EndWith();
+    Note("end with");
+    doomed_ = true;
+  }
+
   // spin(n): n calls down, a loop that never ends (spins counts its rounds).
   void DefineSpin() {
     spin_ = true;
@@ -1404,7 +1447,9 @@ class CallProgram : public ProgramWriter {
     std::string name = callee == Callee::kSpin ? "spin" : "";
     bool own = true;
     if (name.empty()) name = PickRecursive(&own);
+    if (callee == Callee::kRecursive && doomed_ && rng_.OneIn(6)) name = "doomed", own = true;
     Form form = callee == Callee::kSpin ? Form::kNamed : own ? PickForm(false) : Form::kLevel;
+    if ((form == Form::kMethod || form == Form::kWith) && name[0] != 'f') form = Form::kNamed;
     Sink sink = PickSink();
     std::string sinkName;
     BeforeSink(sink, &sinkName);
@@ -1546,6 +1591,7 @@ class CallProgram : public ProgramWriter {
   Shape* shape_ = nullptr;  // the function being written
   bool clip_ = false;
   bool spin_ = false;
+  bool doomed_ = false;
   int makers_ = 0;
 };
 
