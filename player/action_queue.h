@@ -72,11 +72,6 @@ class ActionQueue : public GcObject {
     }
     closed_ = false;
   }
-  // The queue's only record when it is cancelled and the queue open: a
-  // finished call's body record, to be filled in place. Null otherwise.
-  ActionRecord* ReusableRecord() const {
-    return !closed_ && head_ != nullptr && head_ == tail_ && head_->cancelled() ? head_ : nullptr;
-  }
   // Forgets every record (the collector takes them).
   void Clear() { head_ = nullptr; tail_ = nullptr; }
   // The other queue's records go in front of this queue's; the other is emptied.

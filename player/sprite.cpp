@@ -50,11 +50,6 @@ int Sprite::MovieVersion() const {
   return parentVersion >= 6 ? parentVersion : 0;
 }
 
-int Sprite::CachedVersion() const {
-  if (movie != this && movie != nullptr) return movie->CachedVersion();
-  return version != 0 ? version : MovieVersion();
-}
-
 bool Sprite::InVersion8Tree() const {
   if (CachedVersion() >= 8) return true;
   for (DisplayObject* o = displayObject != nullptr ? displayObject->parent : nullptr; o != nullptr; o = o->parent) {

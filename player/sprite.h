@@ -32,7 +32,12 @@ class Sprite : public TimelineThread, public Movie {
 
   // The stored version; before the header, one derived from the parent movie.
   int MovieVersion() const;
-  int CachedVersion() const;
+  // The version of the root movie of this sprite; the stored one is read
+  // at once (only a movie whose header has not come derives one).
+  int CachedVersion() const {
+    if (movie != this && movie != nullptr) return movie->CachedVersion();
+    return version != 0 ? version : MovieVersion();
+  }
   // Whether this movie or any movie that contains it is of version 8 or later.
   bool InVersion8Tree() const;
   WeakHandle* GetWeakHandle();

@@ -9,13 +9,15 @@
 #include <cstdint>
 
 #include "core/gc_root.h"
+#include "core/scope_link.h"
+#include "core/script_object.h"
+#include "player/action_queue.h"
+#include "player/display_list.h"
 
 namespace vxm {
 
-class DisplayList;
 class GarbageCollector;
 class PlayerCore;
-class ScriptContext;
 
 class CallContextPool : public GcRoot {
  public:
@@ -26,6 +28,8 @@ class CallContextPool : public GcRoot {
 
   // The spare that Take would hand out, or null.
   ScriptContext* Top() const { return count_ > 0 ? spares_[count_ - 1] : nullptr; }
+  // Takes the spare that Top gave.
+  void DropTop() { spares_[--count_] = nullptr; }
   // A spare (its queue attached and open, its register array kept), or null
   // when there is none.
   ScriptContext* Take() {
@@ -39,10 +43,56 @@ class CallContextPool : public GcRoot {
   // chain let go, argument array freed, register values undefined, its
   // sole record cancelled; any other records freed) and is kept; any other,
   // or one more than the pool holds, is deleted.
-  void PopContext(PlayerCore& player, DisplayList& list);
+  void PopContext(PlayerCore& /*player*/, DisplayList& list) {
+    ScriptContext* top = list.contextTop;
+    if (top == nullptr) return;
+    if (count_ == kSpares || top->kind == 0 || !top->ownsQueueAndBlocks || top->queue == nullptr) {
+      list.PopScriptContext();
+      return;
+    }
+    list.contextTop = top->previous;
+    --list.contextDepth;
+    ClearFinishedCall(top);
+    spares_[count_++] = top;
+  }
   int count() const { return count_; }
 
  private:
+  // Clears what a call and the run of its body set on a finished function
+  // context: what remains is its queue (the sole record cancelled, the
+  // queue open) and its register array with every value undefined. Values
+  // left in the registers drop no counts, as freeing the array would drop
+  // none.
+  static void ClearFinishedCall(ScriptContext* context) {
+    if (context->thisObject != nullptr) context->thisObject->Release();
+    if (context->scopeChain != nullptr) context->scopeChain->Release();
+    if (context->arguments != nullptr) FreeArguments(context->arguments);
+    ScriptValue* registers = context->registers;
+    for (uint32_t i = 0, n = context->registerCount; i < n; ++i) registers[i].SetUndefined();
+    context->queue->ResetKeepingOnly();
+    // In the order of the fields (neighbouring stores merge).
+    context->argumentsObject = ScriptValue::Undefined();
+    context->previous = nullptr;
+    context->setTarget = nullptr;
+    context->thisClip = nullptr;
+    context->thisObject = nullptr;
+    context->constantPool = nullptr;
+    context->calledFunction = nullptr;
+    context->scopeChain = nullptr;
+    context->tryRecords = nullptr;
+    context->arguments = nullptr;
+    context->argumentCount = 0;
+    context->oldRules = 0;
+    context->version = 0;
+    context->kind = 0;
+    context->registerCount = 0;
+    context->mayCreateThisObject = 1;
+    context->activationOmitted = 0;
+    context->ownsQueueAndBlocks = 1;
+    context->setTargetFlag = 0;
+  }
+  static void FreeArguments(ScriptValue* arguments);
+
   ScriptContext* spares_[kSpares] = {};
   int count_ = 0;
 };

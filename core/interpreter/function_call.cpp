@@ -184,9 +184,11 @@ struct FunctionCode {
       (h.flags & kOtherPreloads) != 0 || h.registerCount == 0 || h.paramCount > ScriptFunction::kRegisterCallParams) {
     return;
   }
+  // A register past the file takes nothing: kept as 0 (no register).
   OperandReader params(f->code() + h.paramsOffset, h.paramBytes);
   for (uint32_t i = 0; i < h.paramCount; ++i) {
-    h.paramRegisters[i] = params.U8();
+    uint8_t reg = params.U8();
+    h.paramRegisters[i] = reg < h.registerCount ? reg : 0;
     params.String();
   }
   if (!params.overrun()) h.registersOnly = 1;
@@ -282,7 +284,9 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   CallContextPool* pool = state.callPool;
   ScriptContext* context = pool != nullptr ? pool->Top() : nullptr;
   if (chain == nullptr || chain->next() == nullptr || security == nullptr || context == nullptr) return false;
-  ActionRecord* record = context->queue->ReusableRecord();
+  // A kept context's queue is open and holds its cancelled body record or
+  // nothing (see CallContextPool::PopContext).
+  ActionRecord* record = context->queue->head();
   if (record == nullptr || context->registers == nullptr || context->registerCapacity < h.registerCount) return false;
   DisplayList& list = player.displayList();
   ScriptContext* caller = list.contextTop;
@@ -290,12 +294,12 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   if (version < 6) return false;
   TimelineThread* clip = FirstClipOfChain(player, chain);
   if (clip == nullptr) clip = target;
-  security = ActionQueue::RecordSecurity(&player, security);
+  if (security->domainWord != 0) security = ActionQueue::RecordSecurity(&player, security);
   const uint8_t* body = function->code() + h.bodyOffset;
   auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
 
   // The call is made from here on: nothing below allocates or fails.
-  pool->Take();
+  pool->DropTop();
   GarbageCollector* gc = player.collector();
   if (gc->marking()) {
     GcBarrier(gc, context, uintptr_t(function->constantPool()));
@@ -328,7 +332,7 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
     ScriptValue value = slot;
     slot.SetUndefined();
     uint32_t reg = i < h.paramCount ? h.paramRegisters[i] : 0;
-    if (reg != 0 && reg < n && !value.IsCell()) {
+    if (reg != 0 && !value.IsCell()) {
       if (value.Tag() != kTagInt) GcBarrier(gc, registers, value.word);
       ScriptValue old = registers[reg];
       registers[reg] = value;
@@ -355,11 +359,10 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   return true;
 }
 
-int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* function, ScriptValue thisValue,
-                          ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target, int argc,
-                          bool isConstruct) {
-  InterpreterState* state = GetInterpreterState(player);
-  if (!isConstruct && state != nullptr && CallHeaderOf(function).registersOnly != 0 &&
+int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& stack, ScriptFunction* function,
+                          ScriptValue thisValue, ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target,
+                          int argc, bool isConstruct) {
+  if (!isConstruct && CallHeaderOf(function).registersOnly != 0 &&
       PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc)) {
     return 1;
   }
@@ -368,7 +371,7 @@ int PrepareScriptFunction(Player& player, ValueStack& stack, ScriptFunction* fun
   DisplayList& list = player.displayList();
   GarbageCollector* gc = player.collector();
   // A finished call's context (with its queue) when one is kept, else new ones.
-  ScriptContext* context = state != nullptr && state->callPool != nullptr ? state->callPool->Take() : nullptr;
+  ScriptContext* context = state->callPool != nullptr ? state->callPool->Take() : nullptr;
   bool reused = context != nullptr;
   ActionQueue* queue = reused ? context->queue : new (gc) ActionQueue();
   // A context that keeps no argument array never shows the arguments.
@@ -628,7 +631,7 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
   }
   // Objects behind the value stay reachable through the machine stack.
   ScriptValue realThis = thisValue;
-  if (effectiveThis != nullptr && effectiveThis->GetSuperLinkObject() != nullptr) {
+  if (effectiveThis != nullptr && effectiveThis->HasSuperLink()) {
     realThis.SetObject(player, BehindSuperLinks(effectiveThis));
   }
 
@@ -654,7 +657,7 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
     if (!callee->IsFunction()) return FailCall(player, stack, argc);
     script = static_cast<ScriptFunction*>(callee);
   }
-  return PrepareScriptFunction(player, stack, script, realThis, effectiveThis, holder, target, argc, isConstruct);
+  return PrepareScriptFunction(player, state, stack, script, realThis, effectiveThis, holder, target, argc, isConstruct);
 }
 
 bool CallFunctionAndRun(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name,
