@@ -491,8 +491,25 @@ class CallProgram : public ProgramWriter {
       case Form::kNamed:
       case Form::kConstruct: {
         int argc = PushCallArguments(pushFirst);
-        PushCount(argc);
-        Push({S(name)}, "'" + name + "'");
+        if (rng_.OneIn(10)) {
+          // The count as another kind of value: a double, a string, one too
+          // many (a value of the caller's stack goes too), a negative one.
+          switch (rng_.Below(4)) {
+            case 0: Push({tools::PushItem::Double(argc)}, "d" + std::to_string(argc)); break;
+            case 1: Push({S(std::to_string(argc))}, "'" + std::to_string(argc) + "'"); break;
+            case 2: PushCount(argc + 1); break;
+            default: PushCount(-1); break;
+          }
+        } else {
+          PushCount(argc);
+        }
+        if (rng_.OneIn(10) && name.size() >= 2) {
+          // The name made at run time (a string, not an interned name).
+          Push({S(name.substr(0, 1)), S(name.substr(1))}, "'" + name.substr(0, 1) + "' '" + name.substr(1) + "'");
+          Code(kOpTextConcat, "TextConcat");
+        } else {
+          Push({S(name)}, "'" + name + "'");
+        }
         if (form == Form::kConstruct) {
           Code(kOpConstructNamed, "ConstructNamed");
         } else {
