@@ -207,6 +207,7 @@ class CallProgram : public ProgramWriter {
         Code(kOpWriteVariable, "WriteVariable");
       }
       if (version_ >= 6 && rng_.OneIn(2)) MakeClip();
+      if (version_ >= 6 && rng_.OneIn(8)) BindField();
     } else {
       Push({S("lv"), S("one")}, "'lv' 'one'");
       Code(kOpWriteVariable, "WriteVariable");
@@ -350,6 +351,10 @@ class CallProgram : public ProgramWriter {
 
   // A plain argument value.
   void PushPlainValue() {
+    if (bound_ && rng_.OneIn(4)) {
+      ReadName(level_ == 0 ? "v1" : "_level0.v1");  // the bound variable's cell
+      return;
+    }
     switch (rng_.Below(10)) {
       case 0: Push({S("s")}, "'s'"); break;
       case 1: Push({tools::PushItem::Undefined()}, "undef"); break;
@@ -772,6 +777,22 @@ class CallProgram : public ProgramWriter {
         break;
       }
     }
+  }
+
+  // _root.createTextField("t", 5, 0, 0, 100, 20); t.variable = "v1"; v1 = 7:
+  // reads of v1 give its bound cell, which calls then pass as arguments.
+  void BindField() {
+    Push({I(20), I(100), I(0), I(0), I(5), S("t"), I(6), S("_root")}, "20 100 0 0 5 't' 6 '_root'");
+    Code(kOpReadVariable, "ReadVariable");
+    Push({S("createTextField")}, "'createTextField'");
+    Code(kOpCallMember, "CallMember");
+    Code(kOpDrop, "Drop");
+    ReadName("t");
+    Push({S("variable"), S("v1")}, "'variable' 'v1'");
+    Code(kOpWriteMember, "WriteMember");
+    Push({S("v1"), I(7)}, "'v1' 7");
+    Code(kOpWriteVariable, "WriteVariable");
+    bound_ = true;
   }
 
   // _root.createEmptyMovieClip("c", 1), or its removal / renaming.
@@ -1609,6 +1630,7 @@ class CallProgram : public ProgramWriter {
   bool clip_ = false;
   bool spin_ = false;
   bool doomed_ = false;
+  bool bound_ = false;
   int makers_ = 0;
 };
 
