@@ -232,6 +232,7 @@ class CallProgram : public ProgramWriter {
     for (int f = 0; f < functionCount_; ++f) DefineFunction(Kind::kRecursive, f);
     if (zero && rng_.OneIn(2)) DefineFunction(Kind::kMaker, 0);
     if (zero && clip_) DefineDoomed();
+    if (zero && version_ >= 7 && rng_.OneIn(2)) DefineFib();
     if (zero && version_ >= 5 && rng_.OneIn(5)) DefineSpin();
     if (!zero) {
       a_.End();
@@ -1412,6 +1413,57 @@ class CallProgram : public ProgramWriter {
     doomed_ = true;
   }
 
+  // fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) } in
+  // registers only, made of what the simple stretch runs (calls and returns
+  // switch frames there), with variations: the other operation, a base case
+  // that also traces or reads a variable, a call of another function, a
+  // missing base case (recursion to the limit, all inside the stretch).
+  void DefineFib() {
+    fib_ = true;
+    uint16_t flags = kSuppressThis | kSuppressArguments | kSuppressSuper;
+    if (rng_.OneIn(4)) flags |= kPreloadRoot;  // _root in r1: n moves up
+    uint8_t n = (flags & kPreloadRoot) != 0 ? 2 : 1;
+    auto count = static_cast<uint8_t>(n + 1 + rng_.Below(2));
+    a_.BeginFunctionEx("fib", count, flags, {{"n", n}});
+    Note("function2 fib(r" + std::to_string(n) + "=n) regs " + std::to_string(count) + " flags " +
+         std::to_string(flags));
+    ++indent_;
+    if (!rng_.OneIn(8)) {
+      auto base = static_cast<int32_t>(1 + rng_.Below(2));
+      Push({R(n), I(base + 1)}, "r" + std::to_string(n) + " " + std::to_string(base + 1));
+      Code(kOpLess, "Less");
+      Code(kOpLogicalNot, "LogicalNot");
+      Label recurse = a_.NewLabel();
+      a_.JumpIf(recurse);
+      Note("JumpIf " + LabelName(recurse));
+      if (rng_.OneIn(4)) {
+        Push({S("fib base"), R(n)}, "'fib base' r" + std::to_string(n));
+        Code(kOpAdd, "Add");
+        Code(kOpTrace, "Trace");
+      }
+      Push({R(n)}, "r" + std::to_string(n));
+      if (rng_.OneIn(6)) {
+        ReadName("v0");  // a variable read: the full loop for a while
+        Code(kOpDrop, "Drop");
+      }
+      Code(kOpReturn, "Return");
+      a_.Place(recurse);
+      Note(LabelName(recurse) + ":");
+    }
+    for (int32_t step : {1, 2}) {
+      Push({R(n), I(step)}, "r" + std::to_string(n) + " " + std::to_string(step));
+      Code(kOpNumSubtract, "NumSubtract");
+      std::string callee = step == 2 && functionCount_ > 0 && rng_.OneIn(5) ? "f0" : "fib";
+      Push({I(1), S(callee)}, "1 '" + callee + "'");
+      Code(kOpCallNamed, "CallNamed");
+    }
+    Code(rng_.OneIn(6) ? kOpTextConcat : kOpAdd, "Add/TextConcat");
+    Code(kOpReturn, "Return");
+    --indent_;
+    a_.EndFunction();
+    Note("end fib");
+  }
+
   // spin(n): n calls down, a loop that never ends (spins counts its rounds).
   void DefineSpin() {
     spin_ = true;
@@ -1496,6 +1548,14 @@ class CallProgram : public ProgramWriter {
   }
 
   void TopStatement() {
+    if (fib_ && rng_.OneIn(4)) {
+      // trace(fib(n)), maybe from inside the stretch of a loop's body.
+      auto n = static_cast<int32_t>(rng_.Below(13));
+      Push({I(n), I(1), S("fib")}, std::to_string(n) + " 1 'fib'");
+      Code(kOpCallNamed, "CallNamed");
+      TraceValue();
+      return;
+    }
     switch (rng_.Below(14)) {
       case 12:
         TellTarget();
@@ -1630,6 +1690,7 @@ class CallProgram : public ProgramWriter {
   bool clip_ = false;
   bool spin_ = false;
   bool doomed_ = false;
+  bool fib_ = false;
   bool bound_ = false;
   int makers_ = 0;
 };
