@@ -254,13 +254,20 @@ class CallSetupTest : public PlayerScriptTest {
     ASSERT_FALSE(player_->abortFlag);
     stack().Truncate(0);
   }
-  // The probe of the call of `name` as the first call of a fresh player.
-  std::string FirstCall(const char* name, bool fastPathsOff) {
-    Restart(fastPathsOff);
+  // Lets go of the kept contexts: the next call makes a new one.
+  void EmptyPool() {
+    while (ScriptContext* c = state_->callPool->Take()) delete c;
+  }
+  // What the probes of the block's calls saw.
+  std::vector<std::string> Probes(const Bytes& block) {
+    g_probes.clear();
+    Run(block, 0);
+    return g_probes;
+  }
+  Bytes Calls(std::initializer_list<const char*> names) {
     ActionAssembler a;
-    CallShape(a, name);
-    Run(a.End().Finish(), 0);
-    return g_probes.size() == 1 ? g_probes[0] : "probes: " + std::to_string(g_probes.size());
+    for (const char* name : names) CallShape(a, name);
+    return a.End().Finish();
   }
 
   Bytes movie_;
@@ -269,123 +276,129 @@ class CallSetupTest : public PlayerScriptTest {
 
 TEST_F(CallSetupTest, ACallOnAFinishedCallsContextStartsAsOnANewOne) {
   for (bool fastPathsOff : {false, true}) {
+    Restart(fastPathsOff);
+    // What each call sees on a new context.
     std::vector<std::string> first;
-    for (const Shape& x : kShapes) first.push_back(FirstCall(x.name, fastPathsOff));
+    for (const Shape& x : kShapes) {
+      EmptyPool();
+      std::vector<std::string> seen = Probes(Calls({x.name}));
+      ASSERT_EQ(seen.size(), 1u) << x.name;
+      first.push_back(seen[0]);
+    }
+    // Each call on the context that another one has just left.
     for (const Shape& before : kShapes) {
-      // before, x1, before, x2, ...: each x runs on the context before left.
-      Restart(fastPathsOff);
-      ActionAssembler a;
-      for (const Shape& x : kShapes) {
-        CallShape(a, before.name);
-        CallShape(a, x.name);
-      }
-      Run(a.End().Finish(), 0);
-      ASSERT_EQ(g_probes.size(), 2 * std::size(kShapes));
       for (size_t i = 0; i < std::size(kShapes); ++i) {
         SCOPED_TRACE(testing::Message() << (fastPathsOff ? "general only: " : "") << kShapes[i].name << " ("
                                         << kShapes[i].what << ") after " << before.name);
-        EXPECT_EQ(g_probes[2 * i + 1], first[i]);
+        std::vector<std::string> seen = Probes(Calls({before.name, kShapes[i].name}));
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1], first[i]);
       }
     }
   }
 }
 
 TEST_F(CallSetupTest, TheQuickSetUpGivesWhatTheGeneralOneGives) {
-  // A registers-only call on a kept context (the second call) is set up
-  // quickly unless the fast paths are off; both must see the same context.
-  for (const Shape& x : kShapes) {
-    SCOPED_TRACE(x.name);
-    std::vector<std::string> seen[2];
-    for (bool fastPathsOff : {false, true}) {
-      Restart(fastPathsOff);
-      ActionAssembler a;
-      CallShape(a, x.name);
-      CallShape(a, x.name);
-      Run(a.End().Finish(), 0);
-      seen[fastPathsOff] = g_probes;
+  // The second of two calls runs on the context the first left: set up
+  // quickly (when its shape allows) unless the fast paths are off. The first
+  // runs on a new context, set up the general way.
+  std::vector<std::string> seen[2];
+  for (bool fastPathsOff : {false, true}) {
+    Restart(fastPathsOff);
+    for (const Shape& x : kShapes) {
+      EmptyPool();
+      std::vector<std::string> twice = Probes(Calls({x.name, x.name}));
+      ASSERT_EQ(twice.size(), 2u) << x.name;
+      EXPECT_EQ(twice[0], twice[1]) << x.name;
+      seen[fastPathsOff].insert(seen[fastPathsOff].end(), twice.begin(), twice.end());
     }
-    ASSERT_EQ(seen[0].size(), 2u);
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(seen[0][0], seen[0][1]);
   }
+  EXPECT_EQ(seen[0], seen[1]);
 }
 
 TEST_F(CallSetupTest, TheQuickSetUpBindsArgumentsAsTheGeneralOne) {
   // Parameters past the register file, two parameters in one register, more
   // and fewer arguments than parameters, this preloaded over a parameter.
   struct Case {
-    const char* what;
+    const char* name;
     uint8_t registers;
     uint16_t flags;
     std::vector<FunctionParam> params;
     int argc;
   } cases[] = {
-      {"past the file", 3, kRegistersOnly, {{"a", 1}, {"b", 5}, {"c", 2}}, 3},
-      {"one register twice", 3, kRegistersOnly, {{"a", 1}, {"b", 1}}, 2},
-      {"more arguments", 4, kRegistersOnly, {{"a", 2}}, 3},
-      {"fewer arguments", 4, kRegistersOnly, {{"a", 3}, {"b", 2}, {"c", 1}}, 1},
-      {"no arguments", 2, kRegistersOnly, {{"a", 1}}, 0},
-      {"this over a parameter", 3, kPreloadThis | kSuppressArguments | kSuppressSuper, {{"a", 1}, {"b", 2}}, 2},
-      {"one register only", 1, kRegistersOnly, {{"a", 1}}, 1},
+      {"pastTheFile", 3, kRegistersOnly, {{"a", 1}, {"b", 5}, {"c", 2}}, 3},
+      {"oneRegisterTwice", 3, kRegistersOnly, {{"a", 1}, {"b", 1}}, 2},
+      {"moreArguments", 4, kRegistersOnly, {{"a", 2}}, 3},
+      {"fewerArguments", 4, kRegistersOnly, {{"a", 3}, {"b", 2}, {"c", 1}}, 1},
+      {"noArguments", 2, kRegistersOnly, {{"a", 1}}, 0},
+      {"thisOverAParameter", 3, kPreloadThis | kSuppressArguments | kSuppressSuper, {{"a", 1}, {"b", 2}}, 2},
+      {"oneRegisterOnly", 1, kRegistersOnly, {{"a", 1}}, 1},
   };
+  ActionAssembler define;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> seen[2];
-    for (bool fastPathsOff : {false, true}) {
-      Restart(fastPathsOff);
+    define.BeginFunctionEx(c.name, c.registers, c.flags, c.params);
+    Probe(define, c.name);
+    define.Push(PushItem::Integer(0)).Op(kOpReturn).EndFunction();
+  }
+  Bytes definitions = define.End().Finish();
+  std::vector<std::string> seen[2];
+  for (bool fastPathsOff : {false, true}) {
+    Restart(fastPathsOff);
+    Run(definitions, 0);
+    for (const Case& c : cases) {
+      EmptyPool();
       ActionAssembler a;
-      a.BeginFunctionEx("f", c.registers, c.flags, c.params);
-      Probe(a, "f");
-      a.Push(PushItem::Integer(0)).Op(kOpReturn).EndFunction();
       for (int round = 0; round < 2; ++round) {
         a.Push({PushItem::String("o")}).Op(kOpReadVariable);
         a.Push({PushItem::String("two"), PushItem::Integer(1)});
-        a.Push({PushItem::Integer(c.argc), PushItem::String("f")}).Op(kOpCallNamed).Op(kOpDrop);
+        a.Push({PushItem::Integer(c.argc), PushItem::String(c.name)}).Op(kOpCallNamed).Op(kOpDrop);
       }
-      Run(a.End().Finish(), 0);
-      seen[fastPathsOff] = g_probes;
+      std::vector<std::string> twice = Probes(a.End().Finish());
+      ASSERT_EQ(twice.size(), 2u) << c.name;
+      EXPECT_EQ(twice[0], twice[1]) << c.name;
+      seen[fastPathsOff].insert(seen[fastPathsOff].end(), twice.begin(), twice.end());
     }
-    ASSERT_EQ(seen[0].size(), 2u);
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(seen[0][0], seen[0][1]);
   }
+  EXPECT_EQ(seen[0], seen[1]);
 }
 
 TEST_F(CallSetupTest, AKeptContextHoldsNothingOfItsCall) {
-  ActionAssembler a;
-  for (const Shape& x : kShapes) CallShape(a, x.name);
-  Run(a.End().Finish(), 0);
-  ASSERT_EQ(g_probes.size(), std::size(kShapes));
-  CallContextPool* pool = state_->callPool;
-  ASSERT_GT(pool->count(), 0);
-  while (ScriptContext* c = pool->Take()) {
-    EXPECT_EQ(c->thisObject, nullptr);
-    EXPECT_EQ(c->scopeChain, nullptr);
-    EXPECT_EQ(c->arguments, nullptr);
-    EXPECT_EQ(c->argumentCount, 0u);
-    EXPECT_TRUE(c->argumentsObject.IsUndefined());
-    EXPECT_EQ(c->previous, nullptr);
-    EXPECT_EQ(c->setTarget, nullptr);
-    EXPECT_EQ(c->thisClip, nullptr);
-    EXPECT_EQ(c->constantPool, nullptr);
-    EXPECT_EQ(c->calledFunction, nullptr);
-    EXPECT_EQ(c->tryRecords, nullptr);
-    EXPECT_EQ(c->kind, 0);
-    EXPECT_EQ(c->registerCount, 0);
-    EXPECT_EQ(c->setTargetFlag, 0);
-    EXPECT_EQ(c->activationOmitted, 0);
-    EXPECT_EQ(c->mayCreateThisObject, 1);
-    ASSERT_NE(c->queue, nullptr);
-    EXPECT_FALSE(c->queue->closed());
-    EXPECT_LE(c->queue->Count(), 1);
-    if (ActionRecord* r = c->queue->head()) {
-      EXPECT_TRUE(r->cancelled());
-      EXPECT_EQ(r->security, nullptr);
+  for (bool fastPathsOff : {false, true}) {
+    Restart(fastPathsOff);
+    for (const Shape& x : kShapes) {
+      SCOPED_TRACE(x.name);
+      // Twice: the second call runs on the context the first left.
+      ASSERT_EQ(Probes(Calls({x.name, x.name})).size(), 2u);
+      ScriptContext* c = state_->callPool->Top();
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->thisObject, nullptr);
+      EXPECT_EQ(c->scopeChain, nullptr);
+      EXPECT_EQ(c->arguments, nullptr);
+      EXPECT_EQ(c->argumentCount, 0u);
+      EXPECT_TRUE(c->argumentsObject.IsUndefined());
+      EXPECT_EQ(c->previous, nullptr);
+      EXPECT_EQ(c->setTarget, nullptr);
+      EXPECT_EQ(c->thisClip, nullptr);
+      EXPECT_EQ(c->constantPool, nullptr);
+      EXPECT_EQ(c->calledFunction, nullptr);
+      EXPECT_EQ(c->tryRecords, nullptr);
+      EXPECT_EQ(c->kind, 0);
+      EXPECT_EQ(c->version, 0);
+      EXPECT_EQ(c->registerCount, 0);
+      EXPECT_EQ(c->setTargetFlag, 0);
+      EXPECT_EQ(c->activationOmitted, 0);
+      EXPECT_EQ(c->mayCreateThisObject, 1);
+      ASSERT_NE(c->queue, nullptr);
+      EXPECT_FALSE(c->queue->closed());
+      EXPECT_LE(c->queue->Count(), 1);
+      if (ActionRecord* r = c->queue->head()) {
+        EXPECT_TRUE(r->cancelled());
+        EXPECT_EQ(r->security, nullptr);
+      }
+      for (uint32_t i = 0; c->registers != nullptr && i < c->registerCapacity; ++i) {
+        EXPECT_TRUE(c->registers[i].IsUndefined()) << i;
+      }
     }
-    for (uint32_t i = 0; c->registers != nullptr && i < c->registerCapacity; ++i) {
-      EXPECT_TRUE(c->registers[i].IsUndefined()) << i;
-    }
-    delete c;
   }
 }
 
