@@ -998,6 +998,26 @@ class CallProgram : public ProgramWriter {
     Note("RunFrame");
   }
 
+  // gotoAndStop to level 0's frame "sub" (its actions are queued and run
+  // as frame code, after the running record) or back to the first frame, on
+  // the running code's target timeline.
+  void GotoFrame() {
+    switch (rng_.Below(3)) {
+      case 0:
+        a_.GotoNamedFrame("sub");
+        Note("GotoNamedFrame 'sub'");
+        break;
+      case 1:
+        a_.GotoFrame(1);
+        Note("GotoFrame 1");
+        break;
+      default:
+        a_.GotoFrame(0);
+        Note("GotoFrame 0");
+        break;
+    }
+  }
+
   // if (n == k) throw value
   void MaybeThrow() {
     PushN();
@@ -1251,12 +1271,15 @@ class CallProgram : public ProgramWriter {
 
   void GuardedStatement(const Shape& s) {
     bool tries = version_ >= 7 && !s.lean;
-    switch (rng_.Below(14)) {
+    switch (rng_.Below(15)) {
       case 12:
         TellTarget();
         break;
       case 13:
         RunFrame();
+        break;
+      case 14:
+        GotoFrame();
         break;
       case 0:
       case 1:
@@ -1556,12 +1579,15 @@ class CallProgram : public ProgramWriter {
       TraceValue();
       return;
     }
-    switch (rng_.Below(14)) {
+    switch (rng_.Below(15)) {
       case 12:
         TellTarget();
         break;
       case 13:
         RunFrame();
+        break;
+      case 14:
+        GotoFrame();
         break;
       case 0:
       case 1:
