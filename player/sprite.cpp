@@ -44,9 +44,9 @@ bool Sprite::IsLevelZero() const { return player != nullptr && player->levelZero
 
 int Sprite::MovieVersion() const {
   if (version != 0) return version;
-  if (displayObject == nullptr || displayObject->parent == nullptr) return 8;
+  if (displayObject == nullptr || displayObject->parent == nullptr) return kDefaultMovieVersion;
   TimelineThread* parentTimeline = displayObject->parent->timeline;
-  int parentVersion = parentTimeline != nullptr ? parentTimeline->GetVersion() : 8;
+  int parentVersion = parentTimeline != nullptr ? parentTimeline->GetVersion() : kDefaultMovieVersion;
   return parentVersion >= 6 ? parentVersion : 0;
 }
 

@@ -32,12 +32,16 @@ class Sprite : public TimelineThread, public Movie {
 
   // The stored version; before the header, one derived from the parent movie.
   int MovieVersion() const;
-  // The version of the root movie of this sprite; the stored one is read
-  // at once (only a movie whose header has not come derives one).
+  // The version of the root movie of this sprite, answered at once but for
+  // a placed movie whose header has not come (MovieVersion derives it).
   int CachedVersion() const {
     if (movie != this && movie != nullptr) return movie->CachedVersion();
-    return version != 0 ? version : MovieVersion();
+    if (version != 0) return version;
+    return displayObject != nullptr ? MovieVersion() : kDefaultMovieVersion;
   }
+  // The version of a movie whose header has not come and that lies inside
+  // no other movie.
+  static constexpr int kDefaultMovieVersion = 8;
   // Whether this movie or any movie that contains it is of version 8 or later.
   bool InVersion8Tree() const;
   WeakHandle* GetWeakHandle();
