@@ -283,7 +283,10 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   SecurityContext* security = function->securityContext();
   CallContextPool* pool = state.callPool;
   ScriptContext* context = pool != nullptr ? pool->Top() : nullptr;
-  if (chain == nullptr || chain->next() == nullptr || security == nullptr || context == nullptr) return false;
+  if (chain == nullptr || chain->next() == nullptr || chain->rangeStart() != 0 || security == nullptr ||
+      context == nullptr) {
+    return false;
+  }
   // A kept context's queue is open and holds its cancelled body record or
   // nothing (see CallContextPool::PopContext).
   ActionRecord* record = context->queue->head();
@@ -413,9 +416,13 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   // definitions) and puts no scope links of its own runs without one: an
   // empty object in front of a chain of two or more links is never read
   // from and never receives a variable (new variables go to the object
-  // before the chain's last).
+  // before the chain's last). Not while the chain starts with a with-scope
+  // of the defining block still in force: its range counts in the definer's
+  // offsets, and only an activation in front keeps the callee's loop from
+  // leaving it.
   ScriptObject* activation = nullptr;
-  if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr) {
+  if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr &&
+      chain->rangeStart() == 0) {
     context->mayCreateThisObject = 0;
     context->activationOmitted = 1;
     SetScopeChain(context, chain);

@@ -213,6 +213,23 @@ Bytes DefinedInsideWith() {
   return a.End().Finish();
 }
 
+// The same function called from inside the with-body: it sees the with
+// object, and the with-scope still ends with its body.
+Bytes CalledInsideWith() {
+  ActionAssembler a;
+  auto traceK = [&] { TraceLabelled(a, [&] { a.Push(PushItem::String("k")).Op(kOpReadVariable); }); };
+  a.Push({PushItem::String("k"), PushItem::String("from with"), PushItem::Integer(1)}).Op(kOpMakeObject);
+  a.BeginWith();
+  a.BeginFunctionEx("inside", 1, kRegistersOnly, {});
+  traceK();
+  a.EndFunction();
+  CallByName(a, "inside").Op(kOpDrop);
+  traceK();
+  a.EndWith();
+  traceK();
+  return a.End().Finish();
+}
+
 TEST_F(FrameSwitchTest, CallsAndReturnsGiveThePlainResultsWithAndWithoutTheQuickRoads) {
   struct Case {
     const char* name;
@@ -230,6 +247,7 @@ TEST_F(FrameSwitchTest, CallsAndReturnsGiveThePlainResultsWithAndWithoutTheQuick
       {"throws and finally", ThrowsAndFinally(), 7, "caught x|finally|after"},
       {"with in a callee", WithInCallee(), 7, "inner|outer|back"},
       {"defined inside with", DefinedInsideWith(), 7, "r:from with"},
+      {"called inside with", CalledInsideWith(), 7, "r:from with|r:from with|r:undefined"},
   };
   for (const Case& c : cases) {
     uint16_t counted[2] = {};
