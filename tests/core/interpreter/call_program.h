@@ -1191,6 +1191,12 @@ class CallProgram : public ProgramWriter {
     Note("end " + s.name);
     shape_ = nullptr;
     if (around != 0) {
+      if (rng_.OneIn(2)) {
+        // Called while the with body that made it runs: trace(name(1)).
+        Push({I(1), I(1), S(s.name)}, "1 1 '" + s.name + "'");
+        Code(kOpCallNamed, "CallNamed");
+        TraceValue();
+      }
       --indent_;
       a_.EndWith();
       Note("end with");
