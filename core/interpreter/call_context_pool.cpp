@@ -1,5 +1,7 @@
 #include "core/interpreter/call_context_pool.h"
 
+#include <new>
+
 #include "core/garbage_collector.h"
 #include "core/scope_link.h"
 #include "core/script_object.h"
@@ -9,7 +11,8 @@
 
 namespace vxm {
 
-CallContextPool::CallContextPool(GarbageCollector* gc) : GcRoot(gc, nullptr, 0) {
+CallContextPool::CallContextPool(GarbageCollector* gc, const bool* fastPathsOff)
+    : GcRoot(gc, nullptr, 0), fastPathsOff_(fastPathsOff) {
   SetRange(spares_, sizeof(spares_));
 }
 
@@ -21,6 +24,23 @@ CallContextPool::~CallContextPool() {
 }
 
 void CallContextPool::FreeArguments(ScriptValue* arguments) { GarbageCollector::Of(arguments)->Free(arguments); }
+
+void CallContextPool::RemakeFinishedCall(PlayerCore& player, ScriptContext* context) {
+  ActionQueue* queue = context->queue;
+  ScriptValue* registers = context->registers;
+  uint8_t capacity = context->registerCapacity;
+  ScriptValue* arguments = context->arguments;
+  // What the destructor lets go of, but the queue and the registers.
+  context->ownsQueueAndBlocks = 0;
+  context->~ScriptContext();
+  if (arguments != nullptr) FreeArguments(arguments);
+  for (uint32_t i = 0; registers != nullptr && i < capacity; ++i) registers[i].SetUndefined();
+  queue->ResetKeepingOnly();
+  auto* fresh = ::new (static_cast<void*>(context)) ScriptContext(&player);
+  GcStore(fresh, &fresh->queue, queue);
+  GcStore(fresh, &fresh->registers, registers);
+  fresh->registerCapacity = capacity;
+}
 
 bool TakeRegisters(GarbageCollector* gc, ScriptContext* context, uint32_t n) {
   if (context->registers != nullptr && n > 0 && context->registerCapacity >= n) {

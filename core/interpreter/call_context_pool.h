@@ -23,7 +23,8 @@ class CallContextPool : public GcRoot {
  public:
   static constexpr int kSpares = 32;
 
-  explicit CallContextPool(GarbageCollector* gc);
+  // fastPathsOff: the interpreter's switch (see InterpreterState), read at each pop.
+  CallContextPool(GarbageCollector* gc, const bool* fastPathsOff);
   ~CallContextPool() override;
 
   // The spare that Take would hand out, or null.
@@ -43,7 +44,7 @@ class CallContextPool : public GcRoot {
   // chain let go, argument array freed, register values undefined, its
   // sole record cancelled; any other records freed) and is kept; any other,
   // or one more than the pool holds, is deleted.
-  void PopContext(PlayerCore& /*player*/, DisplayList& list) {
+  [[gnu::always_inline]] void PopContext(PlayerCore& player, DisplayList& list) {
     ScriptContext* top = list.contextTop;
     if (top == nullptr) return;
     if (count_ == kSpares || top->kind == 0 || !top->ownsQueueAndBlocks || top->queue == nullptr) {
@@ -52,7 +53,11 @@ class CallContextPool : public GcRoot {
     }
     list.contextTop = top->previous;
     --list.contextDepth;
-    ClearFinishedCall(top);
+    if (*fastPathsOff_) [[unlikely]] {
+      RemakeFinishedCall(player, top);
+    } else {
+      ClearFinishedCall(top);
+    }
     spares_[count_++] = top;
   }
   int count() const { return count_; }
@@ -63,7 +68,7 @@ class CallContextPool : public GcRoot {
   // queue open) and its register array with every value undefined. Values
   // left in the registers drop no counts, as freeing the array would drop
   // none.
-  static void ClearFinishedCall(ScriptContext* context) {
+  [[gnu::always_inline]] static void ClearFinishedCall(ScriptContext* context) {
     if (context->thisObject != nullptr) context->thisObject->Release();
     if (context->scopeChain != nullptr) context->scopeChain->Release();
     if (context->arguments != nullptr) FreeArguments(context->arguments);
@@ -92,7 +97,11 @@ class CallContextPool : public GcRoot {
     context->setTargetFlag = 0;
   }
   static void FreeArguments(ScriptValue* arguments);
+  // The same end by destruction and construction anew (fast paths off: the
+  // differential test compares the two).
+  [[gnu::cold]] static void RemakeFinishedCall(PlayerCore& player, ScriptContext* context);
 
+  const bool* fastPathsOff_;
   ScriptContext* spares_[kSpares] = {};
   int count_ = 0;
 };

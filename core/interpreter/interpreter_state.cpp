@@ -16,7 +16,7 @@ InterpreterState* MakeInterpreterState(PlayerCore& player) {
   auto* state = new (memory) InterpreterState();
   state->throwing.operands = new ValueStack(player.collector());
   state->throwing.thrown = new ValueStack(player.collector());
-  state->callPool = new CallContextPool(player.collector());
+  state->callPool = new CallContextPool(player.collector(), &state->fastPathsOff);
   if (state->throwing.operands == nullptr || state->throwing.thrown == nullptr || state->callPool == nullptr) {
     DeleteInterpreterState(state);
     return nullptr;
