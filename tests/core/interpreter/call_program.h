@@ -1348,6 +1348,18 @@ class CallProgram : public ProgramWriter {
 
   void Epilogue(const Shape& s) {
     bool tries = version_ >= 7 && !s.lean;
+    if (tries && rng_.OneIn(16)) {
+      // A try whose sizes run past the end of the body (as a damaged movie
+      // may have it): the body ends inside its range, with its record still
+      // in force.
+      static const uint8_t kFlags[] = {1, 2, 3};
+      uint8_t flags = kFlags[rng_.Below(3)];
+      a_.Record(kOpTry, {flags, 0xE8, 0x03, 0x10, 0x00, 0x10, 0x00, 'e', 0});
+      Note("try (catch e / finally) with sizes 1000, 16, 16 (past the end)");
+      PushExpression();
+      TraceValue();
+      return;
+    }
     switch (rng_.Below(tries ? 6 : 3)) {
       case 0:
         break;  // falls off the end: undefined
