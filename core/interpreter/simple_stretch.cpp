@@ -223,6 +223,16 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
   bool result = false;  // of a comparison
 
   auto sync = [&] { stack.SetCountInPlace(static_cast<uint32_t>(sp - base)); };
+  // Counts the action just run; when the counter wraps, the time limit is
+  // checked.
+  auto countAction = [&] {
+    if (--actionsLeft == 0) {
+      sync();
+      state.actionCounter = 0;
+      actionsLeft = 0x10000u;
+      CheckTimeLimit(player, state);
+    }
+  };
   auto reload = [&] {
     base = stack.slots();
     sp = base + stack.count();
@@ -627,12 +637,7 @@ ret:
   // No try record is in force and nothing unwinds: the block ends with the
   // value on top (OpReturnHandler's road without them).
   pc = ip->next;
-  if (--actionsLeft == 0) {
-    sync();
-    state.actionCounter = 0;
-    actionsLeft = 0x10000u;
-    CheckTimeLimit(player, state);
-  }
+  countAction();
   if (player.abortFlag) {
     endHow = BlockEnd::kAborted;
     goto frameEnd;
@@ -656,12 +661,7 @@ countThenAbort:
 countThenLeave:
   // The last action of the stretch: counted (and the time check at a wrap)
   // before it ends.
-  if (--actionsLeft == 0) {
-    sync();
-    state.actionCounter = 0;
-    actionsLeft = 0x10000u;
-    CheckTimeLimit(player, state);
-  }
+  countAction();
   if (player.abortFlag) {
     endHow = BlockEnd::kAborted;
     goto frameEnd;

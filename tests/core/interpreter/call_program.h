@@ -55,18 +55,7 @@ struct CallScenario {
 inline std::string DescribeLevelOne(Player& player) {
   Sprite* one = player.FindLevel(1);
   if (one == nullptr || one->scriptObject == nullptr) return "";
-  std::string out = "\nlevel 1: ";
-  ScriptObject* object = one->scriptObject;
-  for (uint32_t i = 0; i < object->count(); ++i) {
-    const PropEntry& entry = object->entries()[i];
-    if (entry.IsFree()) continue;
-    char* text = entry.NameString()->ToUtf8Copy();
-    std::string name = text != nullptr ? text : "?";
-    MemFree(text);
-    if (name == "__proto__" || name == "constructor") continue;
-    out += name + "=" + DescribeValue(player, entry.value, 1) + "; ";
-  }
-  return out;
+  return "\nlevel 1: " + DescribeEntries(player, one->scriptObject, 1, "; ");
 }
 
 // Gives a level the movie's URL and version and binds its security context.
@@ -1275,18 +1264,29 @@ class CallProgram : public ProgramWriter {
     TraceValue();
   }
 
-  void GuardedStatement(const Shape& s) {
-    bool tries = version_ >= 7 && !s.lean;
-    switch (rng_.Below(15)) {
+  // Draws 12 to 14 of a statement's 15: tellTarget, a frame run as a
+  // subroutine, a goto. False for the other draws.
+  bool TargetOrFrameStatement(uint32_t draw) {
+    switch (draw) {
       case 12:
         TellTarget();
-        break;
+        return true;
       case 13:
         RunFrame();
-        break;
+        return true;
       case 14:
         GotoFrame();
-        break;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void GuardedStatement(const Shape& s) {
+    bool tries = version_ >= 7 && !s.lean;
+    auto draw = rng_.Below(15);
+    if (TargetOrFrameStatement(draw)) return;
+    switch (draw) {
       case 0:
       case 1:
         SideCall();
@@ -1597,16 +1597,9 @@ class CallProgram : public ProgramWriter {
       TraceValue();
       return;
     }
-    switch (rng_.Below(15)) {
-      case 12:
-        TellTarget();
-        break;
-      case 13:
-        RunFrame();
-        break;
-      case 14:
-        GotoFrame();
-        break;
+    auto draw = rng_.Below(15);
+    if (TargetOrFrameStatement(draw)) return;
+    switch (draw) {
       case 0:
       case 1:
       case 2:

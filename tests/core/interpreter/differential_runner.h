@@ -50,6 +50,24 @@ class DifferentialPlayer : public Player {
   uint32_t now_ = 0;
 };
 
+inline std::string DescribeValue(Player& player, ScriptValue raw, int depth);
+
+// An object's own entries as "name=value" each followed by separator, the
+// class links left out (they are the library's, the same in every run).
+inline std::string DescribeEntries(Player& player, ScriptObject* object, int depth, const char* separator) {
+  std::string out;
+  for (uint32_t i = 0; i < object->count(); ++i) {
+    const PropEntry& entry = object->entries()[i];
+    if (entry.IsFree()) continue;
+    char* text = entry.NameString()->ToUtf8Copy();
+    std::string name = text != nullptr ? text : "?";
+    MemFree(text);
+    if (name == "__proto__" || name == "constructor") continue;
+    out += name + "=" + DescribeValue(player, entry.value, depth) + separator;
+  }
+  return out;
+}
+
 // A value as its kind and contents; objects as their own entries, two levels deep.
 inline std::string DescribeValue(Player& player, ScriptValue raw, int depth) {
   ScriptValue v = raw.LookThrough();
@@ -79,18 +97,7 @@ inline std::string DescribeValue(Player& player, ScriptValue raw, int depth) {
     if (object == nullptr) return out + "o:null";
     if (object->IsFunction()) return out + "fn";
     if (depth <= 0) return out + "o";
-    out += "{";
-    for (uint32_t i = 0; i < object->count(); ++i) {
-      const PropEntry& entry = object->entries()[i];
-      if (entry.IsFree()) continue;
-      char* text = entry.NameString()->ToUtf8Copy();
-      std::string name = text != nullptr ? text : "?";
-      MemFree(text);
-      // The class links are the library's, the same in every run.
-      if (name == "__proto__" || name == "constructor") continue;
-      out += name + "=" + DescribeValue(player, entry.value, depth - 1) + ";";
-    }
-    return out + "}";
+    return out + "{" + DescribeEntries(player, object, depth - 1, ";") + "}";
   }
   char* text = ValueToCString(player, v);
   out += "?:" + std::string(text != nullptr ? text : "");
@@ -106,17 +113,7 @@ inline std::string DescribeRun(Player& player, const std::string& trace) {
   for (uint32_t i = stack.count(); i > 0; --i) out += " " + DescribeValue(player, stack.At(i - 1), 1);
   stack.Truncate(0);
   out += "\nvariables: ";
-  if (ScriptObject* object = player.levelZero()->scriptObject) {
-    for (uint32_t i = 0; i < object->count(); ++i) {
-      const PropEntry& entry = object->entries()[i];
-      if (entry.IsFree()) continue;
-      char* text = entry.NameString()->ToUtf8Copy();
-      std::string name = text != nullptr ? text : "?";
-      MemFree(text);
-      if (name == "__proto__" || name == "constructor") continue;
-      out += name + "=" + DescribeValue(player, entry.value, 2) + "; ";
-    }
-  }
+  if (ScriptObject* object = player.levelZero()->scriptObject) out += DescribeEntries(player, object, 2, "; ");
   return out + (player.abortFlag ? "\naborted" : "");
 }
 
