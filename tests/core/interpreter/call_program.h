@@ -74,14 +74,8 @@ inline void BindLevel(Player& player, Sprite* level, const char* url, int versio
 // variables.
 inline std::string RunScenario(const CallScenario& scenario, bool fastPathsOff) {
   PlayerGlobals globals;
-  auto* player = new DifferentialPlayer(&globals);
-  if (!player->Init()) {
-    delete player;
-    return "<no player>";
-  }
-  player->scriptTimeLimitMs = 0;
-  globals.random = RandomState{0x2545F491u, kRandomTaps};
-  GetInterpreterState(*player)->fastPathsOff = fastPathsOff;
+  DifferentialPlayer* player = NewDifferentialPlayer(globals, fastPathsOff);
+  if (player == nullptr) return "<no player>";
   auto movieOf = [](int version, bool subroutine) {
     tools::MovieBuilder movie(version);
     movie.tags().FrameEnd();

@@ -117,19 +117,26 @@ inline std::string DescribeRun(Player& player, const std::string& trace) {
   return out + (player.abortFlag ? "\naborted" : "");
 }
 
+// A fresh player for one run: no time limit, a fixed random seed, the fast
+// paths on or off; null when it cannot start.
+inline DifferentialPlayer* NewDifferentialPlayer(PlayerGlobals& globals, bool fastPathsOff) {
+  auto* player = new DifferentialPlayer(&globals);
+  if (!player->Init()) {
+    delete player;
+    return nullptr;
+  }
+  player->scriptTimeLimitMs = 0;
+  globals.random = RandomState{0x2545F491u, kRandomTaps};
+  GetInterpreterState(*player)->fastPathsOff = fastPathsOff;
+  return player;
+}
+
 // Runs block as the frame actions of level 0 of a fresh player of the given
 // movie version (fast paths on or off) and gives the account of the run.
 inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool fastPathsOff) {
   PlayerGlobals globals;
-  auto* player = new DifferentialPlayer(&globals);
-  if (!player->Init()) {
-    delete player;
-    return "<no player>";
-  }
-  player->scriptTimeLimitMs = 0;
-  globals.random = RandomState{0x2545F491u, kRandomTaps};
-  InterpreterState* state = GetInterpreterState(*player);
-  state->fastPathsOff = fastPathsOff;
+  DifferentialPlayer* player = NewDifferentialPlayer(globals, fastPathsOff);
+  if (player == nullptr) return "<no player>";
   // Level 0 plays an empty movie of that version; its context runs.
   tools::MovieBuilder movie(version);
   movie.tags().FrameEnd();
