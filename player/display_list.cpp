@@ -115,12 +115,6 @@ void DisplayList::TearDown() {
   raster = nullptr;
 }
 
-void DisplayList::PushScriptContext(ScriptContext* context) {
-  GcStore(context, &context->previous, contextTop);
-  contextTop = context;
-  ++contextDepth;
-}
-
 void DisplayList::PopScriptContext() {
   ScriptContext* top = contextTop;
   if (top == nullptr) return;

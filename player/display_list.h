@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/garbage_collector.h"
 #include "core/matrix.h"
 #include "core/script_value.h"
 #include "player/action_queue.h"
@@ -107,7 +108,11 @@ class DisplayList {
   void EndRebuild();
   void CancelActionsFor(TimelineThread* timeline);
 
-  void PushScriptContext(ScriptContext* context);
+  void PushScriptContext(ScriptContext* context) {
+    GcStore(context, &context->previous, contextTop);
+    contextTop = context;
+    ++contextDepth;
+  }
   void PopScriptContext();
 
   // Timelines: every live one is in `timelines`.

@@ -306,16 +306,13 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   GarbageCollector* gc = player.collector();
   if (gc->marking()) {
     GcBarrier(gc, context, uintptr_t(function->constantPool()));
-    GcBarrier(gc, context, uintptr_t(caller));
     GcBarrier(gc, context, uintptr_t(chain));
     GcBarrier(gc, context, uintptr_t(function));
     GcBarrier(gc, record, uintptr_t(clip));
   }
   // The body starts with the constant pool current where it was defined.
   context->constantPool = function->constantPool();
-  context->previous = caller;
-  list.contextTop = context;
-  ++list.contextDepth;
+  list.PushScriptContext(context);
   chain->AddRef();
   context->scopeChain = chain;
   context->mayCreateThisObject = 0;
