@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "server/amf0_payloads.h"
 
 namespace vxm {

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "core/garbage_collector.h"
-#include "core/gc_root.h"
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
+#include "core/memory/garbage_collector.h"
+#include "core/memory/gc_root.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
 #include "platform/clock.h"
 #include "platform/thread_stack.h"
 

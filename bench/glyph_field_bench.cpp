@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "text/distance_field_build.h"
-#include "text/distance_field_render.h"
-#include "text/glyph_cache.h"
+#include "text/antialias/distance_field_build.h"
+#include "text/antialias/distance_field_render.h"
+#include "text/antialias/glyph_cache.h"
 
 namespace vxm {
 namespace {

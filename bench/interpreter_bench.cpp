@@ -1,19 +1,19 @@
 // The interpreter loop against an embedded JavaScript engine on the same
 // programs: arithmetic on registers, variables and members by name, string
 // building and recursive calls (fib 25).
-// bench-links: vxm_interpreter vxm_player vxm_tools duktape
+// bench-links: vxm_player vxm_tools duktape
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 
 #include <cstdio>
 #include <string>
 
-#include "core/action_codes.h"
-#include "core/action_format.h"
-#include "core/interpreter/action_interpreter.h"
-#include "player/action_queue.h"
+#include "core/bytecode/action_codes.h"
+#include "core/bytecode/action_format.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/timeline/action_queue.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tools/lib/action_assembler.h"
 
 namespace vxm {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "player/movie_header.h"
-#include "player/movie_reader.h"
-#include "player/movie_stream.h"
-#include "player/tag_codes.h"
+#include "player/movie/movie_header.h"
+#include "player/movie/movie_reader.h"
+#include "player/movie/movie_stream.h"
+#include "player/movie/tag_codes.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 

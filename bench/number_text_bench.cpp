@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem_alloc.h"
-#include "core/number_text.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/number_text.h"
 
 namespace vxm {
 namespace {

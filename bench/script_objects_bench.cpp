@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/gc_root.h"
-#include "core/page_heap.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
-#include "core/script_string.h"
+#include "core/memory/gc_root.h"
+#include "core/memory/page_heap.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
+#include "core/script/script_string.h"
 
 namespace vxm {
 namespace {

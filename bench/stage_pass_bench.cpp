@@ -4,11 +4,11 @@
 // and only its old and new rectangles are repainted.
 #include <benchmark/benchmark.h>
 
-#include "core/garbage_collector.h"
-#include "player/display_list.h"
-#include "player/display_object.h"
+#include "core/memory/garbage_collector.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
 #include "player/player_core.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/display/display_surface.h"
 #include "render/pixels/pixel_surface.h"
 #include "tools/lib/control_tags.h"

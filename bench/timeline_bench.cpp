@@ -4,9 +4,9 @@
 // backward seek that rebuilds the 1,000 objects.
 #include <benchmark/benchmark.h>
 
-#include "core/garbage_collector.h"
+#include "core/memory/garbage_collector.h"
 #include "player/player_core.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"

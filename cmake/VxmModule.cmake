@@ -23,12 +23,20 @@ function(vxm_add_module name)
   endif()
 endfunction()
 
-# vxm_add_test_folder(NAME [DEPS lib...])
-# Every .cpp in the calling test folder becomes part of one GoogleTest
-# program, NAME_tests, registered with CTest test by test.
+# vxm_add_test_folder(NAME [DEPS lib...] [DIRS dir...])
+# Every .cpp in the calling test folder (or in the DIRS subfolders of it, "."
+# for the folder itself) becomes part of one GoogleTest program, NAME_tests,
+# registered with CTest test by test.
 function(vxm_add_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${dir_sources})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -6,7 +6,7 @@
 // ".." segments climb above "/"; "." and ".." are resolved by text.
 #pragma once
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 #include "net/url_string.h"
 
 namespace vxm {

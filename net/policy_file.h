@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 
 namespace vxm {
 

@@ -1,7 +1,7 @@
 #include "net/request_filter.h"
 
-#include "core/cstring_utils.h"
-#include "core/interpreter/url_requests.h"  // SandboxType
+#include "core/base/cstring_utils.h"
+#include "player/actions/url_requests.h"  // SandboxType
 #include "net/security_domains.h"
 
 namespace vxm {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

@@ -2,7 +2,7 @@
 // the per-object header list the request's header block is built from.
 #pragma once
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 
 namespace vxm {
 

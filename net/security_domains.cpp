@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cstring_utils.h"
+#include "core/base/cstring_utils.h"
 #include "net/url_string.h"
 
 namespace vxm {

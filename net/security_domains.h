@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/name_paths.h"  // SchemeList
-#include "core/string_buffer.h"
+#include "core/script/name_paths.h"  // SchemeList
+#include "core/base/string_buffer.h"
 
 namespace vxm {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/code_pages.h"
+#include "core/base/code_pages.h"
 #include "net/url_string.h"
 
 namespace vxm {

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/code_pages.h"
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
-#include "core/text_conversion.h"
+#include "core/base/code_pages.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/text_conversion.h"
 #include "net/security_domains.h"
 
 namespace vxm {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 
 namespace vxm {
 
@@ -52,7 +52,7 @@ class UrlString {
   // settings): "local" for a file URL, else the text's security domain,
   // exact when forceExact is set, the superdomain for the settings site's
   // context, otherwise as the context's exactSettings say; that value is
-  // locked by the call (net/security_domain_name.cpp).
+  // locked by the call (player/security/security_domain_name.cpp).
   void SecurityDomainName(StringBuffer* out, SecurityContextRecord* context, bool forceExact) const;
   // New MemAlloc copy of the path for opening a file: from version 6 a path
   // that is not pure ASCII is converted from UTF-8 to the system code page.

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
-#include "core/security_scope.h"
-#include "core/text_conversion.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
+#include "core/script/security_scope.h"
+#include "core/base/text_conversion.h"
 
 namespace vxm {
 

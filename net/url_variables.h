@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 
 namespace vxm {
 

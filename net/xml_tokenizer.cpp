@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/cstring_utils.h"
+#include "core/base/cstring_utils.h"
 
 namespace vxm {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/script_object.h"
-#include "core/string_buffer.h"
+#include "core/script/script_object.h"
+#include "core/base/string_buffer.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 
 namespace vxm {
 

@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/gc_object.h"
-#include "core/script_value.h"
-#include "core/string_buffer.h"
-#include "player/input_state.h"
-#include "player/interval_registry.h"
-#include "player/loopback_ports.h"
+#include "core/memory/gc_object.h"
+#include "core/script/script_value.h"
+#include "core/base/string_buffer.h"
+#include "player/input/input_state.h"
+#include "player/timeline/interval_registry.h"
+#include "player/loading/loopback_ports.h"
 #include "player/player_core.h"
 #include "player/player_globals.h"
-#include "player/text_bindings.h"
-#include "player/text_focus_state.h"
+#include "player/input/text_bindings.h"
+#include "player/input/text_focus_state.h"
 
 namespace vxm {
 
@@ -167,7 +167,7 @@ class Player : private PlayerHeap, public PlayerCore {
   bool QuitIfCorruptMovie();
   // Calls a function with this and arguments and runs it to completion
   // (getters, conversions, handlers); false when it could not be called or
-  // scripts were aborted. Defined with the call machinery (core/interpreter).
+  // scripts were aborted. Defined with the call machinery (player/interpreter).
   bool CallFunction(ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args, int argc,
                     ScriptValue* result) override;
 
@@ -181,7 +181,7 @@ class Player : private PlayerHeap, public PlayerCore {
   bool PlayRootMovieBytes(const uint8_t* bytes, size_t n);
   bool resetting = false;
 
-  // A clip event to every clip (player/clip_events_broadcast.cpp); with
+  // A clip event to every clip (player/timeline/clip_events_broadcast.cpp); with
   // runNow, what was queued runs at once, then a due frame may advance and
   // a pending update-after-event repaint is made.
   void DispatchClipEventToAll(uint32_t event, bool runNow);
@@ -312,10 +312,10 @@ class Player : private PlayerHeap, public PlayerCore {
   SecurityContext* GetHostSecurityDomain(int* none, bool forDomain);
   // The sandbox's records of this player (security contexts and domain
   // records) and its cross-domain policy loader, made on first use
-  // (player/player_security.cpp).
+  // (player/security/player_security.cpp).
   SecurityRegistry* securityRegistry();
   PolicyLoader* policyLoader();
-  // Frees every queued URL request unprocessed (player/url_request_queue.cpp).
+  // Frees every queued URL request unprocessed (player/loading/url_request_queue.cpp).
   void DiscardUrlRequests();
 
   // Level 0 goes to the frame and stops; unless a script runs, the queued
@@ -327,7 +327,7 @@ class Player : private PlayerHeap, public PlayerCore {
   // A movie sprite that is loaded but not displayed, with its level number,
   // on the detached-movies list; null without memory.
   Sprite* NewDetachedMovie(int32_t levelNumber);
-  // Import libraries (player/import_libraries.cpp): loaded into hidden
+  // Import libraries (player/movie/import_libraries.cpp): loaded into hidden
   // levels (detached movies) numbered from kFirstImportLibraryLevel, found
   // by their resolved URL ignoring case, asked for through the request
   // filter and read under the data-access decision.
@@ -336,7 +336,7 @@ class Player : private PlayerHeap, public PlayerCore {
   Sprite* FindLoadedMovieByUrl(const char* url, int* level) override;
   int LoadImportLibrary(const char* url, Sprite* importer) override;
   void CheckImportAccess(Sprite* importer, Sprite* source) override;
-  // Script of one movie reaching objects of another (player/player_security.cpp):
+  // Script of one movie reaching objects of another (player/security/player_security.cpp):
   // the same deciding domain record, else the cross-movie rule with the
   // sandbox's access decision.
   bool SameDomain(const SecurityContext* a, const SecurityContext* b) const override;
@@ -346,7 +346,7 @@ class Player : private PlayerHeap, public PlayerCore {
   // The frame actions of one frame of a clip, queued and run (the playhead
   // stays); then the screen is updated. Nothing past the clip's end.
   void RunFrameActions(TimelineThread* clip, int32_t frame);
-  // The states of the host's menu commands (player/menu_command_states.h).
+  // The states of the host's menu commands (player/input/menu_command_states.h).
   void GetMenuCommandStates(MenuCommandStates* out);
   // Queues an action list for the clip with no handler: on the frame queue,
   // or with kClipActionsFromLoading on the queue of loading events; at most
@@ -416,7 +416,7 @@ class Player : private PlayerHeap, public PlayerCore {
   bool FindFocusableByRect(const SRect& rect, FocusCandidate* out);
   void SetSelectionFocus(DisplayObject* object);
   void SetFocusWithRect(DisplayObject* object);
-  // Shows the keyboard focus on an object (player/text_field_focus.cpp): a
+  // Shows the keyboard focus on an object (player/input/text_field_focus.cpp): a
   // text field takes the text focus with its whole text selected; a button
   // or clip is tracked (pressed by the mouse or released) and gets the
   // focus rectangle that its _focusrect allows. viaMouse: a click away from
@@ -425,7 +425,7 @@ class Player : private PlayerHeap, public PlayerCore {
   void HandleWindowFocus(bool gained);
   // Removes the focus rectangle and forgets the tracked object; redraws.
   void ClearFocusRect();
-  // ---- Tab order (player/tab_order.cpp).
+  // ---- Tab order (player/input/tab_order.cpp).
   // Appends the object with its stage bounds and key (its tabIndex, else
   // xmin / 3 + 2 ymin); the array grows by 50 entries. False without memory.
   bool AddTabCandidate(DisplayObject* object);
@@ -455,7 +455,7 @@ class Player : private PlayerHeap, public PlayerCore {
   TextFocusState textFocusState;
   // Whether the last focus came from the mouse.
   uint32_t focusByMouse = 0;
-  // ---- Text fields under the input (player/text_field_focus.cpp).
+  // ---- Text fields under the input (player/input/text_field_focus.cpp).
   // Right button press: the text field under the point gets the text focus
   // and, unless the point is inside its selection, the caret.
   void FocusTextFieldAt(int32_t x, int32_t y);
@@ -530,7 +530,7 @@ class Player : private PlayerHeap, public PlayerCore {
   int32_t stageHeight = 0;
   static constexpr uint32_t kViewActualSizeShowsClient = 0x1000;
 
-  // ---- URL streams and their glue (player/stream_glue.cpp).
+  // ---- URL streams and their glue (player/loading/stream_glue.cpp).
   // Opens a stream whose data go to the request's target; the stream (valid
   // until it is done), or null when none could be made.
   UrlStream* OpenUrlStream(const UrlStreamRequest& request);
@@ -663,7 +663,7 @@ class Player : private PlayerHeap, public PlayerCore {
   void DeliverLoadInit();
   void ServiceSharedObjectsAndCalls();
   // Runs the URL request queue, then the policy loader's frame step
-  // (player/url_request_queue.cpp).
+  // (player/loading/url_request_queue.cpp).
   void ProcessUrlRequests();
   // One request of the queue; false when something else took it over (it
   // is freed later).

@@ -1,18 +1,18 @@
 #include "player/player_core.h"
 
-#include "core/interpreter/interpreter_state.h"
+#include "player/interpreter/interpreter_state.h"
 
 #include <cstring>
 
-#include "core/garbage_collector.h"
-#include "core/gc_root.h"
-#include "core/interpreter/global_object.h"
-#include "core/script_object.h"
-#include "core/interpreter/url_requests.h"
-#include "player/movie_stream.h"
-#include "player/sprite.h"
-#include "player/timeline_thread.h"
-#include "text/text_snapshot.h"
+#include "core/memory/garbage_collector.h"
+#include "core/memory/gc_root.h"
+#include "player/interpreter/global_object.h"
+#include "core/script/script_object.h"
+#include "player/actions/url_requests.h"
+#include "player/movie/movie_stream.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/timeline_thread.h"
+#include "text/layout/text_snapshot.h"
 
 namespace vxm {
 

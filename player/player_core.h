@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "core/script_runtime.h"
+#include "core/script/script_runtime.h"
 #include "media/sound/sound_channel.h"
 #include "media/sound/sound_transform.h"
-#include "player/display_list.h"
-#include "player/sound_object_link.h"
+#include "player/display/display_list.h"
+#include "player/timeline/sound_object_link.h"
 
 namespace vxm {
 
@@ -71,11 +71,11 @@ class PlayerCore : public ScriptRuntime {
   // (null: level 0): "_levelN" (or "_global") and the names, '/' between
   // them and ':' before the last, as in "_level0/a/b:x". The empty text for
   // an empty path, when no name is left or when the path needs more than 256
-  // names; null without memory (player/absolute_target_path.cpp).
+  // names; null without memory (player/loading/absolute_target_path.cpp).
   char* MakeAbsoluteTargetPath(TimelineThread* clip, const char* path);
 
   // A copy of a clip (not a level) at a depth of 0 to
-  // 0x7EFFFFFD under the clip's parent (player/clip_duplication.cpp); the
+  // 0x7EFFFFFD under the clip's parent (player/timeline/clip_duplication.cpp); the
   // new clip's timeline, or null when refused or nothing was placed.
   TimelineThread* DuplicateClip(TimelineThread* source, ScriptValue name, int32_t depth, ScriptObject* initObject);
 
@@ -102,7 +102,7 @@ class PlayerCore : public ScriptRuntime {
   virtual void CheckImportAccess(Sprite* importer, Sprite* source);
 
   // A SoundStart tag of a timeline for a sound character: a channel in the
-  // process mixer (player/event_sound.cpp).
+  // process mixer (player/timeline/event_sound.cpp).
   virtual void StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info);
   // Whether the frame clock runs (stream sounds start only then).
   virtual bool FrameClockRunning() const { return true; }
@@ -113,7 +113,7 @@ class PlayerCore : public ScriptRuntime {
   virtual LiveAudioRegistry* LiveAudioOutputs() { return nullptr; }
   virtual bool Convert8kAnd16kAudio() const { return false; }
 
-  // Script faces of clips (defined with the interpreter, core/interpreter/).
+  // Script faces of clips (defined with the interpreter, player/interpreter/).
   SecurityContext* RunningContext() const override { return currentContext; }
   char* ClipTargetPath(void* clip) override;
   ScriptObject* ResolveClipPath(const char* path) override;
@@ -125,7 +125,7 @@ class PlayerCore : public ScriptRuntime {
   bool GiveClipDefaultClass(ScriptObject* object) override;
   ScriptObject* WrapperPrototype(uint8_t classCode) override;
 
-  // Global object and classes (core/interpreter/global_object.h).
+  // Global object and classes (player/interpreter/global_object.h).
   // The running security domain's global object; null without a running
   // context; made first when create is set and it is missing.
   ScriptObject* GetGlobalObject(bool create);
@@ -152,10 +152,10 @@ class PlayerCore : public ScriptRuntime {
   // sounds ended by themselves (the mixer appends, the next frame reports).
   SoundTransform globalSoundTransform;
   SoundCompletionList soundCompletions;
-  // The links of Sound objects to their channels (player/sound_object_link.h).
+  // The links of Sound objects to their channels (player/timeline/sound_object_link.h).
   SoundObjectLinks soundLinks;
   int scriptNesting = 0;      // above 0 while the interpreter runs
-  // Stacks and counters of the interpreter (core/interpreter/interpreter_state.h).
+  // Stacks and counters of the interpreter (player/interpreter/interpreter_state.h).
   InterpreterState* interpreter = nullptr;
   uint16_t maxRecursion = 256;
   uint32_t scriptTimeLimitMs = 15000;

@@ -3,14 +3,14 @@
 // actions and the per-frame work, repaints and adapts the quality.
 #include <cfenv>
 
-#include "core/garbage_collector.h"
-#include "player/display_list.h"
+#include "core/memory/garbage_collector.h"
+#include "player/display/display_list.h"
 #include "player/player.h"
-#include "player/player_stream_client.h"
+#include "player/loading/player_stream_client.h"
 #include "player/player_globals.h"
-#include "player/stream_registry.h"
-#include "player/sprite.h"
-#include "player/timeline_thread.h"
+#include "net/stream_registry.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/timeline_thread.h"
 
 namespace vxm {
 namespace {

@@ -1,16 +1,16 @@
 // Steps of the frame driver that the subsystems they belong to fill in as
 // they are built. Each is called at its place in Player::DoFrame; those whose
 // subsystem is not there yet do the least the driver needs.
-#include "core/interpreter/action_interpreter.h"
-#include "core/interpreter/url_requests.h"
-#include "core/mem_alloc.h"
-#include "core/script_object.h"
-#include "player/display_list.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/actions/url_requests.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/script_object.h"
+#include "player/display/display_list.h"
 #include "player/player.h"
-#include "player/sound_service.h"
-#include "player/sprite.h"
-#include "player/timeline_sound.h"
-#include "player/timeline_thread.h"
+#include "player/timeline/sound_service.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/timeline_sound.h"
+#include "player/timeline/timeline_thread.h"
 
 namespace vxm {
 
@@ -54,7 +54,7 @@ void Player::UpdateDragAndMouse() {
     UpdateMouseTarget(input.pointer, input.buttonState, false);
 }
 
-// Stream sound (player/timeline_sound.h): first the tags the feeders met
+// Stream sound (player/timeline/timeline_sound.h): first the tags the feeders met
 // ahead run here on the window thread and the feeders see the newest data;
 // then the first stream-sound timeline whose channel can lead the frames.
 bool Player::FindStreamSoundMaster(TimelineThread** master, StreamSoundLead* lead) {

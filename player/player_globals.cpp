@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/name_paths.h"
+#include "core/script/name_paths.h"
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/sound_mixer.h"
-#include "player/edit_text_hooks.h"
+#include "player/input/edit_text_hooks.h"
 #include "platform/process_lock.h"
-#include "player/sound_service.h"
-#include "player/stream_registry.h"
+#include "player/timeline/sound_service.h"
+#include "net/stream_registry.h"
 #include "render/raster/raster_tables.h"
 
 namespace vxm {

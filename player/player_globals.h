@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/random.h"
+#include "core/base/random.h"
 
 namespace vxm {
 
@@ -79,7 +79,7 @@ class PlayerGlobals {
   // Guards the text anti-aliasing settings and the glyph caches; taken again
   // by its owner (a cache flush inside a locked native call).
   std::recursive_mutex contextLock;
-  AaSettings* aaSettings = nullptr;  // made on first use (text/aa_settings.h)
+  AaSettings* aaSettings = nullptr;  // made on first use (text/antialias/aa_settings.h)
   AdminSettings settings;
   LocalSandboxSetting* localSandbox = nullptr;
   char* settingsSiteUrl = nullptr;

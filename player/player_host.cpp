@@ -2,12 +2,12 @@
 // work: key events, the base URL and URL resolution, host commands, reset.
 #include <cstring>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
-#include "core/name_map.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/name_map.h"
 #include "net/url_string.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 
 namespace vxm {
 

@@ -1,8 +1,8 @@
 // Painting: the offscreen window surface, rendering the dirty stage into it
 // and copying the dirty rectangles to the window.
-#include "player/display_list.h"
+#include "player/display/display_list.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/display/display_surface.h"
 #include "render/display/stage_view.h"
 #include "render/pixels/pixel_surface.h"

@@ -1,7 +1,7 @@
 #include "player/print_job.h"
 
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 
 namespace vxm {
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/conversions.h"
-#include "core/date_object.h"
-#include "core/mem_alloc.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
-#include "core/script_string.h"
+#include "core/script/conversions.h"
+#include "core/script/date_object.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
+#include "core/script/script_string.h"
 #include "server/amf0_payloads.h"
 
 namespace vxm {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/script_value.h"
+#include "core/script/script_value.h"
 #include "server/amf0_types.h"
 #include "server/amf_class_services.h"
 #include "server/byte_stream.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 

@@ -2,7 +2,7 @@
 // events it answers, the peer's acknowledgements and bandwidth requests.
 #include "server/chunk_writer.h"
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

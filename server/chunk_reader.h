@@ -7,7 +7,7 @@
 
 #include "server/chunk_channel.h"
 #include "server/handshake.h"
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 

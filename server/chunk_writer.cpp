@@ -1,6 +1,6 @@
 #include "server/chunk_writer.h"
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

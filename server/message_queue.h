@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "server/chunk_channel.h"
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 

@@ -1,9 +1,9 @@
 #include "server/player_amf_classes.h"
 
-#include "core/interpreter/action_interpreter.h"
-#include "core/interpreter/function_call.h"
-#include "core/interpreter/interpreter_state.h"
-#include "core/value_stack.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/interpreter/function_call.h"
+#include "player/interpreter/interpreter_state.h"
+#include "core/script/value_stack.h"
 #include "player/player.h"
 
 namespace vxm {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/code_pages.h"
-#include "core/mem_alloc.h"
+#include "core/base/code_pages.h"
+#include "core/memory/mem_alloc.h"
 #include "platform/clipboard_store.h"
 
 namespace vxm {

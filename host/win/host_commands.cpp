@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cstring_utils.h"
-#include "core/number_text.h"
+#include "core/base/cstring_utils.h"
+#include "core/base/number_text.h"
 
 namespace vxm {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "player/key_event.h"
+#include "player/input/key_event.h"
 
 namespace vxm {
 

@@ -1,9 +1,9 @@
 #include "host/win/menu_captions.h"
 
-#include "core/script_string.h"
-#include "core/script_value.h"
+#include "core/script/script_string.h"
+#include "core/script/script_value.h"
 #include "host/win/projector_player.h"
-#include "player/context_menu.h"
+#include "player/input/context_menu.h"
 #include "player/player.h"
 
 namespace vxm {

@@ -1,8 +1,8 @@
 #include "host/win/movie_paths.h"
 
-#include "core/code_pages.h"
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/code_pages.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 #include "platform/file_io.h"
 
 namespace vxm {

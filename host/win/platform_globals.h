@@ -4,7 +4,7 @@
 // file was looked for.
 #pragma once
 
-#include "core/hash_table.h"
+#include "core/base/hash_table.h"
 #include "host/win/clipboard.h"
 #include "host/win/palette_pool.h"
 

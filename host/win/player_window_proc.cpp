@@ -1,17 +1,17 @@
 // The message table of the player window.
 #include <cfenv>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/clipboard.h"
 #include "host/win/key_event.h"
 #include "host/win/palette_pool.h"
 #include "host/win/projector_app.h"
 #include "host/win/projector_player.h"
 #include "host/win/screen_surface.h"
-#include "net/url_stream.h"
+#include "player/loading/url_stream.h"
 #include "platform/virtual_keys.h"
-#include "player/display_list.h"
-#include "player/stream_registry.h"
+#include "player/display/display_list.h"
+#include "net/stream_registry.h"
 
 namespace vxm {
 namespace {

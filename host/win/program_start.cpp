@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/message_loop.h"
 #include "host/win/platform_globals.h"
 #include "host/win/projector_app.h"

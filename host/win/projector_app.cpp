@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/message_loop.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 
 namespace vxm {
 namespace {

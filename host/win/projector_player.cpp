@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/screen_surface.h"
 #include "platform/message_box.h"
 #include "platform/process_info.h"
 #include "platform/process_spawn.h"
-#include "player/stream_registry.h"
+#include "net/stream_registry.h"
 
 namespace vxm {
 namespace {

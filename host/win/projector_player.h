@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "host/win/frame_timer.h"
 #include "host/win/host_commands.h"
 #include "host/win/message_loop.h"

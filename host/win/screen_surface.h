@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "host/win/palette_pool.h"
 #include "platform/window_backend.h"
 #include "render/pixels/pixel_surface.h"

@@ -1,6 +1,6 @@
 #include "host/win/startup_movie.h"
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/command_line.h"
 
 namespace vxm {

@@ -1,7 +1,7 @@
 #include "host/win/win_player.h"
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

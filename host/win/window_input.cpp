@@ -7,8 +7,8 @@
 #include "platform/code_page_converter.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
-#include "player/display_object.h"
-#include "player/text_field_input.h"
+#include "player/display/display_object.h"
+#include "player/input/text_field_input.h"
 
 namespace vxm {
 

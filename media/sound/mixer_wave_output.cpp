@@ -1,7 +1,7 @@
 // The device side of the mixer: output format from the device's
 // capabilities, opening and closing, buffer headers, the mixing timer and
 // the done callback.
-#include "core/fixed_math.h"
+#include "core/base/fixed_math.h"
 #include "media/sound/sound_mixer.h"
 #include "media/sound/wave_format.h"
 #include "platform/process_lock.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "media/codec/mpeg_audio_header.h"
 
 namespace vxm {

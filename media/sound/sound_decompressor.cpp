@@ -1,6 +1,6 @@
 #include "media/sound/sound_decompressor.h"
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "media/sound/adpcm_decompressor.h"
 #include "media/sound/mp3_decompressor.h"
 #include "media/sound/raw_decompressor.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
 #include "media/sound/raw_decompressor.h"
 #include "media/sound/sample_conversion.h"
 #include "platform/clock.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/mem_alloc.h"
-#include "core/random.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/random.h"
 #include "media/sound/speech_bit_allocation.h"
 #include "media/sound/speech_codec_tables.h"
 #include "media/sound/speech_transform.h"

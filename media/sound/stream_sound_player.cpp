@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/wave_out_device.h"
 #include "platform/clock.h"
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "media/sound/wave_format.h"
 #include "platform/periodic_timer.h"
 

@@ -1,6 +1,6 @@
 #include "media/sound/wave_out_device.h"
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "media/sound/stream_sound_player.h"
 #include "media/sound/wave_format.h"
 #include "platform/periodic_timer.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "render/display/dirty_rects.h"
 #include "render/pixels/pixel_surface.h"
 #include "render/raster/raster_context.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/fixed_math.h"
+#include "core/base/fixed_math.h"
 #include "render/raster/fill_record.h"
 
 namespace vxm {

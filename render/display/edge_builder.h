@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/fixed_allocator.h"
-#include "core/matrix.h"
+#include "core/memory/fixed_allocator.h"
+#include "core/base/matrix.h"
 #include "render/display/curve.h"
 #include "render/raster/raster_edge.h"
 

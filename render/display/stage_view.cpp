@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/fixed_math.h"
-#include "core/float_to_int.h"
+#include "core/base/fixed_math.h"
+#include "core/base/float_to_int.h"
 
 namespace vxm {
 

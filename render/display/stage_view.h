@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/geometry.h"
-#include "core/matrix.h"
+#include "core/base/geometry.h"
+#include "core/base/matrix.h"
 #include "render/display/display_surface.h"
 
 namespace vxm {

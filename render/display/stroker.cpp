@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/fixed_math.h"
+#include "core/base/fixed_math.h"
 
 namespace vxm {
 

@@ -1,6 +1,6 @@
 #include "render/filters/filter_list.h"
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

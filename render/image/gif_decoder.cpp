@@ -4,7 +4,7 @@
 #include <new>
 
 #include "render/pixels/bitmap_surface.h"
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

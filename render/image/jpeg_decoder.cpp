@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "render/pixels/bitmap_surface.h"
 
 // The library's memory hooks, given by the player so that the library

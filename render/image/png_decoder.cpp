@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "render/pixels/bitmap_surface.h"
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

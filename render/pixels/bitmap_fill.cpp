@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "core/float_to_int.h"
+#include "core/base/float_to_int.h"
 #include "render/pixels/bitmap_pixel_fetch.h"
 #include "render/raster/layer_stack.h"
 #include "render/raster/raster_context.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/matrix.h"
+#include "core/base/matrix.h"
 #include "render/pixels/bitmap_sampling.h"
 #include "render/raster/color_transform.h"
 #include "render/raster/fill_record.h"

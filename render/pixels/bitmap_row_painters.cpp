@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "render/pixels/bitmap_pixel_fetch.h"
 #include "render/pixels/bitmap_sampling.h"
 #include "render/raster/raster_tables.h"

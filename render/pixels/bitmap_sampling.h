@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "render/pixels/bitmap_surface.h"
 #include "render/raster/lane_color.h"
 

@@ -2,7 +2,7 @@
 // keeping the active list sorted by x.
 #include <algorithm>
 
-#include "core/fixed_math.h"
+#include "core/base/fixed_math.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_edge.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "render/raster/raster_types.h"
 
 namespace vxm {

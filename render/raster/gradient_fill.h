@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/matrix.h"
+#include "core/base/matrix.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_types.h"
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <new>
 
-#include "core/float_to_int.h"
-#include "core/geometry.h"
+#include "core/base/float_to_int.h"
+#include "core/base/geometry.h"
 #include "render/raster/gradient_fill.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_memory.h"

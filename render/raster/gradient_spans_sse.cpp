@@ -3,7 +3,7 @@
 // one step (reciprocal square-root estimates, single precision).
 #include <cmath>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "render/raster/gradient_fill.h"
 #include "render/raster/raster_context.h"
 

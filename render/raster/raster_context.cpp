@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
 #include "render/pixels/row_readers.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/layer_stack.h"

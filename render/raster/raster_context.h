@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/fixed_allocator.h"
-#include "core/geometry.h"
-#include "core/matrix.h"
+#include "core/memory/fixed_allocator.h"
+#include "core/base/geometry.h"
+#include "core/base/matrix.h"
 #include "render/pixels/pixel_surface.h"
 #include "render/raster/raster_tables.h"
 #include "render/raster/raster_types.h"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

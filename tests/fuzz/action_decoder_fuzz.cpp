@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/action_codes.h"
-#include "core/action_format.h"
-#include "core/constant_pool.h"
-#include "core/garbage_collector.h"
-#include "core/script_runtime.h"
-#include "core/value_stack.h"
+#include "core/bytecode/action_codes.h"
+#include "core/bytecode/action_format.h"
+#include "core/bytecode/constant_pool.h"
+#include "core/memory/garbage_collector.h"
+#include "core/script/script_runtime.h"
+#include "core/script/value_stack.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/mem_alloc.h"
-#include "core/garbage_collector.h"
-#include "core/gc_root.h"
-#include "core/page_heap.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/garbage_collector.h"
+#include "core/memory/gc_root.h"
+#include "core/memory/page_heap.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
 #include "server/amf0_payloads.h"
 #include "server/amf_serializer.h"
 

@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/mem_alloc.h"
-#include "text/distance_field.h"
-#include "text/distance_field_build.h"
-#include "text/distance_field_render.h"
-#include "text/glyph_cache.h"
+#include "core/memory/mem_alloc.h"
+#include "text/antialias/distance_field.h"
+#include "text/antialias/distance_field_build.h"
+#include "text/antialias/distance_field_render.h"
+#include "text/antialias/glyph_cache.h"
 
 namespace vxm {
 namespace {

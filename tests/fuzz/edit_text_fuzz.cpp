@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/garbage_collector.h"
-#include "player/display_list.h"
-#include "player/display_object.h"
+#include "core/memory/garbage_collector.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
 #include "player/player_core.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tests/fuzz/fuzz_box_font.h"
-#include "text/edit_text.h"
+#include "text/fields/edit_text.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/text_tags.h"

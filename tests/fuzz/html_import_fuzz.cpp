@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/garbage_collector.h"
-#include "core/mem_alloc.h"
-#include "player/display_list.h"
-#include "player/display_object.h"
+#include "core/memory/garbage_collector.h"
+#include "core/memory/mem_alloc.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
 #include "player/player_core.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tests/fuzz/fuzz_box_font.h"
-#include "text/edit_text.h"
+#include "text/fields/edit_text.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/text_tags.h"

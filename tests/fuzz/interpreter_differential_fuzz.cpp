@@ -1,4 +1,4 @@
-// fuzz-links: vxm_interpreter vxm_player vxm_tools
+// fuzz-links: vxm_player vxm_tools
 // Arbitrary action blocks run side by side in two players with the same
 // history: one with the interpreter's fast paths (pre-decoded stretches,
 // remembered variable lookups), one with every instruction through the full
@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "core/action_format.h"
-#include "core/action_codes.h"
-#include "core/interpreter/action_interpreter.h"
-#include "core/interpreter/interpreter_state.h"
-#include "core/mem_alloc.h"
-#include "core/value_stack.h"
-#include "player/action_queue.h"
+#include "core/bytecode/action_format.h"
+#include "core/bytecode/action_codes.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/interpreter/interpreter_state.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/value_stack.h"
+#include "player/timeline/action_queue.h"
 #include "player/player.h"
-#include "player/sprite.h"
-#include "tests/core/interpreter/call_program.h"
-#include "tests/core/interpreter/differential_runner.h"
+#include "player/movie/sprite.h"
+#include "tests/player/interpreter/call_program.h"
+#include "tests/player/interpreter/differential_runner.h"
 #include "tools/lib/movie_builder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_interpreter vxm_player
+// fuzz-links: vxm_player
 // Arbitrary action blocks run by the interpreter loop as frame actions of
 // level 0, each in an exact-size copy so that any read past the block is
 // caught. Endless loops end at the script time limit (the clock moves one ms
@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/interpreter/action_interpreter.h"
-#include "core/interpreter/interpreter_state.h"
-#include "core/mem_alloc.h"
-#include "core/value_stack.h"
-#include "player/action_queue.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/interpreter/interpreter_state.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/value_stack.h"
+#include "player/timeline/action_queue.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/mem_alloc.h"
-#include "player/movie_header.h"
-#include "player/movie_reader.h"
-#include "player/movie_stream.h"
-#include "player/tag_codes.h"
+#include "core/memory/mem_alloc.h"
+#include "player/movie/movie_header.h"
+#include "player/movie/movie_reader.h"
+#include "player/movie/movie_stream.h"
+#include "player/movie/tag_codes.h"
 
 namespace vxm {
 namespace {

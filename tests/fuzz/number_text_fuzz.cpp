@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem_alloc.h"
-#include "core/number_text.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
-#include "core/script_function.h"
-#include "core/script_runtime.h"
-#include "core/script_string.h"
-#include "core/value_array.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
+#include "core/script/script_function.h"
+#include "core/script/script_runtime.h"
+#include "core/script/script_string.h"
+#include "core/script/value_array.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/fixed_allocator.h"
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
-#include "player/shape_parser.h"
-#include "player/shape_render_build.h"
+#include "core/memory/fixed_allocator.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
+#include "player/movie/shape_parser.h"
+#include "player/display/shape_render_build.h"
 #include "render/pixels/pixel_surface.h"
 #include "render/raster/fill_painters.h"
 #include "render/raster/raster_context.h"

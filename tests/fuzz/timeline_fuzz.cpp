@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/garbage_collector.h"
-#include "player/character.h"
-#include "player/display_list.h"
-#include "player/display_object.h"
+#include "core/memory/garbage_collector.h"
+#include "player/movie/character.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
 #include "player/player_core.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/display/display_surface.h"
 #include "render/pixels/pixel_surface.h"
 

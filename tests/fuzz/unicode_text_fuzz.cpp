@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/code_pages.h"
-#include "core/mem_alloc.h"
-#include "core/narrow_chars.h"
-#include "core/text_conversion.h"
-#include "core/utf8.h"
+#include "core/base/code_pages.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/narrow_chars.h"
+#include "core/base/text_conversion.h"
+#include "core/base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> units(size + 1);

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/code_pages.h"
-#include "core/mem_alloc.h"
-#include "core/utf8.h"
+#include "core/base/code_pages.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/utf8.h"
 #include "host/win/clipboard.h"
 #include "platform/clipboard_store.h"
 

@@ -3,10 +3,10 @@
 // marks, compared ignoring case over the whole caption.
 #include <gtest/gtest.h>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/menu_captions.h"
 #include "host/win/projector_player.h"
-#include "player/context_menu.h"
+#include "player/input/context_menu.h"
 
 namespace vxm::test {
 namespace {

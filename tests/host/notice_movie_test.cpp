@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/garbage_collector.h"
-#include "player/display_object.h"
+#include "core/memory/garbage_collector.h"
+#include "player/display/display_object.h"
 #include "player/player_core.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tests/host/child_process.h"
-#include "tests/player/shape_test_support.h"
+#include "tests/player/movie/shape_test_support.h"
 #include "tools/notice/glyph_outlines.h"
 #include "tools/notice/notice_movie.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/code_pages.h"
-#include "core/mem_alloc.h"
+#include "core/base/code_pages.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/movie_paths.h"
 #include "host/win/registry_writer.h"
 

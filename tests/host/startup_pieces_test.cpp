@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/appended_movie.h"
 #include "host/win/command_line.h"
 #include "host/win/platform_globals.h"

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "host/win/message_loop.h"
 #include "host/win/projector_app.h"
 #include "platform/clock.h"
-#include "player/sprite.h"
-#include "player/stream_registry.h"
+#include "player/movie/sprite.h"
+#include "net/stream_registry.h"
 #include "tests/net/test_http_server.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "media/sound/adpcm_decompressor.h"
 #include "media/sound/speech_decompressor.h"
 

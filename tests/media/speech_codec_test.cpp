@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "media/sound/speech_bit_allocation.h"
 #include "media/sound/speech_codec_tables.h"
 #include "media/sound/speech_transform.h"

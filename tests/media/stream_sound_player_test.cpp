@@ -8,7 +8,7 @@
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/speech_codec.h"
 #include "media/sound/wave_out_device.h"
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/interpreter/url_requests.h"
+#include "player/actions/url_requests.h"
 
 namespace vxm::test {
 namespace {

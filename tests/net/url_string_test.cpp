@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm::test {
 namespace {

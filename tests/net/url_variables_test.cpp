@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/mem_alloc.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
 #include "net/request_headers.h"
 #include "player/player.h"
 #include "player/player_globals.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 #include "player/capabilities.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tools/lib/movie_builder.h"
 
 namespace vxm::test {

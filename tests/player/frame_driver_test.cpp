@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "player/display_list.h"
+#include "player/display/display_list.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tests/player/recording_host_player.h"
 #include "tools/lib/movie_builder.h"
 
@@ -246,8 +246,8 @@ TEST_F(FrameDriverTest, QueuedInitializeActionsStartBeforeConstructActions) {
 }  // namespace vxm::test
 
 #include "platform/wave_out.h"
-#include "player/sound_service.h"
-#include "player/timeline_sound.h"
+#include "player/timeline/sound_service.h"
+#include "player/timeline/timeline_sound.h"
 #include "tools/lib/media_tags.h"
 
 namespace vxm::test {

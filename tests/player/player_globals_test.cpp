@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/name_paths.h"
+#include "core/script/name_paths.h"
 #include "platform/thread.h"
 #include "player/player.h"
-#include "player/stream_registry.h"
+#include "net/stream_registry.h"
 
 namespace vxm::test {
 namespace {

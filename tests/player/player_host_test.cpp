@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
-#include "core/name_map.h"
-#include "core/script_object.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/name_map.h"
+#include "core/script/script_object.h"
 #include "net/url_string.h"
-#include "player/display_list.h"
+#include "player/display/display_list.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/display/display_surface.h"
 #include "tests/player/recording_host_player.h"
 #include "tools/lib/movie_builder.h"

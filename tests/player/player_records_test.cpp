@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/garbage_collector.h"
-#include "core/script_object.h"
-#include "core/script_value.h"
+#include "core/memory/garbage_collector.h"
+#include "core/script/script_object.h"
+#include "core/script/script_value.h"
 #include "player/player.h"
-#include "player/security_context.h"
-#include "player/sprite.h"
-#include "player/timeline_thread.h"
+#include "core/script/security_context.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/timeline_thread.h"
 #include "tests/player/recording_host_player.h"
 #include "tools/lib/movie_builder.h"
 

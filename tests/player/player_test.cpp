@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem_alloc.h"
-#include "core/script_object.h"
-#include "core/script_string.h"
-#include "core/string_buffer.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
+#include "core/base/string_buffer.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "tests/player/recording_host_player.h"
 #include "tools/lib/movie_builder.h"
 

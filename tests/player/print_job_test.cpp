@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "core/script_object.h"
-#include "player/movie.h"
+#include "core/script/script_object.h"
+#include "player/movie/movie.h"
 #include "player/print_job.h"
-#include "player/sprite.h"
-#include "player/timeline_thread.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/timeline_thread.h"
 #include "tests/player/recording_host_player.h"
 #include "tools/lib/movie_builder.h"
 

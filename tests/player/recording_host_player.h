@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 #include "player/player.h"
 #include "render/pixels/pixel_surface.h"
 

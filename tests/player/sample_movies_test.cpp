@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "player/movie_header.h"
-#include "player/movie_reader.h"
-#include "player/movie_stream.h"
-#include "player/tag_codes.h"
+#include "player/movie/movie_header.h"
+#include "player/movie/movie_reader.h"
+#include "player/movie/movie_stream.h"
+#include "player/movie/tag_codes.h"
 #include "tools/lib/sample_movies.h"
 
 namespace vxm {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/page_heap.h"
+#include "core/memory/page_heap.h"
 #include "tests/render/image_writers.h"
 #include "tests/render/surface_pixels.h"
 

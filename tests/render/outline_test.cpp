@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
 #include "raster_fixture.h"
 #include "render/display/curve.h"
 #include "render/display/edge_builder.h"

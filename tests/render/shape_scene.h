@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/fixed_allocator.h"
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
+#include "core/memory/fixed_allocator.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
 #include "render/display/edge_builder.h"
 #include "render/display/stroker.h"
 #include "render/raster/fill_record.h"

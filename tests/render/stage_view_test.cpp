@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/fixed_math.h"
+#include "core/base/fixed_math.h"
 #include "render/display/stage_view.h"
 
 namespace vxm {

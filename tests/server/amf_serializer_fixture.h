@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/conversions.h"
-#include "core/garbage_collector.h"
-#include "core/gc_root.h"
-#include "core/mem_alloc.h"
-#include "core/page_heap.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
-#include "core/script_string.h"
+#include "core/script/conversions.h"
+#include "core/memory/garbage_collector.h"
+#include "core/memory/gc_root.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
+#include "core/script/script_string.h"
 #include "server/amf_serializer.h"
 
 namespace vxm {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/date_object.h"
+#include "core/script/date_object.h"
 #include "tests/server/amf_serializer_fixture.h"
 
 namespace vxm {

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "core/gc_root.h"
-#include "core/interpreter/interpreter_state.h"
-#include "core/interpreter/native_call.h"
-#include "core/member_lookup.h"
-#include "core/script_object.h"
-#include "core/value_stack.h"
+#include "core/memory/gc_root.h"
+#include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/native_call.h"
+#include "core/script/member_lookup.h"
+#include "core/script/script_object.h"
+#include "core/script/value_stack.h"
 #include "player/player.h"
-#include "player/security_context.h"
+#include "core/script/security_context.h"
 #include "server/amf_serializer.h"
 
 namespace vxm {

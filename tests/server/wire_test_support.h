@@ -8,7 +8,7 @@
 
 #include "server/chunk_reader.h"
 #include "server/chunk_writer.h"
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/headless/headless_player.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/wave_out.h"
-#include "player/sound_service.h"
-#include "player/sprite.h"
+#include "player/timeline/sound_service.h"
+#include "player/movie/sprite.h"
 #include "tools/headless/headless_player.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/media_tags.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/code_pages.h"
-#include "core/utf8.h"
+#include "core/base/code_pages.h"
+#include "core/base/utf8.h"
 #include "host/win/key_event.h"
 #include "host/win/window_input.h"
 #include "platform/clipboard_store.h"

@@ -4,7 +4,7 @@
 
 #include "host/win/platform_info.h"
 #include "player/capabilities.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/pixels/pixel_surface.h"
 
 namespace vxm::tools {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "render/pixels/pixel_surface.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
-#include "player/sound_service.h"
+#include "player/timeline/sound_service.h"
 #include "tools/lib/png_writer.h"
 
 namespace vxm::tools {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/action_codes.h"
+#include "core/bytecode/action_codes.h"
 
 namespace vxm::tools {
 

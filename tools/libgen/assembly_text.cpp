@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/action_codes.h"
+#include "core/bytecode/action_codes.h"
 
 namespace vxm::tools {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "builtins/core/library_movie.h"
-#include "core/action_codes.h"
+#include "builtins/language/library_movie.h"
+#include "core/bytecode/action_codes.h"
 
 namespace vxm::tools {
 

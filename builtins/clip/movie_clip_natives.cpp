@@ -1,0 +1,169 @@
+// Table 900, the MovieClip methods and accessors: the dispatcher and the
+// pieces every family of them uses.
+#include "builtins/clip/movie_clip_natives.h"
+
+#include "builtins/language/native_dispatchers.h"
+#include "core/script/conversions.h"
+#include "core/base/float_to_int.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/script_clips/clip_object.h"
+#include "player/interpreter/function_call.h"
+#include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/native_call.h"
+#include "player/script_clips/target_paths.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/value_stack.h"
+#include "player/timeline/action_queue.h"
+#include "player/display/display_object.h"
+#include "player/player.h"
+#include "player/timeline/timeline_thread.h"
+
+namespace vxm {
+
+TimelineThread* ThisClip(NativeCall* call) {
+  auto* clip = static_cast<TimelineThread*>(call->thisValue.GetDisplayObject(*call->player));
+  return clip != nullptr && clip->displayObject != nullptr ? clip : nullptr;
+}
+
+TimelineThread* ClipFromPathText(NativeCall* call, ScriptValue value, TimelineThread* base) {
+  char* path = ValueToCString(*call->player, value);
+  if (path == nullptr) return nullptr;
+  TimelineThread* clip = FindTargetClip(*call->player, base, path, 0);
+  MemFree(path);
+  return clip;
+}
+
+TimelineThread* ThisClipByPath(NativeCall* call) {
+  TimelineThread* self = static_cast<TimelineThread*>(call->thisValue.GetDisplayObject(*call->player));
+  if (self == nullptr) return nullptr;
+  return ClipFromPathText(call, call->thisValue, self);
+}
+
+TimelineThread* ClipFromValue(NativeCall* call, ScriptValue value) {
+  ScriptValue v = value.LookThrough();
+  if (v.IsClipRef()) return static_cast<TimelineThread*>(v.GetDisplayObject(*call->player));
+  if (v.IsStringOrName()) return ClipFromPathText(call, v, nullptr);
+  return nullptr;
+}
+
+int64_t InternalDepthOf(NativeCall* call, ScriptValue value) {
+  return int64_t{ValueToInt32(*call->player, value)} + kScriptDepthOffset;
+}
+
+int RunningScriptVersion(PlayerCore& player) {
+  if (!player.hasDisplayList()) return 0;
+  const ScriptContext* running = player.displayList().contextTop;
+  return running != nullptr ? running->version : 0;
+}
+
+int32_t PixelsToTwips(double pixels) { return TruncateToLow32(pixels * 20.0); }
+
+void SetTimelineResult(NativeCall* call, DisplayObject* object) {
+  TimelineThread* timeline = object != nullptr ? object->timeline : nullptr;
+  if (timeline == nullptr || timeline->scriptObject == nullptr) return;
+  call->result.SetObject(*call->player, timeline->scriptObject);
+}
+
+void ConstructGlobalClass(NativeCall* call, const char* const* path, int parts, const ScriptValue* args, int argc) {
+  Player& player = *call->player;
+  ScriptObject* constructor = player.GetGlobalObject(false);
+  for (int i = 0; constructor != nullptr && i < parts; ++i) {
+    PropEntry* e = constructor->GetPropertyByName(player, path[i]);
+    ScriptValue v = e != nullptr ? e->value.LookThrough() : ScriptValue::Undefined();
+    constructor = v.IsObject() ? v.Object() : nullptr;
+  }
+  if (constructor == nullptr) return;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr) return;
+  ValueStack* stack = state->stack();
+  const uint32_t depth = stack->count();
+  // The first argument goes on top.
+  for (int i = argc; i > 0; --i) {
+    if (!stack->Push(args[i - 1])) {
+      stack->Truncate(depth);
+      return;
+    }
+  }
+  // An empty name with the class as the object: a new instance is made.
+  if (CallFunction(player, constructor, nullptr, ScriptValue::Undefined(), argc, true, nullptr, 0, false) == 1) {
+    ActionInterpreter::DoActions(player, true);
+  }
+  if (!player.abortFlag && stack->count() > depth) {
+    ScriptValue made = stack->Pop();
+    if (made.LookThrough().IsObject()) {
+      call->result = made;
+    } else {
+      made.ReleaseRef();
+    }
+  }
+  stack->Truncate(depth);
+}
+
+namespace {
+
+enum MovieClipMethod : int {
+  kAttachMovie = 0,
+  kGetBytesTotal = 6,
+  kGetBytesLoaded = 7,
+  kAttachVideo = 9,
+  kPlay = 12,
+  kGotoAndStop = 17,
+  kGetVxmVersion = 24,
+  kAttachBitmap = 25,
+  kGetRect = 26,
+  kFirstAccessor = 200,
+};
+
+}  // namespace
+
+void MovieClipNatives(NativeCall* call) {
+  const int index = call->methodIndex;
+  if (index >= kFirstAccessor) {
+    MovieClipAccessor(call, index);
+    return;
+  }
+  switch (index) {
+    case kAttachMovie:
+      if (TimelineThread* clip = ThisClip(call)) AttachOrCreateClip(call, true, clip);
+      return;
+    case 18:  // duplicateMovieClip
+    case 19:  // removeMovieClip
+      MovieClipCopyMethod(call, index);
+      return;
+    case 1:   // swapDepths
+    case 10:  // getDepth
+    case 22:  // getNextHighestDepth
+    case 23:  // getInstanceAtDepth
+      MovieClipDepthMethod(call, index);
+      return;
+    case 2:  // localToGlobal
+    case 3:  // globalToLocal
+    case 4:  // hitTest
+    case 5:  // getBounds
+    case kGetRect:
+      MovieClipGeometryMethod(call, index);
+      return;
+    case kGetBytesTotal:
+    case kGetBytesLoaded:
+    case kGetVxmVersion:
+      MovieClipTimelineMethod(call, index);
+      return;
+    case 11:  // setMask
+    case 20:  // startDrag
+    case 21:  // stopDrag
+      MovieClipMaskAndDragMethod(call, index);
+      return;
+    case kAttachVideo:
+      // Video is attached to Video objects, never to clips.
+      return;
+    default:
+      if (index >= kPlay && index <= kGotoAndStop) MovieClipTimelineMethod(call, index);
+      // attachAudio (8) and attachBitmap (25) need the live-audio sources
+      // and script bitmaps, which do not exist yet.
+      return;
+  }
+}
+
+}  // namespace vxm

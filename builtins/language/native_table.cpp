@@ -1,0 +1,89 @@
+// The native table: one line per table number. A table whose natives are
+// not written yet names UnbuiltNatives (its dispatcher in a comment).
+#include "builtins/language/native_table.h"
+
+#include "builtins/language/native_dispatchers.h"
+#include "player/interpreter/native_call.h"
+
+namespace vxm {
+
+void UnbuiltNatives(NativeCall* call) { (void)call; }
+
+const NativeTableEntry kNativeTable[kNativeTableSize] = {
+    {1, &XSSetPropFlags},
+    {2, &LibraryScriptNative},
+    {3, &ConversionNatives},
+    {4, &XSSetNative},
+    {5, &MouseNatives},
+    {9, &UpdateAfterEventNative},
+    {11, &CapabilitiesQueryNative},
+    {12, &SecurityNatives},
+    {13, &ImeNatives},
+    {14, &UnbuiltNatives},  // ExternalInterfaceNatives
+    {100, &GlobalFunctionNatives},
+    {101, &ObjectNatives},
+    {102, &StringCaseNatives},
+    {103, &DateNatives},
+    {104, &TextFieldNatives},
+    {105, &UnbuiltNatives},  // ButtonNatives
+    {106, &NumberNatives},
+    {107, &BooleanNatives},
+    {110, &TextFormatNatives},
+    {111, &UnbuiltNatives},  // PrintJobNatives
+    {112, &UnbuiltNatives},  // MovieClipLoaderNatives
+    {113, &StyleSheetNatives},
+    {200, &MathNatives},
+    {250, &IntervalNatives},
+    {251, &StringNatives},
+    {252, &ArrayNatives},
+    {253, &UnbuiltNatives},  // XmlNatives
+    {300, &UnbuiltNatives},  // XmlToObjectNative
+    {301, &UnbuiltNatives},  // LoadVarsNatives
+    {400, &UnbuiltNatives},  // XmlSocketNatives
+    {500, &UnbuiltNatives},  // SoundNatives
+    {600, &SelectionNatives},
+    {666, &StageNatives},
+    {667, &UnbuiltNatives},  // VideoNatives
+    {700, &UnbuiltNatives},  // ColorNatives
+    {800, &KeyNatives},
+    {900, &MovieClipNatives},
+    {901, &MovieClipDrawingNatives},
+    {1066, &SetClipboardNative},
+    {1067, &TextSnapshotNatives},
+    {1100, &UnbuiltNatives},  // BitmapDataNatives
+    {1101, &UnbuiltNatives},  // DropShadowFilterNatives
+    {1102, &UnbuiltNatives},  // BlurFilterNatives
+    {1103, &UnbuiltNatives},  // GlowFilterNatives
+    {1105, &ColorTransformNatives},
+    {1106, &TransformNatives},
+    {1107, &UnbuiltNatives},  // BevelFilterNatives
+    {1108, &UnbuiltNatives},  // GradientFilterNatives
+    {1109, &UnbuiltNatives},  // ConvolutionFilterNatives
+    {1110, &UnbuiltNatives},  // ColorMatrixFilterNatives
+    {1111, &UnbuiltNatives},  // DisplacementMapFilterNatives
+    {1112, &UnbuiltNatives},  // BitmapFilterNatives
+    {1999, &AccessibilityNatives},
+    {2100, &UnbuiltNatives},  // NetConnectionNatives
+    {2101, &UnbuiltNatives},  // NetStreamNatives
+    {2102, &UnbuiltNatives},  // CameraNatives
+    {2104, &UnbuiltNatives},  // MicrophoneNatives
+    {2106, &UnbuiltNatives},  // SharedObjectNatives
+    {2107, &UnbuiltNatives},  // SystemSettingsNatives
+    {2150, &TextRendererNatives},
+    {2151, &TextRendererNatives},
+    {2198, &UnbuiltNatives},  // RemoteLsoUsageNatives
+    {2200, &UnbuiltNatives},  // LocalConnectionNatives
+    {2201, &UnbuiltNatives},  // ProductNatives
+    {2204, &UnbuiltNatives},  // FileReferenceNatives
+    {2205, &UnbuiltNatives},  // FileReferenceListNatives
+    {2341, &LocalPortNatives},
+};
+
+NativeDispatcher FindNativeDispatcher(uint32_t table) {
+  for (const NativeTableEntry& entry : kNativeTable) {
+    if (entry.table == table) return entry.dispatcher;
+  }
+  return nullptr;
+}
+
+}  // namespace vxm

@@ -1,0 +1,711 @@
+#include "player/interpreter/function_call.h"
+
+#include "core/bytecode/action_format.h"
+#include "core/memory/garbage_collector.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/interpreter/arguments_object.h"
+#include "player/interpreter/call_context_pool.h"
+#include "player/script_clips/clip_object.h"
+#include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/native_call.h"
+#include "player/interpreter/popped_value.h"
+#include "player/interpreter/scope_chain.h"
+#include "player/interpreter/scope_lookup_cache.h"
+#include "player/interpreter/script_context_setup.h"
+#include "core/script/member_lookup.h"
+#include "core/script/object_ref.h"
+#include "core/script/rare_fields.h"
+#include "core/script/register_file.h"
+#include "core/script/scope_link.h"
+#include "core/script/script_function.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
+#include "core/script/security_scope.h"
+#include "core/script/value_stack.h"
+#include "player/timeline/action_queue.h"
+#include "player/display/display_object.h"
+#include "player/player.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/timeline_thread.h"
+
+namespace vxm {
+
+namespace {
+
+constexpr uint32_t kPutHidden = kAttrDontEnum | kAttrDontDelete;  // flags 3
+
+// A collected array of n undefined values, or null.
+ScriptValue* NewValues(Player& player, uint32_t n) {
+  auto* values = static_cast<ScriptValue*>(
+      player.collector()->AllocArray(n, sizeof(ScriptValue), kGcZero | kGcTraced));
+  if (values != nullptr) {
+    for (uint32_t i = 0; i < n; ++i) values[i].SetUndefined();
+  }
+  return values;
+}
+
+// Pops argc values and pushes undefined: the failure result of a call.
+int FailCall(Player& player, ValueStack& stack, int argc) {
+  for (int i = 0; i < argc; ++i) stack.Drop();
+  PushResult(player, stack, ScriptValue::Undefined());
+  return 0;
+}
+
+bool UsableName(ScriptValue name) {
+  return name.IsName() && name.String() != nullptr && name.String()->length() > 0;
+}
+
+// The end of an object's super-link chain (the real object behind super).
+ScriptObject* BehindSuperLinks(ScriptObject* object) {
+  for (int i = 0; object != nullptr && i < 256; ++i) {
+    ScriptObject* next = object->GetSuperLinkObject();
+    if (next == nullptr) break;
+    object = next;
+  }
+  return object;
+}
+
+// A new plain object whose super link is inner (a clip's object as its clip
+// reference), or null.
+ScriptObject* NewSuperObject(Player& player, ScriptObject* inner) {
+  ScriptObject* super = NewScriptObject(player, 4);
+  if (super == nullptr) return nullptr;
+  ScriptValue link;
+  link.SetObject(player, inner);
+  super->SetSuperLink(link);
+  return super;
+}
+
+// `super` of a call on thisObject: one link, and one more per prototype step
+// from thisObject to the holder of the method (the object just below the
+// one that held it), when the lookup reported one.
+ScriptObject* MakeSuper(Player& player, ScriptObject* thisObject, ScriptObject* holder) {
+  ScriptObject* super = NewSuperObject(player, thisObject);
+  if (super == nullptr || holder == nullptr) return super;
+  int steps = 0;
+  ScriptObject* p = thisObject;
+  while (p != nullptr && p != holder && steps <= kMaxPrototypeSteps) {
+    p = p->GetPrototype(player);
+    ++steps;
+  }
+  if (p != holder) return super;
+  for (int i = 0; i < steps && super != nullptr; ++i) super = NewSuperObject(player, super);
+  return super;
+}
+
+// Member lookup of a call; a provisional object (content loaded before its
+// URL was known) may be looked up once more with no running context, and
+// that answer counts only for a function of a derived context.
+int LookupMethod(Player& player, ScriptObject* object, ScriptValue name, ScriptValue* fn, int flags,
+                 ScriptObject** holder) {
+  if (GetMemberForTarget(player, object, name, fn, flags, holder) == 1) return 1;
+  SecurityContext* own = object->securityContext();
+  if (own == nullptr || !own->provisional) return 0;
+  ScriptValue retry = ScriptValue::Undefined();
+  ScriptObject* retryHolder = nullptr;
+  int found = 0;
+  {
+    SecurityContext* current = player.currentContext;
+    player.currentContext = nullptr;
+    found = GetMemberForTarget(player, object, name, &retry, flags, holder != nullptr ? &retryHolder : nullptr);
+    player.currentContext = current;
+  }
+  retry = retry.LookThrough();
+  if (found == 1 && retry.IsObject() && retry.Object()->securityContext() != nullptr &&
+      retry.Object()->securityContext()->derived) {
+    *fn = retry;
+    if (holder != nullptr) *holder = retryHolder;
+    return 1;
+  }
+  // Neither answered: the plain lookup once more, and the call fails.
+  ScriptValue ignored = ScriptValue::Undefined();
+  GetMemberForTarget(player, object, name, &ignored, flags, nullptr);
+  *fn = ScriptValue::Undefined();
+  return 0;
+}
+
+// The links of a constructed object to its constructor.
+void LinkConstructed(Player& player, ScriptObject* object, ScriptObject* constructor) {
+  ScriptValue prototype;
+  if (GetMemberByCName(player, constructor, "prototype", &prototype, 0, nullptr) == 1) {
+    object->PutProperty(player, player.protoName(), prototype, 0);
+  }
+  ScriptValue constructorValue = ScriptValue::Tagged(constructor, kTagObject);
+  if (!player.caseSensitive()) {
+    object->PutProperty(player, player.InternCString("constructor"), constructorValue, 0x101);
+  }
+  object->PutProperty(player, player.InternCString("__constructor__"), constructorValue, 0x81);
+}
+
+// The operands of a function's code record: parameters, register count,
+// flags, and where the body starts.
+struct FunctionCode {
+  uint16_t paramCount = 0;
+  uint8_t registerCount = 0;
+  uint16_t flags = 0;
+  const uint8_t* params = nullptr;
+  uint32_t paramBytes = 0;
+  const uint8_t* body = nullptr;
+  uint32_t bodySize = 0;
+  bool valid = false;
+};
+
+// Decodes the header of the function's code into its call header.
+[[gnu::noinline]] void DecodeCallHeader(ScriptFunction* f) {
+  ScriptFunction::CallHeader& h = f->callHeader();
+  h.state = 2;
+  bool extended = f->format() == 1;
+  OperandReader reader(f->code(), f->codeLength());
+  reader.String();  // name
+  h.paramCount = reader.U16();
+  if (extended) {
+    h.registerCount = reader.U8();
+    h.flags = reader.U16();
+  }
+  h.paramsOffset = reader.position();
+  for (uint32_t i = 0; i < h.paramCount && !reader.overrun(); ++i) {
+    if (extended) reader.U8();
+    reader.String();
+  }
+  h.paramBytes = reader.position() - h.paramsOffset;
+  uint16_t size = reader.U16();
+  if (!reader.overrun()) {
+    h.bodyOffset = reader.position();
+    // The body never reaches past the function's code.
+    h.bodySize = size < reader.remaining() ? size : reader.remaining();
+    h.state = 1;
+  }
+  // A call that needs nothing but its registers: no activation (every
+  // parameter in a register; this, arguments and super each preloaded or
+  // suppressed; no local definitions), no scope links of the body's own, no
+  // argument array, and no preload other than this.
+  constexpr uint16_t kOtherPreloads = kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
+  if (h.state != 1 || !extended || f->needsActivation() || f->pushesScopes() || (h.flags & kSuppressArguments) == 0 ||
+      (h.flags & kOtherPreloads) != 0 || h.registerCount == 0 || h.paramCount > ScriptFunction::kRegisterCallParams) {
+    return;
+  }
+  // A register past the file takes nothing: kept as 0 (no register).
+  OperandReader params(f->code() + h.paramsOffset, h.paramBytes);
+  for (uint32_t i = 0; i < h.paramCount; ++i) {
+    uint8_t reg = params.U8();
+    h.paramRegisters[i] = reg < h.registerCount ? reg : 0;
+    params.String();
+  }
+  if (!params.overrun()) h.registersOnly = 1;
+}
+
+// The call header, decoded on the function's first call.
+inline const ScriptFunction::CallHeader& CallHeaderOf(ScriptFunction* f) {
+  if (f->callHeader().state == 0) DecodeCallHeader(f);
+  return f->callHeader();
+}
+
+// The header, decoded once per code and kept with the function.
+inline FunctionCode ReadFunctionCode(ScriptFunction* f) {
+  const ScriptFunction::CallHeader& h = CallHeaderOf(f);
+  FunctionCode out;
+  out.paramCount = h.paramCount;
+  out.registerCount = h.registerCount;
+  out.flags = h.flags;
+  out.params = f->code() != nullptr ? f->code() + h.paramsOffset : nullptr;
+  out.paramBytes = h.paramBytes;
+  if (h.state != 1) return out;
+  out.body = f->code() + h.bodyOffset;
+  out.bodySize = h.bodySize;
+  out.valid = true;
+  return out;
+}
+
+// Reads the parameter records of a function header: a register byte (the
+// extended form only) and a NUL-terminated name, bounded by the header.
+class ParamReader {
+ public:
+  ParamReader(const uint8_t* data, uint32_t length, bool extended)
+      : p_(data), end_(data != nullptr ? data + length : nullptr), extended_(extended) {}
+  bool overrun() const { return overrun_; }
+  // The next parameter's register (0 when named or past the end) and name
+  // (null past the end).
+  uint8_t Next(const char** name) {
+    uint8_t reg = 0;
+    if (extended_) {
+      if (p_ >= end_) {
+        overrun_ = true;
+        *name = nullptr;
+        return 0;
+      }
+      reg = *p_++;
+    }
+    const uint8_t* start = p_;
+    while (p_ < end_ && *p_ != 0) ++p_;
+    if (p_ >= end_) {
+      overrun_ = true;
+      *name = nullptr;
+      return reg;
+    }
+    ++p_;
+    *name = reinterpret_cast<const char*>(start);
+    return reg;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  bool extended_;
+  bool overrun_ = false;
+};
+
+// A plain call of a script function that neither keeps `this` (suppressed,
+// not preloaded) nor finds its clip through it: its this value is never read.
+bool IgnoresThisValue(Player& player, ScriptFunction* callee, TimelineThread* target, bool isConstruct) {
+  if (isConstruct) return false;
+  const ScriptFunction::CallHeader& h = CallHeaderOf(callee);
+  if (h.state != 1 || (h.flags & kSuppressThis) == 0 || (h.flags & kPreloadThis) != 0) return false;
+  return target != nullptr || player.GetCurrentVersion() >= 6;
+}
+
+// The first clip of a captured scope chain that the running context may
+// reach (a died clip found again by its path; the library holder skipped).
+TimelineThread* FirstClipOfChain(Player& player, ScopeLink* chain) {
+  return FindChainClip(player, chain);
+}
+
+// A call of the common shape, set up in one pass as the general path below
+// would set it up: a header that needs only registers, a caller of version
+// 6 or later, a captured chain of two or more links (the activation is left
+// out, see below), a function with a security context, and a spare context
+// whose queue holds its cancelled body record and whose register array is
+// big enough. False, with nothing touched, for any other call.
+bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& stack, ScriptFunction* function,
+                         ScriptValue thisValue, TimelineThread* target, int argc) {
+  const ScriptFunction::CallHeader& h = function->callHeader();
+  if (state.fastPathsOff) return false;
+  ScopeLink* chain = function->scope();
+  SecurityContext* security = function->securityContext();
+  CallContextPool* pool = state.callPool;
+  ScriptContext* context = pool != nullptr ? pool->Top() : nullptr;
+  if (chain == nullptr || chain->next() == nullptr || chain->rangeStart() != 0 || security == nullptr ||
+      context == nullptr) {
+    return false;
+  }
+  // A kept context's queue is open and holds its cancelled body record or
+  // nothing (see CallContextPool::PopContext).
+  ActionRecord* record = context->queue->head();
+  if (record == nullptr || context->registers == nullptr || context->registerCapacity < h.registerCount) return false;
+  DisplayList& list = player.displayList();
+  ScriptContext* caller = list.contextTop;
+  int version = caller != nullptr && caller->version != 0 ? caller->version : player.GetCurrentVersion();
+  if (version < 6) return false;
+  TimelineThread* clip = FirstClipOfChain(player, chain);
+  if (clip == nullptr) clip = target;
+  if (security->domainWord != 0) security = ActionQueue::RecordSecurity(&player, security);
+  const uint8_t* body = function->code() + h.bodyOffset;
+  auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
+
+  // The call is made from here on: nothing below allocates or fails.
+  pool->DropTop();
+  GarbageCollector* gc = player.collector();
+  if (gc->marking()) {
+    GcBarrier(gc, context, uintptr_t(function->constantPool()));
+    GcBarrier(gc, context, uintptr_t(chain));
+    GcBarrier(gc, context, uintptr_t(function));
+    GcBarrier(gc, record, uintptr_t(clip));
+  }
+  // The body starts with the constant pool current where it was defined.
+  context->constantPool = function->constantPool();
+  list.PushScriptContext(context);
+  chain->AddRef();
+  context->scopeChain = chain;
+  context->mayCreateThisObject = 0;
+  context->activationOmitted = 1;
+  context->calledFunction = function;
+  const uint32_t n = h.registerCount;
+  context->registerCount = static_cast<uint8_t>(n);
+  ScriptValue* registers = context->registers;
+  RegisterFile file{registers, n, gc};
+
+  // Arguments in order (the first on top), each moved with its count into
+  // its parameter's register; the rest are dropped.
+  uint32_t depth = stack.count();
+  ScriptValue* slots = stack.slots();
+  for (int i = 0; i < argc; ++i) {
+    ScriptValue& slot = slots[depth - 1 - static_cast<uint32_t>(i)];
+    ScriptValue value = slot;
+    slot.SetUndefined();
+    uint32_t reg = i < h.paramCount ? h.paramRegisters[i] : 0;
+    if (reg != 0 && !value.IsCell()) {
+      if (value.Tag() != kTagInt) GcBarrier(gc, registers, value.word);
+      ScriptValue old = registers[reg];
+      registers[reg] = value;
+      old.ReleaseRef();
+    } else {
+      if (reg != 0) file.Write(reg, value);
+      value.Release();
+    }
+  }
+  stack.SetCountInPlace(depth - static_cast<uint32_t>(argc));
+  if ((h.flags & kPreloadThis) != 0) file.Write(1, thisValue);
+
+  // The body: the finished call's record, filled in place with the
+  // function's own extent.
+  record->start = bodyStart;
+  record->position = bodyStart;
+  record->contextWord = security->domainWord;
+  record->actions = body;
+  record->target = clip;
+  record->handler = -1;
+  record->security = security;
+  record->limit = static_cast<int32_t>(h.bodySize);
+  context->kind = 1;
+  return true;
+}
+
+int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& stack, ScriptFunction* function,
+                          ScriptValue thisValue, ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target,
+                          int argc, bool isConstruct) {
+  if (!isConstruct && CallHeaderOf(function).registersOnly != 0 &&
+      PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc)) {
+    return 1;
+  }
+  FunctionCode code = ReadFunctionCode(function);
+  if (!code.valid) return FailCall(player, stack, argc);
+  DisplayList& list = player.displayList();
+  GarbageCollector* gc = player.collector();
+  // A finished call's context (with its queue) when one is kept, else new ones.
+  ScriptContext* context = state->callPool != nullptr ? state->callPool->Take() : nullptr;
+  bool reused = context != nullptr;
+  ActionQueue* queue = reused ? context->queue : new (gc) ActionQueue();
+  // A context that keeps no argument array never shows the arguments.
+  bool keepsArguments = (code.flags & kSuppressArguments) == 0;
+  ScriptValue* args = argc > 0 && keepsArguments ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
+  if (!reused && queue != nullptr) context = new (gc) ScriptContext(&player);
+  if (context == nullptr || (argc > 0 && keepsArguments && args == nullptr)) {
+    if (!reused) delete queue;
+    delete context;  // a kept one with its queue and registers
+    if (args != nullptr) gc->Free(args);
+    return FailCall(player, stack, argc);
+  }
+  if (!reused) GcStore(context, &context->queue, queue);
+  // The body starts with the constant pool current where it was defined.
+  GcStore(context, &context->constantPool, static_cast<const void*>(function->constantPool()));
+  int version = player.GetCurrentVersion();
+  TimelineThread* clip = nullptr;
+  if (version >= 6) {
+    clip = FirstClipOfChain(player, function->scope());
+    if (clip == nullptr) clip = target;
+  } else {
+    clip = target;
+    if (clip == nullptr) clip = static_cast<TimelineThread*>(thisValue.GetDisplayObject(player));
+    if (clip == nullptr) clip = FirstClipOfChain(player, function->scope());
+  }
+  list.PushScriptContext(context);
+
+  // Scope chain: the activation in front of the captured chain (version 6
+  // on), else in front of the target clip's object and the global object.
+  ScopeLink* chain = nullptr;
+  if (version >= 6) {
+    chain = function->scope();
+  } else {
+    if (ScriptObject* global = player.GetGlobalObject(true)) chain = PushScope(player, global, nullptr, 0, 0);
+    if (clip != nullptr && clip->scriptObject != nullptr) chain = PushScope(player, clip->scriptObject, chain, 0, 0);
+  }
+  // A function that defines nothing on its activation (every parameter in a
+  // register; this, arguments and super preloaded or suppressed; no local
+  // definitions) and puts no scope links of its own runs without one: an
+  // empty object in front of a chain of two or more links is never read
+  // from and never receives a variable (new variables go to the object
+  // before the chain's last). Not while the chain starts with a with-scope
+  // of the defining block still in force: its range counts in the definer's
+  // offsets, and only an activation in front keeps the callee's loop from
+  // leaving it.
+  ScriptObject* activation = nullptr;
+  if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr &&
+      chain->rangeStart() == 0) {
+    context->mayCreateThisObject = 0;
+    context->activationOmitted = 1;
+    SetScopeChain(context, chain);
+  } else {
+    EnsureThisObject(player, context);
+    activation = context->thisObject;
+    if (activation == nullptr) {
+      list.PopScriptContext();
+      return FailCall(player, stack, argc);
+    }
+    SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
+  }
+
+  // No register array (none asked for, or none to be had): the body uses
+  // the frame registers.
+  TakeRegisters(gc, context, code.registerCount);
+  RegisterFile registers{context->registers, context->registerCount, gc};
+
+  if (activation != nullptr && (code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
+    activation->PutProperty(player, player.InternCString("this"), thisValue, kPutHidden);
+  }
+  GcStore(context, &context->calledFunction, static_cast<ScriptObject*>(function));
+  if (keepsArguments) {
+    if (activation != nullptr && (code.flags & kPreloadArguments) == 0 && EnsureArgumentsAccessors(player)) {
+      player.DefineArgumentsProperty(activation);
+    }
+    GcStore(context, &context->arguments, args);
+    context->argumentCount = static_cast<uint32_t>(argc);
+  }
+
+  // Arguments in order; the first parameter-count of them bind parameters.
+  ParamReader params(code.params, code.paramBytes, function->format() == 1);
+  for (int i = 0; i < argc; ++i) {
+    ScriptValue value = stack.Pop();
+    if (args != nullptr) args[i].AssignField(player.collector(), args, value);
+    if (i < code.paramCount) {
+      const char* name = nullptr;
+      uint8_t reg = params.Next(&name);
+      if (reg != 0) {
+        // An integer or special value over anything uncounted needs no
+        // count and no barrier.
+        if ((value.Tag() == kTagInt || value.Tag() == kTagSpecial) && registers.Valid(reg) &&
+            registers.values[reg].Tag() != kTagObject) {
+          registers.values[reg] = value;
+        } else {
+          registers.Write(reg, value);
+        }
+      } else if (name != nullptr && activation != nullptr) {
+        activation->PutProperty(player, player.InternCString(name), value, 0);
+      }
+    }
+    value.Release();
+  }
+  for (int i = argc; i < code.paramCount && !params.overrun(); ++i) {
+    const char* name = nullptr;
+    uint8_t reg = params.Next(&name);
+    if (reg == 0 && name != nullptr && activation != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
+  }
+
+  // `super` (from version 6, for a call on an object).
+  ScriptValue superValue = ScriptValue::Undefined();
+  if ((code.flags & kSuppressSuper) == 0 && version >= 6 && thisObject != nullptr) {
+    if (ScriptObject* super = MakeSuper(player, thisObject, holder)) {
+      superValue = ScriptValue::Tagged(super, kTagObject);
+      if ((code.flags & kPreloadSuper) == 0 && activation != nullptr) {
+        activation->PutProperty(player, player.InternCString("super"), superValue, kPutHidden);
+      }
+    }
+  }
+
+  // Register preloads, in order, each into the next register number.
+  if (context->registers != nullptr) {
+    uint32_t next = 1;
+    auto preload = [&](ScriptValue v) {
+      if (next < context->registerCount) registers.Write(next, v);
+      ++next;
+    };
+    if (code.flags & kPreloadThis) preload(thisValue);
+    if (code.flags & kPreloadArguments) {
+      ScriptObject* array = MakeArgumentsObject(player, context);
+      preload(array != nullptr ? ScriptValue::Tagged(array, kTagObject) : ScriptValue::Undefined());
+    }
+    if (code.flags & kPreloadSuper) preload(superValue);
+    if (code.flags & kPreloadRoot) {
+      ScriptValue root = ScriptValue::Undefined();
+      TimelineThread* from = clip != nullptr ? clip : player.levelZero();
+      if (ScriptObject* object = ClipRootObject(player, from)) root.SetObject(player, object);
+      preload(root);
+    }
+    if (code.flags & kPreloadParent) {
+      ScriptValue parent = ScriptValue::Undefined();
+      DisplayObject* up = clip != nullptr && clip->displayObject != nullptr ? clip->displayObject->parent : nullptr;
+      if (up != nullptr && up->timeline != nullptr && up->timeline->scriptObject != nullptr) {
+        parent.SetObject(player, up->timeline->scriptObject);
+      }
+      preload(parent);
+    }
+    if (code.flags & kPreloadGlobal) {
+      ScriptValue global = ScriptValue::Undefined();
+      if (ScriptObject* g = player.GetGlobalObject(true)) global.SetObject(player, g);
+      preload(global);
+    }
+  }
+
+  // The body: one record of the function's own extent.
+  auto bodyOffset = static_cast<uint32_t>(code.body - function->code());
+  auto bodyStart = static_cast<uint32_t>(function->position()) + bodyOffset;
+  bool added = queue->AddReusing(&player, code.body, bodyStart, clip, -1, function->securityContext(),
+                                 static_cast<int32_t>(code.bodySize));
+  if (!added) {
+    // No record (no security context to run under, no memory): the call fails.
+    list.PopScriptContext();
+    PushResult(player, stack, ScriptValue::Undefined());
+    return 0;
+  }
+  context->kind = isConstruct ? 2 : 1;
+  if (isConstruct) PushResult(player, stack, thisValue);
+  return 1;
+}
+
+}  // namespace
+
+int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name, int argc,
+                 bool isConstruct, ScriptObject* function, int lookupFlags, bool runConstructEvent) {
+  if (player.abortFlag) return 0;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr) return 0;
+  ValueStack& stack = *state->stack();
+  // The count comes from script: never more than the stack holds.
+  if (argc < 0) argc = 0;
+  if (static_cast<uint32_t>(argc) > stack.count()) argc = static_cast<int>(stack.count());
+
+  ScriptValue fn = ScriptValue::Undefined();
+  ScriptValue thisValue = ScriptValue::Undefined();
+  ScriptObject* holder = nullptr;
+  ScriptObject* thisSource = nullptr;  // what the this value stands for
+  if (function != nullptr) {
+    fn = ScriptValue::Tagged(function, kTagObject);
+    thisSource = thisObject;
+  } else if (!UsableName(name)) {
+    if (thisObject != nullptr) fn = ScriptValue::Tagged(thisObject, kTagObject);
+  } else if (thisObject == nullptr) {
+    ScriptObject* foundOn = nullptr;
+    if (LookupScopeVariable(player, name, &fn, &foundOn) == 1) thisSource = foundOn;
+  } else {
+    LookupMethod(player, thisObject, name, &fn, lookupFlags, isConstruct ? nullptr : &holder);
+    thisSource = thisObject;
+  }
+  fn = fn.LookThrough();
+  ScriptObject* callee = fn.IsObject() ? fn.Object() : nullptr;
+  // A script function (not a native, not behind super links) as found.
+  ScriptObject* behind = callee != nullptr && callee->HasSuperLink() ? callee->GetSuperLinkObject() : nullptr;
+  ScriptFunction* script = callee != nullptr && behind == nullptr && callee->rare().dispatcher == nullptr &&
+                                   callee->IsFunction()
+                               ? static_cast<ScriptFunction*>(callee)
+                               : nullptr;
+  // The value is made (under the caller's security context) unless the
+  // callee never sees it.
+  if (thisSource != nullptr && !(script != nullptr && IgnoresThisValue(player, script, target, isConstruct))) {
+    thisValue.SetObject(player, thisSource);
+  }
+
+  DisplayList& list = player.displayList();
+  if (list.contextDepth >= player.maxRecursion || player.scriptNesting >= player.maxRecursion) {
+    player.abortFlag = true;
+    return FailCall(player, stack, argc);
+  }
+  if (callee == nullptr) return FailCall(player, stack, argc);
+  SecurityScope security(player, callee->securityContext());
+
+  // A super object called as a function runs the constructor behind it:
+  // natives and the body see the real object at the end of the links.
+  ScriptObject* effectiveThis = thisObject;
+  bool nativeConstruct = isConstruct;
+  if (behind != nullptr) {
+    ScriptObject* holderOfCtor = behind->GetSuperLinkObject() != nullptr ? behind : behind->GetPrototype(player);
+    ScriptValue ctor;
+    if (holderOfCtor != nullptr &&
+        GetMemberByCName(player, holderOfCtor, "__constructor__", &ctor, 0, nullptr) == 1 && ctor.IsObject()) {
+      ScriptObject* super = callee;
+      callee = ctor.Object();
+      script = nullptr;  // decided again for the constructor
+      effectiveThis = super;
+      thisValue = ScriptValue::Tagged(super, kTagObject);
+      nativeConstruct = true;
+    }
+  }
+
+  // Construction: a new object, or the given this object of an explicit
+  // function (a clip constructed as an instance of its class), gets its links.
+  if (isConstruct) {
+    ScriptObject* object = nullptr;
+    if (function == nullptr) {
+      object = NewScriptObject(player, 4);
+      if (object == nullptr) return FailCall(player, stack, argc);
+      thisValue = ScriptValue::Tagged(object, kTagObject);
+    } else if (!thisValue.IsUndefined() && !thisValue.IsNull()) {
+      object = thisObject;
+    }
+    if (object != nullptr) {
+      LinkConstructed(player, object, callee);
+      // A clip constructed as an instance: its construct event and init
+      // object come before the constructor body. An event that removed the
+      // clip ends the call.
+      if (target != nullptr) {
+        ObjectRef* self = object->GetObjectRef(player);
+        if (runConstructEvent) target->RunConstructEvent();
+        if (self == nullptr || self->target() != object || player.abortFlag) return FailCall(player, stack, argc);
+        target->ApplyInitObject();
+      }
+      effectiveThis = object;
+    }
+  }
+  // Objects behind the value stay reachable through the machine stack.
+  ScriptValue realThis = thisValue;
+  if (effectiveThis != nullptr && effectiveThis->HasSuperLink()) {
+    realThis.SetObject(player, BehindSuperLinks(effectiveThis));
+  }
+
+  if (script == nullptr && callee->rare().dispatcher != nullptr) {
+    ScriptValue* args = argc > 0 ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
+    if (argc > 0 && args == nullptr) return FailCall(player, stack, argc);
+    for (int i = 0; i < argc; ++i) {
+      ScriptValue value = stack.Pop();
+      args[i].AssignField(player.collector(), args, value);
+      value.Release();
+    }
+    NativeCall call{&player, target, argc, args, nativeConstruct, ScriptValue::Undefined(), realThis,
+                    static_cast<int32_t>(callee->rare().nativeData)};
+    ++player.scriptNesting;
+    callee->rare().dispatcher(&call);
+    --player.scriptNesting;
+    PushResult(player, stack, nativeConstruct ? call.thisValue : call.result);
+    call.result.Release();
+    if (args != nullptr) player.collector()->Free(args);
+    return 0;
+  }
+  if (script == nullptr) {
+    if (!callee->IsFunction()) return FailCall(player, stack, argc);
+    script = static_cast<ScriptFunction*>(callee);
+  }
+  return PrepareScriptFunction(player, state, stack, script, realThis, effectiveThis, holder, target, argc, isConstruct);
+}
+
+bool CallFunctionAndRun(Player& player, ScriptObject* thisObject, TimelineThread* target, ScriptValue name,
+                        int argc, ScriptObject* function) {
+  if (player.abortFlag) return false;
+  if (CallFunction(player, thisObject, target, name, argc, false, function, 0, false) == 1) {
+    ActionInterpreter::DoActions(player, true);
+  }
+  return !player.abortFlag;
+}
+
+bool Player::CallFunction(ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args, int argc,
+                          ScriptValue* result) {
+  if (function == nullptr || !function->IsFunction() || abortFlag) return false;
+  InterpreterState* state = GetInterpreterState(*this);
+  if (state == nullptr) return false;
+  ValueStack& stack = *state->stack();
+  if (argc < 0) argc = 0;
+  uint32_t depth = stack.count();
+  // The first argument ends on top.
+  for (int i = argc; i > 0; --i) {
+    if (!stack.Push(args[i - 1])) {
+      stack.Truncate(depth);
+      return false;
+    }
+  }
+  if (vxm::CallFunction(*this, thisObject, nullptr, ScriptValue::Undefined(), argc, false, function, 0, false) == 1) {
+    ActionInterpreter::DoActions(*this, true);
+  }
+  if (abortFlag || stack.count() <= depth) {
+    stack.Truncate(depth);
+    return false;
+  }
+  ScriptValue value = stack.Pop();
+  stack.Truncate(depth);
+  *result = value;
+  value.Release();  // the caller reads it at once, as a borrowed value
+  return true;
+}
+
+int CallMethodByName(Player& player, ScriptObject* thisObject, TimelineThread* target, const char* name,
+                     int argc, bool isConstruct, ScriptObject* function, int lookupFlags, bool runConstructEvent) {
+  return CallFunction(player, thisObject, target, player.InternCString(name), argc, isConstruct, function,
+                      lookupFlags, runConstructEvent);
+}
+
+}  // namespace vxm

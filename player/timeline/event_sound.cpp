@@ -1,0 +1,42 @@
+// Event sounds that a timeline's SoundStart tags start: a channel for the
+// sound character with the tag's sync flags, points, loops and envelope,
+// owned by the timeline and shaped by its clip chain's transform.
+#include "media/sound/sound_mixer.h"
+#include "player/movie/character.h"
+#include "player/player_core.h"
+#include "player/movie/sound_info.h"
+#include "player/timeline/sound_service.h"
+#include "player/timeline/timeline_sound.h"
+#include "player/timeline/timeline_thread.h"
+#include "platform/process_lock.h"
+
+namespace vxm {
+
+void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info) {
+  ++soundStarts;
+  SoundMixer* mixer = ProcessMixer();
+  if (mixer == nullptr || sound == nullptr || sound->kind != kCharSound) return;
+  auto* c = new SoundChannel(this);
+  if (c == nullptr) return;
+  c->format = &sound->sound;
+  c->exportName = sound->exportName;
+  c->movieSound = true;
+  c->ownerTag = timeline;
+  if (timeline != nullptr) {
+    if (TimelineSound* owner = timeline->GetSound()) {
+      timeline->RefreshStreamFeed();
+      c->transformOwner = owner;
+    }
+  }
+  c->syncFlags = info.SyncFlags();
+  if (info.flags & SoundInfo::kHasInPoint) c->inPoint = int32_t(info.inPoint & 0x7FFFFFFF);
+  if (info.flags & SoundInfo::kHasOutPoint) c->outPoint = int32_t(info.outPoint & 0x7FFFFFFF);
+  c->loops = info.loops;
+  c->envelope.count = info.envelopeCount;
+  for (int i = 0; i < info.envelopeCount && i < SoundEnvelope::kMaxPoints; ++i)
+    c->envelope.points[i] = {info.envelope[i].position, info.envelope[i].left, info.envelope[i].right};
+  mixer->StartChannel(c, GetCurrentVersion());
+  c->Release();
+}
+
+}  // namespace vxm

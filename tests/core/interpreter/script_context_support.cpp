@@ -1,9 +1,0 @@
-#include "script_context_support.h"
-
-#include "player/action_queue.h"
-
-namespace vxm::test {
-
-ScriptContext* NewBareContext(GarbageCollector* gc) { return new (gc) ScriptContext(nullptr); }
-
-}  // namespace vxm::test

@@ -1,0 +1,300 @@
+#include "core/memory/garbage_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gc_test_support.h"
+
+namespace vxm {
+namespace {
+using namespace gctest;
+
+using Reachability = GcTest;
+
+// Puts one traced object (from a root) far on its way: marked, cycle still open.
+__attribute__((noinline)) Cell* StartCycleWithMarkedContainer(GarbageCollector* gc, RootArray* roots) {
+  Cell* container = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  container->magic = kMagic;
+  roots->words[0] = uintptr_t(container);
+  gc->StartIncrementalMark();
+  return container;
+}
+
+
+TEST_F(Reachability, RootsKeepExactAndTaggedStartsButNotInteriorPointers) {
+  RootArray roots(gc, 4);
+  uintptr_t exact = NewCell(), tagged = NewCell(), interior = NewCell(), none = NewCell();
+  StoreRevealed(&roots.words[0], exact);
+  StoreRevealed(&roots.words[1], tagged, 5);  // a type tag in the low 3 bits
+  StoreRevealed(&roots.words[2], interior, 8);
+  ScrubStack();
+  gc->Collect();
+  EXPECT_TRUE(Alive(exact));
+  EXPECT_TRUE(Alive(tagged));
+  EXPECT_FALSE(Alive(interior));
+  EXPECT_FALSE(Alive(none));
+}
+
+TEST_F(Reachability, TracedObjectsKeepWhatTheyPointToAndPointerFreeOnesDoNot) {
+  RootArray roots(gc, 2);
+  uintptr_t traced = NewCell(kGcTraced), plain = NewCell(0);
+  uintptr_t viaTraced = NewCell(), viaPlain = NewCell();
+  uintptr_t large = NewLargeCell(3 * 4096);
+  uintptr_t viaLarge = NewCell();
+  LinkCells(traced, &Cell::a, viaTraced);
+  StoreRevealed(&Reveal<Cell>(plain)->a, viaPlain);
+  StoreRevealed(&Reveal<uintptr_t>(large)[1000], viaLarge);  // on its second page
+  StoreRevealed(&roots.words[0], traced);
+  StoreRevealed(&roots.words[1], plain);
+  LinkCells(traced, &Cell::b, large);
+  ScrubStack();
+  gc->Collect();
+  EXPECT_TRUE(Alive(traced));
+  EXPECT_TRUE(Alive(plain));
+  EXPECT_TRUE(Alive(viaTraced));
+  EXPECT_FALSE(Alive(viaPlain));
+  EXPECT_TRUE(Alive(viaLarge));
+  EXPECT_TRUE(Alive(large));
+}
+
+TEST_F(Reachability, LongChainsAcrossManyBlocksSurvive) {
+  RootArray roots(gc, 1);
+  // Linked as they are made: allocation may run collector steps meanwhile.
+  std::vector<uintptr_t> chain{NewCell()};
+  StoreRevealed(&roots.words[0], chain[0]);
+  for (int i = 1; i < 20000; ++i) {
+    chain.push_back(NewCell());
+    LinkCells(chain[i - 1], &Cell::a, chain[i]);
+  }
+  uintptr_t dead = NewCell();
+  ScrubStack();
+  gc->Collect();
+  int alive = 0;
+  for (uintptr_t h : chain) alive += Alive(h);
+  EXPECT_EQ(alive, 20000);
+  EXPECT_FALSE(Alive(dead));
+}
+
+__attribute__((noinline)) void CollectWithStackWord(GarbageCollector* gc, uintptr_t hidden, uintptr_t offset) {
+  volatile uintptr_t onStack = uintptr_t(Reveal(hidden)) + offset;
+  gc->Collect();
+  EXPECT_NE(onStack, 0u);
+}
+
+TEST_F(Reachability, TheMachineStackKeepsObjectsAlsoThroughInteriorPointers) {
+  struct Case { size_t size; uintptr_t offset; };
+  const Case cases[] = {{sizeof(Cell), 0}, {sizeof(Cell), 17}, {3 * 4096, 8}, {3 * 4096, 2 * 4096 + 40}};
+  for (const Case& c : cases) {
+    uintptr_t target = c.size > kGcLargestSmall ? NewLargeCell(c.size) : NewCell();
+    uintptr_t control = NewCell();
+    ScrubStack();
+    CollectWithStackWord(gc, target, c.offset);
+    EXPECT_TRUE(Alive(target)) << c.size << " +" << c.offset;
+    EXPECT_FALSE(Alive(control)) << "nothing else on the stack refers to the test's objects";
+  }
+}
+
+#if defined(__x86_64__)
+// Holds the object in r15 alone (callee-saved) while the collector runs.
+__attribute__((noinline)) void CollectHoldingInRegister(GarbageCollector* gc, uintptr_t* hiddenSlot, bool hold,
+                                                         bool incremental) {
+  register uintptr_t held asm("r15");
+  asm volatile("mov (%1), %0\n\txor %2, %0\n\tmovq $0, (%1)"
+               : "=&r"(held)
+               : "r"(hiddenSlot), "r"(kHideMask)
+               : "memory");
+  if (!hold) asm volatile("xor %0, %0" : "+r"(held));
+  if (incremental) {
+    gc->FinishIncrementalMark();
+  } else {
+    gc->Collect();
+  }
+  asm volatile("" : : "r"(held));
+  *hiddenSlot = held ^ kHideMask;
+}
+
+TEST_F(Reachability, AnObjectOnlyInARegisterSurvivesCollectAndTheFinalPhase) {
+  for (bool incremental : {false, true}) {
+    RootArray roots(gc, 1);
+    uintptr_t kept = NewCell(), dropped = NewCell();
+    if (incremental) StartCycleWithMarkedContainer(gc, &roots);
+    ASSERT_EQ(gc->marking(), incremental);
+    ScrubStack();
+    uintptr_t slot = kept;
+    CollectHoldingInRegister(gc, &slot, true, incremental);
+    EXPECT_FALSE(gc->marking());
+    EXPECT_TRUE(Alive(kept)) << incremental;
+    ScrubStack();
+    uintptr_t other = dropped;
+    CollectHoldingInRegister(gc, &other, false, false);
+    EXPECT_FALSE(Alive(dropped)) << "control: with the register cleared it dies";
+  }
+}
+#endif
+
+using Incremental = GcTest;
+
+// Allocates a cell and stores it into the container, with or without the barrier.
+__attribute__((noinline)) uintptr_t StoreNewCell(GarbageCollector* gc, Cell* container, bool barrier) {
+  Cell* fresh = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  fresh->magic = kMagic;
+  if (barrier) {
+    StoreWithBarrier(container, &container->a, uintptr_t(fresh));
+  } else {
+    container->a = uintptr_t(fresh);
+  }
+  return Hide(fresh);
+}
+
+TEST_F(Incremental, StoreIntoAMarkedObjectKeepsTheStoredObjectOnlyWithTheBarrier) {
+  for (bool barrier : {true, false}) {
+    RootArray roots(gc, 1);
+    Cell* container = StartCycleWithMarkedContainer(gc, &roots);
+    ASSERT_TRUE(gc->marking());
+    ASSERT_TRUE(gc->IsMarked(container));
+    uintptr_t stored = StoreNewCell(gc, container, barrier);
+    container = nullptr;
+    if (!barrier) {
+      EXPECT_EQ(gc->VerifyMarks(false), 1u) << "the verifier sees the missed store";
+    }
+    ScrubStack();  // the verifier read the pointer: no stale copy may stay below
+    gc->FinishIncrementalMark();
+    EXPECT_EQ(Alive(stored), barrier);
+    roots.words[0] = 0;
+  }
+}
+
+TEST_F(Incremental, BarrierShadesOnlyWhiteValuesStoredIntoMarkedContainers) {
+  RootArray roots(gc, 1);
+  // Made before the cycle: a page request while marking could end it.
+  Cell* white = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  Cell* value = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  void* untraced = gc->Alloc(64, 0);
+  Cell* marked = StartCycleWithMarkedContainer(gc, &roots);
+  ASSERT_TRUE(gc->marking());
+  StoreWithBarrier(white, &white->a, uintptr_t(value));
+  EXPECT_TRUE(gc->IsWhite(uintptr_t(value))) << "a white container needs no shade";
+  GcStore(marked, reinterpret_cast<void**>(&marked->b), untraced);
+  EXPECT_TRUE(gc->IsMarked(untraced)) << "a pointer-free value is marked at once";
+  StoreWithBarrier(marked, &marked->a, uintptr_t(value) | 3);
+  EXPECT_TRUE(gc->IsGrey(uintptr_t(value))) << "a traced value is queued";
+  EXPECT_EQ(gc->markStack().count(), 1u);
+  gc->FinishIncrementalMark();
+}
+
+__attribute__((noinline)) void AllocateGarbageDuringMarking(GarbageCollector* gc, uintptr_t* hidden) {
+  Cell* c = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  c->magic = kMagic;
+  *hidden = Hide(c);
+  EXPECT_FALSE(gc->IsMarked(c)) << "objects made while marking are not marked";
+}
+
+TEST_F(Incremental, ObjectsMadeDuringMarkingAreFreedWhenUnreachable) {
+  RootArray roots(gc, 2);
+  StartCycleWithMarkedContainer(gc, &roots);
+  uintptr_t garbage = 0, kept = 0;
+  AllocateGarbageDuringMarking(gc, &garbage);
+  AllocateGarbageDuringMarking(gc, &kept);
+  StoreRevealed(&roots.words[1], kept);  // a root store needs no barrier: roots are rescanned
+  ScrubStack();
+  gc->FinishIncrementalMark();
+  EXPECT_FALSE(Alive(garbage));
+  EXPECT_TRUE(Alive(kept));
+  EXPECT_FALSE(gc->marking());
+}
+
+__attribute__((noinline)) uintptr_t ShadeFreeAndReuse(GarbageCollector* gc, Cell* container) {
+  Cell* value = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  StoreWithBarrier(container, &container->a, uintptr_t(value));
+  EXPECT_TRUE(gc->IsGrey(uintptr_t(value)));
+  container->a = 0;
+  GcDelete(value);
+  Cell* reuse = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  EXPECT_EQ(reuse, value);
+  reuse->magic = kMagic;
+  return Hide(reuse);
+}
+
+TEST_F(Incremental, FreeingAQueuedObjectDropsItsMarkStackEntry) {
+  RootArray roots(gc, 1);
+  Cell* container = StartCycleWithMarkedContainer(gc, &roots);
+  uintptr_t reuse = ShadeFreeAndReuse(gc, container);
+  ScrubStack();
+  gc->FinishIncrementalMark();
+  // A stale entry would have marked the slot's new, unreachable occupant.
+  EXPECT_FALSE(Alive(reuse));
+}
+
+TEST_F(Incremental, MarkStackThatCannotGrowStillMarksEverything) {
+  constexpr int kObjects = 5000;
+  RootArray roots(gc, kObjects);
+  std::vector<uintptr_t> hidden;
+  for (int i = 0; i < kObjects; ++i) {
+    uintptr_t parent = NewCell();
+    StoreRevealed(&roots.words[i], parent);
+    uintptr_t child = NewCell();
+    LinkCells(parent, &Cell::a, child);
+    hidden.push_back(parent);
+    hidden.push_back(child);
+  }
+  gc->markStack().SetGrowthForbidden(true);
+  ScrubStack();
+  gc->StartIncrementalMark();
+  while (gc->marking()) gc->IncrementalMark(25);
+  EXPECT_GT(gc->markStackOverflows(), 0u);
+  int alive = 0;
+  for (uintptr_t h : hidden) alive += Alive(h);
+  EXPECT_EQ(alive, 2 * kObjects);
+  gc->markStack().SetGrowthForbidden(false);
+}
+
+TEST_F(Incremental, PageRequestsDriveCyclesThatBoundTheHeap) {
+  RootArray roots(gc, 1);
+  Cell* live = static_cast<Cell*>(gc->Alloc(sizeof(Cell), kGcTraced));
+  live->magic = kMagic;
+  roots.words[0] = uintptr_t(live);
+  for (int i = 0; i < 400000; ++i) gc->Alloc(48, kGcTraced);  // about 4700 pages of garbage
+  EXPECT_GT(gc->stats().sweeps, 0u);
+  EXPECT_GT(gc->stats().markSteps, 0u);
+  EXPECT_LT(gc->pagesHeld(), 2000u);
+  EXPECT_EQ(live->magic, kMagic);
+}
+
+TEST_F(Incremental, WithIncrementalOffASmallHeapGrowsInsteadOfCollecting) {
+  SetIncrementalCollection(false);
+  for (int i = 0; i < 30000; ++i) gc->Alloc(48, kGcTraced);  // ~350 pages: the heap stays below 1024
+  EXPECT_EQ(gc->stats().sweeps, 0u);
+  EXPECT_LT(heap->CommittedPages(), 1024u);
+  for (int i = 0; i < 200000; ++i) gc->Alloc(48, kGcTraced);
+  EXPECT_GT(gc->stats().sweeps, 0u) << "past 1024 committed pages a full collection runs";
+  EXPECT_EQ(gc->stats().markSteps, 0u);
+  SetIncrementalCollection(true);
+}
+
+__attribute__((noinline)) void RecordDeepStack(GarbageCollector* gc, uintptr_t* marker) {
+  volatile uintptr_t deep[32];
+  for (auto& w : deep) w = 0xFEEDFACEFEEDFACEull;
+  *marker = uintptr_t(&deep[0]);
+  gc->StartIncrementalMark();  // the scan records how deep the stack went
+}
+
+__attribute__((noinline, no_sanitize("address"))) bool MarkerLeft(uintptr_t at) {
+  for (int i = 0; i < 32; ++i) {
+    if (reinterpret_cast<volatile uintptr_t*>(at)[i] == 0xFEEDFACEFEEDFACEull) return true;
+  }
+  return false;
+}
+
+TEST_F(Incremental, CleanStackZeroesDeadFramesDownToTheDeepestScan) {
+  uintptr_t marker = 0;
+  RecordDeepStack(gc, &marker);
+  // StartIncrementalMark finished at once (nothing to mark) after scanning deeper than the marker.
+  ASSERT_TRUE(MarkerLeft(marker));
+  gc->CleanStack();
+  EXPECT_FALSE(MarkerLeft(marker));
+}
+
+}  // namespace
+}  // namespace vxm

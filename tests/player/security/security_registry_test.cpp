@@ -1,0 +1,153 @@
+#include "player/security/security_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "player/player_globals.h"
+
+namespace vxm::test {
+namespace {
+
+UrlString Url(const char* text) {
+  UrlString url;
+  url.text.SetText(text);
+  url.Parse();
+  return url;
+}
+
+class SecurityRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { globals_.Acquire(); }
+  void TearDown() override { globals_.Release(); }
+  PlayerGlobals globals_;
+};
+
+TEST_F(SecurityRegistryTest, SandboxTypeByOriginTrustAndRequest) {
+  struct Case {
+    const char* url;
+    int version;
+    bool sandboxOn;
+    bool trusted;
+    int32_t legacyAction;
+    int localRequest;
+    int32_t type;
+  };
+  const Case cases[] = {
+      {"http://w.a.b.c/m.vxm", 8, true, false, 0, kLocalFileAccess, kSandboxRemote},
+      {"file:///tmp/m.vxm", 8, true, false, 0, kLocalFileAccess, kSandboxLocalWithFile},
+      {"file:///tmp/m.vxm", 8, true, false, 0, kLocalNetworkAccess, kSandboxLocalWithNetwork},
+      {"file:///tmp/m.vxm", 8, false, false, 0, kLocalFileAccess, kSandboxLocalTrusted},
+      {"file:///tmp/m.vxm", 8, true, true, 0, kLocalFileAccess, kSandboxLocalTrusted},
+      {"file:///tmp/m.vxm", 7, true, false, 3, kLocalFileAccess, kSandboxLocalTrusted},  // legacy "allow"
+      {"file:///tmp/m.vxm", 8, true, false, 3, kLocalFileAccess, kSandboxLocalWithFile},
+      {"file:///tmp/m.vxm", 7, true, false, 2, kLocalFileAccess, kSandboxLocalWithFile},
+  };
+  for (const Case& c : cases) {
+    globals_.localSandbox->value = c.sandboxOn ? 1 : 0;
+    globals_.settings.localFileLegacyAction = c.legacyAction;
+    SecurityRegistry registry(&globals_);
+    if (c.trusted) registry.AddTrustedLocalPath("file:///tmp");
+    SecurityContextRecord* context = registry.FindOrCreateContext(Url(c.url), c.version, false, c.localRequest);
+    ASSERT_NE(context, nullptr) << c.url;
+    EXPECT_EQ(context->SandboxType(), c.type) << c.url << " v" << c.version;
+    EXPECT_EQ(context->sandboxType, c.type);
+    EXPECT_EQ(globals_.localSandbox->locked, 1);  // the first context fixes the switch
+  }
+}
+
+TEST_F(SecurityRegistryTest, ContextsAndDomainRecordsAreShared) {
+  SecurityRegistry registry(&globals_);
+  SecurityContextRecord* v6 = registry.FindOrCreateContext(Url("http://w.a.b.c/m.vxm"), 6, false, kLocalFileAccess);
+  ASSERT_NE(v6, nullptr);
+  EXPECT_STREQ(v6->exactRecord->url.text.Data(), "http://w.a.b.c/m.vxm");
+  ASSERT_NE(v6->superRecord, nullptr);
+  EXPECT_EQ(v6->Domain(0), v6->superRecord);  // below 7 the superdomain decides
+  SecurityContextRecord* v7 = registry.FindOrCreateContext(Url("http://w.a.b.c/n.vxm"), 7, false, kLocalFileAccess);
+  EXPECT_EQ(v7->superRecord, nullptr);
+  EXPECT_EQ(v7->exactRecord, v6->exactRecord);
+  SecurityContextRecord* https = registry.FindOrCreateContext(Url("https://w.a.b.c/n.vxm"), 7, false, kLocalFileAccess);
+  EXPECT_NE(https->exactRecord, v7->exactRecord);  // http and https of one host differ
+  SecurityContextRecord* f1 = registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 8, false, kLocalFileAccess);
+  SecurityContextRecord* f2 = registry.FindOrCreateContext(Url("file:///home/b.vxm"), 8, false, kLocalFileAccess);
+  EXPECT_EQ(f1->exactRecord, f2->exactRecord);  // all local files share one record
+  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 8, false, kLocalFileAccess), f1);
+  // The same local movie asked for with network access gets no shared context.
+  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 8, false, kLocalNetworkAccess), nullptr);
+  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 7, false, kLocalFileAccess), nullptr);
+  EXPECT_EQ(registry.FindOrCreateContext(Url("http://x/never"), 0, false, kLocalFileAccess), nullptr);
+  // A placeholder takes its version (and network records) later.
+  SecurityContextRecord* p = registry.FindOrCreateContext(Url("file:///tmp/p.vxm"), 5, true, kLocalFileAccess);
+  ASSERT_TRUE(p->placeholder);
+  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/p.vxm"), 8, false, kLocalNetworkAccess), p);
+  EXPECT_FALSE(p->placeholder);
+  EXPECT_EQ(p->version, 8);
+  EXPECT_EQ(p->SandboxType(), kSandboxLocalWithNetwork);
+}
+
+TEST_F(SecurityRegistryTest, TheSystemContext) {
+  SecurityRegistry registry(&globals_);
+  SecurityContextRecord* system = registry.SystemContext();
+  ASSERT_NE(system, nullptr);
+  EXPECT_TRUE(system->exactRecord->system);
+  EXPECT_EQ(system->version, 7);
+  system->SetVersion(6);
+  EXPECT_EQ(system->version, 7);
+  EXPECT_EQ(registry.ContextForUrl(Url((std::string(registry.settingsSiteUrl()) + "/ui.vxm").c_str())), system);
+  SecurityContextRecord* other = registry.FindOrCreateContext(Url("http://o.example/m.vxm"), 7, false, kLocalFileAccess);
+  EXPECT_TRUE(registry.CanAccess(system, other, false));
+  EXPECT_FALSE(registry.CanAccess(other, system, false));
+}
+
+TEST_F(SecurityRegistryTest, CrossContextAccess) {
+  SecurityRegistry registry(&globals_);
+  auto make = [&](const char* url, int version) { return registry.FindOrCreateContext(Url(url), version, false, kLocalFileAccess); };
+  SecurityContextRecord* a5 = make("http://a.example/m.vxm", 5);
+  SecurityContextRecord* b5 = make("http://b.example/m.vxm", 5);
+  SecurityContextRecord* b6 = make("http://b.example/n.vxm", 6);
+  EXPECT_TRUE(registry.CanAccess(a5, b5, false));   // two old movies
+  EXPECT_FALSE(registry.CanAccess(a5, b6, false));  // not with a version-6 one
+  registry.AllowDomain(b6, "a.example", false);
+  EXPECT_TRUE(registry.CanAccess(a5, b6, false));   // unless it grants the domain
+
+  SecurityContextRecord* x6 = make("http://x.w.example/m.vxm", 6);
+  SecurityContextRecord* y6 = make("http://y.w.example/m.vxm", 6);
+  EXPECT_TRUE(registry.CanAccess(x6, y6, false));  // one superdomain record
+  SecurityContextRecord* x7 = make("http://x.w.example/n.vxm", 7);
+  SecurityContextRecord* y7 = make("http://y.w.example/n.vxm", 7);
+  EXPECT_FALSE(registry.CanAccess(x7, y7, false));
+
+  // https targets: allowDomain does not let http movies in, allowInsecureDomain does.
+  SecurityContextRecord* secure = make("https://s.example/m.vxm", 7);
+  SecurityContextRecord* plain = make("http://p.example/m.vxm", 7);
+  registry.AllowDomain(secure, "p.example", false);
+  EXPECT_FALSE(registry.CanAccess(plain, secure, false));
+  registry.AllowDomain(secure, "p.example", true);
+  EXPECT_TRUE(registry.CanAccess(plain, secure, false));
+
+  // Version-8 grants stay on the granting context.
+  SecurityContextRecord* g1 = make("http://g.example/1.vxm", 8);
+  SecurityContextRecord* g2 = make("http://g.example/2.vxm", 8);
+  SecurityContextRecord* r8 = make("http://r.example/m.vxm", 8);
+  registry.AllowDomain(g1, "r.example", false);
+  EXPECT_TRUE(registry.CanAccess(r8, g1, false));
+  EXPECT_FALSE(registry.CanAccess(r8, g2, false));
+}
+
+TEST_F(SecurityRegistryTest, LocalMoviesAndTheWarning) {
+  SecurityRegistry registry(&globals_);
+  // Version 7: the warning is not kept for the author's prompt.
+  SecurityContextRecord* local = registry.FindOrCreateContext(Url("file:///tmp/l.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* remote = registry.FindOrCreateContext(Url("http://r.example/m.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* net = registry.FindOrCreateContext(Url("file:///tmp/n.vxm"), 7, false, kLocalNetworkAccess);
+  EXPECT_EQ(registry.warningState(), 0);
+  EXPECT_FALSE(registry.CanAccess(local, remote, false));
+  EXPECT_EQ(registry.warningState(), 2);  // once per player
+  EXPECT_FALSE(registry.CanAccess(local, net, false));
+  EXPECT_FALSE(registry.CanAccess(net, local, false));
+  registry.AllowDomain(local, "*", false);
+  EXPECT_FALSE(registry.CanAccess(remote, local, false));  // a wildcard grant of a local movie does not let remote in
+  EXPECT_STREQ(SandboxTypeName(local->SandboxType()), "localWithFile");
+  EXPECT_STREQ(SandboxTypeName(net->SandboxType()), "localWithNetwork");
+}
+
+}  // namespace
+}  // namespace vxm::test

@@ -1,0 +1,12 @@
+// What the player sets of a focused field's caret beyond the blink: an
+// input-method composition hides it while it runs.
+#include "player/input/text_field_input.h"
+#include "text/fields/edit_text.h"
+
+namespace vxm {
+
+void TextFieldSetComposing(void* field, uint8_t composing) {
+  if (field != nullptr) static_cast<EditText*>(field)->imeComposing = composing != 0 ? 1 : 0;
+}
+
+}  // namespace vxm
