@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
+#include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -381,6 +383,13 @@ DeviceFont* DeviceFont::Open(const std::string& file, const char* family, const 
   auto* font = new DeviceFont();
   font->face_ = face;
   font->size_ = size;
+  // A family without a bold or an italic face gets them drawn from its
+  // regular outlines, as the desktop's text output does.
+  const TT_OS2* styleTable = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 ||
+                        (styleTable != nullptr && styleTable->usWeightClass >= 600);
+  font->syntheticBold_ = desc.weight >= 600 && !faceBold;
+  font->syntheticItalic_ = desc.italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
   CopyName(font->family_, family);
   DeviceFontMetrics& m = font->metrics_;
   m.ascent = RoundedPixels(size->metrics.ascender);
@@ -403,11 +412,27 @@ DeviceFont::~DeviceFont() {
 
 bool DeviceFont::Activate() { return size_ != nullptr && FT_Activate_Size(static_cast<FT_Size>(size_)) == 0; }
 
+// Called with the font system's lock held.
+bool DeviceFont::LoadStyled(uint32_t code, bool render, bool monochrome) {
+  auto* face = static_cast<FT_Face>(face_);
+  if (!Activate()) return false;
+  const bool synthetic = syntheticBold_ || syntheticItalic_;
+  const FT_Int32 target = monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
+  if (!synthetic) return FT_Load_Char(face, code, render ? FT_LOAD_RENDER | target : FT_LOAD_DEFAULT) == 0;
+  if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP | target) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (syntheticItalic_) FT_GlyphSlot_Oblique(slot);
+    if (syntheticBold_) FT_GlyphSlot_Embolden(slot);
+  }
+  return !render || FT_Render_Glyph(slot, monochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0;
+}
+
 int32_t DeviceFont::Advance(uint32_t code) {
   FontSystem& fonts = Fonts();
   std::lock_guard<std::mutex> guard(fonts.lock);
   auto* face = static_cast<FT_Face>(face_);
-  if (!Activate() || FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0) return 0;
+  if (!LoadStyled(code, false, false)) return 0;
   return RoundedPixels(face->glyph->advance.x);
 }
 
@@ -428,8 +453,7 @@ bool DeviceFont::RenderGlyph(uint32_t code, DeviceGlyphImage* out, bool monochro
   FontSystem& fonts = Fonts();
   std::lock_guard<std::mutex> guard(fonts.lock);
   auto* face = static_cast<FT_Face>(face_);
-  const FT_Int32 load = FT_LOAD_RENDER | (monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-  if (!Activate() || FT_Load_Char(face, code, load) != 0) return false;
+  if (!LoadStyled(code, true, monochrome)) return false;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && !mono && bitmap.rows != 0) return false;

@@ -102,12 +102,18 @@ class DeviceFont {
   DeviceFont() = default;
   static DeviceFont* Open(const std::string& file, const char* family, const DeviceFontDesc& desc);
   bool Activate();
+  // Loads a character's outline into the face's slot with the synthetic
+  // styles applied; renders it when `render` is set.
+  bool LoadStyled(uint32_t code, bool render, bool monochrome);
 
   void* face_ = nullptr;  // shared FT_Face of the process's face cache
   void* size_ = nullptr;  // FT_Size of this font
   DeviceFontMetrics metrics_;
   std::vector<uint8_t> image_;  // the last rendered glyph
   char family_[kDeviceFaceNameSize] = {};
+  // Styles asked for that the installed face lacks, drawn from its outlines.
+  bool syntheticBold_ = false;
+  bool syntheticItalic_ = false;
 };
 
 }  // namespace vxm

@@ -13,7 +13,7 @@ packages=(
   libcairo2-dev
   duktape-dev
   lame sox
-  fonts-dejavu-core fonts-liberation2 xvfb x11-apps
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps
 )
 
 missing=()

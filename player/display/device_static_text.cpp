@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/code_pages.h"
 #include "core/base/fixed_math.h"
 #include "core/base/float_to_int.h"
 #include "core/base/matrix.h"
@@ -92,10 +93,13 @@ class RunWriter {
     return fixed_ ? FixedMul(twips, device_.d) : TruncateInt32(double(twips) * device_.GetD());
   }
 
-  void SetFont(DeviceFontDesc* desc, bool wide) {
+  // codePage: the code page of 8-bit codes (movies below version 6), 0 when
+  // each code is already a character.
+  void SetFont(DeviceFontDesc* desc, bool wide, uint32_t codePage) {
     Flush();
     desc_ = desc;
     limit_ = wide ? kRunCodeBytes / 2 : kRunCodeBytes;
+    codePage_ = wide ? 0 : codePage;
   }
   void SetStyle(int32_t size, int32_t widthFactor, uint32_t rgb) {
     Flush();
@@ -115,7 +119,8 @@ class RunWriter {
     if (count_ > 0 && desc_ != nullptr && size_ > 0) {
       const int32_t x = static_cast<int32_t>(uint32_t(startX_) + uint32_t(device_.tx));
       const int32_t y = static_cast<int32_t>(uint32_t(startY_) + uint32_t(device_.ty));
-      DrawTextWithLogFont(desc_, dc_, size_, widthFactor_, x, y, rgb_, codes_, count_, advances_);
+      const int n = codePage_ != 0 ? DecodeCodePage() : count_;
+      DrawTextWithLogFont(desc_, dc_, size_, widthFactor_, x, y, rgb_, codes_, n, advances_);
     }
     count_ = 0;
   }
@@ -129,6 +134,30 @@ class RunWriter {
   int32_t size_ = 0, widthFactor_ = 65536;
   uint32_t rgb_ = 0;
   int32_t startX_ = 0, startY_ = 0;
+  // Turns the run's code bytes into characters of the code page in place: a
+  // lead byte and its trail make one character whose advance is both of
+  // theirs. Returns the number of characters.
+  int DecodeCodePage() {
+    int n = 0;
+    for (int i = 0; i < count_;) {
+      char bytes[2] = {static_cast<char>(codes_[i] & 0xFF), 0};
+      int32_t advance = advances_[i];
+      size_t length = 1;
+      if (i + 1 < count_ && IsCodePageLeadByte(codePage_, static_cast<uint8_t>(bytes[0]))) {
+        bytes[1] = static_cast<char>(codes_[i + 1] & 0xFF);
+        advance = static_cast<int32_t>(uint32_t(advance) + uint32_t(advances_[i + 1]));
+        length = 2;
+      }
+      uint16_t unit[2] = {0, 0};
+      const long got = CodePageToUtf16(codePage_, bytes, length, unit, 2);
+      codes_[n] = got > 0 ? unit[0] : static_cast<uint8_t>(bytes[0]);
+      advances_[n++] = advance;
+      i += static_cast<int>(length);
+    }
+    return n;
+  }
+
+  uint32_t codePage_ = 0;
   uint16_t codes_[kRunCodeBytes];
   int32_t advances_[kRunCodeBytes];
   int count_ = 0;
@@ -161,6 +190,8 @@ bool DisplayObject::DrawStaticTextWithDeviceFonts(const RenderState& state) {
   DeviceTextDc dc(target, c.IsEmpty() ? nullptr : &clip);
   const bool rules8 = Version8Rules();
   const bool below8 = text->movie->CachedVersion() < 8;
+  // Below version 6 the 8-bit codes are text in the system code page.
+  const uint32_t codePage = text->movie->CachedVersion() < 6 ? GetSystemCodePage() : 0;
   RunWriter runs(&dc, device, !device.IsFloat());
 
   DeviceFontDesc desc;
@@ -177,9 +208,9 @@ bool DisplayObject::DrawStaticTextWithDeviceFonts(const RenderState& state) {
       uint8_t flags = 0;
       if (glyphs.valid() && glyphs.InfoName(name, &flags)) {
         desc.Init(kDrawSize, name, flags, false);
-        runs.SetFont(&desc, glyphs.WideCodes());
+        runs.SetFont(&desc, glyphs.WideCodes(), codePage);
       } else {
-        runs.SetFont(nullptr, false);
+        runs.SetFont(nullptr, false, 0);
       }
     }
     if (record.flags & TextRecordFields::kColour) rgb = uint32_t(record.red) << 16 | uint32_t(record.green) << 8 | record.blue;

@@ -120,6 +120,64 @@ TEST(DeviceFontTest, MetricsFollowTheSizeAndTheWidth) {
   EXPECT_EQ(large->MeasureText(text, 3, nullptr), large->Advance('H') + large->Advance('i') + large->Advance('!'));
 }
 
+// Ink of one rendered glyph: its total coverage, and the mean x (in pixels
+// from the pen) of the ink in its top and bottom quarters.
+struct GlyphInk {
+  int64_t total = 0;
+  double topX = 0, bottomX = 0;
+  int32_t advance = 0;
+};
+GlyphInk InkOf(DeviceFont* font, uint32_t code) {
+  GlyphInk ink;
+  DeviceGlyphImage image;
+  if (!font->RenderGlyph(code, &image)) return ink;
+  ink.advance = image.advance;
+  double top = 0, topWeight = 0, bottom = 0, bottomWeight = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const int c = image.coverage[size_t(y) * size_t(image.pitch) + size_t(x)];
+      ink.total += c;
+      if (y < image.height / 4) top += c * double(image.left + x), topWeight += c;
+      if (y >= image.height * 3 / 4) bottom += c * double(image.left + x), bottomWeight += c;
+    }
+  }
+  ink.topX = topWeight > 0 ? top / topWeight : 0;
+  ink.bottomX = bottomWeight > 0 ? bottom / bottomWeight : 0;
+  return ink;
+}
+
+// A family installed with its regular face only is drawn bold by thickening
+// its outlines and italic by slanting them, as the desktop's text output does.
+TEST(DeviceFontTest, AFamilyWithoutBoldOrItalicFacesIsDrawnBoldAndItalicFromItsOutlines) {
+  const char* family = "DejaVu Math TeX Gyre";  // one face only (fonts-dejavu-extra)
+  std::unique_ptr<DeviceFont> regular = Font(family, 40), bold = Font(family, 40, kDeviceFontBold),
+                              italic = Font(family, 40, kDeviceFontItalic);
+  ASSERT_NE(regular, nullptr);
+  ASSERT_NE(bold, nullptr);
+  ASSERT_NE(italic, nullptr);
+  ASSERT_STREQ(regular->family(), family);
+  ASSERT_STREQ(bold->family(), family);
+  ASSERT_STREQ(italic->family(), family);
+  const GlyphInk plain = InkOf(regular.get(), 'l'), thick = InkOf(bold.get(), 'l'),
+                 slanted = InkOf(italic.get(), 'l');
+  ASSERT_GT(plain.total, 0);
+  EXPECT_GT(thick.total, plain.total * 11 / 10);
+  EXPECT_GT(thick.advance, plain.advance);
+  EXPECT_EQ(bold->Advance('l'), thick.advance);
+  // Upright: the stem's top and bottom line up; slanted: the top leans right.
+  EXPECT_NEAR(plain.topX, plain.bottomX, 1.0);
+  EXPECT_GT(slanted.topX - slanted.bottomX, 3.0);
+  EXPECT_EQ(slanted.advance, plain.advance);
+  // A family with real bold and italic faces is drawn from them, unchanged.
+  std::unique_ptr<DeviceFont> realBold = Font("Liberation Sans", 40, kDeviceFontBold);
+  std::unique_ptr<DeviceFont> realRegular = Font("Liberation Sans", 40);
+  ASSERT_NE(realBold, nullptr);
+  ASSERT_NE(realRegular, nullptr);
+  const GlyphInk faceBold = InkOf(realBold.get(), 'l');
+  EXPECT_GT(faceBold.total, InkOf(realRegular.get(), 'l').total);
+  EXPECT_EQ(realBold->Advance('l'), faceBold.advance);
+}
+
 // A target of one layout, filled white, with readers back to 0xRRGGBB.
 struct Target {
   Target(DeviceTextFormat f, int32_t w, int32_t h, bool bottomUp = false) {

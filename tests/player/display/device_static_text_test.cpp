@@ -39,6 +39,7 @@ struct TextSpec {
   bool withInfo = true;
   uint16_t fontId = 1;  // the record's font
   tools::MatrixRecord matrix;
+  std::vector<uint16_t> codes = {'H', 'I'};  // the font's code table (8-bit codes)
 };
 
 class DeviceStaticTextTest : public DisplayTreeTest {
@@ -53,7 +54,7 @@ class DeviceStaticTextTest : public DisplayTreeTest {
       info.fontId = 1;
       info.name = spec.face;
       info.flags = spec.infoFlags;
-      info.codes = {'H', 'I'};
+      info.codes = spec.codes;
       tags.push_back(tools::EncodeFontInfo(info));
     }
     for (uint16_t id : {uint16_t(2), uint16_t(3)}) {
@@ -76,8 +77,8 @@ class DeviceStaticTextTest : public DisplayTreeTest {
     }
     return tags;
   }
-  void Show(const std::vector<tools::EncodedTag>& tags, std::vector<tools::Placement> places) {
-    MovieBuilder b(6);
+  void Show(const std::vector<tools::EncodedTag>& tags, std::vector<tools::Placement> places, int version = 6) {
+    MovieBuilder b(version);
     b.FrameRect({0, kSize * 20, 0, kSize * 20, -1});
     for (const auto& t : tags) b.tags().Tag(t);
     for (const auto& p : places) b.tags().Tag(tools::EncodePlacement(p));
@@ -91,7 +92,7 @@ class DeviceStaticTextTest : public DisplayTreeTest {
   }
 
   // What the device-font layer draws for the text at a pen offset (pixels).
-  static std::vector<uint32_t> DeviceImage(int32_t dx = 0, int32_t dy = 0) {
+  static std::vector<uint32_t> DeviceImage(int32_t dx = 0, int32_t dy = 0, std::vector<uint16_t> codes = {'H', 'I'}) {
     std::vector<uint32_t> pixels(size_t(kSize) * kSize, kWhite);
     DeviceTextTarget target;
     target.bits = reinterpret_cast<uint8_t*>(pixels.data());
@@ -101,9 +102,9 @@ class DeviceStaticTextTest : public DisplayTreeTest {
     DeviceTextDc dc(target, nullptr);
     DeviceFontDesc desc;
     desc.Init(1024, "_sans", 0x10, false);
-    const uint16_t codes[] = {'H', 'I'};
-    const int32_t advances[] = {15, 15};
-    EXPECT_TRUE(DrawTextWithLogFont(&desc, &dc, 20, 65536, 2 + dx, 30 + dy, 0xFF0000, codes, 2, advances));
+    const std::vector<int32_t> advances(codes.size(), 15);
+    EXPECT_TRUE(DrawTextWithLogFont(&desc, &dc, 20, 65536, 2 + dx, 30 + dy, 0xFF0000, codes.data(),
+                                    static_cast<int>(codes.size()), advances.data()));
     return pixels;
   }
   int DeviceMismatches(const std::vector<uint32_t>& expected) {
@@ -147,6 +148,39 @@ TEST_F(DeviceStaticTextTest, DeviceFontsDrawTheCodesAtTheRecordPositions) {
   EXPECT_EQ(Get(2)->deviceState, kDeviceDrawn);
   EXPECT_EQ(Get(1)->deviceState, kDeviceDrawn);
   EXPECT_EQ(TextObject()->edgeList, nullptr);  // no render data was built
+}
+
+// 8-bit codes of movies below version 6 are text in the system code page
+// (1252 here: 0x93 and 0x94 are curly quotes, not C1 controls); from version
+// 6 each code is the character itself.
+TEST_F(DeviceStaticTextTest, EightBitCodesBelowVersionSixAreReadInTheSystemCodePage) {
+  struct Case {
+    int version;
+    std::vector<uint16_t> fontCodes, drawn;
+  };
+  const Case cases[] = {
+      {5, {0x93, 0x94}, {0x201C, 0x201D}},
+      {4, {0x80, 'I'}, {0x20AC, 'I'}},
+      {5, {'H', 0xE9}, {'H', 0xE9}},
+      {6, {'H', 0xE9}, {'H', 0xE9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TextSpec spec;
+    spec.codes = c.fontCodes;
+    Show(Tags(spec), {PlaceAt(2, 1)}, c.version);
+    const std::vector<uint32_t> expected = DeviceImage(0, 0, c.drawn);
+    EXPECT_EQ(DeviceMismatches(expected), 0);
+    // Drawing the raw codes instead would have given other pixels.
+    if (c.drawn != c.fontCodes) {
+      const std::vector<uint32_t> raw = DeviceImage(0, 0, c.fontCodes);
+      int differing = 0;
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) differing += Distance(Pixel(x, y), raw[size_t(y) * kSize + size_t(x)]) > 1;
+      EXPECT_GT(differing, 10);
+    }
+    Reset();
+  }
 }
 
 TEST_F(DeviceStaticTextTest, TextsThatDoNotQualifyAreDrawnFromTheirGlyphs) {

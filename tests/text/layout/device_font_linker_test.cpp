@@ -1,7 +1,7 @@
 // Font linking: pieces the selected font covers stay with it, a character
 // it lacks takes a linked font that has it, the cache holds at most 16
 // fonts, and a character no font has is refused once and drawn with the
-// selected font.
+// selected font; CJK text takes a CJK font.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +15,8 @@ namespace vxm {
 namespace {
 
 constexpr uint16_t kSnowman = 0x2603;  // in DejaVu Sans, not in Liberation Sans
-constexpr uint16_t kCjk = 0x4E00;      // in no font of the test machine's set
+constexpr uint16_t kCjk = 0x4E00;      // in the CJK fonts only (fonts-noto-cjk)
+constexpr uint16_t kNoGlyph = 0xFDD0;  // a noncharacter: in no font at all
 
 struct Fixture {
   Fixture() {
@@ -86,16 +87,33 @@ TEST(DeviceFontLinkerTest, ACharacterNoFontHasIsRefusedOnce) {
   Fixture f;
   ASSERT_NE(f.font, nullptr);
   DeviceFontLinker linker;
-  const uint16_t text[] = {'x', kCjk};
-  if (DeviceFont* probe = DeviceFont::CreateForCharacter(f.desc, kCjk)) {
-    delete probe;
-    GTEST_SKIP() << "a CJK font is installed";
-  }
+  const uint16_t text[] = {'x', kNoGlyph};
+  ASSERT_EQ(DeviceFont::CreateForCharacter(f.desc, kNoGlyph), nullptr);
   const int32_t width = linker.Run(f.dc.get(), f.desc, false, 0, 0, text, 2, nullptr);
-  EXPECT_EQ(linker.lastRefused(), kCjk);
+  EXPECT_EQ(linker.lastRefused(), kNoGlyph);
   EXPECT_EQ(linker.count(), 0);
   // Measured with the selected font (its missing-glyph box).
-  EXPECT_EQ(width, f.font->Advance('x') + f.font->Advance(kCjk));
+  EXPECT_EQ(width, f.font->Advance('x') + f.font->Advance(kNoGlyph));
+}
+
+TEST(DeviceFontLinkerTest, CjkTextTakesACjkFontThatDrawsIt) {
+  Fixture f;
+  ASSERT_NE(f.font, nullptr);
+  ASSERT_FALSE(f.font->HasGlyph(kCjk));
+  DeviceFontLinker linker;
+  const uint16_t text[] = {'A', kCjk, 0x65E5, 'B'};  // A, "one", "sun", B
+  const int32_t width = linker.Run(f.dc.get(), f.desc, true, 10, 30, text, 4, nullptr);
+  ASSERT_EQ(linker.count(), 1);
+  DeviceFont* linked = linker.FontFor(f.font.get(), f.desc, kCjk);
+  ASSERT_NE(linked, nullptr);
+  EXPECT_TRUE(linked->HasGlyph(kCjk));
+  EXPECT_TRUE(linked->HasGlyph(0x65E5));
+  EXPECT_EQ(width, f.font->Advance('A') + linked->Advance(kCjk) + linked->Advance(0x65E5) + f.font->Advance('B'));
+  // Both ideographs were drawn: their columns hold ink.
+  const int start = 10 + f.font->Advance('A');
+  EXPECT_GT(f.DarkColumns(start + 1, start + linked->Advance(kCjk) - 1), linked->Advance(kCjk) / 2);
+  const int second = start + linked->Advance(kCjk);
+  EXPECT_GT(f.DarkColumns(second + 1, second + linked->Advance(0x65E5) - 1), linked->Advance(0x65E5) / 2);
 }
 
 TEST(DeviceFontLinkerTest, OneLinkedFontServesEveryCharacterItHas) {
