@@ -10,6 +10,9 @@ namespace vxm {
 
 namespace {
 
+// Policy files are read by the newest rules, whitespace between tags dropped.
+constexpr XmlTokenizerRules kPolicyTokenRules{8, false, true, false};
+
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -64,17 +67,17 @@ bool PolicyFile::Parse(const char* text, size_t length) {
   access_.clear();
   headers_.clear();
   siteControlSeen_ = false;
-  XmlTokenizer tokenizer(text, length, true);
+  XmlTokenizer tokenizer(text, length, kPolicyTokenRules);
   XmlToken token;
   bool first = true;
   bool rootSeen = false, rootOpen = false;
   const char* openEntry = nullptr;  // the entry element that is open
   bool valid = true;
-  XmlStatus status;
-  while (valid && (status = tokenizer.NextToken(&token)) == kXmlOk) {
+  int status = kXmlEndOfInput;
+  while (valid && (status = tokenizer.NextToken(&token)) == kXmlTokenRead) {
     const bool wasFirst = first;
     first = false;
-    if (token.kind == kXmlText && wasFirst && IsByteOrderMarkText(token.name)) continue;
+    if (token.kind == kXmlText && wasFirst && IsByteOrderMarkText(token.text)) continue;
     if (token.kind == kXmlDeclaration || token.kind == kXmlDoctype) {
       valid = !rootSeen;
       continue;
@@ -83,7 +86,7 @@ bool PolicyFile::Parse(const char* text, size_t length) {
       valid = false;
       break;
     }
-    const std::string& name = token.name;
+    const std::string& name = token.text;
     if (!rootSeen) {
       if (name != "cross-domain-policy") {
         valid = false;
@@ -126,24 +129,24 @@ bool PolicyFile::Parse(const char* text, size_t length) {
       // Another element: skipped with everything inside it.
       std::vector<std::string> open = {name};
       while (!open.empty()) {
-        if (tokenizer.NextToken(&token) != kXmlOk || token.kind == kXmlDeclaration || token.kind == kXmlDoctype) {
+        if (tokenizer.NextToken(&token) != kXmlTokenRead || token.kind == kXmlDeclaration || token.kind == kXmlDoctype) {
           valid = false;
           break;
         }
         if (token.kind != kXmlElement || token.selfClosing) continue;
-        if (token.name[0] == '/') {
-          if (token.name.compare(1, std::string::npos, open.back()) != 0) {
+        if (token.text[0] == '/') {
+          if (token.text.compare(1, std::string::npos, open.back()) != 0) {
             valid = false;
             break;
           }
           open.pop_back();
         } else {
-          open.push_back(token.name);
+          open.push_back(token.text);
         }
       }
     }
   }
-  if (valid && status == kXmlError) valid = false;
+  if (valid && status < kXmlEndOfInput) valid = false;
   if (valid && (!rootSeen || rootOpen || openEntry != nullptr)) valid = false;
   if (!valid) {
     access_.clear();
@@ -238,13 +241,13 @@ void PolicyFile::ApplySiteControl(const std::string* value) {
 
 bool PolicyFile::LooksLikePolicy(const char* text, size_t length) {
   static const char kRoot[] = "<cross-domain-policy";
-  XmlTokenizer tokenizer(text, length, true);
+  XmlTokenizer tokenizer(text, length, kPolicyTokenRules);
   XmlToken token;
   bool first = true;
   while (true) {
-    const XmlStatus status = tokenizer.NextToken(&token);
-    if (status == kXmlEnd) return true;  // more bytes may come
-    if (status == kXmlError) {
+    const int status = tokenizer.NextToken(&token);
+    if (status == kXmlEndOfInput) return true;  // more bytes may come
+    if (status < kXmlEndOfInput) {
       // A token cut off by the end of what arrived so far.
       const size_t at = tokenizer.position();
       const size_t rest = length - at;
@@ -256,9 +259,9 @@ bool PolicyFile::LooksLikePolicy(const char* text, size_t length) {
     }
     const bool wasFirst = first;
     first = false;
-    if (token.kind == kXmlText && wasFirst && IsByteOrderMarkText(token.name)) continue;
+    if (token.kind == kXmlText && wasFirst && IsByteOrderMarkText(token.text)) continue;
     if (token.kind == kXmlDeclaration || token.kind == kXmlDoctype) continue;
-    return token.kind == kXmlElement && token.name == "cross-domain-policy";
+    return token.kind == kXmlElement && token.text == "cross-domain-policy";
   }
 }
 

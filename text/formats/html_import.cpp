@@ -95,13 +95,13 @@ class HtmlImport {
 
   void Run(const std::string& text) {
     const bool ignoreWhite = version_ == 6 || version_ == 7;
-    XmlTokenizer tokenizer(text.data(), text.size(), ignoreWhite);
+    XmlTokenizer tokenizer(text.data(), text.size(), XmlTokenizerRules{version_, false, ignoreWhite, false});
     stack_.Push(nullptr, f_->currentFormat, f_->currentParagraph);
     endFormat_ = f_->currentFormat;
     XmlToken token;
-    while (tokenizer.NextToken(&token) == kXmlOk) {
+    while (tokenizer.NextToken(&token) == kXmlTokenRead) {
       if (token.kind == kXmlText || token.kind == kXmlCdata) {
-        Text(token.name);
+        Text(token.text);
       } else if (token.kind == kXmlElement) {
         Element(token);
       }
@@ -164,20 +164,20 @@ class HtmlImport {
   }
 
   void Element(const XmlToken& token) {
-    const HtmlTag tag = FindTag(token.name.c_str());
+    const HtmlTag tag = FindTag(token.text.c_str());
     if (tag == kTagOther) {
-      OtherTag(token.name);
+      OtherTag(token.text);
     } else {
       KnownTag(tag, token);
     }
-    if (token.selfClosing && token.name[0] != '/' && !(tag != kTagOther && IsEmptyTag(tag))) {
-      const std::string end = "/" + token.name;
+    if (token.selfClosing && token.text[0] != '/' && !(tag != kTagOther && IsEmptyTag(tag))) {
+      const std::string end = "/" + token.text;
       const HtmlTag endTag = FindTag(end.c_str());
       if (endTag == kTagOther) {
         OtherTag(end);
       } else {
         XmlToken closing;
-        closing.name = end;
+        closing.text = end;
         KnownTag(endTag, closing);
       }
     }
@@ -189,7 +189,7 @@ class HtmlImport {
     switch (tag) {
       case kTagP: {
         if (!Push("p")) return;
-        styledOpen_ = Style(token.name.c_str(), true) || Style("body", true);
+        styledOpen_ = Style(token.text.c_str(), true) || Style("body", true);
         if (ClassStyle(token)) styledOpen_ = true;
         if (const std::string* align = token.FindAttribute("align")) {
           const char* a = align->c_str();
@@ -214,7 +214,7 @@ class HtmlImport {
         break;
       case kTagA: {
         if (!Push("a")) return;
-        Style(token.name.c_str(), true);
+        Style(token.text.c_str(), true);
         if (!ClassStyle(token)) Style("A:link", true);
         if (const std::string* href = token.FindAttribute("href")) run.SetUrl(href->c_str(), version_ >= 8);
         if (const std::string* target = token.FindAttribute("target")) run.SetTarget(target->c_str());
@@ -244,7 +244,7 @@ class HtmlImport {
       case kTagLi: {
         if (f_->length > 0 && !IsNewline(f_->CharAt(f_->length - 1))) LineFeed();
         if (!Push("li")) return;
-        styledOpen_ = Style(token.name.c_str(), true);
+        styledOpen_ = Style(token.text.c_str(), true);
         if (ClassStyle(token)) styledOpen_ = true;
         f_->currentParagraph.bullet = 1;
         break;
