@@ -16,11 +16,18 @@ bool AddNativeProperty(PlayerCore& player, ScriptObject* object, const char* nam
 
 bool AddNativeProperties(PlayerCore& player, ScriptValue value, const char* const* names, uint32_t table,
                          uint32_t firstIndex) {
+  NativeDispatcher dispatcher = FindNativeDispatcher(table);
+  return dispatcher != nullptr && AddNativePropertiesWith(player, value, names, dispatcher, firstIndex);
+}
+
+bool AddNativePropertiesWith(PlayerCore& player, ScriptValue value, const char* const* names,
+                             NativeDispatcher accessor, uint32_t firstIndex) {
   ScriptObject* holder = value.IsObject() ? value.Object() : nullptr;
   ScriptObject* prototype = holder != nullptr ? holder->GetPrototype(player) : nullptr;
   if (prototype == nullptr || (prototype->flags() & kObjectNativeAccessorsInstalled) != 0) return false;
   for (uint32_t i = 0; names[i] != nullptr && names[i][0] != '\0'; ++i) {
-    AddNativeProperty(player, prototype, names[i], table, firstIndex + 2 * i, firstIndex + 2 * i + 1, 0);
+    prototype->AddNativeAccessor(player, player.InternNarrow(names[i], 8), accessor, firstIndex + 2 * i,
+                                 firstIndex + 2 * i + 1, 0);
   }
   prototype->SetFlag(kObjectNativeAccessorsInstalled);
   return true;

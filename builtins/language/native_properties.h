@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/script/rare_fields.h"
 #include "core/script/script_value.h"
 
 namespace vxm {
@@ -21,5 +22,8 @@ bool AddNativeProperty(PlayerCore& player, ScriptObject* object, const char* nam
 // already has them.
 bool AddNativeProperties(PlayerCore& player, ScriptValue value, const char* const* names, uint32_t table,
                          uint32_t firstIndex);
+// The same with an accessor function of its own in place of a table's.
+bool AddNativePropertiesWith(PlayerCore& player, ScriptValue value, const char* const* names,
+                             NativeDispatcher accessor, uint32_t firstIndex);
 
 }  // namespace vxm

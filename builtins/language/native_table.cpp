@@ -36,8 +36,8 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {250, &IntervalNatives},
     {251, &StringNatives},
     {252, &ArrayNatives},
-    {253, &UnbuiltNatives},  // XmlNatives
-    {300, &UnbuiltNatives},  // XmlToObjectNative
+    {253, &XmlNatives},
+    {300, &XmlToObjectNative},
     {301, &UnbuiltNatives},  // LoadVarsNatives
     {400, &UnbuiltNatives},  // XmlSocketNatives
     {500, &UnbuiltNatives},  // SoundNatives

@@ -33,7 +33,8 @@ enum ClassCode : uint8_t {
   kClassDate = 8,
   kClassSound = 9,
   kClassXmlNode = 10,
-  kClassXmlNodeAlt = 11,
+  kClassXmlDocument = 10,  // an XML object
+  kClassXmlNodeAlt = 11,   // an XMLNode object
   kClassCamera = 12,
   kClassMicrophone = 13,
   kClassNetConnection = 15,
@@ -47,6 +48,7 @@ enum ClassCode : uint8_t {
   kClassStyleSheet = 23,
   kClassRemotingResponse = 24,
   kClassXml = 25,
+  kClassLoadVars = 25,
   kClassTextSnapshot = 26,
   kClassBitmapData = 27,
   kClassFirstFilter = 28,

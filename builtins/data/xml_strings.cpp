@@ -1,0 +1,23 @@
+#include "builtins/data/xml_strings.h"
+
+#include <vector>
+
+#include "core/script_string.h"
+#include "player/player_core.h"
+
+namespace vxm {
+
+std::u16string_view XmlUnits(ScriptString* s) {
+  const uint16_t* chars = s != nullptr ? s->Chars() : nullptr;
+  if (chars == nullptr) return {};
+  return {reinterpret_cast<const char16_t*>(chars), s->length()};
+}
+
+ScriptString* NewXmlString(PlayerCore& player, const char16_t* units, size_t length) {
+  if (length == 0) return player.emptyString();
+  if (length >= kMaxStringUnits) return nullptr;
+  std::vector<uint16_t> copy(units, units + length);
+  return ScriptString::Make(player.collector(), copy.data(), uint32_t(length), false);
+}
+
+}  // namespace vxm
