@@ -38,7 +38,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {252, &ArrayNatives},
     {253, &XmlNatives},
     {300, &XmlToObjectNative},
-    {301, &UnbuiltNatives},  // LoadVarsNatives
+    {301, &LoadVarsNatives},
     {400, &UnbuiltNatives},  // XmlSocketNatives
     {500, &UnbuiltNatives},  // SoundNatives
     {600, &SelectionNatives},

@@ -47,27 +47,6 @@ bool IsNetworkText(const char* url) {
   return false;
 }
 
-const char* UrlOfContext(const SecurityContext* context) {
-  const SecurityContextRecord* record = RecordOf(context);
-  return record != nullptr && record->url.text.Data() != nullptr ? record->url.text.Data() : "";
-}
-
-// LoadVars and XML objects hear "onData" (with undefined) when their load
-// is refused.
-bool IsDataObject(const ScriptObject* object) {
-  return object != nullptr && (object->classCode() == kClassXmlNode || object->classCode() == 25);
-}
-
-void CallOnDataUndefined(Player& player, ScriptObject* object) {
-  ScriptValue handler = ScriptValue::Undefined();
-  if (GetMemberByCName(player, object, "onData", &handler, 0, nullptr) == 0) return;
-  handler = handler.LookThrough();
-  if (!handler.IsObject()) return;
-  ScriptValue argument = ScriptValue::Undefined();
-  ScriptValue result = ScriptValue::Undefined();
-  player.CallFunction(handler.Object(), object, &argument, 1, &result);
-}
-
 // The clip a link object stands for (clip objects only; null otherwise).
 TimelineThread* ClipOfObject(ScriptObject* object) {
   return object != nullptr ? static_cast<TimelineThread*>(object->GetDisplayObject()) : nullptr;
@@ -135,6 +114,27 @@ void StartUrlLoad(Player& player, UrlRequest* r, bool isVariables, const Securit
 }
 
 }  // namespace
+
+const char* UrlOfContext(const SecurityContext* context) {
+  const SecurityContextRecord* record = RecordOf(context);
+  return record != nullptr && record->url.text.Data() != nullptr ? record->url.text.Data() : "";
+}
+
+// LoadVars and XML objects hear "onData" (with undefined) when their load
+// is refused.
+bool IsDataObject(const ScriptObject* object) {
+  return object != nullptr && (object->classCode() == kClassXmlNode || object->classCode() == 25);
+}
+
+void CallOnDataUndefined(Player& player, ScriptObject* object) {
+  ScriptValue handler = ScriptValue::Undefined();
+  if (GetMemberByCName(player, object, "onData", &handler, 0, nullptr) == 0) return;
+  handler = handler.LookThrough();
+  if (!handler.IsObject()) return;
+  ScriptValue argument = ScriptValue::Undefined();
+  ScriptValue result = ScriptValue::Undefined();
+  player.CallFunction(handler.Object(), object, &argument, 1, &result);
+}
 
 bool EnqueueUrlRequest(Player& player, UrlRequest* request) {
   if (request == nullptr) return false;

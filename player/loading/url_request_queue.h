@@ -17,6 +17,13 @@ struct UrlRequest;
 // local file URL while "LocalFileReadDisable" is on, or without a queue.
 bool EnqueueUrlRequest(Player& player, UrlRequest* request);
 
+// The URL of the movie a context stands for ("" when none).
+const char* UrlOfContext(const SecurityContext* context);
+// LoadVars and XML objects (class codes 25 and 10) hear onData(undefined)
+// when their load is refused.
+bool IsDataObject(const ScriptObject* object);
+void CallOnDataUndefined(Player& player, ScriptObject* object);
+
 // Whether the context may open a script-like URL in the host page
 // (allowScriptAccess mode: 0 same domain, 1 always, 2 never).
 bool AllowScriptUrl(Player& player, const SecurityContext* context, int32_t allowScriptAccess);

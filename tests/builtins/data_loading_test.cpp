@@ -1,0 +1,271 @@
+// LoadVars and XML talking to a real HTTP server on loopback: loads with
+// their onHTTPStatus, onData and onLoad events, send and sendAndLoad with
+// POST and GET bodies, content types and custom headers that the server
+// sees, and the cross-domain consent that custom headers need. The movie is
+// served by the same server, so its domain is the server's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/conversions.h"
+#include "core/mem_alloc.h"
+#include "core/member_lookup.h"
+#include "core/script_object.h"
+#include "player/player.h"
+#include "player/sprite.h"
+#include "script_lines.h"
+#include "tests/player/loopback_loads.h"
+#include "tools/lib/action_assembler.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+#include "tools/libgen/assembly_text.h"
+
+namespace vxm::test {
+namespace {
+
+using namespace script;
+
+// log += "name:" + the handler's first argument + extra + ";" (extra is
+// assembly that pushes one more value, or empty).
+std::string Handler(const std::string& name, const std::string& extra = "") {
+  std::string body = "Push \"log\", \"log\"\nReadVariable\nPush " + Quote(name + ":") +
+                     "\nAdd\nPush \"v\"\nReadVariable\nAdd\n";
+  if (!extra.empty()) body += "Push \":\"\nAdd\n" + extra + "Add\n";
+  body += "Push \";\"\nAdd\nWriteVariable\n";
+  return "function (v)\n" + body + "end\n";
+}
+
+class DataLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = new Player(&globals_);
+    ASSERT_TRUE(player_->Init());
+    ASSERT_TRUE(loads_.Start());
+    server().Route("/vars.txt", [](const TestHttpRequest&, TestHttpConnection& c) {
+      c.Send(TestHttpServer::Answer(200, "a=1&b=two%20words"));
+    });
+    server().Route("/data.xml", [](const TestHttpRequest&, TestHttpConnection& c) {
+      c.Send(TestHttpServer::Answer(200, "<?xml version=\"1.0\"?><list><item id=\"i1\">first</item><item/></list>"));
+    });
+    // What the server saw, as variables (LoadVars replies) or as markup.
+    server().Route("/echo", [](const TestHttpRequest& r, TestHttpConnection& c) {
+      std::string body = "method=" + r.method + "&type=" + Escape(r.Header("content-type")) + "&xa=" +
+                         Escape(r.Header("x-a")) + "&query=" + Escape(r.target.substr(r.path.size())) +
+                         "&body=" + Escape(r.body);
+      c.Send(TestHttpServer::Answer(200, body));
+    });
+    server().Route("/echo.xml", [](const TestHttpRequest& r, TestHttpConnection& c) {
+      c.Send(TestHttpServer::Answer(200, "<echo type=\"" + r.Header("content-type") + "\">" + r.body + "</echo>"));
+    });
+  }
+  void TearDown() override {
+    delete player_;
+    loads_.Stop();
+  }
+  TestHttpServer& server() { return loads_.server(); }
+
+  static std::string Escape(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+      if (std::isalnum(c)) {
+        out += char(c);
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+    return out;
+  }
+
+  // Serves a movie whose first frame runs the script (assembly text; "$"
+  // in literals stands for the server's URL, "@" for the same server under
+  // another host name) and plays it from the server until log holds count
+  // entries. The log it ends with.
+  std::string Play(std::string code, size_t count, int version = 8) {
+    const std::string base = loads_.Url("");
+    const std::string other = "http://localhost:" + std::to_string(server().port());
+    for (size_t at; (at = code.find('$')) != std::string::npos;) code.replace(at, 1, base);
+    for (size_t at; (at = code.find('@')) != std::string::npos;) code.replace(at, 1, other);
+    std::vector<tools::SourceLine> lines;
+    size_t start = 0;
+    int number = 0;
+    code = Set("log", Lit("")) + code;
+    while (start < code.size()) {
+      size_t end = code.find('\n', start);
+      if (end == std::string::npos) end = code.size();
+      std::string line = code.substr(start, end - start);
+      if (!line.empty()) lines.push_back({"movie", ++number, line});
+      start = end + 1;
+    }
+    tools::ActionAssembler body;
+    tools::StringPool pool;
+    std::string error;
+    EXPECT_TRUE(tools::AssembleBody(lines, body, pool, &error)) << error;
+    tools::ActionAssembler block;
+    block.ConstantPool(pool.strings());
+    block.Raw(body.Op("OpStop").End().Finish());
+    tools::MovieBuilder movie(version);
+    movie.tags().Tag(tools::EncodeFrameActions(block.Finish())).FrameEnd();
+    const tools::Bytes bytes = movie.Build();
+    server().Route("/root.vxm", [bytes](const TestHttpRequest&, TestHttpConnection& c) {
+      c.Send(TestHttpServer::Answer(200, std::string(bytes.begin(), bytes.end())));
+    });
+    EXPECT_TRUE(player_->OpenRootMovie(loads_.Url("/root.vxm").c_str(), false));
+    LoopbackLoads::Pump(
+        *player_, [&] { return Entries() >= count; }, nullptr, nullptr, [&] { player_->DoFrame(true); });
+    return LogText();
+  }
+  std::string LogText() {
+    Sprite* root = player_->levelZero();
+    ScriptValue v = ScriptValue::Undefined();
+    if (root == nullptr || root->scriptObject == nullptr ||
+        GetMemberByCName(*player_, root->scriptObject, "log", &v, 0, nullptr) == 0) {
+      return "";
+    }
+    char* text = ValueToCString(*player_, v.LookThrough());
+    std::string s = text != nullptr ? text : "";
+    MemFree(text);
+    return s;
+  }
+  size_t Entries() {
+    const std::string log = LogText();
+    return size_t(std::count(log.begin(), log.end(), ';'));
+  }
+  std::vector<TestHttpRequest> RequestsTo(const std::string& path) {
+    std::vector<TestHttpRequest> out;
+    for (const TestHttpRequest& r : server().Requests()) {
+      if (r.path == path) out.push_back(r);
+    }
+    return out;
+  }
+
+  PlayerGlobals globals_;
+  Player* player_ = nullptr;
+  LoopbackLoads loads_;
+};
+
+TEST_F(DataLoadingTest, LoadVarsLoadsVariablesWithStatusAndLoadEvents) {
+  const std::string code = Set("lv", New("LoadVars")) +
+                           SetMember(Get("lv"), "onHTTPStatus", Handler("status")) +
+                           SetMember(Get("lv"), "onLoad", Handler("load", Get("lv.b") + Get("lv.a") + "Add\n")) +
+                           Set("r", Call(Get("lv"), "load", {Lit("$/vars.txt")})) +
+                           Log(Get("r")) + Log(Get("lv.loaded")) + Log(Get("lv._bytesTotal"));
+  EXPECT_EQ(Play(code, 5), "true;false;undefined;status:200;load:true:two words1;");
+}
+
+TEST_F(DataLoadingTest, AMissingFileGivesItsStatusAndAFailedLoad) {
+  const std::string code = Set("lv", New("LoadVars")) + SetMember(Get("lv"), "onHTTPStatus", Handler("status")) +
+                           SetMember(Get("lv"), "onLoad", Handler("load")) +
+                           Do(Call(Get("lv"), "load", {Lit("$/missing.txt")}));
+  EXPECT_EQ(Play(code, 2), "status:404;load:false;");
+}
+
+TEST_F(DataLoadingTest, OnDataSeesTheRawText) {
+  const std::string code = Set("lv", New("LoadVars")) + SetMember(Get("lv"), "onData", Handler("data")) +
+                           Do(Call(Get("lv"), "load", {Lit("$/vars.txt")}));
+  EXPECT_EQ(Play(code, 1), "data:a=1&b=two%20words;");
+}
+
+TEST_F(DataLoadingTest, XmlLoadsAndParsesADocument) {
+  const std::string code =
+      Set("x", New("XML")) + SetMember(Get("x"), "ignoreWhite", Raw("true")) +
+      SetMember(Get("x"), "onLoad",
+                Handler("load", Get("x.firstChild.firstChild.firstChild.nodeValue") + Get("x.status") + "Add\n" +
+                                    Get("x.idMap.i1.nodeName") + "Add\n" + Get("x.loaded") + "Add\n")) +
+      Do(Call(Get("x"), "load", {Lit("$/data.xml")}));
+  EXPECT_EQ(Play(code, 1), "load:true:first0itemtrue;");
+}
+
+TEST_F(DataLoadingTest, SendAndLoadPostsTheVariablesWithContentTypeAndHeaders) {
+  const std::string code =
+      Set("lv", New("LoadVars")) + SetMember(Get("lv"), "name", Lit("a b")) + SetMember(Get("lv"), "n", Raw("2")) +
+      Do(Call(Get("lv"), "addRequestHeader", {Lit("X-A"), Lit("1")})) +
+      Do(Call(Get("lv"), "addRequestHeader", {Lit("X-A"), Lit("2")})) +
+      Set("reply", New("LoadVars")) +
+      SetMember(Get("reply"), "onLoad",
+                Handler("load", Get("reply.method") + Lit("|") + "Add\n" + Get("reply.type") + "Add\n" + Lit("|") +
+                                    "Add\n" + Get("reply.xa") + "Add\n" + Lit("|") + "Add\n" + Get("reply.body") +
+                                    "Add\n")) +
+      Do(Call(Get("lv"), "sendAndLoad", {Lit("$/echo"), Get("reply"), Lit("POST")}));
+  // The body holds the enumerable properties (constructed objects list
+  // their __proto__ link among them, last).
+  const std::string log = Play(code, 1);
+  EXPECT_EQ(log.substr(0, log.find("&%5F%5Fproto")), "load:true:POST|application/x-www-form-urlencoded|2|n=2&name=a%20b")
+      << log;
+  const auto seen = RequestsTo("/echo");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Header("x-a"), "2");
+}
+
+TEST_F(DataLoadingTest, GetAppendsTheVariablesToTheQuery) {
+  const std::string code =
+      Set("lv", New("LoadVars")) + SetMember(Get("lv"), "k", Lit("v")) + Set("reply", New("LoadVars")) +
+      SetMember(Get("reply"), "onLoad",
+                Handler("load", Get("reply.method") + Lit("|") + "Add\n" + Get("reply.query") + "Add\n")) +
+      Do(Call(Get("lv"), "sendAndLoad", {Lit("$/echo?x=1"), Get("reply"), Lit("get")}));
+  const std::string log = Play(code, 1);
+  EXPECT_EQ(log.substr(0, log.find("&")), "load:true:GET|?x=1?k=v") << log;
+}
+
+TEST_F(DataLoadingTest, XmlSendAndLoadSendsItsMarkupAndParsesTheReply) {
+  const std::string code =
+      Set("x", New("XML", {Lit("<q a=\"1\">t</q>")})) + SetMember(Get("x"), "contentType", Lit("text/xml")) +
+      Set("reply", New("XML")) +
+      SetMember(Get("reply"), "onLoad",
+                Handler("load", Get("reply.firstChild.attributes.type") + Lit("|") + "Add\n" +
+                                    Call(Get("reply.firstChild.firstChild"), "toString") + "Add\n")) +
+      Do(Call(Get("x"), "sendAndLoad", {Lit("$/echo.xml"), Get("reply")}));
+  EXPECT_EQ(Play(code, 1), "load:true:text/xml|<q a=\"1\">t</q>;");
+}
+
+TEST_F(DataLoadingTest, RefusedRequestsReturnFalse) {
+  const std::string code = Set("lv", New("LoadVars")) + Log(Call(Get("lv"), "load")) +
+                           Log(Call(Get("lv"), "load", {Lit("xsfunction:f")})) +
+                           Log(Call(Get("lv"), "sendAndLoad", {Lit("$/echo"), Lit("no object")})) +
+                           Log(Call(Get("lv"), "send"));
+  EXPECT_EQ(Play(code, 4), "false;false;false;false;");
+  EXPECT_TRUE(RequestsTo("/echo").empty());
+}
+
+TEST_F(DataLoadingTest, CustomHeadersToAnotherDomainNeedItsConsent) {
+  const std::string code = Set("lv", New("LoadVars")) +
+                           Do(Call(Get("lv"), "addRequestHeader", {Lit("X-A"), Lit("1")})) +
+                           Set("reply", New("LoadVars")) +
+                           SetMember(Get("reply"), "onLoad", Handler("load", Get("reply.xa"))) +
+                           Do(Call(Get("lv"), "sendAndLoad", {Lit("@/echo"), Get("reply")}));
+  // No policy file: refused before anything is sent.
+  EXPECT_EQ(Play(code, 1), "load:false:undefined;");
+  EXPECT_TRUE(RequestsTo("/echo").empty());
+}
+
+TEST_F(DataLoadingTest, CustomHeadersGoOutWhenThePolicyAllowsThem) {
+  server().Route("/crossdomain.xml", [](const TestHttpRequest&, TestHttpConnection& c) {
+    c.Send(TestHttpServer::Answer(200,
+                                  "<cross-domain-policy><allow-access-from domain=\"*\"/>"
+                                  "<allow-http-request-headers-from domain=\"*\" headers=\"X-A\"/>"
+                                  "</cross-domain-policy>",
+                                  "Content-Type: text/x-cross-domain-policy\r\n"));
+  });
+  const std::string code = Set("lv", New("LoadVars")) +
+                           Do(Call(Get("lv"), "addRequestHeader", {Lit("X-A"), Lit("1")})) +
+                           Set("reply", New("LoadVars")) +
+                           SetMember(Get("reply"), "onLoad", Handler("load", Get("reply.xa"))) +
+                           Do(Call(Get("lv"), "sendAndLoad", {Lit("@/echo"), Get("reply")}));
+  EXPECT_EQ(Play(code, 1), "load:true:1;");
+}
+
+TEST_F(DataLoadingTest, DecodeAndToStringAreEachOthersInverse) {
+  const std::string code = Set("lv", New("LoadVars")) + Do(Call(Get("lv"), "decode", {Lit("a=1&b=x%26y")})) +
+                           Log(Get("lv.b")) + Set("t", New("LoadVars")) +
+                           Do(Call(Get("t"), "decode", {Call(Get("lv"), "toString")})) + Log(Get("t.b")) +
+                           Log(Get("t.a"));
+  EXPECT_EQ(Play(code, 3), "x&y;x&y;1;");
+}
+
+}  // namespace
+}  // namespace vxm::test
