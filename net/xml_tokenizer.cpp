@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/code_pages.h"
-#include "core/cstring_utils.h"
-#include "core/mem_alloc.h"
-#include "core/number_text.h"
-#include "core/text_conversion.h"
-#include "core/utf8.h"
+#include "core/base/code_pages.h"
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
+#include "core/base/number_text.h"
+#include "core/base/text_conversion.h"
+#include "core/base/utf8.h"
 
 namespace vxm {
 

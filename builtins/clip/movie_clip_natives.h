@@ -63,6 +63,10 @@ DisplayObject* DuplicateClipAtDepth(TimelineThread* clip, ScriptValue name, int6
 void MovieClipCopyMethod(NativeCall* call, int index);
 void MovieClipDepthMethod(NativeCall* call, int index);
 void MovieClipTimelineMethod(NativeCall* call, int index);
+// What getBytesLoaded and getBytesTotal report of a clip (a loaded image's
+// received and announced bytes, a movie's tag data and length).
+double ClipBytesLoaded(TimelineThread* clip);
+double ClipBytesTotal(TimelineThread* clip);
 void MovieClipGeometryMethod(NativeCall* call, int index);
 void MovieClipMaskAndDragMethod(NativeCall* call, int index);
 void MovieClipAccessor(NativeCall* call, int index);

@@ -25,7 +25,9 @@ uint32_t HeaderLength(const Sprite* root) {
   return root->expectedLength >= 0 ? static_cast<uint32_t>(root->expectedLength) : 0;
 }
 
-double BytesTotal(TimelineThread* clip) {
+}  // namespace
+
+double ClipBytesTotal(TimelineThread* clip) {
   Sprite* root = clip->movie;
   if (root == nullptr) return 0;
   if (IsImageLoad(root)) return static_cast<int32_t>(static_cast<uint32_t>(root->load.announced));
@@ -34,13 +36,15 @@ double BytesTotal(TimelineThread* clip) {
   return c != nullptr ? static_cast<uint32_t>(c->streamLength) : 0;
 }
 
-double BytesLoaded(TimelineThread* clip) {
+double ClipBytesLoaded(TimelineThread* clip) {
   Sprite* root = clip->movie;
   if (root == nullptr) return 0;
   if (IsImageLoad(root)) return static_cast<uint32_t>(root->load.received);
   if (static_cast<TimelineThread*>(root) == clip) return static_cast<uint32_t>(root->bytesLoaded);
   return clip->available;
 }
+
+namespace {
 
 // A root whose bytes came straight in (not through a load) is a movie too.
 bool IsMovieContent(const Sprite* root) {
@@ -74,10 +78,10 @@ void MovieClipTimelineMethod(NativeCall* call, int index) {
   if (clip == nullptr) return;
   switch (index) {
     case 6:
-      call->result.SetNumber(*call->player, BytesTotal(clip));
+      call->result.SetNumber(*call->player, ClipBytesTotal(clip));
       return;
     case 7:
-      call->result.SetNumber(*call->player, BytesLoaded(clip));
+      call->result.SetNumber(*call->player, ClipBytesLoaded(clip));
       return;
     case 12:
       clip->Play(true);

@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "builtins/core/native_dispatchers.h"
-#include "core/code_pages.h"
-#include "core/conversions.h"
-#include "core/cstring_utils.h"
-#include "core/interpreter/native_call.h"
-#include "core/interpreter/url_requests.h"
-#include "core/interpreter/use_codepage.h"
-#include "core/mem_alloc.h"
-#include "core/member_lookup.h"
-#include "core/script_object.h"
-#include "core/script_string.h"
-#include "core/string_buffer.h"
-#include "net/access_request.h"
+#include "builtins/language/native_dispatchers.h"
+#include "core/base/code_pages.h"
+#include "core/script/conversions.h"
+#include "core/base/cstring_utils.h"
+#include "player/interpreter/native_call.h"
+#include "player/actions/url_requests.h"
+#include "player/actions/use_codepage.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/member_lookup.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
+#include "core/base/string_buffer.h"
+#include "player/security/access_request.h"
 #include "net/request_headers.h"
 #include "net/url_variables.h"
 #include "player/player.h"
-#include "player/url_request_queue.h"
+#include "player/loading/url_request_queue.h"
 
 namespace vxm {
 

@@ -1,14 +1,14 @@
 // Table 253: the XMLNode and XML classes (and the LoadVars constructor), and
 // the accessor properties of nodes and documents.
-#include "builtins/core/native_dispatchers.h"
-#include "builtins/core/native_properties.h"
+#include "builtins/language/native_dispatchers.h"
+#include "builtins/language/native_properties.h"
 #include "builtins/data/xml_node.h"
 #include "builtins/data/xml_strings.h"
-#include "core/conversions.h"
-#include "core/interpreter/native_call.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
-#include "core/script_string.h"
+#include "core/script/conversions.h"
+#include "player/interpreter/native_call.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "player/player.h"
 
 namespace vxm {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "builtins/data/xml_strings.h"
-#include "core/conversions.h"
-#include "core/interpreter/global_object.h"
-#include "core/prop_entry.h"
-#include "core/script_heap.h"
-#include "core/script_object.h"
-#include "core/script_string.h"
+#include "core/script/conversions.h"
+#include "player/interpreter/global_object.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_heap.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "net/xml_tokenizer.h"
 #include "player/player_core.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/gc_object.h"
-#include "core/script_value.h"
+#include "core/memory/gc_object.h"
+#include "core/script/script_value.h"
 #include "net/xml_tokenizer.h"
 
 namespace vxm {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/script_string.h"
+#include "core/script/script_string.h"
 #include "player/player_core.h"
 
 namespace vxm {

@@ -2,16 +2,16 @@
 // i): it tokenizes a text and writes one object per token into a target
 // object ({type, value, empty, attrs}) and returns 0 or the code that
 // stopped the tokenizer.
-#include "builtins/core/native_dispatchers.h"
-#include "core/conversions.h"
-#include "core/interpreter/native_call.h"
-#include "core/interpreter/use_codepage.h"
-#include "core/mem_alloc.h"
+#include "builtins/language/native_dispatchers.h"
+#include "core/script/conversions.h"
+#include "player/interpreter/native_call.h"
+#include "player/actions/use_codepage.h"
+#include "core/memory/mem_alloc.h"
 #include <cstring>
 
-#include "core/security_scope.h"
-#include "core/script_object.h"
-#include "core/script_string.h"
+#include "core/script/security_scope.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "net/xml_tokenizer.h"
 #include "player/player.h"
 

@@ -30,7 +30,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {107, &BooleanNatives},
     {110, &TextFormatNatives},
     {111, &UnbuiltNatives},  // PrintJobNatives
-    {112, &UnbuiltNatives},  // MovieClipLoaderNatives
+    {112, &MovieClipLoaderNatives},
     {113, &StyleSheetNatives},
     {200, &MathNatives},
     {250, &IntervalNatives},

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "builtins/data/xml_node.h"
-#include "library_fixture.h"
-#include "script_lines.h"
+#include "tests/builtins/language/library_fixture.h"
+#include "tests/builtins/language/script_lines.h"
 
 namespace vxm::test {
 namespace {
