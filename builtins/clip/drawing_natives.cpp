@@ -120,6 +120,8 @@ void LineStyle(NativeCall* call, DrawingCommands* commands, bool v8) {
   commands->LineStyle(std::trunc(thickness), rgb, alpha, noLine, flags, miterLimit);
 }
 
+}  // namespace
+
 void GetScale9Grid(NativeCall* call, DisplayObject* object) {
   const SRect& grid = object->extras().scale9Grid;
   if (grid.xmin == kRectEmpty) return;
@@ -156,8 +158,6 @@ void SetScale9Grid(NativeCall* call, DisplayObject* object) {
   call->result.SetBool(usable);
   object->Invalidate();
 }
-
-}  // namespace
 
 void MovieClipDrawingNatives(NativeCall* call) {
   TimelineThread* clip = ThisClip(call);

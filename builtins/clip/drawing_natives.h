@@ -19,5 +19,11 @@ bool ReadMatrixScaled(PlayerCore& player, ScriptValue value, SMatrix* out, int u
 // beginGradientFill (line false) and lineGradientStyle (line true) on a
 // command list.
 void DrawGradientFromArguments(NativeCall* call, DrawingCommands* commands, bool line);
+// The scale9Grid accessor of clips and buttons: a new vexil.geom.Rectangle
+// of the grid in whole pixels (nothing without a grid); the setter's
+// result says whether the grid is usable.
+class DisplayObject;
+void GetScale9Grid(NativeCall* call, DisplayObject* object);
+void SetScale9Grid(NativeCall* call, DisplayObject* object);
 
 }  // namespace vxm

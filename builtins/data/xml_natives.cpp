@@ -4,6 +4,7 @@
 #include "builtins/language/native_properties.h"
 #include "builtins/data/xml_node.h"
 #include "builtins/data/xml_strings.h"
+#include "core/base/float_to_int.h"
 #include "core/script/conversions.h"
 #include "player/interpreter/native_call.h"
 #include "core/script/prop_entry.h"
@@ -235,12 +236,9 @@ void XmlDocumentProperty(NativeCall* call) {
       case kLoaded:
         document->loaded = ToBoolean(player, v) ? 1 : 0;
         break;
-      case kStatus: {
-        const double d = ValueToNumber(player, v);
-        const int64_t wide = d == d && d > -9.2e18 && d < 9.2e18 ? int64_t(d) : 0;
-        document->status = int32_t(uint32_t(uint64_t(wide)));
+      case kStatus:
+        document->status = TruncateToLow32(ValueToNumber(player, v));
         break;
-      }
       case kXmlDecl:
         document->SetXmlDecl(ValueToScriptString(player, v));
         break;

@@ -25,7 +25,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {102, &StringCaseNatives},
     {103, &DateNatives},
     {104, &TextFieldNatives},
-    {105, &UnbuiltNatives},  // ButtonNatives
+    {105, &ButtonNatives},
     {106, &NumberNatives},
     {107, &BooleanNatives},
     {110, &TextFormatNatives},
@@ -44,7 +44,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {600, &SelectionNatives},
     {666, &StageNatives},
     {667, &UnbuiltNatives},  // VideoNatives
-    {700, &UnbuiltNatives},  // ColorNatives
+    {700, &ColorNatives},
     {800, &KeyNatives},
     {900, &MovieClipNatives},
     {901, &MovieClipDrawingNatives},

@@ -1,0 +1,131 @@
+// Color and Button as movies use them: Color's RGB and per-channel forms
+// against the clip's own colour transform, and a placed button's
+// properties by movie version.
+#include <string>
+
+#include "player/display/display_object.h"
+#include "player/timeline/timeline_thread.h"
+#include "tests/builtins/clip/clip_test_movie.h"
+#include "tests/builtins/language/library_fixture.h"
+#include "tests/builtins/language/script_lines.h"
+
+namespace vxm::test {
+namespace {
+
+using namespace script;
+
+class ColorButtonTest : public LibraryTest {
+ protected:
+  // A new player playing the clip test movie of that version; runs code.
+  std::string RunInMovie(const std::string& code, int version = 8) {
+    delete player_;
+    blocks_.clear();
+    player_ = new Player(&globals_);
+    EXPECT_TRUE(player_->Init());
+    const tools::Bytes bytes = ClipTestMovie(version);
+    EXPECT_TRUE(p().PlayRootMovieBytes(bytes.data(), bytes.size()));
+    p().currentContext = &root()->security;
+    EXPECT_TRUE(Run(code));
+    return Variable("r");
+  }
+  const SColorTransform& TransformOf(const char* path) {
+    TimelineThread* clip = p().FindClipByPath(path);
+    EXPECT_NE(clip, nullptr);
+    return clip->displayObject->extras().colorTransform;
+  }
+};
+
+TEST_F(ColorButtonTest, SetRgbSetsOffsetsAndKeepsAlpha) {
+  const std::string code = Set("c", New("Color", {Get("plain")})) +
+                           Do(Call(Get("c"), "setRGB", {Raw("3368601")})) + Set("r", Call(Get("c"), "getRGB"));
+  EXPECT_EQ(RunInMovie(code), "3368601");
+  const SColorTransform& t = TransformOf("_level0.plain");
+  EXPECT_EQ(t.redMul, 0);
+  EXPECT_EQ(t.greenMul, 0);
+  EXPECT_EQ(t.blueMul, 0);
+  EXPECT_EQ(t.redAdd, 51);
+  EXPECT_EQ(t.greenAdd, 102);
+  EXPECT_EQ(t.blueAdd, 153);
+  EXPECT_EQ(t.alphaMul, 256);
+}
+
+TEST_F(ColorButtonTest, TransformsReadAndWritePercentagesAndOffsets) {
+  struct Case {
+    std::string code;
+    const char* result;
+  };
+  const Case cases[] = {
+      // The placement halved red: 128 / 256 reads 50.
+      {Set("t", Call(Get("c"), "getTransform")) + Set("r", Get("t.ra")), "50"},
+      {Set("t", Call(Get("c"), "getTransform")) +
+           Set("r", Lit("") + Get("t.ga") + "Add\n" + Get("t.aa") + "Add\n" + Get("t.rb") + "Add\n"),
+       "1001000"},
+      {Set("o", New("Object")) + SetMember(Get("o"), "ga", Raw("50")) + Do(Call(Get("c"), "setTransform", {Get("o")})) +
+           Set("t", Call(Get("c"), "getTransform")) + Set("r", Lit("") + Get("t.ga") + "Add\n" + Get("t.ra") + "Add\n"),
+       "5050"},
+      // Offsets beyond a byte are kept and combined without masking.
+      {Set("o", New("Object")) + SetMember(Get("o"), "rb", Raw("300")) + SetMember(Get("o"), "gb", Raw("-1")) +
+           Do(Call(Get("c"), "setTransform", {Get("o")})) + Set("r", Call(Get("c"), "getRGB")),
+       "-256"},
+      {Set("o", New("Object")) + SetMember(Get("o"), "rb", Raw("300")) +
+           Do(Call(Get("c"), "setTransform", {Get("o")})) + Set("r", Call(Get("c"), "getRGB")),
+       "19660800"},
+      // A Color by path text, and one without a clip.
+      {Set("d", New("Color", {Lit("plain")})) + Set("r", Call(Get("d"), "getRGB")), "0"},
+      {Set("d", New("Color", {Lit("nothing")})) + Set("r", Call(Get("d"), "getRGB")), "undefined"},
+      {Set("d", New("Color")) + Set("r", Call(Get("d"), "getTransform")), "undefined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    EXPECT_EQ(RunInMovie(Set("c", New("Color", {Get("plain")})) + c.code), c.result);
+  }
+  RunInMovie(Set("c", New("Color", {Get("plain")})) + Set("o", New("Object")) + SetMember(Get("o"), "aa", Raw("50")) +
+             SetMember(Get("o"), "ab", Raw("-20")) + Do(Call(Get("c"), "setTransform", {Get("o")})));
+  EXPECT_EQ(TransformOf("_level0.plain").alphaMul, 128);
+  EXPECT_EQ(TransformOf("_level0.plain").alphaAdd, -20);
+  EXPECT_EQ(TransformOf("_level0.plain").redMul, 128);
+}
+
+TEST_F(ColorButtonTest, ColorTransformsStayAfterTheTimelineMoves) {
+  RunInMovie(Set("c", New("Color", {Get("holder")})) + Do(Call(Get("c"), "setRGB", {Raw("255")})));
+  TimelineThread* holder = p().FindClipByPath("_level0.holder");
+  ASSERT_NE(holder, nullptr);
+  EXPECT_NE(holder->displayObject->flags & kObjMovedByScript, 0u);
+}
+
+TEST_F(ColorButtonTest, ButtonsAreButtonsWithTheirProperties) {
+  struct Case {
+    std::string code;
+    int version;
+    const char* result;
+  };
+  const Case cases[] = {
+      {Set("r", Get("holder.direct") + Get("Button") + "IsInstance\n"), 8, "true"},
+      {Set("r", Call(Get("holder.direct"), "getDepth")), 8, "-16382"},
+      {Set("r", Get("holder.direct.tabIndex")), 8, "undefined"},
+      {SetMember(Get("holder.direct"), "tabIndex", Raw("4.7")) + Set("r", Get("holder.direct.tabIndex")), 8, "4"},
+      {SetMember(Get("holder.direct"), "tabIndex", Raw("null")) + Set("r", Get("holder.direct.tabIndex")), 8,
+       "undefined"},
+      {Set("r", Get("holder.direct.enabled")), 8, "true"},
+      {Set("r", Get("holder.direct.useHandCursor")), 8, "true"},
+      {Set("r", Get("holder.direct._name")), 8, "direct"},
+      {Set("r", Get("holder.direct.blendMode")), 8, "normal"},
+      {SetMember(Get("holder.direct"), "blendMode", Lit("multiply")) + Set("r", Get("holder.direct.blendMode")), 8,
+       "multiply"},
+      {Set("r", Get("holder.direct.cacheAsBitmap")), 8, "false"},
+      {SetMember(Get("holder.direct"), "cacheAsBitmap", Raw("true")) + Set("r", Get("holder.direct.cacheAsBitmap")), 8,
+       "true"},
+      {Set("r", Get("holder.direct.filters.length")), 8, "0"},
+      {Set("r", Get("holder.direct.filters") + Get("Array") + "IsInstance\n"), 8, "true"},
+      {Set("r", Get("holder.direct.scale9Grid")), 8, "undefined"},
+      {Set("r", Get("holder.direct.blendMode")), 7, "undefined"},
+      {Set("r", Get("holder.direct.tabIndex")), 7, "undefined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(RunInMovie(c.code, c.version), c.result);
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
