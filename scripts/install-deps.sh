@@ -10,7 +10,7 @@ packages=(
   libpng-dev libgif-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev
-  libcairo2-dev
+  libcairo2-dev libxml2-dev
   duktape-dev
   lame sox
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps
