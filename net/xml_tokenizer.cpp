@@ -125,58 +125,64 @@ const XmlEntityTable& DefaultXmlEntityTable() {
 
 void CondenseXmlWhitespace(std::string* text) { CondenseWhite(text); }
 
-void DecodeXmlEntities(std::string* text, const XmlEntityTable& table, int version, bool useCodePage) {
-  const std::string& in = *text;
-  if (in.find('&') == std::string::npos) return;
-  std::string out;
+namespace {
+
+// The reference walk both forms share: each "&name;" goes to decode (which
+// appends its output and answers whether it decoded); what is not decoded
+// is copied, and scanning resumes behind its "&".
+template <class Text, class Decode>
+void DecodeReferences(Text* text, Decode decode) {
+  const Text& in = *text;
+  if (in.find('&') == Text::npos) return;
+  Text out;
   out.reserve(in.size());
-  SemicolonFinder<std::string> semicolons{in};
+  SemicolonFinder<Text> semicolons{in};
   for (size_t i = 0; i < in.size(); ++i) {
     if (in[i] != '&') {
       out.push_back(in[i]);
       continue;
     }
     const size_t semi = semicolons.At(i + 1);
-    if (semi == std::string::npos) {
+    if (semi != Text::npos && decode(in.data() + i + 1, in.data() + semi, &out)) {
+      i = semi;
+    } else {
       out.push_back('&');
-      continue;
     }
-    const char* name = in.data() + i + 1;
-    const char* nameEnd = in.data() + semi;
+  }
+  *text = std::move(out);
+}
+
+}  // namespace
+
+void DecodeXmlEntities(std::string* text, const XmlEntityTable& table, int version, bool useCodePage) {
+  DecodeReferences(text, [&](const char* name, const char* nameEnd, std::string* out) {
     int32_t v;
-    bool decoded = false;
     if (NumericReference(name, nameEnd, &v)) {
-      decoded = true;
       char bytes[2];
       if (version < 6) {
-        out.append(bytes, ReferenceBytes(v, bytes));
+        out->append(bytes, ReferenceBytes(v, bytes));
       } else if (useCodePage) {
         const size_t n = ReferenceBytes(v, bytes);
         if (n > 0) {
           char* utf8 = MultiByteToUtf8N(bytes, n, kEncodingSystem);
-          if (utf8 != nullptr) out += utf8;
+          if (utf8 != nullptr) *out += utf8;
           MemFree(utf8);
         }
       } else if ((v & 0xFFFF) != 0) {
-        AppendUtf8(&out, uint16_t(v & 0xFFFF));
+        AppendUtf8(out, uint16_t(v & 0xFFFF));
       }
-    } else {
-      const size_t length = size_t(nameEnd - name);
-      for (size_t k = 0; k < table.count && !decoded; ++k) {
-        const XmlEntity& e = table.entries[k];
-        if (std::strlen(e.name) == length && StrCompareNoCaseN(name, e.name, length) == 0) {
-          out.push_back(char(e.byte));
-          decoded = true;
-        }
+      return true;
+    }
+    const size_t length = size_t(nameEnd - name);
+    for (size_t k = 0; k < table.count; ++k) {
+      const XmlEntity& e = table.entries[k];
+      if (std::strlen(e.name) == length && StrCompareNoCaseN(name, e.name, length) == 0) {
+        out->push_back(char(e.byte));
+        return true;
       }
     }
-    if (decoded) {
-      i = semi;
-    } else {
-      out.push_back('&');  // copied literally; scanning resumes behind it
-    }
-  }
-  *text = std::move(out);
+    return false;
+  });
 }
 
 void DecodeXmlEntitiesW(std::u16string* text, bool useCodePage) {
@@ -184,53 +190,29 @@ void DecodeXmlEntitiesW(std::u16string* text, bool useCodePage) {
     char16_t unit;
     const char16_t* name;
   } kWide[] = {{'&', u"amp"}, {'\'', u"apos"}, {'>', u"gt"}, {'<', u"lt"}, {0xA0, u"nbsp"}, {'"', u"quot"}};
-  const std::u16string& in = *text;
-  if (in.find(u'&') == std::u16string::npos) return;
-  std::u16string out;
-  out.reserve(in.size());
-  SemicolonFinder<std::u16string> semicolons{in};
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '&') {
-      out.push_back(in[i]);
-      continue;
-    }
-    const size_t semi = semicolons.At(i + 1);
-    if (semi == std::u16string::npos) {
-      out.push_back('&');
-      continue;
-    }
-    const char16_t* name = in.data() + i + 1;
-    const char16_t* nameEnd = in.data() + semi;
+  DecodeReferences(text, [&](const char16_t* name, const char16_t* nameEnd, std::u16string* out) {
     int32_t v;
-    bool decoded = false;
     if (NumericReference(name, nameEnd, &v)) {
-      decoded = true;
       char bytes[2];
       if (useCodePage) {
         const size_t n = ReferenceBytes(v, bytes);
         uint16_t units[2];
         const long got = n > 0 ? CodePageToUtf16(GetSystemCodePage(), bytes, n, units, 2) : 0;
-        for (long k = 0; k < got; ++k) out.push_back(char16_t(units[k]));
+        for (long k = 0; k < got; ++k) out->push_back(char16_t(units[k]));
       } else if ((v & 0xFFFF) != 0) {
-        out.push_back(char16_t(v & 0xFFFF));
+        out->push_back(char16_t(v & 0xFFFF));
       }
-    } else {
-      const std::u16string_view candidate(name, size_t(nameEnd - name));
-      for (const auto& e : kWide) {
-        if (candidate == e.name) {
-          out.push_back(e.unit);
-          decoded = true;
-          break;
-        }
+      return true;
+    }
+    const std::u16string_view candidate(name, size_t(nameEnd - name));
+    for (const auto& e : kWide) {
+      if (candidate == e.name) {
+        out->push_back(e.unit);
+        return true;
       }
     }
-    if (decoded) {
-      i = semi;
-    } else {
-      out.push_back('&');
-    }
-  }
-  *text = std::move(out);
+    return false;
+  });
 }
 
 void AppendXmlEscaped(std::u16string* out, const char16_t* text, size_t length) {

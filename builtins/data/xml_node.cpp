@@ -351,37 +351,40 @@ void XmlNode::Serialize(PlayerCore& player, std::u16string* out) const {
   }
 }
 
-ScriptString* XmlNode::FindNamespaceForPrefix(PlayerCore& player, const char16_t* prefix, size_t length) const {
-  const std::u16string_view wanted(prefix, length);
-  for (const XmlNode* n = this; n != nullptr; n = n->parent_) {
-    if (n->attributes_ == nullptr) continue;
+namespace {
+
+// Visits the namespace declarations from the node to the root, each node's
+// most recent attribute first, until visit answers true; that answer's
+// string (or null when none does).
+template <class Visit>
+ScriptString* FindDeclaration(const XmlNode* node, Visit visit) {
+  for (const XmlNode* n = node; n != nullptr; n = n->parent()) {
+    if (n->attributes() == nullptr) continue;
     PropIterator it;
-    it.Init(n->attributes_, true);
+    it.Init(n->attributes(), true);
     while (PropEntry* e = it.Next()) {
       std::u16string_view bound;
-      if (IsNamespaceDeclaration(XmlUnits(e->NameString()), &bound) && bound == wanted) {
-        return ValueToScriptString(player, e->value.LookThrough());
-      }
+      if (!IsNamespaceDeclaration(XmlUnits(e->NameString()), &bound)) continue;
+      if (ScriptString* found = visit(bound, e->value.LookThrough())) return found;
     }
   }
   return nullptr;
 }
 
+}  // namespace
+
+ScriptString* XmlNode::FindNamespaceForPrefix(PlayerCore& player, const char16_t* prefix, size_t length) const {
+  const std::u16string_view wanted(prefix, length);
+  return FindDeclaration(this, [&](std::u16string_view bound, ScriptValue value) -> ScriptString* {
+    return bound == wanted ? ValueToScriptString(player, value) : nullptr;
+  });
+}
+
 ScriptString* XmlNode::FindPrefixForNamespace(PlayerCore& player, ScriptString* uri) const {
   const std::u16string_view wanted = XmlUnits(uri);
-  for (const XmlNode* n = this; n != nullptr; n = n->parent_) {
-    if (n->attributes_ == nullptr) continue;
-    PropIterator it;
-    it.Init(n->attributes_, true);
-    while (PropEntry* e = it.Next()) {
-      std::u16string_view bound;
-      if (!IsNamespaceDeclaration(XmlUnits(e->NameString()), &bound)) continue;
-      if (XmlUnits(ValueToScriptString(player, e->value.LookThrough())) == wanted) {
-        return NewXmlString(player, bound.data(), bound.size());
-      }
-    }
-  }
-  return nullptr;
+  return FindDeclaration(this, [&](std::u16string_view bound, ScriptValue value) -> ScriptString* {
+    return XmlUnits(ValueToScriptString(player, value)) == wanted ? NewXmlString(player, bound) : nullptr;
+  });
 }
 
 ScriptString* XmlNode::Prefix(PlayerCore& player) {
