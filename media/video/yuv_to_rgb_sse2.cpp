@@ -1,0 +1,148 @@
+// SSE2 forms of the 32-bit YUV converters. The table terms are computed in
+// the lanes with integer forms that equal the tables for every sample:
+// L = ((Y - 16) * 8 * 9539) >> 16 with Y clamped to 16..235, and each chroma
+// term (c * M + B) >> 13 with c = sample - 128 clamped to -112..112.
+#include <emmintrin.h>
+
+#include "media/video/yuv_to_rgb.h"
+
+namespace vxm {
+
+namespace {
+
+struct ChromaTerms {
+  __m128i red, green, blue;  // eight 16-bit lanes
+};
+
+inline __m128i Term(__m128i c, int16_t multiplier, int16_t bias) {
+  const __m128i factors = _mm_set_epi16(bias, multiplier, bias, multiplier, bias, multiplier, bias,
+                                        multiplier);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, one), factors), 13);
+  const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(c, one), factors), 13);
+  return _mm_packs_epi32(lo, hi);
+}
+
+// Eight chroma samples (16-bit lanes, 0..255) to their terms.
+inline ChromaTerms Chroma(__m128i u, __m128i v) {
+  const __m128i low = _mm_set1_epi16(-112), high = _mm_set1_epi16(112), mid = _mm_set1_epi16(128);
+  const __m128i cu = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(u, mid), low), high);
+  const __m128i cv = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(v, mid), low), high);
+  return {Term(cv, 13074, 4062), _mm_add_epi16(Term(cv, -6660, 4128), Term(cu, -3210, 4082)),
+          Term(cu, 16525, 14)};
+}
+
+inline __m128i Luma(__m128i y) {
+  const __m128i clamped = _mm_min_epi16(_mm_max_epi16(y, _mm_set1_epi16(16)), _mm_set1_epi16(235));
+  const __m128i d = _mm_slli_epi16(_mm_sub_epi16(clamped, _mm_set1_epi16(16)), 3);
+  return _mm_mulhi_epu16(d, _mm_set1_epi16(9539));
+}
+
+inline __m128i Load8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline __m128i Load8(const uint16_t* p) {
+  return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(0xFF));
+}
+
+// Sixteen pixels of one row from their luma and the chroma terms of eight
+// chroma samples.
+template <typename Sample>
+inline void Store16Pixels(const Sample* y, const ChromaTerms& c, uint8_t* out) {
+  const __m128i l0 = Luma(Load8(y)), l1 = Luma(Load8(y + 8));
+  const __m128i r = _mm_packus_epi16(_mm_add_epi16(l0, _mm_unpacklo_epi16(c.red, c.red)),
+                                     _mm_add_epi16(l1, _mm_unpackhi_epi16(c.red, c.red)));
+  const __m128i g = _mm_packus_epi16(_mm_add_epi16(l0, _mm_unpacklo_epi16(c.green, c.green)),
+                                     _mm_add_epi16(l1, _mm_unpackhi_epi16(c.green, c.green)));
+  const __m128i b = _mm_packus_epi16(_mm_add_epi16(l0, _mm_unpacklo_epi16(c.blue, c.blue)),
+                                     _mm_add_epi16(l1, _mm_unpackhi_epi16(c.blue, c.blue)));
+  const __m128i a = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+  const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLo, raLo));
+  _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, raLo));
+  _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, raHi));
+  _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, raHi));
+}
+
+inline void StoreWord(uint8_t* out, uint32_t argb) {
+  out[0] = uint8_t(argb);
+  out[1] = uint8_t(argb >> 8);
+  out[2] = uint8_t(argb >> 16);
+  out[3] = uint8_t(argb >> 24);
+}
+
+template <typename Sample>
+void ConvertPicture(const YuvPlanesView& view, const RgbPicture& out) {
+  if (!view.HasPicture() || out.pixels == nullptr) return;
+  const auto* yPlane = static_cast<const Sample*>(view.planes[0]);
+  const auto* uPlane = static_cast<const Sample*>(view.planes[1]);
+  const auto* vPlane = static_cast<const Sample*>(view.planes[2]);
+  const int width = out.width < view.width ? out.width : view.width;
+  const int height = out.height < view.height ? out.height : view.height;
+  for (int row = 0; row < height; row += 2) {
+    const int rows = row + 1 < height ? 2 : 1;
+    const Sample* uRow = uPlane + intptr_t(row / 2) * view.chromaStride;
+    const Sample* vRow = vPlane + intptr_t(row / 2) * view.chromaStride;
+    int column = 0;
+    for (; column + 16 <= width; column += 16) {
+      const ChromaTerms c = Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2));
+      for (int k = 0; k < rows; ++k)
+        Store16Pixels(yPlane + intptr_t(row + k) * view.lumaStride + column, c,
+                      out.Row(row + k) + 4 * column);
+    }
+    for (; column < width; ++column) {
+      const int cu = uRow[column / 2] & 0xFF, cv = vRow[column / 2] & 0xFF;
+      for (int k = 0; k < rows; ++k) {
+        const int cy = yPlane[intptr_t(row + k) * view.lumaStride + column] & 0xFF;
+        StoreWord(out.Row(row + k) + 4 * column, YuvSampleToArgb(view.tables, cy, cu, cv));
+      }
+    }
+  }
+}
+
+template <typename Sample>
+void ConvertRow(const YuvPlanesView& view, int32_t x, int32_t y, int32_t count, uint32_t* out,
+                void (*plain)(const YuvPlanesView&, int32_t, int32_t, int32_t, uint32_t*)) {
+  if (count <= 0) return;
+  int column = x >> 16;
+  const int row = y >> 16;
+  if (!view.HasPicture() || row < 0 || row >= view.height || column < 0 || column >= view.width)
+    return plain(view, x, y, count, out);
+  const auto* yRow = static_cast<const Sample*>(view.planes[0]) + intptr_t(row) * view.lumaStride;
+  const auto* uRow = static_cast<const Sample*>(view.planes[1]) + intptr_t(row / 2) * view.chromaStride;
+  const auto* vRow = static_cast<const Sample*>(view.planes[2]) + intptr_t(row / 2) * view.chromaStride;
+  int32_t done = 0;
+  auto single = [&] {
+    out[done++] = YuvSampleToArgb(view.tables, yRow[column] & 0xFF, uRow[column / 2] & 0xFF,
+                                  vRow[column / 2] & 0xFF);
+    ++column;
+  };
+  if ((column & 1) != 0) single();
+  for (; count - done >= 16 && column + 16 <= view.width; column += 16, done += 16) {
+    const ChromaTerms c = Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2));
+    Store16Pixels(yRow + column, c, reinterpret_cast<uint8_t*>(out + done));
+  }
+  while (done < count && column < view.width) single();
+  if (done < count) plain(view, int32_t(column) << 16, y, count - done, out + done);
+}
+
+}  // namespace
+
+void YuvToRgb32Sse2(const YuvPlanesView& view, const RgbPicture& out) {
+  ConvertPicture<uint16_t>(view, out);
+}
+void YuvToRgb32BytesSse2(const YuvPlanesView& view, const RgbPicture& out) {
+  ConvertPicture<uint8_t>(view, out);
+}
+void YuvRowToArgbSse2(const YuvPlanesView& view, int32_t x, int32_t y, int32_t count,
+                      uint32_t* out) {
+  ConvertRow<uint16_t>(view, x, y, count, out, YuvRowToArgb);
+}
+void YuvRowToArgbBytesSse2(const YuvPlanesView& view, int32_t x, int32_t y, int32_t count,
+                           uint32_t* out) {
+  ConvertRow<uint8_t>(view, x, y, count, out, YuvRowToArgbBytes);
+}
+
+}  // namespace vxm
