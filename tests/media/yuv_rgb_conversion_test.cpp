@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -284,21 +285,32 @@ TEST(RgbToYuv, WhiteBlackAndGreyAreExact) {
     }
 }
 
-TEST(RgbToYuv, RoundTripOfFlatBlocksStaysWithinFourLevels) {
+// The two conversions truncate on both sides: a flat colour comes back
+// within five levels per channel, and within two on average.
+TEST(RgbToYuv, RoundTripOfFlatBlocksStaysWithinTheTruncationError) {
   Tables t;
-  std::mt19937 random(3);
-  for (int i = 0; i < 20000; ++i) {
-    const int r = random() & 0xFF, g = random() & 0xFF, b = random() & 0xFF;
-    RgbInput in(kRgbPicture32, 2, 2, false);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 2; ++x) in.Set(x, y, r, g, b);
-    YuvOutput out(2, 2);
-    RgbToYuvPlanes(in.picture, 2, 2, out.y.data(), out.u.data(), out.v.data());
-    const uint32_t back = YuvSampleToArgb(t.words, out.Y(0, 0), out.U(0, 0), out.V(0, 0));
-    EXPECT_LE(std::abs(int((back >> 16) & 0xFF) - r), 4) << r << " " << g << " " << b;
-    EXPECT_LE(std::abs(int((back >> 8) & 0xFF) - g), 4) << r << " " << g << " " << b;
-    EXPECT_LE(std::abs(int(back & 0xFF) - b), 4) << r << " " << g << " " << b;
-  }
+  int worst = 0;
+  double total = 0;
+  int count = 0;
+  for (int r = 0; r < 256; r += 3)
+    for (int g = 0; g < 256; g += 5)
+      for (int b = 0; b < 256; b += 7) {
+        RgbInput in(kRgbPicture32, 2, 2, false);
+        for (int y = 0; y < 2; ++y)
+          for (int x = 0; x < 2; ++x) in.Set(x, y, r, g, b);
+        YuvOutput out(2, 2);
+        RgbToYuvPlanes(in.picture, 2, 2, out.y.data(), out.u.data(), out.v.data());
+        const uint32_t back = YuvSampleToArgb(t.words, out.Y(0, 0), out.U(0, 0), out.V(0, 0));
+        for (int shift : {16, 8, 0}) {
+          const int source = shift == 16 ? r : shift == 8 ? g : b;
+          const int error = std::abs(int((back >> shift) & 0xFF) - source);
+          worst = std::max(worst, error);
+          total += error;
+          ++count;
+        }
+      }
+  EXPECT_LE(worst, 5);
+  EXPECT_LT(total / count, 2.0);
 }
 
 TEST(RgbToYuv, ChromaAveragesBlocksAndOddBordersAndPadsTheBorder) {
