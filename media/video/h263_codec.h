@@ -50,6 +50,8 @@ H263EncoderHandle* CreateEncoder(int32_t width, int32_t height);
 void DestroyEncoder(H263EncoderHandle* handle);
 // `size` is the output's capacity in and the picture's byte count out;
 // motion 0..100 (100: unchanged), picture type 0 intra, 1 inter, 2 disposable.
+// 6 for a picture kind other than 24 and 32 bits or one smaller than the
+// encoder's size (its top left is taken when larger).
 int EncodeFrame(H263EncoderHandle* handle, const RgbPicture& picture, int key, int bytesPerFrame,
                 int fixedQuality, float fps, uint8_t* output, uint32_t* size, int32_t* motion,
                 int* pictureType);
