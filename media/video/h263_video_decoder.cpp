@@ -3,10 +3,10 @@
 #include <new>
 
 #include "media/codec/h263_decoder.h"
-#include "player/character.h"
-#include "player/display_object.h"
+#include "player/movie/character.h"
+#include "player/display/display_object.h"
 #include "render/pixels/direct_blitters.h"
-#include "server/stream_message.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/mem_alloc.h"
-#include "player/display_object.h"
-#include "server/stream_message.h"
+#include "core/memory/mem_alloc.h"
+#include "player/display/display_object.h"
+#include "media/sound/stream_message.h"
 
 namespace vxm {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "player/character.h"
-#include "player/display_object.h"
+#include "player/movie/character.h"
+#include "player/display/display_object.h"
 #include "media/video/h263_video_decoder.h"
 #include "media/video/screen_video_decoder.h"
 
