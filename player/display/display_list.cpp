@@ -308,9 +308,7 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, PlaceRecord* reco
 void DisplayList::SetUpTimeline(DisplayObject* object, PlaceRecord* record) {
   Character* c = object->character;
   int kind = c->kind;
-  if (kind == kCharVideo) {
-    object->SetVideoFrameNumber(65535);
-  }
+  if (kind == kCharVideo) object->SetUpVideo();
   bool clip = kind == kCharSprite || kind == kCharLoadedMovie;
   TimelineThread* t = nullptr;
   if (kind == kCharSprite) {

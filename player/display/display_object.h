@@ -206,6 +206,16 @@ class DisplayObject : public GcObject, public DrawingOwner {
   int32_t DrawingMovieVersion() override;
   void DrawingChanged() override;
 
+  // --- video ---
+  // Set-up on placement: no frame shown, an empty video bitmap (marked as
+  // holding no picture) and the embedded decoder of the character.
+  void SetUpVideo();
+  // Decodes the frames that lead to the object's ratio and makes the fill
+  // of the video bitmap over the character's bounds.
+  void BuildVideo(const RenderState& state);
+  // Releases the decoder and the video bitmap.
+  void ReleaseVideo();
+
   // --- static text ---
   // The glyph edges of a static text object (and the highlights of its selection).
   void BuildStaticText(const RenderState& state);

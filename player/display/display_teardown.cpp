@@ -31,6 +31,7 @@ void DisplayObject::Destroy() {
 // finalization of an object that was never removed.
 void DisplayObject::ReleaseOwned() {
   FreeRenderData();
+  ReleaseVideo();
   if (DrawingCommands* commands = GetDrawingCommands()) {
     extras_->drawingCommands = nullptr;  // a private record: a shared one holds no commands
     delete commands;

@@ -133,6 +133,8 @@ void DisplayObject::BuildRenderData(const RenderState& state, const Scale9Mapper
     parser.FreeStyles();
   } else if (k == kCharStaticText) {
     BuildStaticText(state);
+  } else if (k == kCharVideo) {
+    BuildVideo(state);
   }
   if (HasRenderData()) ++displayList->renderDataBuilt;
 }

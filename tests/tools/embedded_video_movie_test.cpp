@@ -1,0 +1,254 @@
+// Embedded video played by the headless runner: a movie with a video stream
+// character and its frame tags shows, in the stage picture, exactly the
+// picture that the codec decodes for the frame its timeline reached.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media/video/h263_codec.h"
+#include "media/codec/motion_search.h"
+#include "render/image/png_decoder.h"
+#include "render/pixels/bitmap_surface.h"
+#include "tests/tools/run_in_process.h"
+#include "tools/lib/action_assembler.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/media_tags.h"
+#include "tools/lib/movie_builder.h"
+#include "tools/lib/screen_video_encoder.h"
+
+namespace vxm::tools {
+namespace {
+
+std::string TempPath(const std::string& name) {
+  static const std::string prefix =
+      ::testing::TempDir() + "vxm_video_" + std::to_string(std::random_device{}()) + "_";
+  return prefix + name;
+}
+
+// A picture as 0x00RRGGBB words, row by row.
+using Picture = std::vector<uint32_t>;
+
+// A pattern that moves with the frame number.
+Bytes PatternRgb32(int w, int h, int frame) {
+  Bytes bytes(size_t(w) * h * 4, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = bytes.data() + (size_t(y) * w + x) * 4;
+      const bool square = x >= frame * 5 % w && x < frame * 5 % w + w / 4 && y >= h / 3 && y < h / 3 + h / 4;
+      p[0] = uint8_t(square ? 30 : x * 255 / w);
+      p[1] = uint8_t(square ? 230 : ((x + y + frame) / 6 % 2) * 100 + 50);
+      p[2] = uint8_t(square ? 240 : y * 255 / h);
+    }
+  return bytes;
+}
+
+struct EncodedVideo {
+  std::vector<Bytes> frames;
+  std::vector<Picture> decoded;  // what the codec itself decodes, unfiltered
+};
+
+// H.263-style pictures with key pictures at the given period; sizes[i] is
+// the picture size from frame i on (a key picture starts each size).
+EncodedVideo EncodeH263(const std::vector<std::pair<int, int>>& sizes, int keyPeriod) {
+  EncodedVideo out;
+  ResetRefreshSeed();
+  H263EncoderHandle* encoder = nullptr;
+  H263DecoderHandle* decoder = H263Codec::CreateDecoder(sizes[0].first, sizes[0].second);
+  const int32_t noFilter[2] = {8, 1};
+  H263Codec::SetDecoderParams(decoder, noFilter);
+  for (size_t f = 0; f < sizes.size(); ++f) {
+    const auto [w, h] = sizes[f];
+    const bool newSize = f == 0 || sizes[f - 1] != sizes[f];
+    if (newSize) {
+      H263Codec::DestroyEncoder(encoder);
+      encoder = H263Codec::CreateEncoder(w, h);
+    }
+    Bytes rgb = PatternRgb32(w, h, int(f));
+    RgbPicture source{kRgbPicture32, w, h, 0, w * 4, rgb.data()};
+    Bytes buffer(size_t(w) * h * 4 + 4096);
+    uint32_t size = uint32_t(buffer.size());
+    const bool key = newSize || f % keyPeriod == 0;
+    EXPECT_EQ(H263Codec::EncodeFrame(encoder, source, key, 0, 75, 12.0f, buffer.data(), &size, nullptr, nullptr), 0);
+    buffer.resize(size);
+    out.frames.push_back(buffer);
+    if (newSize && f > 0) {
+      H263Codec::DestroyDecoder(decoder);
+      decoder = H263Codec::CreateDecoder(w, h);
+      H263Codec::SetDecoderParams(decoder, noFilter);
+    }
+    Picture picture(size_t(w) * h);
+    RgbPicture target{kRgbPicture32, w, h, 0, w * 4, reinterpret_cast<uint8_t*>(picture.data())};
+    EXPECT_EQ(H263Codec::DecodeFrame(decoder, buffer.data(), buffer.size(), &target), 0);
+    for (uint32_t& p : picture) p &= 0xFFFFFF;
+    out.decoded.push_back(picture);
+  }
+  H263Codec::DestroyEncoder(encoder);
+  H263Codec::DestroyDecoder(decoder);
+  return out;
+}
+
+struct VideoMovie {
+  VideoMovie(int w, int h) : width(w), height(h) {}
+  int width, height;  // of the stage and of the video character
+  int codec = 2;
+  uint8_t flags = 0x02;  // deblocking 1: never filtered
+  std::vector<Bytes> frames;
+  int scriptFrame = -1;  // a frame whose script goes to (and stops at) gotoFrame
+  int gotoFrame = 0;
+};
+
+Bytes BuildVideoMovie(const VideoMovie& v) {
+  MovieBuilder b(8);
+  b.FrameRate(0x0C00);
+  b.FrameRect(RectRecord{0, v.width * 20, 0, v.height * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{0x10, 0x20, 0x30, 255}));
+  b.tags().Tag(EncodeVideoStream({1, uint16_t(v.frames.size()), uint16_t(v.width), uint16_t(v.height), v.flags,
+                                  uint8_t(v.codec)}));
+  for (size_t f = 0; f < v.frames.size(); ++f) {
+    b.tags().Tag(EncodeVideoFrame(1, uint16_t(f), v.frames[f]));
+    Placement place;
+    place.move = f > 0;
+    place.characterId = f == 0 ? std::optional<uint16_t>(1) : std::nullopt;
+    place.depth = 1;
+    place.ratio = uint16_t(f);
+    if (f == 0) place.matrix = MatrixRecord::Translate(0, 0);
+    b.tags().Tag(EncodePlacement(place));
+    ActionAssembler a;
+    if (int(f) == v.scriptFrame) a.GotoFrame(uint16_t(v.gotoFrame));
+    if (int(f) == v.scriptFrame || f + 1 == v.frames.size()) {
+      a.Op(0x07);  // stop
+      b.tags().Tag(EncodeFrameActions(a.End().Finish()));
+    }
+    b.tags().FrameEnd();
+  }
+  return b.Build();
+}
+
+// The stage picture after playing the movie for `frames` frames.
+Picture PlayToPicture(const Bytes& movie, const std::string& name, int frames, int* width, int* height) {
+  const std::string path = TempPath(name + ".vxm"), png = TempPath(name + ".png");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  std::remove(png.c_str());
+  RunResult r = RunTool({"--frames", std::to_string(frames), "--png", png, path});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::ifstream in(png, std::ios::binary);
+  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BitmapSurface surface;
+  PngDecoder decoder(file.data(), uint32_t(file.size()), &surface);
+  Picture out;
+  if (!decoder.ReadHeader() || !decoder.Decode()) return out;
+  *width = surface.width;
+  *height = surface.height;
+  surface.Lock();
+  for (int y = 0; y < surface.height; ++y)
+    for (int x = 0; x < surface.width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, surface.Row(y) + 4 * x, 4);
+      out.push_back(p & 0xFFFFFF);
+    }
+  surface.Unlock();
+  surface.Free();
+  return out;
+}
+
+int Mismatches(const Picture& a, const Picture& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+TEST(EmbeddedVideoMovie, ShowsTheDecodedFrameOfTheTimeline) {
+  const int w = 64, h = 48;
+  const EncodedVideo video = EncodeH263(std::vector<std::pair<int, int>>(8, {w, h}), 4);
+  VideoMovie movie{w, h};
+  movie.frames = video.frames;
+  int pw = 0, ph = 0;
+  const Picture last = PlayToPicture(BuildVideoMovie(movie), "forward", 12, &pw, &ph);
+  ASSERT_EQ(pw, w);
+  ASSERT_EQ(ph, h);
+  EXPECT_EQ(Mismatches(last, video.decoded[7]), 0);
+  // Different frames differ, so the check above tells them apart.
+  EXPECT_GT(Mismatches(video.decoded[6], video.decoded[7]), 50);
+}
+
+TEST(EmbeddedVideoMovie, SeekingDecodesFromTheKeyFrameBeforeTheTarget) {
+  const int w = 64, h = 48;
+  const EncodedVideo video = EncodeH263(std::vector<std::pair<int, int>>(8, {w, h}), 4);
+  struct Case {
+    const char* name;
+    int scriptFrame, target;
+  } cases[] = {{"back", 7, 2}, {"back to a key", 6, 4}, {"forward past a key", 2, 6}, {"forward", 5, 7}};
+  for (const Case& c : cases) {
+    VideoMovie movie{w, h};
+    movie.frames = video.frames;
+    movie.scriptFrame = c.scriptFrame;
+    movie.gotoFrame = c.target;
+    int pw = 0, ph = 0;
+    const Picture shown = PlayToPicture(BuildVideoMovie(movie), "seek", 14, &pw, &ph);
+    EXPECT_EQ(Mismatches(shown, video.decoded[c.target]), 0) << c.name;
+  }
+}
+
+TEST(EmbeddedVideoMovie, PictureSizeChangesMidStream) {
+  // The character is 64 x 48; from frame 3 on the pictures are 32 x 24 and
+  // are stretched over the same bounds, two stage pixels to one.
+  std::vector<std::pair<int, int>> sizes(6, {64, 48});
+  for (size_t f = 3; f < sizes.size(); ++f) sizes[f] = {32, 24};
+  const EncodedVideo video = EncodeH263(sizes, 100);
+  VideoMovie movie{64, 48};
+  movie.frames = video.frames;
+  int pw = 0, ph = 0;
+  const Picture shown = PlayToPicture(BuildVideoMovie(movie), "resize", 10, &pw, &ph);
+  ASSERT_EQ(shown.size(), size_t(64 * 48));
+  int mismatches = 0;
+  for (int y = 1; y < 47; y += 2)
+    for (int x = 1; x < 63; x += 2) mismatches += shown[size_t(y) * 64 + x] != video.decoded[5][size_t(y / 2) * 32 + x / 2];
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(EmbeddedVideoMovie, ScreenVideoFramesPaintTheirBlocks) {
+  const int w = 48, h = 32;
+  ScreenVideoEncoder encoder(1, 16, 16);
+  std::vector<Bytes> frames;
+  std::vector<ScreenImage> images;
+  std::mt19937 random(11);
+  ScreenImage image(w, h);
+  for (auto& b : image.pixels) b = uint8_t(random());
+  for (int f = 0; f < 4; ++f) {
+    for (int x = 0; x < w; ++x) image.Set(x, f * 7 % h, 0x102030u * uint32_t(f + 1));
+    images.push_back(image);
+    frames.push_back(encoder.Encode(image, f == 0));
+  }
+  VideoMovie movie{w, h};
+  movie.codec = 3;
+  movie.flags = 0;
+  movie.frames = frames;
+  int pw = 0, ph = 0;
+  const Picture shown = PlayToPicture(BuildVideoMovie(movie), "screen", 8, &pw, &ph);
+  Picture expected;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) expected.push_back(images[3].At(x, y));
+  EXPECT_EQ(Mismatches(shown, expected), 0);
+}
+
+TEST(EmbeddedVideoMovie, CodecsWithoutADecoderShowNothing) {
+  // Screen video 2 is not decoded when embedded, and VP6-style video has no
+  // decoder here: the stage keeps its background.
+  for (int codec : {4, 6, 9}) {
+    VideoMovie movie{32, 16};
+    movie.codec = codec;
+    movie.frames = {Bytes{0x10, 0x00, 0x20, 0x00, 0x10, 0, 0, 0}};
+    int pw = 0, ph = 0;
+    const Picture shown = PlayToPicture(BuildVideoMovie(movie), "none", 4, &pw, &ph);
+    ASSERT_EQ(shown.size(), size_t(32 * 16));
+    EXPECT_EQ(shown[100], 0x102030u) << codec;
+  }
+}
+
+}  // namespace
+}  // namespace vxm::tools
