@@ -188,7 +188,10 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
     case kMsgStreamFinalUrl:
     case kMsgStreamHeaders:
     case kMsgStreamRedirect:
-      // A fetch worker's result: to its stream by id (gone streams drop it).
+    case kMsgSocketNotify:
+    case kMsgHostResolved:
+      // A fetch worker's result or a socket notice: to its task by id (gone
+      // tasks drop it).
       OnStreamMessage(message);
       return 0;
     case WM_QUERYNEWPALETTE:

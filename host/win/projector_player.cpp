@@ -43,7 +43,8 @@ void FreeStreamRecord(void* data) {
 }
 
 bool PostStreamMessage(void* context, const StreamMessage& message) {
-  if (message.code < kMsgWorkerFirst || message.code > kMsgWorkerLast) return false;
+  const bool socketNotice = message.code == kMsgSocketNotify || message.code == kMsgHostResolved;
+  if (!socketNotice && (message.code < kMsgWorkerFirst || message.code > kMsgWorkerLast)) return false;
   auto* record = static_cast<StreamMessage*>(MemAlloc(sizeof(StreamMessage)));
   if (record == nullptr) return false;
   *record = message;

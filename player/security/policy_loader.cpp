@@ -160,7 +160,7 @@ PolicyLoader::~PolicyLoader() {
     }
   }
   for (auto& policy : policies_) {
-    if (policy->connection != nullptr) policy->connection->Close();
+    if (policy->connection != nullptr) policy->connection->Stop();
     policy->connection = nullptr;
     for (AccessRequest* r : policy->waiting) r->Drop();
     policy->waiting.clear();
@@ -465,7 +465,7 @@ void PolicyLoader::Service() {
                ((now - p->startTime) & kClockMask) >= implicitTimeoutMs_) {
       p->timedOut = true;
       if (p->connection != nullptr) {
-        p->connection->Close();
+        p->connection->Stop();
         p->connection = nullptr;
         --connections_;
       }
