@@ -156,6 +156,10 @@ void TcpSocket::Shutdown() {
   if (handle_ >= 0) ::shutdown(handle_, SHUT_RDWR);
 }
 
+void TcpSocket::ShutdownSend() {
+  if (handle_ >= 0) ::shutdown(handle_, SHUT_WR);
+}
+
 void TcpSocket::Close() {
   if (handle_ >= 0) ::close(handle_);
   handle_ = -1;

@@ -34,6 +34,8 @@ class TcpSocket {
   int64_t Receive(void* bytes, size_t count);
   // Ends both directions, waking a blocked Receive; the handle stays until Close.
   void Shutdown();
+  // Ends only the sending direction (the peer reads the end).
+  void ShutdownSend();
   void Close();
   bool IsOpen() const { return handle_ >= 0; }
 

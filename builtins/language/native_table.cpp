@@ -39,7 +39,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {253, &XmlNatives},
     {300, &XmlToObjectNative},
     {301, &LoadVarsNatives},
-    {400, &UnbuiltNatives},  // XmlSocketNatives
+    {400, &XmlSocketNatives},
     {500, &UnbuiltNatives},  // SoundNatives
     {600, &SelectionNatives},
     {666, &StageNatives},

@@ -398,12 +398,23 @@ void DeliverText(Sprite* sprite, Player& p, int version, bool success) {
 }  // namespace
 
 void CallObjectHandler(Player& p, ScriptObject* object, const char* name, ScriptValue argument) {
+  CallObjectHandlerWith(p, object, name, &argument, 1);
+}
+
+void CallObjectHandlerWith(Player& p, ScriptObject* object, const char* name, const ScriptValue* arguments,
+                           int count) {
   InterpreterState* state = GetInterpreterState(p);
   if (object == nullptr || state == nullptr || state->stack() == nullptr) return;
   ValueStack& stack = *state->stack();
   const uint32_t depth = stack.count();
-  if (!stack.Push(argument)) return;
-  CallFunctionAndRun(p, object, nullptr, p.InternCString(name), 1, nullptr);
+  // The first argument ends on top.
+  for (int i = count - 1; i >= 0; --i) {
+    if (!stack.Push(arguments[i])) {
+      stack.Truncate(depth);
+      return;
+    }
+  }
+  CallFunctionAndRun(p, object, nullptr, p.InternCString(name), count, nullptr);
   stack.Truncate(depth);
   if (p.scriptNesting == 0) ActionInterpreter::DoActions(p, false);
 }

@@ -16,5 +16,8 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version);
 // Calls the object's method of that name with one argument and runs the
 // actions it queued (when no script runs); its result is dropped.
 void CallObjectHandler(Player& player, ScriptObject* object, const char* name, ScriptValue argument);
+// The same with count arguments (first argument first).
+void CallObjectHandlerWith(Player& player, ScriptObject* object, const char* name, const ScriptValue* arguments,
+                           int count);
 
 }  // namespace vxm

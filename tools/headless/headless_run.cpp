@@ -5,7 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/cstring_utils.h"
+#include "core/memory/mem_alloc.h"
+#include "net/file_url_paths.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "platform/periodic_timer.h"
+#include "platform/working_directory.h"
 #include "player/movie/sprite.h"
+#include "player/security/loaded_movie_security.h"
+#include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
@@ -15,7 +24,9 @@
 namespace vxm::tools {
 namespace {
 
-constexpr const char kUsage[] = "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] MOVIE\n";
+constexpr const char kUsage[] =
+    "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
+    "[--socket-policy-port N] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -47,20 +58,33 @@ bool WriteStagePng(PixelSurface* surface, const char* path) {
   return WritePngRgb(path, surface->width, surface->height, rgb.data());
 }
 
+// A decimal count up to limit; false for anything else.
+bool ParseCount(const char* text, unsigned long limit, uint32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long n = std::strtoul(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || n > limit || text[0] == '-') return false;
+  *out = uint32_t(n);
+  return true;
+}
+
 }  // namespace
 
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      errno = 0;
-      unsigned long n = std::strtoul(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || errno != 0 || n > 10000000 || argv[i][0] == '-') {
+      if (!ParseCount(argv[++i], 10000000, &options->frames)) {
         std::fprintf(err, "vxm-run: bad frame count: %s\n", argv[i]);
         return false;
       }
-      options->frames = uint32_t(n);
+    } else if (std::strcmp(a, "--realtime") == 0) {
+      options->realtime = true;
+    } else if (std::strcmp(a, "--socket-policy-port") == 0 && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 65535, &options->socketPolicyPort) || options->socketPolicyPort == 0) {
+        std::fprintf(err, "vxm-run: bad port: %s\n", argv[i]);
+        return false;
+      }
     } else if (std::strcmp(a, "--trace") == 0) {
       options->trace = true;
     } else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) {
@@ -108,13 +132,37 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   player->set_trace(options.trace);
   player->SetBaseUrl(options.moviePath);
   player->SetClock(kClockStart);
+  // The movie comes from its file's URL, which its security context is
+  // bound to (its sandbox, its domain), as a movie the player opens.
+  StringBuffer fileUrl("");
+  char absolute[kMaxPathBytes];
+  Sprite* level0 = player->levelZero();
+  if (level0 != nullptr && AbsolutePathOf(options.moviePath, absolute, sizeof absolute) &&
+      PosixPathToFileUrl(absolute, &fileUrl)) {
+    MemFree(level0->url);
+    level0->url = StrDup(fileUrl.Data());
+  }
   if (!player->PlayRootMovieBytes(bytes.data(), bytes.size())) {
     std::fprintf(err, "vxm-run: %s: not a movie\n", options.moviePath);
     delete player;
     return 1;
   }
-  auto tick = [player]() {
-    player->AdvanceClock(player->FrameInterval());
+  if (level0 != nullptr && level0->url != nullptr) BindLoadedMovieSecurity(level0);
+  if (options.socketPolicyPort != 0) {
+    if (PolicyLoader* policies = player->policyLoader()) policies->SetMasterSocketConnectPort(int32_t(options.socketPolicyPort));
+  }
+  const uint32_t wallStart = timeGetTime();
+  uint32_t nextWall = wallStart;
+  auto tick = [&]() {
+    if (options.realtime) {
+      // The clock is the wall clock: wait for the frame's time.
+      nextWall += player->FrameInterval();
+      const int32_t wait = int32_t(nextWall - timeGetTime());
+      if (wait > 0) SleepMs(uint32_t(wait));
+      player->SetClock(kClockStart + player->FrameInterval() + (timeGetTime() - wallStart));
+    } else {
+      player->AdvanceClock(player->FrameInterval());
+    }
     AdvanceSoundTime(player->FrameInterval());
     player->DoFrame(true);
   };

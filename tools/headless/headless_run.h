@@ -17,9 +17,16 @@ struct HeadlessRunOptions {
   // Scripted input (see headless_events.h), applied before the frames of
   // --frames are run.
   const char* eventsPath = nullptr;
+  // Frames come at the movie's frame rate on the wall clock (so that a
+  // run can meet servers and other players in time).
+  bool realtime = false;
+  // The port where this run asks every host for its master socket policy
+  // (0: the usual port 843), for tests that serve one on a port of their own.
+  uint32_t socketPolicyPort = 0;
 };
 
-// Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] MOVIE"; false (with a message
+// Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]
+// [--realtime] [--socket-policy-port N] MOVIE"; false (with a message
 // on err) when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 

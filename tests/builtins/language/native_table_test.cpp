@@ -13,7 +13,7 @@ namespace {
 
 // Tables whose dispatcher is still UnbuiltNatives: every method undefined.
 const std::set<uint32_t> kUnbuiltTables = {
-    14,   111,  400,  500,
+    14,   111,  500,
     667,  1100, 1101, 1102, 1103, 1107, 1108, 1109, 1110, 1111, 1112, 2100,
     2101, 2102, 2104, 2106, 2107, 2198, 2200, 2201, 2204, 2205};
 
@@ -41,6 +41,7 @@ TEST(NativeTableTest, TheBindingAndUnboundTablesHaveTheirDispatchers) {
   EXPECT_EQ(FindNativeDispatcher(4), &XSSetNative);
   EXPECT_EQ(FindNativeDispatcher(102), &StringCaseNatives);
   EXPECT_EQ(FindNativeDispatcher(2341), &LocalPortNatives);
+  EXPECT_EQ(FindNativeDispatcher(400), &XmlSocketNatives);
   EXPECT_EQ(FindNativeDispatcher(2150), FindNativeDispatcher(2151));
 }
 
