@@ -99,8 +99,8 @@ class XmlSocketMovieTest : public ::testing::Test {
   void TearDown() override { policy_.Stop(); }
 
   // Plays the script for at most 20 seconds of frames; the trace lines.
-  std::vector<std::string> Play(const std::string& script, const std::string& name) {
-    const std::string path = WriteTempMovie(name, ScriptMovie(script));
+  std::vector<std::string> Play(const std::string& script, const std::string& name, int version = 8) {
+    const std::string path = WriteTempMovie(name, ScriptMovie(script, version));
     tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--socket-policy-port",
                                          std::to_string(policy_.port()), path});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -230,6 +230,56 @@ TEST_F(XmlSocketMovieTest, BadPeersEndTheConnectionWithoutHarm) {
     }
     EXPECT_EQ(lines, c.expected);
     server.Stop();
+  }
+}
+
+TEST_F(XmlSocketMovieTest, TheScriptsCloseEndsQuietly) {
+  std::atomic<bool> ended{false};
+  TestMessageServer server([&](TcpSocket& c) {
+    MessageReader reader(&c);
+    std::string m;
+    ended = !reader.Next(&m);  // the end, not a message
+  });
+  ASSERT_TRUE(server.Start());
+  policy_.SetReply(AllowPorts(std::to_string(server.port())), true);
+  const std::string closeAndQuit = R"(
+  Push 0, "s"
+  ReadVariable
+  Push "close"
+  CallMember
+  Drop
+  Push "closed by script"
+  Trace
+  Push "hi", 1, "s"
+  ReadVariable
+  Push "send"
+  CallMember
+  Drop
+  Push "VXCommand:quit", ""
+  OpenUrlFromStack 0
+)";
+  const auto lines = Play(SocketScript(server.port(), closeAndQuit, kTraceData), "close.vxm");
+  server.Stop();
+  EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "connect true", "closed by script"}));
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(XmlSocketMovieTest, ByteOrderMarksMakeUtf16FromVersion6Only) {
+  // U+4E2D has no zero byte in UTF-16: FF FE 2D 4E, then the message's end.
+  const std::string utf16("ÿþ-N", 4);
+  struct Case {
+    int version;
+    std::string expected;
+  };
+  const Case cases[] = {{8, "data ä¸­"}, {6, "data ä¸­"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TestMessageServer server([&](TcpSocket& peer) { peer.Send((utf16 + '\0').data(), utf16.size() + 1); });
+    ASSERT_TRUE(server.Start());
+    policy_.SetReply(AllowPorts(std::to_string(server.port())), true);
+    const auto lines = Play(SocketScript(server.port(), "", kTraceData), "utf16.vxm", c.version);
+    server.Stop();
+    EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "connect true", c.expected, "close"}));
   }
 }
 
