@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "net/send_ring.h"
-#include "player/stream_registry.h"
+#include "net/stream_registry.h"
 
 namespace vxm {
 

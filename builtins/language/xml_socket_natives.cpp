@@ -2,23 +2,23 @@
 // events are net's XmlSocket.
 #include <string>
 
-#include "builtins/core/native_dispatchers.h"
-#include "core/code_pages.h"
-#include "core/conversions.h"
-#include "core/interpreter/native_call.h"
-#include "core/interpreter/use_codepage.h"
-#include "core/mem_alloc.h"
-#include "core/name_paths.h"
-#include "core/script_object.h"
-#include "core/security_scope.h"
-#include "net/movie_security.h"
+#include "builtins/language/native_dispatchers.h"
+#include "core/base/code_pages.h"
+#include "core/script/conversions.h"
+#include "player/interpreter/native_call.h"
+#include "player/actions/use_codepage.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/name_paths.h"
+#include "core/script/script_object.h"
+#include "core/script/security_scope.h"
+#include "player/security/movie_security.h"
 #include "net/request_filter.h"
 #include "net/security_domains.h"
-#include "net/security_registry.h"
-#include "net/url_stream.h"
-#include "net/xml_socket.h"
+#include "player/security/security_registry.h"
+#include "player/loading/url_stream.h"
+#include "player/loading/xml_socket.h"
 #include "player/player.h"
-#include "player/security_context.h"
+#include "core/script/security_context.h"
 
 namespace vxm {
 

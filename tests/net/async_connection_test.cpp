@@ -10,7 +10,7 @@
 #include "net/send_ring.h"
 #include "platform/clock.h"
 #include "platform/tcp_socket.h"
-#include "player/stream_registry.h"
+#include "net/stream_registry.h"
 
 namespace vxm::test {
 namespace {

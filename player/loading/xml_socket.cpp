@@ -1,21 +1,21 @@
-#include "net/xml_socket.h"
+#include "player/loading/xml_socket.h"
 
 #include <cstring>
 
-#include "core/code_pages.h"
-#include "core/gc_root.h"
-#include "core/interpreter/use_codepage.h"
-#include "core/mem_alloc.h"
-#include "core/script_object.h"
-#include "core/security_scope.h"
-#include "core/text_conversion.h"
-#include "net/access_request.h"
-#include "net/movie_security.h"
-#include "net/security_registry.h"
-#include "player/clip_loading.h"
+#include "core/base/code_pages.h"
+#include "core/memory/gc_root.h"
+#include "player/actions/use_codepage.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/script_object.h"
+#include "core/script/security_scope.h"
+#include "core/base/text_conversion.h"
+#include "player/security/access_request.h"
+#include "player/security/movie_security.h"
+#include "player/security/security_registry.h"
+#include "player/loading/clip_loading.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "player/security_context.h"
+#include "core/script/security_context.h"
 
 namespace vxm {
 

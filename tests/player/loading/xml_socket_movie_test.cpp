@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/net/script_movie.h"
-#include "tests/net/test_message_server.h"
-#include "tests/net/test_socket_policy_server.h"
+#include "tests/player/loading/script_movie.h"
+#include "tests/player/loading/test_message_server.h"
+#include "tests/player/security/test_socket_policy_server.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm::test {
@@ -264,14 +264,14 @@ TEST_F(XmlSocketMovieTest, TheScriptsCloseEndsQuietly) {
   EXPECT_TRUE(ended);
 }
 
-TEST_F(XmlSocketMovieTest, ByteOrderMarksMakeUtf16FromVersion6Only) {
+TEST_F(XmlSocketMovieTest, ByteOrderMarksMakeUtf16Text) {
   // U+4E2D has no zero byte in UTF-16: FF FE 2D 4E, then the message's end.
-  const std::string utf16("ÿþ-N", 4);
+  const std::string utf16("\xff\xfe\x2d\x4e", 4);
   struct Case {
     int version;
     std::string expected;
   };
-  const Case cases[] = {{8, "data ä¸­"}, {6, "data ä¸­"}};
+  const Case cases[] = {{8, "data \xe4\xb8\xad"}, {6, "data \xe4\xb8\xad"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     TestMessageServer server([&](TcpSocket& peer) { peer.Send((utf16 + '\0').data(), utf16.size() + 1); });
