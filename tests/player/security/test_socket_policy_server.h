@@ -6,13 +6,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/tcp_socket.h"
+#include "tests/player/loading/test_message_server.h"
 
 namespace vxm::test {
 
@@ -20,31 +18,13 @@ class TestSocketPolicyServer {
  public:
   enum Mode { kAnswer, kSilent, kCloseAtOnce };
 
-  TestSocketPolicyServer() = default;
-  ~TestSocketPolicyServer() { Stop(); }
+  TestSocketPolicyServer() : server_([this](TcpSocket& socket) { Serve(socket); }) {}
   TestSocketPolicyServer(const TestSocketPolicyServer&) = delete;
   TestSocketPolicyServer& operator=(const TestSocketPolicyServer&) = delete;
 
-  bool Start() {
-    if (!listener_.ListenLoopback()) return false;
-    accept_ = std::thread([this] { AcceptLoop(); });
-    return true;
-  }
-  void Stop() {
-    if (stopping_.exchange(true)) return;
-    TcpSocket wake;
-    wake.ConnectLoopback(listener_.port());
-    if (accept_.joinable()) accept_.join();
-    std::vector<std::thread> workers;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      for (auto& s : open_) s->Shutdown();
-      workers.swap(workers_);
-    }
-    for (auto& t : workers) t.join();
-    listener_.Close();
-  }
-  uint16_t port() const { return listener_.port(); }
+  bool Start() { return server_.Start(); }
+  void Stop() { server_.Stop(); }
+  uint16_t port() const { return server_.port(); }
 
   // The reply and whether a zero byte ends it (else the server closes).
   void SetReply(const std::string& reply, bool withZero) {
@@ -61,16 +41,7 @@ class TestSocketPolicyServer {
   int requests() const { return requests_.load(); }
 
  private:
-  void AcceptLoop() {
-    while (!stopping_) {
-      auto socket = std::make_shared<TcpSocket>();
-      if (!listener_.Accept(socket.get()) || stopping_) continue;
-      std::lock_guard<std::mutex> guard(lock_);
-      open_.push_back(socket);
-      workers_.emplace_back([this, socket] { Serve(socket); });
-    }
-  }
-  void Serve(std::shared_ptr<TcpSocket> socket) {
+  void Serve(TcpSocket& socket) {
     Mode mode;
     std::string reply;
     bool withZero;
@@ -80,37 +51,29 @@ class TestSocketPolicyServer {
       reply = reply_;
       withZero = withZero_;
     }
-    if (mode == kCloseAtOnce) {
-      socket->Shutdown();
-      return;
-    }
+    if (mode == kCloseAtOnce) return;
     std::string request;
     char c = 0;
-    while (socket->Receive(&c, 1) == 1) {
+    while (socket.Receive(&c, 1) == 1) {
       if (c == 0) break;
       request.push_back(c);
     }
     if (request == "<policy-file-request/>") ++requests_;
     if (mode == kSilent) {
-      while (!stopping_ && socket->Receive(&c, 1) > 0) {
+      while (socket.Receive(&c, 1) > 0) {
       }
       return;
     }
     if (withZero) reply.push_back('\0');
-    socket->Send(reply.data(), reply.size());
-    socket->Shutdown();
+    socket.Send(reply.data(), reply.size());
   }
 
-  TcpSocket listener_;
-  std::atomic<bool> stopping_{false};
-  std::thread accept_;
   std::mutex lock_;
-  std::vector<std::thread> workers_;
-  std::vector<std::shared_ptr<TcpSocket>> open_;
   std::string reply_;
   bool withZero_ = true;
   Mode mode_ = kAnswer;
   std::atomic<int> requests_{0};
+  TestMessageServer server_;  // last: its handlers stop before the rest goes
 };
 
 }  // namespace vxm::test
