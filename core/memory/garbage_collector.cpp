@@ -38,10 +38,16 @@ GcStressMode GcStressSettings() {
 
 // ---------------------------------------------------------------- pause timer
 
-GcPauseTimer::GcPauseTimer(GarbageCollector* gc, uint32_t phase)
-    : start_(QueryPerfCounter()), gc_(gc), phase_(phase) {}
+GarbageCollector::TickSource GarbageCollector::tickSource_ = &QueryPerfCounter;
 
-uint64_t GcPauseTimer::Elapsed() const { return QueryPerfCounter() - start_; }
+void GarbageCollector::SetTickSourceForTesting(TickSource source) {
+  tickSource_ = source != nullptr ? source : &QueryPerfCounter;
+}
+
+GcPauseTimer::GcPauseTimer(GarbageCollector* gc, uint32_t phase)
+    : start_(GarbageCollector::Ticks()), gc_(gc), phase_(phase) {}
+
+uint64_t GcPauseTimer::Elapsed() const { return GarbageCollector::Ticks() - start_; }
 
 GcPauseTimer::~GcPauseTimer() { gc_->RecordPause(Elapsed(), phase_); }
 

@@ -39,6 +39,11 @@ GcStressMode GcStressSettings();
 class GarbageCollector : public HeapObject {
  public:
   static constexpr uint32_t kStepBudgetMs = 25;
+
+  // The collector's clock (the performance counter); tests give it another.
+  using TickSource = uint64_t (*)();
+  static uint64_t Ticks() { return tickSource_(); }
+  static void SetTickSourceForTesting(TickSource source);
   static constexpr size_t kZeroCountEntries = 2048;
 
   // Without a page heap, the process page heap (memory is set up on demand).
@@ -72,6 +77,8 @@ class GarbageCollector : public HeapObject {
 
   // --- collection ---
   void Collect();
+  // Starts a cycle: clears the marks and scans the roots, then marks for
+  // what is left of one step's budget (the start counts in the step).
   void StartIncrementalMark();
   void IncrementalMark(uint32_t budgetMs);
   void FinishIncrementalMark();
@@ -126,6 +133,7 @@ class GarbageCollector : public HeapObject {
   uint32_t markStackOverflows() const { return overflows_; }
 
  private:
+  static TickSource tickSource_;
   friend class GcRoot;
   friend class GcCallback;
   friend class GcWeakRef;
@@ -144,6 +152,8 @@ class GarbageCollector : public HeapObject {
   void MarkRootsInto(MarkStack* stack);
   void MarkRoots();
   void ClearAllMarks();
+  // Marks from the mark stack until it is empty or the deadline (ticks) is near.
+  void MarkUntil(uint64_t deadline);
   void Sweep(bool full);
   bool SetMarkBit(uintptr_t object);
   void SetQueuedBit(uintptr_t object);
@@ -198,6 +208,7 @@ class GcPauseTimer {
   GcPauseTimer(GarbageCollector* gc, uint32_t phase);
   ~GcPauseTimer();
   uint64_t Elapsed() const;
+  uint64_t start() const { return start_; }
 
  private:
   uint64_t start_;

@@ -108,16 +108,26 @@ void GarbageCollector::Collect() {
   marking_ = false;
 }
 
+namespace {
+uint64_t BudgetTicks(uint32_t budgetMs) { return uint64_t(budgetMs) * QueryPerfFrequency() / 1000; }
+}  // namespace
+
 void GarbageCollector::StartIncrementalMark() {
-  {
-    GcPauseTimer timer(this, 0);
-    stackCleaned_ = false;
-    marking_ = true;
-    ClearAllMarks();
-    MarkRootsInto(&markStack_);
+  // Clearing the marks and scanning the roots count in the first step.
+  GcPauseTimer timer(this, 0);
+  const uint64_t deadline = timer.start() + BudgetTicks(kStepBudgetMs);
+  stackCleaned_ = false;
+  marking_ = true;
+  ClearAllMarks();
+  MarkRootsInto(&markStack_);
+  ++stats_.markSteps;
+  if (markStack_.empty() && !overflowed_) {
     stats_.markTicks += timer.Elapsed();
+    FinishIncrementalMark();
+    return;
   }
-  IncrementalMark(kStepBudgetMs);
+  MarkUntil(deadline);
+  stats_.markTicks += timer.Elapsed();
 }
 
 void GarbageCollector::IncrementalMark(uint32_t budgetMs) {
@@ -129,16 +139,25 @@ void GarbageCollector::IncrementalMark(uint32_t budgetMs) {
     FinishIncrementalMark();
     return;
   }
-  uint64_t deadline = QueryPerfCounter() + uint64_t(budgetMs) * QueryPerfFrequency() / 1000;
+  MarkUntil(timer.start() + BudgetTicks(budgetMs));
+  stats_.markTicks += timer.Elapsed();
+}
+
+void GarbageCollector::MarkUntil(uint64_t deadline) {
+  // Entries are scanned 100 at a time; the step ends before a batch that,
+  // taking as long as the last one, would end past the deadline.
+  uint64_t before = Ticks();
   for (;;) {
     MarkEntry entry;
     for (int i = 0; i < 100 && markStack_.Pop(&entry); ++i) {
       if (entry.start) MarkRegion(entry.start, entry.size, &markStack_, false);
     }
     if (markStack_.empty() && overflowed_) RecoverOverflow(&markStack_);
-    if (markStack_.empty() || QueryPerfCounter() >= deadline) break;
+    const uint64_t now = Ticks();
+    const uint64_t batch = now - before;
+    before = now;
+    if (markStack_.empty() || now + batch >= deadline) break;
   }
-  stats_.markTicks += timer.Elapsed();
 }
 
 void GarbageCollector::FinishIncrementalMark() {

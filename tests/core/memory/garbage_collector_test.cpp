@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "gc_test_support.h"
+#include "platform/clock.h"
 
 namespace vxm {
 namespace {
@@ -248,6 +250,49 @@ TEST_F(Incremental, MarkStackThatCannotGrowStillMarksEverything) {
   for (uintptr_t h : hidden) alive += Alive(h);
   EXPECT_EQ(alive, 2 * kObjects);
   gc->markStack().SetGrowthForbidden(false);
+}
+
+// A clock for the collector that moves one millisecond at every reading:
+// a batch of marking work costs one reading.
+uint64_t g_fakeTicks = 0;
+uint64_t FakeTicks() { return g_fakeTicks += QueryPerfFrequency() / 1000; }
+
+// Every marking step, the one that starts the cycle included, ends within
+// the 25 ms budget: a step stops before a batch that would end past it.
+TEST_F(Incremental, EveryStepOfACycleStaysWithinTheBudget) {
+  constexpr int kObjects = 20000;  // 200 batches of 100 entries
+  RootArray roots(gc, kObjects);
+  std::vector<uintptr_t> hidden;
+  for (int i = 0; i < kObjects; ++i) {
+    uintptr_t cell = NewCell();
+    StoreRevealed(&roots.words[i], cell);
+    hidden.push_back(cell);
+  }
+  ScrubStack();
+  GarbageCollector::SetTickSourceForTesting(&FakeTicks);
+  const uint64_t millisecond = QueryPerfFrequency() / 1000;
+  uint64_t longestCall = 0;
+  uint64_t before = g_fakeTicks;
+  gc->StartIncrementalMark();
+  longestCall = g_fakeTicks - before;
+  int steps = 1;
+  while (gc->marking() && steps < 1000) {
+    before = g_fakeTicks;
+    const bool finalPhase = gc->markStack().empty();
+    gc->IncrementalMark(GarbageCollector::kStepBudgetMs);
+    if (!finalPhase) longestCall = std::max(longestCall, g_fakeTicks - before);
+    ++steps;
+  }
+  GarbageCollector::SetTickSourceForTesting(nullptr);
+  EXPECT_FALSE(gc->marking());
+  EXPECT_GT(steps, 5);
+  // The collector's own account of its pauses, and each whole call: the
+  // budget and the two readings that close the step's accounts.
+  EXPECT_LE(gc->stats().longestPause, (GarbageCollector::kStepBudgetMs + 1) * millisecond);
+  EXPECT_LE(longestCall, (GarbageCollector::kStepBudgetMs + 2) * millisecond);
+  int alive = 0;
+  for (uintptr_t h : hidden) alive += Alive(h);
+  EXPECT_EQ(alive, kObjects);
 }
 
 TEST_F(Incremental, PageRequestsDriveCyclesThatBoundTheHeap) {
