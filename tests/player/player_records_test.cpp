@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory/garbage_collector.h"
+#include "core/memory/gc_root.h"
 #include "core/script/script_object.h"
 #include "core/script/script_value.h"
 #include "player/player.h"
@@ -228,15 +229,23 @@ TEST(PlayerTeardownTest, ClipsLeftToTheCollectorOutliveTheDisplayListSafely) {
   tools::MovieBuilder b(8);
   for (int i = 0; i < 3; ++i) b.tags().FrameEnd();
   tools::Bytes bytes = b.Build();
-  for (int i = 0; i < 3; ++i) {
-    auto* loose = new (p->collector()) Sprite(p);
-    ASSERT_TRUE(loose->PushMovieBytes(bytes.data(), bytes.size()));
-    loose->GotoFrame(1, false);
+  {
+    // The sprites are held while they are made (a collection may run at
+    // any allocation) and let go together just before the player goes.
+    Sprite* held[4] = {};
+    GcRoot root(p->collector(), held, sizeof(held));
+    for (int i = 0; i < 3; ++i) {
+      auto* loose = new (p->collector()) Sprite(p);
+      held[i] = loose;
+      ASSERT_TRUE(loose->PushMovieBytes(bytes.data(), bytes.size()));
+      loose->GotoFrame(1, false);
+    }
+    auto* level4 = new (p->collector()) Sprite(p);
+    held[3] = level4;
+    p->SetLevel(4, level4);
+    p->SetLevel(4, nullptr);  // dropped from its level: only the collector has it now
+    EXPECT_GE(p->displayList().timelines.Count(), 5);
   }
-  auto* level4 = new (p->collector()) Sprite(p);
-  p->SetLevel(4, level4);
-  p->SetLevel(4, nullptr);  // dropped from its level: only the collector has it now
-  EXPECT_GE(p->displayList().timelines.Count(), 5);
   delete p;  // ASan: no use of the freed display list or player
   EXPECT_FALSE(globals.initialised());
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "call_program.h"
+#include "core/memory/garbage_collector.h"
 #include "differential_runner.h"
 
 namespace vxm::test {
@@ -48,7 +49,9 @@ class CallPathDifferentialTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(CallPathDifferentialTest, CallHeavyProgramsAgreeWithTheFullLoop) {
   const int version = GetParam();
-  constexpr uint64_t kSeeds = 60;
+  // Under the collector's stress mode every allocation runs a marking step:
+  // a few scenarios per version keep the run short.
+  const uint64_t kSeeds = GcStressSettings().on ? 2 : 60;
   for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
     CallScenario scenario = MakeCallScenario(ProgramRandom(seed * 104729 + static_cast<uint64_t>(version)), version);
     std::string fast = RunScenario(scenario, false);
