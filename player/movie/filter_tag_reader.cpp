@@ -78,6 +78,7 @@ BitmapFilter* ReadGradient(MovieReader& r, bool bevel) {
     if (i < GradientFilter::kMaxStops) f->ratios[i] = ratio;
   }
   f->stopCount = stops < GradientFilter::kMaxStops ? stops : GradientFilter::kMaxStops;
+  f->BuildRamp();
   f->shadow.blurX = ReadUnsigned16_16(r);
   f->shadow.blurY = ReadUnsigned16_16(r);
   f->shadow.angle = ReadSigned16_16(r);
@@ -117,6 +118,7 @@ BitmapFilter* ReadColorMatrix(MovieReader& r) {
     return nullptr;
   }
   for (float& value : f->matrix) value = FloatFromBits(r.ReadU32Checked());
+  f->Analyze();
   return f;
 }
 

@@ -6,7 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/geometry.h"
+
 namespace vxm {
+
+class PixelSurface;
 
 enum FilterType : int32_t {
   kFilterDropShadow = 0,
@@ -37,6 +41,24 @@ class BitmapFilter {
   virtual BitmapFilter* Clone() const = 0;
   // Same type and every defining field equal.
   virtual bool Equals(const BitmapFilter& other) const = 0;
+
+  // The rectangle the output covers when the input covers `in`. `bounds`
+  // holds the object's own pixels (inner effects stay inside it); `unit` is
+  // the length of one pixel in the rectangles' coordinates; `scale` maps the
+  // filter's own lengths to target pixels. The three rectangles may alias.
+  virtual void GetFilterRect(const SRect* bounds, const SRect* in, SRect* out, int unit,
+                             const double scale[2]) const = 0;
+  // Filters sourceRect of source into target (pixel coordinates of each).
+  // The output for source position (x, y) of F = GetFilterRect(sourceRect)
+  // lands at (x - F.xmin + targetRect.xmin + gx, y - F.ymin + targetRect.ymin
+  // + gy), (gx, gy) being the outset. Source pixels outside bounds count as
+  // transparent; target may be source. False when the surfaces' formats do
+  // not suit the filter.
+  virtual bool Apply(PixelSurface* source, const SRect* sourceRect, PixelSurface* target, const SRect* targetRect,
+                     const SRect* bounds, const double scale[2]) = 0;
+
+  // How far the output reaches left of and above its input (both >= 0).
+  SPoint Outset(const double scale[2]) const;
 
   BitmapFilter* next = nullptr;
   BitmapFilter* prev = nullptr;

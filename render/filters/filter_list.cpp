@@ -61,3 +61,15 @@ bool FilterList::Equals(const FilterList& other) const {
 }
 
 }  // namespace vxm
+
+namespace vxm {
+
+SPoint BitmapFilter::Outset(const double scale[2]) const {
+  const SRect unitRect = {0, 100, 0, 100};
+  SRect out;
+  GetFilterRect(&unitRect, &unitRect, &out, 1, scale);
+  if (out.IsEmpty()) return {0, 0};
+  return {out.xmin < 0 ? -out.xmin : 0, out.ymin < 0 ? -out.ymin : 0};
+}
+
+}  // namespace vxm

@@ -13,7 +13,31 @@ const T* SameType(const BitmapFilter& self, const BitmapFilter& other) {
   return other.GetType() == self.GetType() ? static_cast<const T*>(&other) : nullptr;
 }
 
+constexpr double kFortyFiveDegrees = 0.785398163;
+
 }  // namespace
+
+bool ShadowFilterBase::SameShadow(const ShadowFilterBase& other) const {
+  return other.type == type && other.color == color && other.shadowColor == shadowColor && other.shadow == shadow;
+}
+
+ShadowFilter::ShadowFilter(int32_t filterType) : ShadowFilterBase(filterType) {
+  shadow.blurX = shadow.blurY = filterType == kFilterGlow ? 6.0 : 4.0;
+  shadow.passes = 1;
+  shadow.strength = filterType == kFilterGlow ? 512 : 256;
+  shadow.compositeSource = true;
+  switch (filterType) {
+    case kFilterGlow: color = 0xFFFF0000; break;
+    case kFilterBevel:
+      color = 0xFFFFFFFF;
+      shadow.inner = true;
+      [[fallthrough]];
+    default:
+      shadow.angle = kFortyFiveDegrees;
+      shadow.distance = 4.0;
+      break;
+  }
+}
 
 BitmapFilter* ShadowFilter::Clone() const {
   auto* copy = new ShadowFilter(type);
@@ -26,7 +50,7 @@ BitmapFilter* ShadowFilter::Clone() const {
 
 bool ShadowFilter::Equals(const BitmapFilter& other) const {
   const auto* o = SameType<ShadowFilter>(*this, other);
-  return o != nullptr && o->color == color && o->shadowColor == shadowColor && o->shadow == shadow;
+  return o != nullptr && SameShadow(*o);
 }
 
 BitmapFilter* BlurFilter::Clone() const {
@@ -43,19 +67,33 @@ bool BlurFilter::Equals(const BitmapFilter& other) const {
   return o != nullptr && o->blurX == blurX && o->blurY == blurY && o->passes == passes;
 }
 
+GradientFilter::GradientFilter(bool isBevel)
+    : ShadowFilterBase(isBevel ? kFilterGradientBevel : kFilterGradientGlow), bevel(isBevel) {
+  shadow.blurX = shadow.blurY = 4.0;
+  shadow.passes = 1;
+  shadow.strength = 256;
+  shadow.angle = kFortyFiveDegrees;
+  shadow.distance = 4.0;
+  shadow.inner = true;
+  shadow.compositeSource = true;
+}
+
 BitmapFilter* GradientFilter::Clone() const {
   auto* copy = new GradientFilter(bevel);
   if (copy == nullptr) return nullptr;
+  copy->color = color;
+  copy->shadowColor = shadowColor;
+  copy->shadow = shadow;
   copy->stopCount = stopCount;
   std::memcpy(copy->colors, colors, sizeof(colors));
   std::memcpy(copy->ratios, ratios, sizeof(ratios));
-  copy->shadow = shadow;
+  std::memcpy(copy->ramp, ramp, sizeof(ramp));
   return copy;
 }
 
 bool GradientFilter::Equals(const BitmapFilter& other) const {
   const auto* o = SameType<GradientFilter>(*this, other);
-  if (o == nullptr || o->stopCount != stopCount || !(o->shadow == shadow)) return false;
+  if (o == nullptr || !SameShadow(*o) || o->stopCount != stopCount) return false;
   for (int i = 0; i < stopCount && i < kMaxStops; ++i) {
     if (o->colors[i] != colors[i] || o->ratios[i] != ratios[i]) return false;
   }
@@ -108,10 +146,18 @@ bool ConvolutionFilter::Equals(const BitmapFilter& other) const {
   return true;
 }
 
+ColorMatrixFilter::ColorMatrixFilter() {
+  matrix[0] = matrix[6] = matrix[12] = matrix[18] = 1.0f;
+  Analyze();
+}
+
 BitmapFilter* ColorMatrixFilter::Clone() const {
   auto* copy = new ColorMatrixFilter();
   if (copy == nullptr) return nullptr;
   std::memcpy(copy->matrix, matrix, sizeof(matrix));
+  copy->fixedReady = fixedReady;
+  copy->alphaScaleOnly = alphaScaleOnly;
+  std::memcpy(copy->fixed, fixed, sizeof(fixed));
   return copy;
 }
 

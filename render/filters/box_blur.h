@@ -1,0 +1,60 @@
+// The box blur every blurring filter runs: one horizontal pass group over
+// rows of 32-bit pixels (four 8-bit channels) or of 8-bit samples, repeated
+// `passes` times, each result row written as a column of the target so that
+// two calls blur both directions. Fractional widths weigh the two outer
+// taps; the quotient is a 24-bit reciprocal. A plain and an SSE2 form, the
+// one to use chosen once.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+// Rows of `length` pixels, `rows` of them, from source (rows sourceRowBytes
+// apart) into target: pixel x of row y goes to target + y * pixelBytes + x *
+// targetStep (targetStep may be negative).
+using BoxBlurFunction = void (*)(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
+                                 uint32_t length, uint32_t rows, double radius, int passes);
+
+struct BoxBlurKernels {
+  BoxBlurFunction pass32;
+  BoxBlurFunction pass8;
+};
+
+// The weights of one box of a given radius over rows of n pixels.
+struct BoxWeights {
+  bool copyOnly;    // radius <= 1 after the caps: rows are only transposed
+  int32_t inner;    // i: taps x - i .. x + i weigh `scale`
+  uint32_t scale;
+  uint32_t outer;   // f: the weight of taps x - i - 1 and x + i + 1
+  uint32_t total;   // D = scale * (2i + 1) + 2f
+  uint32_t reciprocal;  // M = 1 + floor(2^24 / D)
+};
+// eightBit: the one-sample form, which has one more bit of precision.
+BoxWeights ComputeBoxWeights(double radius, uint32_t length, bool eightBit);
+// floor(sum / D) through the reciprocal.
+inline uint32_t BoxQuotient(uint32_t sum, uint32_t reciprocal) {
+  return uint32_t((uint64_t(sum) * reciprocal) >> 24);
+}
+
+void BoxBlurPass32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
+                        uint32_t length, uint32_t rows, double radius, int passes);
+void BoxBlurPass8Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
+                       uint32_t length, uint32_t rows, double radius, int passes);
+
+const BoxBlurKernels& PlainBoxBlurKernels();
+// The SSE2 forms; null entries in a build without SSE2.
+const BoxBlurKernels& Sse2BoxBlurKernels();
+// SSE2 when the raster tables found it, else plain; chosen on first use.
+const BoxBlurKernels& ActiveBoxBlurKernels();
+
+inline void BoxBlurPass32(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
+                          uint32_t length, uint32_t rows, double radius, int passes) {
+  ActiveBoxBlurKernels().pass32(source, sourceRowBytes, target, targetStep, length, rows, radius, passes);
+}
+inline void BoxBlurPass8(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
+                         uint32_t length, uint32_t rows, double radius, int passes) {
+  ActiveBoxBlurKernels().pass8(source, sourceRowBytes, target, targetStep, length, rows, radius, passes);
+}
+
+}  // namespace vxm

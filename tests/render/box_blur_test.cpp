@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "render/filters/box_blur.h"
+
+namespace vxm {
+namespace {
+
+struct WeightCase {
+  double radius;
+  uint32_t length;
+  bool eightBit;
+  bool copyOnly;
+  int32_t inner;
+  uint32_t scale, outer, total;
+};
+
+TEST(BoxWeights, PrecisionAndOuterTapsFollowTheRadius) {
+  const WeightCase cases[] = {
+      {1.5, 100, false, false, 0, 64, 16, 96},    // out = (64 p + 16 (left + right)) / 96
+      {1.5, 100, true, false, 0, 128, 32, 192},   // one more bit for samples
+      {4.0, 100, false, false, 1, 16, 8, 64},     // h = 1.5
+      {3.0, 100, false, false, 1, 32, 0, 96},     // whole width: no outer taps
+      {200.0, 1000, false, false, 99, 1, 0, 199},
+      {300.0, 1000, false, false, 126, 1, 0, 253},   // capped at 254: h = 126.5
+      {300.0, 1000, true, false, 126, 1, 0, 253},
+      {100.0, 1000, true, false, 49, 2, 1, 200},
+      {40.0, 20, false, false, 4, 8, 4, 80},      // capped at half the row
+      {1.0, 100, false, true, 0, 0, 0, 0},
+      {5.0, 2, false, true, 0, 0, 0, 0},          // half of 2 pixels
+      {-3.0, 100, false, true, 0, 0, 0, 0},
+  };
+  for (const WeightCase& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const BoxWeights w = ComputeBoxWeights(c.radius, c.length, c.eightBit);
+    EXPECT_EQ(w.copyOnly, c.copyOnly);
+    if (c.copyOnly) continue;
+    EXPECT_EQ(w.inner, c.inner);
+    EXPECT_EQ(w.scale, c.scale);
+    EXPECT_EQ(w.outer, c.outer);
+    EXPECT_EQ(w.total, c.total);
+    EXPECT_EQ(w.reciprocal, 1u + (1u << 24) / c.total);
+    EXPECT_LT(255u * w.total, 65536u);  // sums fit 16-bit lanes
+  }
+  EXPECT_TRUE(ComputeBoxWeights(std::nan(""), 100, false).copyOnly);
+}
+
+TEST(BoxWeights, ReciprocalQuotientIsTheExactFloorForEveryReachableSum) {
+  // Every total weight a radius can give, every sum up to 255 times it.
+  std::vector<bool> seen(256, false);
+  for (double r = 1.01; r <= 254.0; r += 0.01) {
+    for (bool eightBit : {false, true}) {
+      const BoxWeights w = ComputeBoxWeights(r, 4096, eightBit);
+      ASSERT_LT(w.total, 256u);
+      if (seen[w.total]) continue;
+      seen[w.total] = true;
+      for (uint32_t s = 0; s <= 255 * w.total; ++s) ASSERT_EQ(BoxQuotient(s, w.reciprocal), s / w.total) << w.total;
+    }
+  }
+}
+
+std::vector<uint8_t> RunRows(BoxBlurFunction f, int bytes, const std::vector<uint8_t>& in, uint32_t length,
+                             uint32_t rows, double radius, int passes, bool negativeStep) {
+  // The transposed output: `rows` bytes-wide columns of `length` pixels.
+  std::vector<uint8_t> out(size_t(length) * rows * bytes, 0xCD);
+  const int step = int(rows) * bytes;
+  uint8_t* target = negativeStep ? out.data() + size_t(length - 1) * step : out.data();
+  f(in.data(), int(length) * bytes, target, negativeStep ? -step : step, length, rows, radius, passes);
+  return out;
+}
+
+TEST(BoxBlurRows, UniformRowsStayUniformAndTransparentRowsStayZero) {
+  for (BoxBlurFunction f : {PlainBoxBlurKernels().pass32, Sse2BoxBlurKernels().pass32}) {
+    if (f == nullptr) continue;
+    for (uint32_t colour : {0x80402010u, 0u, 0xFFFFFFFFu}) {
+      std::vector<uint8_t> in(37 * 5 * 4);
+      for (size_t i = 0; i < in.size(); i += 4) std::memcpy(&in[i], &colour, 4);
+      const auto out = RunRows(f, 4, in, 37, 5, 6.3, 3, false);
+      for (size_t i = 0; i < out.size(); i += 4) {
+        uint32_t p;
+        std::memcpy(&p, &out[i], 4);
+        ASSERT_EQ(p, colour);
+      }
+    }
+  }
+}
+
+TEST(BoxBlurRows, OnePassOfRadiusOneAndAHalfWeighsTheNeighbours) {
+  // 64 p + 16 (left + right), / 96 truncated; the ends repeat.
+  const std::vector<uint8_t> row = {0, 96, 192, 255, 3};
+  for (BoxBlurFunction f : {PlainBoxBlurKernels().pass8, Sse2BoxBlurKernels().pass8}) {
+    if (f == nullptr) continue;
+    // Eight copies, so that the vector form runs a whole group.
+    std::vector<uint8_t> in;
+    for (int r = 0; r < 8; ++r) in.insert(in.end(), row.begin(), row.end());
+    // Radius 1.5 over 5 samples (one more bit: scale 128, f 32, D 192).
+    const auto out = RunRows(f, 1, in, 5, 8, 1.5, 1, false);
+    const int expected[5] = {(128 * 0 + 32 * (0 + 96)) / 192, (128 * 96 + 32 * (0 + 192)) / 192,
+                             (128 * 192 + 32 * (96 + 255)) / 192, (128 * 255 + 32 * (192 + 3)) / 192,
+                             (128 * 3 + 32 * (255 + 3)) / 192};
+    for (int x = 0; x < 5; ++x)
+      for (int r = 0; r < 8; ++r) EXPECT_EQ(out[size_t(x) * 8 + r], expected[x]) << x;
+  }
+}
+
+TEST(BoxBlurRows, ARadiusOfOneOrLessOnlyTransposes) {
+  std::vector<uint8_t> in = {1, 2, 3, 4, 5, 6};  // 2 rows of 3 samples
+  const auto out = RunRows(PlainBoxBlurKernels().pass8, 1, in, 3, 2, 1.0, 2, false);
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 4, 2, 5, 3, 6}));
+  // A row of two pixels limits any radius to 1.
+  const auto two = RunRows(PlainBoxBlurKernels().pass8, 1, {7, 9}, 2, 1, 50.0, 1, false);
+  EXPECT_EQ(two, (std::vector<uint8_t>{7, 9}));
+}
+
+TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
+  const BoxBlurKernels& simd = Sse2BoxBlurKernels();
+  if (simd.pass32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
+  std::mt19937 rng(32);
+  const double radii[] = {1.0, 1.2, 1.5, 2.0, 2.75, 4.0, 7.9, 8.0, 16.5, 63.3, 127.9, 128.0, 200.0, 300.0};
+  for (int round = 0; round < 60; ++round) {
+    const uint32_t length = 1 + rng() % 300, rows = 1 + rng() % 19;
+    const double radius = radii[rng() % (sizeof(radii) / sizeof(radii[0]))];
+    const int passes = int(rng() % 4);
+    const bool negative = (rng() & 1) != 0;
+    SCOPED_TRACE(::testing::Message() << length << "x" << rows << " r " << radius << " passes " << passes);
+    // Random bytes, also channels above alpha: the vector form must agree everywhere.
+    std::vector<uint8_t> in32(size_t(length) * rows * 4), in8(size_t(length) * rows);
+    for (auto& b : in32) b = uint8_t(rng());
+    for (auto& b : in8) b = uint8_t(rng());
+    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, length, rows, radius, passes, negative),
+              RunRows(simd.pass32, 4, in32, length, rows, radius, passes, negative));
+    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, length, rows, radius, passes, negative),
+              RunRows(simd.pass8, 1, in8, length, rows, radius, passes, negative));
+  }
+}
+
+TEST(BoxBlurRows, APixelWhoseAlphaSumIsZeroIsZero) {
+  // Colour without alpha (not premultiplied) vanishes where no alpha reaches.
+  std::vector<uint8_t> in(8 * 4 * 4, 0);
+  for (size_t i = 0; i < in.size(); i += 4) in[i] = 200;  // blue only
+  in[3 * 4 + 3] = 255;                                    // one pixel of row 0 has alpha
+  for (BoxBlurFunction f : {PlainBoxBlurKernels().pass32, Sse2BoxBlurKernels().pass32}) {
+    if (f == nullptr) continue;
+    const auto out = RunRows(f, 4, in, 8, 4, 1.5, 1, false);
+    // Column layout: pixel x of row y at (x * 4 + y) * 4.
+    EXPECT_EQ(out[(0 * 4 + 0) * 4], 0);      // row 0, x 0: no alpha reaches it
+    EXPECT_EQ(out[(2 * 4 + 0) * 4], 200);    // x 2 sees the alpha of x 3
+    EXPECT_GT(out[(2 * 4 + 0) * 4 + 3], 0);
+    EXPECT_EQ(out[(3 * 4 + 1) * 4], 0);      // row 1 has no alpha anywhere
+  }
+}
+
+}  // namespace
+}  // namespace vxm
