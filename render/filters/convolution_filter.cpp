@@ -14,9 +14,11 @@ namespace vxm {
 
 namespace {
 
-// Taps times output pixels beyond which a filter is not run (a 255 x 255
-// kernel of a placement over a large object would take minutes).
-constexpr int64_t kTapBudget = int64_t(1) << 30;
+// A kernel above the scripts' 15 x 15 (placements allow 255 x 255) is not
+// run when its taps times the output pixels exceed this: such a filter over
+// a large object would take minutes a frame.
+constexpr int64_t kScriptKernelTaps = 15 * 15;
+constexpr int64_t kTapBudget = int64_t(1) << 26;
 
 uint32_t Channel(int32_t v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -81,7 +83,7 @@ bool ConvolutionFilter::Apply(PixelSurface* source, const SRect* sourceRect, Pix
   if (!IsFilterFormat(source->format) || !IsFilterFormat(target->format)) return false;
   int64_t taps = 0;
   for (int32_t i = 0; i < matrixX * matrixY; ++i) taps += matrix[i] != 0.0f ? 1 : 0;
-  if (taps * tc.Width() * tc.Height() > kTapBudget) return false;
+  if (taps > kScriptKernelTaps && taps * tc.Width() * tc.Height() > kTapBudget) return false;
   // Centre of the output pixel tc.min + (x, y) in the source.
   const int64_t centreX = int64_t(sourceRect->xmin) - hx + (tc.xmin - t.xmin);
   const int64_t centreY = int64_t(sourceRect->ymin) - hy + (tc.ymin - t.ymin);
