@@ -1,0 +1,107 @@
+// Filter benchmarks: the blur of a full-HD 32-bit surface (blurX = blurY = 8,
+// quality 3) against six memcpy copies of the same surface in the same run,
+// each box-blur kernel form on its own, and a drop shadow on a 550 x 400
+// clip as one frame would run it.
+// bench-links: vxm_render
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "render/filters/box_blur.h"
+#include "render/filters/filter_records.h"
+#include "render/pixels/pixel_surface.h"
+
+namespace vxm {
+namespace {
+
+constexpr double kUnit[2] = {1.0, 1.0};
+
+std::unique_ptr<PixelSurface> RandomSurface(int width, int height) {
+  auto s = std::make_unique<PixelSurface>(width, height, kFormat32Alpha);
+  std::mt19937 rng(7);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(PixelAddress(*s, 0, y));
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = rng() & 255;
+      row[x] = a << 24 | (a * (rng() & 255) / 255) << 16 | (a * (rng() & 255) / 255) << 8 | a * (rng() & 255) / 255;
+    }
+  }
+  return s;
+}
+
+void BM_BlurFullHd(benchmark::State& state) {
+  auto source = RandomSurface(1920, 1080);
+  BlurFilter blur;
+  blur.blurX = blur.blurY = 8;
+  blur.passes = 3;
+  const SRect rect = {0, 1920, 0, 1080};
+  SRect out;
+  blur.GetFilterRect(&rect, &rect, &out, 1, kUnit);
+  PixelSurface target(int(out.Width()), int(out.Height()), kFormat32Alpha);
+  for (auto _ : state) {
+    blur.Apply(source.get(), &rect, &target, &out, &rect, kUnit);
+    benchmark::DoNotOptimize(target.bits);
+  }
+}
+BENCHMARK(BM_BlurFullHd)->Unit(benchmark::kMillisecond);
+
+// The yardstick: six copies of the same surface.
+void BM_SixCopiesFullHd(benchmark::State& state) {
+  auto source = RandomSurface(1920, 1080);
+  PixelSurface target(1920, 1080, kFormat32Alpha);
+  const size_t bytes = size_t(source->rowBytes) * 1080;
+  for (auto _ : state) {
+    for (int i = 0; i < 6; ++i) {
+      std::memcpy(target.bits, source->bits, bytes);
+      benchmark::ClobberMemory();
+    }
+  }
+}
+BENCHMARK(BM_SixCopiesFullHd)->Unit(benchmark::kMillisecond);
+
+// One kernel form: both directions of a quality-3 blur of radius 8 (arg 0
+// plain, 1 SSE2; arg 1 of 0 for 32-bit pixels, 1 for 8-bit samples).
+void BM_BoxBlurKernel(benchmark::State& state) {
+  const BoxBlurKernels& kernels = state.range(0) == 0 ? PlainBoxBlurKernels() : Sse2BoxBlurKernels();
+  const bool samples = state.range(1) == 1;
+  BoxBlurFunction f = samples ? kernels.pass8 : kernels.pass32;
+  if (f == nullptr) {
+    state.SkipWithError("no SSE2 form");
+    return;
+  }
+  const int w = 1920, h = 1080, bytes = samples ? 1 : 4;
+  std::vector<uint8_t> image(size_t(w) * h * bytes), buffer(image.size());
+  std::mt19937 rng(3);
+  for (auto& b : image) b = uint8_t(rng());
+  for (auto _ : state) {
+    f(image.data(), w * bytes, buffer.data(), h * bytes, w, h, 8.0, 3);
+    f(buffer.data(), h * bytes, image.data(), w * bytes, h, w, 8.0, 3);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BoxBlurKernel)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A drop shadow (distance 4, blur 4, one pass) over a 550 x 400 clip.
+void BM_DropShadow550x400(benchmark::State& state) {
+  auto source = std::make_unique<PixelSurface>(550, 400, kFormat32Alpha);
+  for (int y = 0; y < 400; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(PixelAddress(*source, 0, y));
+    for (int x = 0; x < 550; ++x) row[x] = (x - 275) * (x - 275) + (y - 200) * (y - 200) < 180 * 180 ? 0xFF3366CC : 0;
+  }
+  ShadowFilter shadow(kFilterDropShadow);
+  const SRect rect = {0, 550, 0, 400};
+  SRect out;
+  shadow.GetFilterRect(&rect, &rect, &out, 1, kUnit);
+  PixelSurface target(int(out.Width()), int(out.Height()), kFormat32Alpha);
+  for (auto _ : state) {
+    shadow.Apply(source.get(), &rect, &target, &out, &rect, kUnit);
+    benchmark::DoNotOptimize(target.bits);
+  }
+}
+BENCHMARK(BM_DropShadow550x400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vxm
