@@ -30,12 +30,18 @@ CachedBitmap* DisplayObject::EnsureCache() {
     delete cache;
     return nullptr;
   }
+  if (displayList != nullptr && displayList->stage != nullptr) cache->raster.factor = displayList->stage->raster.factor;
   return cache;
 }
 
 bool DisplayObject::IsCacheRequested() const {
   const CachedBitmap* cache = extras_->cacheSurface;
   return cache != nullptr && cache->IsRequested() && extras_->clipDepth == 0;
+}
+
+bool DisplayObject::DrawsThroughCache() const {
+  const CachedBitmap* cache = extras_->cacheSurface;
+  return cache != nullptr && extras_->clipDepth == 0 && cache->DrawsThroughPixels();
 }
 
 bool DisplayObject::IsCacheActive() const {

@@ -19,6 +19,7 @@ struct BitmapSurface;
 class CachedBitmap;
 struct Character;
 struct FillRecord;
+struct LayerStack;
 struct RasterEdge;
 struct RenderState;
 class DisplayList;
@@ -136,6 +137,20 @@ class DisplayObject : public GcObject, public DrawingOwner {
   bool IsCacheRequested() const;
   // The same for the flags the cache was built with.
   bool IsCacheActive() const;
+  // The subtree is drawn from the pixels of the object's cache
+  // (cacheAsBitmap or filters requested, and the cache can be had).
+  bool DrawsThroughCache() const;
+  // The tree update of a cached object: its output area in the parent
+  // surface (invalidated old and new when it changed or `self` moved), the
+  // filter scale, the size limit; the cache's pixels are freed when no
+  // longer asked for.
+  void UpdateCacheArea(const SMatrix& parentMatrix, bool self);
+  // Redraws the cache where it changed, runs the filters and adds the
+  // pixels to `raster` (state: the object's own, parentState: its parent's).
+  void RenderThroughCache(RasterContext* raster, const RenderState& parentState, const RenderState& state,
+                          FillRecord* clip, LayerStack* layers);
+  // The object and its descendants into the raster of its own cache.
+  void RenderCacheContent(RasterContext* raster, const RenderState& parentState);
 
   // Lets go of the mask partner and releases what the object owns (render
   // data, drawing commands, character, name, cache, private extras). Safe to

@@ -105,6 +105,14 @@ void RenderScriptMask(RasterContext* raster, DisplayObject* mask, FillRecord** c
 class Traversal {
  public:
   explicit Traversal(RasterContext* raster) : raster_(raster) {}
+  // Draws `root` into its own cache's raster: not through the cache again,
+  // without its colour transform and blend layer (the cache's bitmap takes
+  // them), every object whatever its bounds (they are kept in the parent
+  // surface's coordinates, the raster's are the cache's).
+  void DrawIntoCache(DisplayObject* root) {
+    cacheRoot_ = root;
+    cull_ = false;
+  }
 
   void Run(DisplayObject* root, const RenderState& parentState, FillRecord* clip, bool allowDeviceText,
            const Scale9Mapper* parentMapper) {
@@ -152,7 +160,16 @@ class Traversal {
     // sits inside a blend.
     LayerStack& layers = f->state.layers;
     layers.CopyFrom(parentState.layers);
-    const uint8_t blend = o->extras().blendMode;
+    const bool cacheRoot = o == cacheRoot_;
+    if (cacheRoot) f->state.colorTransform.SetIdentity();
+    const uint8_t blend = cacheRoot ? uint8_t(kBlendNormal) : o->extras().blendMode;
+    if (!cacheRoot && o->DrawsThroughCache()) {
+      // The subtree comes from the cache's pixels.
+      o->RenderThroughCache(raster_, parentState, f->state, f->clip, layers.count > 0 ? &layers : nullptr);
+      o->flags |= kObjInRasterContext;
+      f->nextChild = nullptr;
+      return;
+    }
     if ((blend > kBlendNormal || layers.count > 0) && layers.count < LayerStack::kMaxLevels) {
       layers.Push(blend);
       f->state.colorTransform.Classify();
@@ -168,7 +185,7 @@ class Traversal {
   void RenderOwnContent(RenderFrame& f) {
     DisplayObject* o = f.object;
     LayerStack* layers = f.state.layers.count > 0 ? &f.state.layers : nullptr;
-    if (SRect::Overlaps(o->bounds, raster_->rasterClip)) {
+    if (!cull_ || SRect::Overlaps(o->bounds, raster_->rasterClip)) {
       // Static text in device fonts draws itself into the target; text
       // fields hand over their own drawings.
       const bool deviceText = f.allowDeviceText && f.clip == nullptr && o->kind() == kCharStaticText &&
@@ -180,7 +197,8 @@ class Traversal {
         raster_->AddObject(o->edgeList, o->renderRecords, f.clip, layers);
       }
       o->flags |= kObjInRasterContext;
-    } else if (((o->firstChild != nullptr && o->extras().blendMode > kBlendNormal) || layers != nullptr) &&
+    } else if (((o->firstChild != nullptr && o->extras().blendMode > kBlendNormal && o != cacheRoot_) ||
+                layers != nullptr) &&
                f.state.layers.count < LayerStack::kMaxLevels + 1) {
       raster_->OpenLayer(layers);
     }
@@ -211,6 +229,8 @@ class Traversal {
   }
 
   RasterContext* raster_;
+  DisplayObject* cacheRoot_ = nullptr;
+  bool cull_ = true;
   WalkStack<RenderFrame> frames_;
   WalkStack<ClipLayer> layers_;
 };
@@ -222,6 +242,13 @@ void DisplayObject::Render(RasterContext* raster, const RenderState& parentState
   if (raster == nullptr) return;
   Traversal traversal(raster);
   traversal.Run(this, parentState, clip, allowDeviceText, parentMapper);
+}
+
+void DisplayObject::RenderCacheContent(RasterContext* raster, const RenderState& parentState) {
+  if (raster == nullptr) return;
+  Traversal traversal(raster);
+  traversal.DrawIntoCache(this);
+  traversal.Run(this, parentState, nullptr, false, nullptr);
 }
 
 void DisplayObject::InsertEdgesTree(RasterContext* raster) {

@@ -1,45 +1,72 @@
 // The tree update: once per repaint, a walk down the display tree that
 // resolves the dirty flags set by changes — frees stale render data,
 // recomputes bounds under the concatenated matrix and invalidates the old
-// and new areas in the surfaces the objects draw into.
-#include "player/display/display_list.h"
-#include "player/display/display_object.h"
-#include "player/display/display_walk.h"
-#include "player/display/render_state.h"
+// and new areas in the surfaces the objects draw into. Descendants of a
+// cached object draw into its cache; while the cached object itself is
+// updated, their rectangles stay out of the cache (its whole output area is
+// repainted in the parent instead).
+#include "player/character.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/display_walk.h"
+#include "player/render_state.h"
+#include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 
 namespace vxm {
 
 DisplaySurface* DisplayObject::GetDrawSurface() const {
-  for (const DisplayObject* o = parent; o != nullptr; o = o->parent)
+  for (const DisplayObject* o = parent; o != nullptr; o = o->parent) {
+    if (o->DrawsThroughCache()) return o->extras().cacheSurface;
     if (o->surface != nullptr) return o->surface;
+  }
   return displayList != nullptr ? displayList->stage : nullptr;
 }
 
 RasterContext* DisplayObject::GetRasterContext() const {
+  // A cached object's own content is drawn into its cache too.
+  if (DrawsThroughCache()) return &extras().cacheSurface->raster;
   DisplaySurface* s = surface != nullptr ? surface : GetDrawSurface();
   return s != nullptr ? &s->raster : nullptr;
 }
+
+namespace {
+
+// A change of the object's own drawing (not only of its place) must redraw
+// a cache that holds it.
+bool ChangesOwnDrawing(const DisplayObject* o) {
+  const int k = o->kind();
+  return (k != kCharSprite && k != kCharLoadedMovie) || o->GetDrawingCommands() != nullptr;
+}
+
+}  // namespace
 
 void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
   struct Entry {
     DisplayObject* object;
     SMatrix parent;
     uint32_t inherited;
+    CachedBitmap* endOfMove;  // with a null object: the subtree of this cache's object is done
   };
   WalkStack<Entry> stack;
   Entry* first = stack.Push();
   if (first == nullptr) return;
-  *first = {this, state.matrix, inherited};
+  *first = {this, state.matrix, inherited, nullptr};
   while (!stack.empty()) {
     const Entry e = stack.Top();
     stack.Pop();
     DisplayObject* o = e.object;
+    if (o == nullptr) {
+      e.endOfMove->moving = false;
+      continue;
+    }
     if (e.inherited == 0 && (o->flags & (kObjDirty | kObjDescendantDirty)) == 0) continue;
     SMatrix own = o->matrix, parentMatrix = e.parent, m;
     SMatrix::Concat(&own, &parentMatrix, &m);
     uint32_t out = e.inherited | (o->flags & (kObjDirty | kObjPlacementChanged));
-    if (e.inherited != 0 || (o->flags & kObjDirty) != 0) {
+    const bool self = e.inherited != 0 || (o->flags & kObjDirty) != 0;
+    const bool ownChange = (o->flags & kObjDirty) != 0;
+    if (self) {
       o->FreeRenderData();
       if ((o->flags & kObjInRasterContext) != 0) {
         if (o->surface != nullptr) o->surface->InvalidateRect(o->bounds, true);
@@ -50,13 +77,32 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
       if ((o->flags & kObjVisible) == 0) out |= kUpdateAncestorInvisible;
       if ((out & kUpdateAncestorInvisible) == 0 && o->surface != nullptr) o->surface->InvalidateRect(o->bounds, true);
       o->flags &= ~(kObjDirty | kObjDescendantDirty | kObjPlacementChanged);
+      // A change inside a cache that is moving with its object: drawn again whole.
+      if (ownChange && o->surface != nullptr && o->surface->IsCache()) {
+        auto* holder = static_cast<CachedBitmap*>(o->surface);
+        if (holder->moving) holder->stateFlags |= kCacheRedraw;
+      }
     } else {
       o->flags &= ~(kObjDescendantDirty | kObjPlacementChanged);
+    }
+    if (CachedBitmap* cache = o->extras().cacheSurface) {
+      const bool before = o->DrawsThroughCache();
+      o->UpdateCacheArea(e.parent, self);
+      // Descendants change surfaces when the object starts or stops caching.
+      if (before != o->DrawsThroughCache()) out |= kUpdateAncestorChanged;
+      if (self && o->DrawsThroughCache()) {
+        if (ownChange && ChangesOwnDrawing(o)) cache->stateFlags |= kCacheRedraw;
+        Entry* end = stack.Push();
+        if (end != nullptr) {
+          *end = {nullptr, m, 0, cache};
+          cache->moving = true;
+        }
+      }
     }
     for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
       Entry* next = stack.Push();
       if (next == nullptr) break;
-      *next = {child, m, out};
+      *next = {child, m, out, nullptr};
     }
   }
 }

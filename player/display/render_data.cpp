@@ -3,17 +3,18 @@
 // state and freed when the object changes or goes.
 #include <new>
 
-#include "player/movie/character.h"
-#include "player/display/display_list.h"
-#include "player/display/display_object.h"
-#include "player/input/edit_text_hooks.h"
-#include "player/display/display_walk.h"
+#include "player/character.h"
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/edit_text_hooks.h"
+#include "player/display_walk.h"
 #include "player/player_core.h"
-#include "player/display/render_state.h"
-#include "player/movie/shape_parser.h"
-#include "player/display/shape_render_build.h"
-#include "player/movie/sprite.h"
-#include "player/timeline/timeline_thread.h"
+#include "player/render_state.h"
+#include "player/shape_parser.h"
+#include "player/shape_render_build.h"
+#include "player/sprite.h"
+#include "player/timeline_thread.h"
+#include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 #include "render/raster/raster_context.h"
 
@@ -38,6 +39,7 @@ void DisplayObject::FreeRenderData() {
     FreeFillChain(renderRecords);
     renderRecords = nullptr;
   }
+  if (CachedBitmap* cache = extras().cacheSurface) cache->FreeQuad();
 }
 
 void DisplayObject::FreeRenderDataTree() {

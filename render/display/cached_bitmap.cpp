@@ -1,10 +1,188 @@
 #include "render/display/cached_bitmap.h"
 
-#include "core/memory/mem_alloc.h"
+#include <new>
+
+#include "core/mem_alloc.h"
+#include "render/display/curve.h"
+#include "render/display/edge_builder.h"
+#include "render/filters/filter_pixels.h"
+#include "render/pixels/bitmap_fill.h"
+#include "render/pixels/surface_blit.h"
+#include "render/raster/color_transform.h"
+#include "render/raster/fill_record.h"
+#include "render/raster/raster_context.h"
+#include "render/raster/raster_edge.h"
 
 namespace vxm {
 
+
 void* CachedBitmap::operator new(size_t size) noexcept { return MemAlloc(size); }
 void CachedBitmap::operator delete(void* pointer) { MemFree(pointer); }
+
+CachedBitmap::CachedBitmap(RasterTables* tables, void* owner, void* player) : DisplaySurface(tables, owner, player) {
+  bounds.SetHuge();  // descendants' rectangles are kept as given
+}
+
+CachedBitmap::~CachedBitmap() {
+  ReleaseContent();
+  filters.Clear();
+}
+
+void CachedBitmap::InvalidateRect(const SRect& rect, bool grow) {
+  if (moving || rect.IsEmpty()) return;
+  bounds.SetHuge();
+  DisplaySurface::InvalidateRect(rect, grow);
+  if (parentSurface == nullptr) return;
+  SRect outer = rect;
+  if (grow) SRect::Inset(-2 * raster.factor, &outer);
+  GrowByFilters(&outer, raster.factor);
+  parentSurface->InvalidateRect(outer, true);
+}
+
+void CachedBitmap::GrowByFilters(SRect* rect, int unit) const {
+  for (const BitmapFilter* f = filters.head; f != nullptr && !rect->IsEmpty(); f = f->next) {
+    SRect grown;
+    f->GetFilterRect(nullptr, rect, &grown, unit, filterScale);
+    *rect = grown;
+  }
+}
+
+void CachedBitmap::SnapContent(const SRect& b, int factor, SPoint* snapped, int32_t* width, int32_t* height) {
+  const int64_t f = factor > 0 ? factor : 1;
+  auto floorTo = [f](int64_t v) { return (v >= 0 ? v / f : -((-v + f - 1) / f)) * f; };
+  const int64_t x0 = floorTo(b.xmin), y0 = floorTo(b.ymin);
+  snapped->x = int32_t(x0);
+  snapped->y = int32_t(y0);
+  const int64_t w = (int64_t(b.xmax) - x0 + f - 1) / f + 1, h = (int64_t(b.ymax) - y0 + f - 1) / f + 1;
+  *width = int32_t(w > kMaxSide + 1 ? kMaxSide + 1 : w);
+  *height = int32_t(h > kMaxSide + 1 ? kMaxSide + 1 : h);
+}
+
+bool CachedBitmap::EnsureContent(int32_t width, int32_t height, bool* failed) {
+  *failed = false;
+  const bool fits = content != nullptr && content->bits != nullptr && content->width >= width &&
+                    content->height >= height &&
+                    int64_t(content->width) * content->height * 3 <= int64_t(width) * height * 4;
+  contentWidth = width;
+  contentHeight = height;
+  if (fits) return false;
+  delete content;
+  content = new (std::nothrow) PixelSurface(width, height, kFormat32Alpha);
+  if (content == nullptr || content->bits == nullptr) {
+    delete content;
+    content = nullptr;
+    *failed = true;
+  }
+  return true;
+}
+
+bool CachedBitmap::RunFilters() {
+  delete output;
+  output = nullptr;
+  outputOffset = {0, 0};
+  if (filters.count == 0 || content == nullptr) return false;
+  // Each filter reads the whole of what the previous one wrote.
+  PixelSurface* current = content;
+  SRect currentRect = {0, contentWidth, 0, contentHeight};
+  SPoint offset{0, 0};
+  for (BitmapFilter* f = filters.head; f != nullptr; f = f->next) {
+    SRect out;
+    f->GetFilterRect(&currentRect, &currentRect, &out, 1, filterScale);
+    if (out.IsEmpty() || out.Width() > kMaxSide || out.Height() > kMaxSide || out.Width() <= 0 || out.Height() <= 0) {
+      continue;  // grows past the limit: left out
+    }
+    auto* next = new (std::nothrow) PixelSurface(int32_t(out.Width()), int32_t(out.Height()), kFormat32Alpha);
+    if (next == nullptr || next->bits == nullptr) {
+      delete next;
+      continue;
+    }
+    if (!f->Apply(current, &currentRect, next, &out, &currentRect, filterScale)) {
+      delete next;
+      continue;
+    }
+    const SPoint outset = f->Outset(filterScale);
+    offset.x -= outset.x;
+    offset.y -= outset.y;
+    if (current != content) delete current;
+    current = next;
+    currentRect = {0, next->width, 0, next->height};
+  }
+  if (current == content) return false;
+  output = current;
+  outputOffset = offset;
+  return true;
+}
+
+PixelSurface* CachedBitmap::DrawnPixels(SPoint* offset) const {
+  if (output != nullptr) {
+    *offset = outputOffset;
+    return output;
+  }
+  *offset = {0, 0};
+  return content;
+}
+
+void CachedBitmap::AddToRaster(RasterContext* r, EdgeOwner* owner, const SPoint& at, const SColorTransform& transform,
+                               FillRecord* clip, LayerStack* layers) {
+  FreeQuad();
+  SPoint ignored;
+  PixelSurface* pixels = DrawnPixels(&ignored);
+  if (pixels == nullptr || pixels->bits == nullptr || r == nullptr || owner == nullptr) return;
+  const int32_t width = output != nullptr ? output->width : contentWidth;
+  const int32_t height = output != nullptr ? output->height : contentHeight;
+  view_.InitView(pixels, width, height);
+  quadFill_ = new (std::nothrow) FillRecord(r);
+  if (quadFill_ == nullptr) return;
+  BitmapFillRecord* record = AllocBitmapFillRecord(quadFill_);
+  if (record == nullptr) {
+    FreeQuad();
+    return;
+  }
+  // Device pixels map 1:1 onto the bitmap, its top-left at `at`.
+  record->modeFlags = BitmapFillRecord::kClamped | BitmapFillRecord::kNoSmoothing;
+  record->bitmap = &view_;
+  record->transform = transform;
+  SMatrix::SetIdentity(&record->matrix, false);
+  record->matrix.tx = int32_t(-int64_t(at.x) * 65536);
+  record->matrix.ty = int32_t(-int64_t(at.y) * 65536);
+  quadFill_->transparent = 1;
+  if (r->surface != nullptr) quadFill_->Prepare();
+  SRect units = {at.x, at.x + width, at.y, at.y + height};
+  r->ScaleRect(&units);
+  edgeOwner = owner;
+  // The two vertical sides bound the fill (as the stage's background).
+  EdgeBuilder builder(owner, &quadEdges_);
+  builder.fill0 = quadFill_;
+  builder.fill1 = nullptr;
+  builder.ruleByte = 1;
+  builder.AddCurve(Curve::MakeLine({units.xmin, units.ymin}, {units.xmin, units.ymax}));
+  builder.AddCurve(Curve::MakeLine({units.xmax, units.ymin}, {units.xmax, units.ymax}));
+  if (quadEdges_ == nullptr) {
+    FreeQuad();
+    return;
+  }
+  r->AddObject(quadEdges_, quadFill_, clip, layers);
+}
+
+void CachedBitmap::FreeQuad() {
+  if (quadEdges_ != nullptr && edgeOwner != nullptr) FreeEdgeChain(edgeOwner, quadEdges_);
+  quadEdges_ = nullptr;
+  if (quadFill_ != nullptr) {
+    quadFill_->Release();
+    delete quadFill_;
+  }
+  quadFill_ = nullptr;
+}
+
+void CachedBitmap::ReleaseContent() {
+  FreeQuad();
+  delete content;
+  delete output;
+  content = output = nullptr;
+  contentWidth = contentHeight = 0;
+  contentValid = false;
+  outputBounds.SetEmpty();
+  builtFlags = requestedFlags;
+}
 
 }  // namespace vxm

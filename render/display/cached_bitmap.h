@@ -1,14 +1,24 @@
 // CachedBitmap: the bitmap cache of one display object, a display surface of
-// its own into which the object and its descendants are drawn. Here: the
-// request flags that placements and scripts set, and the filter list.
+// its own into which the object and its descendants are drawn (in device
+// pixels, transparent around them), run through the object's filters and
+// drawn into the parent surface as a bitmap. Descendants invalidate
+// rectangles of the cache; the cache passes them on to its parent surface,
+// grown by the filters.
 #pragma once
 
 #include <cstdint>
 
 #include "render/display/display_surface.h"
 #include "render/filters/filter_list.h"
+#include "render/pixels/bitmap_surface.h"
 
 namespace vxm {
+
+struct EdgeOwner;
+struct FillRecord;
+struct LayerStack;
+struct RasterEdge;
+struct SColorTransform;
 
 // Request and build flags.
 enum CacheFlags : uint32_t {
@@ -29,14 +39,56 @@ enum CacheStateFlags : uint32_t {
 
 class CachedBitmap : public DisplaySurface {
  public:
+  // Largest side of a cache or of its filter output, in device pixels.
+  static constexpr int32_t kMaxSide = 2880;
+
   static void* operator new(size_t size) noexcept;  // untraced (MemAlloc); null without memory
   static void operator delete(void* pointer);
 
-  CachedBitmap(RasterTables* tables, void* owner, void* player) : DisplaySurface(tables, owner, player) {}
-  ~CachedBitmap() override { filters.Clear(); }
+  CachedBitmap(RasterTables* tables, void* owner, void* player);
+  ~CachedBitmap() override;
 
   bool IsRequested() const { return (requestedFlags & kCacheRequestMask) != 0; }
   bool IsBuilt() const { return (builtFlags & kCacheRequestMask) != 0; }
+  // Drawn through its pixels: cacheAsBitmap or filters asked for, and no
+  // failed allocation.
+  bool DrawsThroughPixels() const {
+    return (requestedFlags & (kCacheAsBitmap | kCacheFilters)) != 0 && (stateFlags & kCacheAllocFailed) == 0 &&
+           !oversize;
+  }
+  bool IsCache() const override { return true; }
+
+  // Records the rectangle (parent-surface raster units) as dirty content and
+  // passes it on to the parent surface grown by the filters; ignored while
+  // the object itself is being moved (its whole output is repainted then).
+  void InvalidateRect(const SRect& rect, bool grow) override;
+
+  // rect grown by every filter (rect in units of `unit` per device pixel).
+  void GrowByFilters(SRect* rect, int unit) const;
+  // Content size wanted (device pixels) for content bounds in raster units
+  // with factor f; the snapped origin (raster units) goes to *snapped.
+  static void SnapContent(const SRect& bounds, int factor, SPoint* snapped, int32_t* width, int32_t* height);
+
+  // Makes the content surface width x height (format 8), keeping one that
+  // is large enough and not more than a third too large in area; true when
+  // it was (re)made, false on success without a change. Sets *failed when
+  // memory ran out.
+  bool EnsureContent(int32_t width, int32_t height, bool* failed);
+  // Runs the filter list over the content into the output surface; false
+  // when the filters cannot run (then the content is drawn unfiltered).
+  bool RunFilters();
+  // The surface drawn into the parent (the output, else the content), its
+  // size and where its top-left lies relative to the content's (pixels).
+  PixelSurface* DrawnPixels(SPoint* offset) const;
+
+  // Adds the drawn pixels to `raster` as a bitmap fill of a rectangle at
+  // device pixel `at`, with the colour transform applied by the fill.
+  void AddToRaster(RasterContext* raster, EdgeOwner* owner, const SPoint& at, const SColorTransform& transform,
+                   FillRecord* clip, LayerStack* layers);
+  // Frees the quad of the last AddToRaster (after the raster has painted).
+  void FreeQuad();
+  // Frees the surfaces and the quad; the requests stay.
+  void ReleaseContent();
 
   uint32_t requestedFlags = 0;
   uint32_t builtFlags = 0;
@@ -49,6 +101,28 @@ class CachedBitmap : public DisplaySurface {
   int32_t scrollHeight = 0;
   SPoint origin{0, 0};  // content's top-left in the parent surface (raster units)
   FilterList filters;
+
+  // --- drawing state ---
+  PixelSurface* content = nullptr;  // format 8, at least contentWidth x contentHeight
+  PixelSurface* output = nullptr;   // the filters' result, or null
+  int32_t contentWidth = 0;
+  int32_t contentHeight = 0;
+  SPoint outputOffset{0, 0};  // output pixel (0, 0) stands for this content pixel
+  SRect outputBounds;         // the output in the parent surface (raster units), as last invalidated
+  DisplaySurface* parentSurface = nullptr;
+  EdgeOwner* edgeOwner = nullptr;
+  double filterScale[2] = {1.0, 1.0};  // filter lengths to device pixels
+  int32_t builtFactor = 0;
+  int32_t builtMatrix[5] = {};  // a, b, c, d and mode the content was drawn with
+  SPoint builtFraction{0, 0};   // translation minus origin the content was drawn with
+  bool moving = false;          // the object itself is being updated: ignore its descendants' rectangles
+  bool oversize = false;        // the output exceeds kMaxSide: drawn directly
+  bool contentValid = false;
+
+ private:
+  BitmapSurface view_;
+  FillRecord* quadFill_ = nullptr;
+  RasterEdge* quadEdges_ = nullptr;
 };
 
 }  // namespace vxm

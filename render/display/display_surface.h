@@ -25,7 +25,9 @@ class DisplaySurface {
   // {0, w * f, 0, h * f} of the bound pixels, else 2000 x 2000 scaled by f.
   void UpdateBounds();
   // Records a dirty rectangle (raster units); grow widens it by 2 f.
-  void InvalidateRect(const SRect& rect, bool grow);
+  virtual void InvalidateRect(const SRect& rect, bool grow);
+  // A display object's bitmap cache (drawn into another surface).
+  virtual bool IsCache() const { return false; }
   // One merge step over the dirty list; true when a pair was merged.
   bool MergeDirty(bool force);
   // Forgets the dirty list.

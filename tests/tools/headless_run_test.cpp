@@ -22,22 +22,11 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/png_writer.h"
 #include "tools/lib/sample_movies.h"
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
 namespace {
-
-// Names of this process only: other test processes share the folder.
-std::string TempPath(const std::string& name) {
-  static const std::string prefix = ::testing::TempDir() + "vxm_run_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
-
-std::string WriteMovie(const std::string& name, const Bytes& bytes) {
-  std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return path;
-}
 
 MovieBuilder Frames(int count, uint16_t rate = 0x0C00) {
   MovieBuilder b(8);
@@ -224,14 +213,6 @@ TEST(HeadlessRunTest, MoviesSeeAFixedVirtualScreenAndTheLocalesLanguage) {
     EXPECT_NE(r.out.find(std::string("&OS=Windows&L=") + c.language + "&IME=f"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("host: quit\n"), std::string::npos) << r.out;
   }
-}
-
-// Decodes the PNG file the runner wrote; false when it is missing or broken.
-bool ReadPng(const std::string& path, BitmapSurface* picture) {
-  std::ifstream in(path, std::ios::binary);
-  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  PngDecoder decoder(file.data(), uint32_t(file.size()), picture);
-  return decoder.ReadHeader() && decoder.Decode();
 }
 
 TEST(HeadlessRunTest, PngShowsTheStageAtItsSize) {

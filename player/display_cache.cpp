@@ -1,0 +1,173 @@
+// Cached display objects: the area their bitmap covers in the surface they
+// are drawn into, kept up to date by the tree update, and the drawing of
+// their subtree into the cache (where it changed), through the filters and
+// into the parent raster as a bitmap.
+#include <cmath>
+
+#include "player/display_list.h"
+#include "player/display_object.h"
+#include "player/render_state.h"
+#include "render/display/cached_bitmap.h"
+#include "render/pixels/surface_blit.h"
+#include "render/raster/raster_context.h"
+
+namespace vxm {
+
+namespace {
+
+// Filter lengths (pixels of the untransformed object) to device pixels.
+void FilterScale(const SMatrix& m, int factor, double scale[2]) {
+  const double f = factor > 0 ? factor : 1;
+  scale[0] = std::hypot(m.GetA(), m.GetB()) * 20.0 / f;
+  scale[1] = std::hypot(m.GetC(), m.GetD()) * 20.0 / f;
+}
+
+// The linear part and the mode, which the content's pixels depend on.
+void LinearPart(const SMatrix& m, int32_t out[5]) {
+  out[0] = m.a;
+  out[1] = m.b;
+  out[2] = m.c;
+  out[3] = m.d;
+  out[4] = m.mode;
+}
+
+// A dirty rectangle (parent raster units) as content pixels, cut to the content.
+SRect ToContentPixels(const SRect& r, const SPoint& origin, int factor, int32_t width, int32_t height) {
+  const int64_t f = factor > 0 ? factor : 1;
+  auto down = [f](int64_t v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
+  const int64_t x0 = down(int64_t(r.xmin) - origin.x), y0 = down(int64_t(r.ymin) - origin.y);
+  const int64_t x1 = down(int64_t(r.xmax) - origin.x + f - 1) + 1, y1 = down(int64_t(r.ymax) - origin.y + f - 1) + 1;
+  SRect out = {int32_t(x0 < 0 ? 0 : x0), int32_t(x1 > width ? width : x1), int32_t(y0 < 0 ? 0 : y0),
+               int32_t(y1 > height ? height : y1)};
+  if (out.xmin >= out.xmax || out.ymin >= out.ymax) out.SetEmpty();
+  return out;
+}
+
+}  // namespace
+
+void DisplayObject::UpdateCacheArea(const SMatrix& parentMatrix, bool self) {
+  CachedBitmap* cache = extras().cacheSurface;
+  if (cache == nullptr) return;
+  cache->parentSurface = surface;
+  const SRect old = cache->outputBounds;
+  if (!IsCacheRequested() || (cache->requestedFlags & (kCacheAsBitmap | kCacheFilters)) == 0) {
+    // The last reason went: the pixels go, the object draws directly.
+    if (cache->content != nullptr && surface != nullptr && !old.IsEmpty()) surface->InvalidateRect(old, true);
+    cache->ReleaseContent();
+    cache->oversize = false;
+    return;
+  }
+  const int f = surface != nullptr ? surface->raster.factor : 1;
+  cache->raster.factor = f;
+  SMatrix own = matrix, parentCopy = parentMatrix, m;
+  SMatrix::Concat(&own, &parentCopy, &m);
+  FilterScale(m, f, cache->filterScale);
+  SRect b;
+  GetBoundsRecursive(parentMatrix, &b, false, false);
+  SRect area;
+  bool oversize = false;
+  if (!b.IsEmpty()) {
+    SPoint origin;
+    int32_t w = 0, h = 0;
+    CachedBitmap::SnapContent(b, f, &origin, &w, &h);
+    area = {origin.x, int32_t(int64_t(origin.x) + int64_t(w) * f), origin.y, int32_t(int64_t(origin.y) + int64_t(h) * f)};
+    oversize = w > CachedBitmap::kMaxSide || h > CachedBitmap::kMaxSide;
+    cache->GrowByFilters(&area, f);
+  }
+  if (oversize != cache->oversize) {
+    cache->oversize = oversize;
+    cache->ReleaseContent();
+  }
+  cache->outputBounds = area;
+  if ((self || !(old == area)) && surface != nullptr && (flags & kObjVisible) != 0) {
+    if (!old.IsEmpty()) surface->InvalidateRect(old, true);
+    if (!area.IsEmpty()) surface->InvalidateRect(area, true);
+  }
+}
+
+void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState& parentState, const RenderState& state,
+                                       FillRecord* clip, LayerStack* layers) {
+  CachedBitmap* cache = extras().cacheSurface;
+  if (cache == nullptr || raster == nullptr || displayList == nullptr) return;
+  const int f = raster->factor > 0 ? raster->factor : 1;
+  SRect b;
+  GetBoundsRecursive(parentState.matrix, &b, false, false);
+  if (b.IsEmpty()) {
+    cache->FreeQuad();
+    return;
+  }
+  SPoint origin;
+  int32_t w = 0, h = 0;
+  CachedBitmap::SnapContent(b, f, &origin, &w, &h);
+  // The tree update sends larger objects down the direct path; one that
+  // outgrew the limit since then is left out until it does.
+  if (w > CachedBitmap::kMaxSide || h > CachedBitmap::kMaxSide) return;
+
+  int32_t linear[5];
+  LinearPart(state.matrix, linear);
+  const SPoint fraction{state.matrix.tx - origin.x, state.matrix.ty - origin.y};
+  bool whole = !cache->contentValid || w != cache->contentWidth || h != cache->contentHeight ||
+               f != cache->builtFactor || !(fraction == cache->builtFraction) ||
+               (cache->stateFlags & (kCacheRedraw | kCacheFiltersChanged)) != 0;
+  for (int i = 0; i < 5; ++i) whole = whole || linear[i] != cache->builtMatrix[i];
+  bool failed = false;
+  if (cache->EnsureContent(w, h, &failed)) whole = true;
+  if (failed) {
+    cache->stateFlags |= kCacheAllocFailed;  // not tried again; drawn directly from the next update
+    Invalidate();
+    return;
+  }
+  FilterScale(state.matrix, f, cache->filterScale);
+
+  // The parts to draw again, in content pixels.
+  SRect parts[DirtyRects::kMax];
+  int count = 0;
+  if (whole) {
+    parts[count++] = {0, w, 0, h};
+  } else {
+    for (int i = 0; i < cache->dirtyCount; ++i) {
+      const SRect p = ToContentPixels(cache->dirtyRects[i], cache->origin, f, w, h);
+      if (!p.IsEmpty()) parts[count++] = p;
+    }
+  }
+  cache->ClearDirty();
+  if (count > 0) {
+    RenderState contentParent;
+    contentParent.matrix = parentState.matrix;
+    contentParent.matrix.tx = int32_t(int64_t(contentParent.matrix.tx) - origin.x);
+    contentParent.matrix.ty = int32_t(int64_t(contentParent.matrix.ty) - origin.y);
+    RasterContext* saved = displayList->raster;
+    displayList->raster = &cache->raster;
+    RasterContext& r = cache->raster;
+    for (int i = 0; i < count; ++i) {
+      FillRect(cache->content, parts[i], 0);
+      r.BeginFrame(cache->content, &parts[i], f);
+      r.ResetBuckets();
+      if (r.rasterClip.IsEmpty()) continue;
+      r.backgroundFromTarget = 1;  // over the cleared pixels: transparent around the object
+      RenderCacheContent(&r, contentParent);
+      r.PaintBands();
+      r.ResetBuckets();
+    }
+    displayList->raster = saved;
+    cache->RunFilters();  // without filters (or when none can run) the content is drawn as it is
+    cache->stateFlags &= ~uint32_t(kCacheRedraw | kCacheFiltersChanged);
+    if (cache->filters.count > 0) {
+      cache->stateFlags |= kCacheHadFilters;
+    } else {
+      cache->stateFlags &= ~uint32_t(kCacheHadFilters);
+    }
+    cache->contentValid = true;
+    cache->builtFactor = f;
+    for (int i = 0; i < 5; ++i) cache->builtMatrix[i] = linear[i];
+    cache->builtFraction = fraction;
+    cache->builtFlags = cache->requestedFlags;
+  }
+  cache->origin = origin;
+  SPoint offset;
+  cache->DrawnPixels(&offset);
+  const SPoint at{origin.x / f + offset.x, origin.y / f + offset.y};
+  cache->AddToRaster(raster, &displayList->edgeOwner, at, state.colorTransform, clip, layers);
+}
+
+}  // namespace vxm

@@ -1,0 +1,189 @@
+// Movies whose placements carry filter lists and bitmap-cache requests,
+// played by the headless runner: the shadows, glows and cached clips show in
+// the picture it writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/tools/movie_files.h"
+#include "tests/tools/run_in_process.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_bytes.h"
+#include "tools/lib/shape_tags.h"
+
+namespace vxm::tools {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A square of `size` pixels in one colour, its top-left at the origin.
+EncodedTag Square(uint16_t id, int size, Rgba colour) {
+  ShapeDef shape;
+  shape.code = 32;
+  shape.id = id;
+  shape.bounds = {0, size * 20, 0, size * 20, -1};
+  shape.styles.fills.push_back(FillStyle::Solid(colour));
+  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
+  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  const int32_t s = size * 20;
+  records.Line(s, 0).Line(0, s).Line(-s, 0).Line(0, -s);
+  records.EndShape();
+  shape.records = records.Finish();
+  return EncodeShape(shape);
+}
+
+// Filter records as placements carry them.
+Bytes DropShadow(Rgba colour, uint32_t blur, uint32_t angle, uint32_t distance, uint8_t flags) {
+  ByteWriter w;
+  w.U8(0);
+  w.Append(Bytes{colour.r, colour.g, colour.b, colour.a});
+  w.U32(blur);
+  w.U32(blur);
+  w.U32(angle);
+  w.U32(distance);
+  w.U16(256);
+  w.U8(flags);
+  return w.Take();
+}
+
+Bytes Glow(Rgba colour, uint32_t blur, uint16_t strength, uint8_t flags) {
+  ByteWriter w;
+  w.U8(2);
+  w.Append(Bytes{colour.r, colour.g, colour.b, colour.a});
+  w.U32(blur);
+  w.U32(blur);
+  w.U16(strength);
+  w.U8(flags);
+  return w.Take();
+}
+
+Bytes List(const std::vector<Bytes>& filters) {
+  Bytes out{uint8_t(filters.size())};
+  for (const Bytes& f : filters) out.insert(out.end(), f.begin(), f.end());
+  return out;
+}
+
+struct Picture {
+  BitmapSurface surface;
+  ~Picture() { surface.Free(); }
+  uint32_t Rgb(int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
+    return p & 0xFFFFFF;
+  }
+};
+
+// Plays the movie for `frames` frames and reads the last one back.
+void Play(const std::string& name, const Bytes& movie, int frames, Picture* picture) {
+  const std::string path = WriteMovie(name + ".vxm", movie);
+  const std::string png = TempPath(name + ".png");
+  std::remove(png.c_str());
+  RunResult r = RunTool({"--frames", std::to_string(frames), "--png", png, path});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(ReadPng(png, &picture->surface));
+  picture->surface.Lock();
+}
+
+MovieBuilder Stage() {
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, 60 * 20, 0, 40 * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
+  return b;
+}
+
+Placement PlaceAt(uint16_t id, uint16_t depth, int x, int y) {
+  Placement p;
+  p.code = 70;
+  p.characterId = id;
+  p.depth = depth;
+  p.matrix = MatrixRecord::Translate(x * 20, y * 20);
+  return p;
+}
+
+TEST(FilteredMovies, DropShadowAndGlowFromPlacementsShowAroundTheirSquares) {
+  MovieBuilder b = Stage();
+  b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
+  b.tags().Tag(Square(2, 10, {0, 160, 0, 255}));
+  // Hard black shadow: blur 1, one pass, distance 4 at 45 degrees (offset 2 + 212/256).
+  Placement shadowed = PlaceAt(1, 1, 10, 10);
+  shadowed.filterList = List({DropShadow({0, 0, 0, 255}, 0x10000, 0xC910, 0x40000, 0x20 | 1)});
+  b.tags().Tag(EncodePlacement(shadowed));
+  // A strong blue glow, blur 4.
+  Placement glowing = PlaceAt(2, 2, 40, 10);
+  glowing.filterList = List({Glow({0, 0, 255, 255}, 0x40000, 0x400, 0x20 | 1)});
+  b.tags().Tag(EncodePlacement(glowing));
+  b.tags().FrameEnd();
+  Picture pic;
+  Play("shadow", b.Build(), 2, &pic);
+  EXPECT_EQ(pic.Rgb(15, 15), 0xFF0000u);  // the square itself, over its shadow
+  EXPECT_EQ(pic.Rgb(21, 21), 0x000000u);  // the shadow past its bottom-right corner
+  EXPECT_EQ(pic.Rgb(14, 21), 0x000000u);
+  EXPECT_EQ(pic.Rgb(21, 9), kWhite);      // no shadow above or left of the square
+  EXPECT_EQ(pic.Rgb(9, 15), kWhite);
+  // Row 12 samples 0.17 of the square's first row: a light grey under 42/255 black.
+  const uint32_t edge = pic.Rgb(21, 12);
+  EXPECT_EQ(edge & 0xFF, (edge >> 8) & 0xFF);
+  EXPECT_GT(edge & 0xFF, 0xC0u);
+  EXPECT_LT(edge & 0xFF, 0xFFu);
+  EXPECT_EQ(pic.Rgb(45, 15), 0x00A000u);  // the glowing square
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{39, 15}, {50, 15}, {45, 9}, {45, 20}}) {
+    const uint32_t p = pic.Rgb(x, y);
+    EXPECT_GT(p & 0xFF, (p >> 16) & 0xFF) << x << "," << y;  // blue beside the square
+  }
+  EXPECT_EQ(pic.Rgb(58, 38), kWhite);
+  EXPECT_EQ(pic.Rgb(30, 15), kWhite);
+}
+
+TEST(FilteredMovies, ACachedClipShowsTheSamePixelsAsADirectOne) {
+  // Two squares, one of them rotated, with and without cacheAsBitmap.
+  auto movie = [](bool cached) {
+    MovieBuilder b = Stage();
+    b.tags().Tag(Square(1, 12, {200, 40, 90, 255}));
+    Placement plain = PlaceAt(1, 1, 5, 5);
+    Placement turned = PlaceAt(1, 2, 40, 4);
+    MatrixRecord rotation = MatrixRecord::Translate(40 * 20, 4 * 20);  // 30 degrees
+    rotation.hasScale = rotation.hasRotate = true;
+    rotation.scaleX = rotation.scaleY = 56756;
+    rotation.rotateSkew0 = 32768;
+    rotation.rotateSkew1 = -32768;
+    turned.matrix = rotation;
+    if (cached) plain.bitmapCache = 1, turned.bitmapCache = 1;
+    b.tags().Tag(EncodePlacement(plain));
+    b.tags().Tag(EncodePlacement(turned));
+    b.tags().FrameEnd();
+    // Moved in the second frame: the cache follows and the old place is repainted.
+    Placement move;
+    move.code = 70;
+    move.move = true;
+    move.depth = 1;
+    move.matrix = MatrixRecord::Translate(20 * 20, 22 * 20);
+    b.tags().Tag(EncodePlacement(move));
+    b.tags().FrameEnd();
+    return b.Build();
+  };
+  Picture direct, cached;
+  Play("direct", movie(false), 3, &direct);
+  Play("cached", movie(true), 3, &cached);
+  ASSERT_EQ(direct.surface.width, cached.surface.width);
+  // Edge pixels are composited over transparency first, then over the
+  // stage: they may round differently by a little.
+  int differing = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const uint32_t a = direct.Rgb(x, y), c = cached.Rgb(x, y);
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int(a >> shift & 255) - int(c >> shift & 255);
+        ASSERT_LE(std::abs(d), 2) << x << "," << y << std::hex << " " << a << " " << c;
+        differing += d != 0;
+      }
+    }
+  }
+  EXPECT_LT(differing, 120);
+  EXPECT_EQ(cached.Rgb(25, 27), 0xC8285Au);  // the moved square
+  EXPECT_EQ(cached.Rgb(8, 8), kWhite);      // where it was
+}
+
+}  // namespace
+}  // namespace vxm::tools

@@ -1,0 +1,38 @@
+// Movie and picture files of the headless-runner tests: private temporary
+// names, movies written to them, the PNG the runner wrote read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "render/image/png_decoder.h"
+#include "render/pixels/bitmap_surface.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm::tools {
+
+// Names of this process only: other test processes share the folder.
+inline std::string TempPath(const std::string& name) {
+  static const std::string prefix = ::testing::TempDir() + "vxm_run_" + std::to_string(std::random_device{}()) + "_";
+  return prefix + name;
+}
+
+inline std::string WriteMovie(const std::string& name, const Bytes& bytes) {
+  std::string path = TempPath(name);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+// Decodes the PNG file the runner wrote; false when it is missing or broken.
+inline bool ReadPng(const std::string& path, BitmapSurface* picture) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PngDecoder decoder(file.data(), uint32_t(file.size()), picture);
+  return decoder.ReadHeader() && decoder.Decode();
+}
+
+}  // namespace vxm::tools
