@@ -5,11 +5,11 @@
 // cached object draw into its cache; while the cached object itself is
 // updated, their rectangles stay out of the cache (its whole output area is
 // repainted in the parent instead).
-#include "player/character.h"
-#include "player/display_list.h"
-#include "player/display_object.h"
-#include "player/display_walk.h"
-#include "player/render_state.h"
+#include "player/movie/character.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
+#include "player/display/display_walk.h"
+#include "player/display/render_state.h"
 #include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "render/display/curve.h"
 #include "render/display/edge_builder.h"
 #include "render/filters/filter_pixels.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 
 namespace vxm {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "render/filters/box_blur.h"
 #include "render/filters/filter_pixels.h"
 #include "render/filters/filter_records.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 #include "render/raster/raster_tables.h"
 
 namespace vxm {

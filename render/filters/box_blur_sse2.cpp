@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/mem_alloc.h"
+#include "core/memory/mem_alloc.h"
 
 namespace vxm {
 

@@ -4,9 +4,9 @@
 // into the parent raster as a bitmap.
 #include <cmath>
 
-#include "player/display_list.h"
-#include "player/display_object.h"
-#include "player/render_state.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
+#include "player/display/render_state.h"
 #include "render/display/cached_bitmap.h"
 #include "render/pixels/surface_blit.h"
 #include "render/raster/raster_context.h"
