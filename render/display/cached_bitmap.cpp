@@ -34,9 +34,8 @@ void CachedBitmap::InvalidateRect(const SRect& rect, bool grow) {
   DisplaySurface::InvalidateRect(rect, grow);
   if (parentSurface == nullptr) return;
   SRect outer = rect;
-  if (grow) SRect::Inset(-2 * raster.factor, &outer);
   GrowByFilters(&outer, raster.factor);
-  parentSurface->InvalidateRect(outer, true);
+  parentSurface->InvalidateRect(outer, grow);
 }
 
 void CachedBitmap::GrowByFilters(SRect* rect, int unit) const {
