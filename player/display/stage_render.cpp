@@ -15,22 +15,6 @@
 
 namespace vxm {
 
-namespace {
-
-// The two vertical sides of the clip as an opaque bottom object.
-RasterEdge* BuildBackground(EdgeOwner* owner, FillRecord* fill, const SRect& clip) {
-  RasterEdge* edges = nullptr;
-  EdgeBuilder builder(owner, &edges);
-  builder.fill0 = fill;
-  builder.fill1 = nullptr;
-  builder.ruleByte = 1;
-  builder.AddCurve(Curve::MakeLine({clip.xmin, clip.ymin}, {clip.xmin, clip.ymax}));
-  builder.AddCurve(Curve::MakeLine({clip.xmax, clip.ymin}, {clip.xmax, clip.ymax}));
-  return edges;
-}
-
-}  // namespace
-
 void DisplayList::RenderRect(const SRect& deviceRect) {
   RasterContext& r = stage->raster;
   r.BeginFrame(stage->pixels, &deviceRect, r.factor);
@@ -45,7 +29,7 @@ void DisplayList::RenderRect(const SRect& deviceRect) {
     background.colour = LaneColor::Make(backgroundColor >> 16 & 0xFF, backgroundColor >> 8 & 0xFF,
                                         backgroundColor & 0xFF, 255);
     background.Prepare();
-    backgroundEdges = BuildBackground(&edgeOwner, &background, r.rasterClip);
+    backgroundEdges = BuildRectSides(&edgeOwner, &background, r.rasterClip);  // an opaque bottom object
     r.AddObject(backgroundEdges, &background, nullptr, nullptr);
   } else {
     r.backgroundFromTarget = 1;  // composite over the pixels already there

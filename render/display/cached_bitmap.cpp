@@ -3,7 +3,6 @@
 #include <new>
 
 #include "core/memory/mem_alloc.h"
-#include "render/display/curve.h"
 #include "render/display/edge_builder.h"
 #include "render/filters/filter_pixels.h"
 #include "render/pixels/bitmap_fill.h"
@@ -149,13 +148,7 @@ void CachedBitmap::AddToRaster(RasterContext* r, EdgeOwner* owner, const SPoint&
   SRect units = {at.x, at.x + width, at.y, at.y + height};
   r->ScaleRect(&units);
   edgeOwner = owner;
-  // The two vertical sides bound the fill (as the stage's background).
-  EdgeBuilder builder(owner, &quadEdges_);
-  builder.fill0 = quadFill_;
-  builder.fill1 = nullptr;
-  builder.ruleByte = 1;
-  builder.AddCurve(Curve::MakeLine({units.xmin, units.ymin}, {units.xmin, units.ymax}));
-  builder.AddCurve(Curve::MakeLine({units.xmax, units.ymin}, {units.xmax, units.ymax}));
+  quadEdges_ = BuildRectSides(owner, quadFill_, units);
   if (quadEdges_ == nullptr) {
     FreeQuad();
     return;

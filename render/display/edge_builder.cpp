@@ -16,6 +16,17 @@ void FreeEdgeChain(EdgeOwner* owner, RasterEdge* chain) {
   }
 }
 
+RasterEdge* BuildRectSides(EdgeOwner* owner, FillRecord* fill, const SRect& rect) {
+  RasterEdge* edges = nullptr;
+  EdgeBuilder builder(owner, &edges);
+  builder.fill0 = fill;
+  builder.fill1 = nullptr;
+  builder.ruleByte = 1;
+  builder.AddCurve(Curve::MakeLine({rect.xmin, rect.ymin}, {rect.xmin, rect.ymax}));
+  builder.AddCurve(Curve::MakeLine({rect.xmax, rect.ymin}, {rect.xmax, rect.ymax}));
+  return edges;
+}
+
 EdgeBuilder::EdgeBuilder(EdgeOwner* o, RasterEdge** list)
     : version(o ? o->version : 8), owner(o), edgeList(list) {}
 

@@ -25,6 +25,10 @@ struct EdgeOwner {
 // Returns every edge of a chain to the owner's allocator.
 void FreeEdgeChain(EdgeOwner* owner, RasterEdge* chain);
 
+// The two vertical sides of a rectangle (raster units), the fill between
+// them: a background or a bitmap drawn 1:1. Null when no edge could be had.
+RasterEdge* BuildRectSides(EdgeOwner* owner, FillRecord* fill, const SRect& rect);
+
 class EdgeBuilder {
  public:
   static constexpr uint32_t kBoundsOnly = 1;
