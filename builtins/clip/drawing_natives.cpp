@@ -6,6 +6,7 @@
 
 #include "builtins/clip/drawing_natives.h"
 #include "builtins/clip/movie_clip_natives.h"
+#include "builtins/language/geometry_makers.h"
 #include "builtins/language/native_dispatchers.h"
 #include "core/script/conversions.h"
 #include "core/base/float_to_int.h"
@@ -125,14 +126,9 @@ void LineStyle(NativeCall* call, DrawingCommands* commands, bool v8) {
 void GetScale9Grid(NativeCall* call, DisplayObject* object) {
   const SRect& grid = object->extras().scale9Grid;
   if (grid.xmin == kRectEmpty) return;
-  ScriptValue args[4];
-  PlayerCore& player = *call->player;
-  args[0].SetInt(player, grid.xmin / 20);
-  args[1].SetInt(player, grid.ymin / 20);
-  args[2].SetInt(player, static_cast<int32_t>((int64_t{grid.xmax} - grid.xmin) / 20));
-  args[3].SetInt(player, static_cast<int32_t>((int64_t{grid.ymax} - grid.ymin) / 20));
-  static const char* const kRectangle[] = {"vexil", "geom", "Rectangle"};
-  ConstructGlobalClass(call, kRectangle, 3, args, 4);
+  NewScriptRectangle(call, grid.xmin / 20, grid.ymin / 20,
+                     static_cast<int32_t>((int64_t{grid.xmax} - grid.xmin) / 20),
+                     static_cast<int32_t>((int64_t{grid.ymax} - grid.ymin) / 20));
 }
 
 void SetScale9Grid(NativeCall* call, DisplayObject* object) {

@@ -2,6 +2,7 @@
 // transform and blendMode (the bitmap-cache ones are in
 // movie_clip_cache_accessors.cpp).
 #include "builtins/clip/movie_clip_natives.h"
+#include "builtins/language/geometry_makers.h"
 
 #include "builtins/clip/movie_clip_transform.h"
 #include "core/script/conversions.h"
@@ -35,8 +36,7 @@ void GetTransform(NativeCall* call, TimelineThread* clip) {
   if (clip->scriptObject == nullptr) return;
   ScriptValue argument;
   argument.SetObject(*call->player, clip->scriptObject);
-  static const char* const kPath[] = {"vexil", "geom", "Transform"};
-  ConstructGlobalClass(call, kPath, 3, &argument, 1);
+  ConstructScriptClassWithValues(call, "vexil.geom.Transform", &argument, 1);
 }
 
 // Drops the kept target paths of every clip inside object (or object).

@@ -1,6 +1,7 @@
 // The bitmap-cache accessors of MovieClip.prototype: cacheAsBitmap,
 // opaqueBackground, scrollRect and filters.
 #include "builtins/clip/movie_clip_natives.h"
+#include "builtins/language/geometry_makers.h"
 
 #include "core/script/conversions.h"
 #include "player/script_clips/geometry_readers.h"
@@ -47,11 +48,7 @@ void SetOpaqueBackground(NativeCall* call, DisplayObject* object, CachedBitmap* 
 
 void GetScrollRect(NativeCall* call, CachedBitmap* cache) {
   if ((cache->requestedFlags & kCacheScrollRect) == 0) return;
-  ScriptValue args[4];
-  const int32_t twips[4] = {cache->scrollX, cache->scrollY, cache->scrollWidth, cache->scrollHeight};
-  for (int i = 0; i < 4; ++i) args[i].SetInt(*call->player, twips[i] / 20);
-  static const char* const kRectangle[] = {"vexil", "geom", "Rectangle"};
-  ConstructGlobalClass(call, kRectangle, 3, args, 4);
+  NewScriptRectangle(call, cache->scrollX / 20, cache->scrollY / 20, cache->scrollWidth / 20, cache->scrollHeight / 20);
 }
 
 void SetScrollRect(NativeCall* call, DisplayObject* object, CachedBitmap* cache) {

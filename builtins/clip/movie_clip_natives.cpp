@@ -66,41 +66,6 @@ void SetTimelineResult(NativeCall* call, DisplayObject* object) {
   call->result.SetObject(*call->player, timeline->scriptObject);
 }
 
-void ConstructGlobalClass(NativeCall* call, const char* const* path, int parts, const ScriptValue* args, int argc) {
-  Player& player = *call->player;
-  ScriptObject* constructor = player.GetGlobalObject(false);
-  for (int i = 0; constructor != nullptr && i < parts; ++i) {
-    PropEntry* e = constructor->GetPropertyByName(player, path[i]);
-    ScriptValue v = e != nullptr ? e->value.LookThrough() : ScriptValue::Undefined();
-    constructor = v.IsObject() ? v.Object() : nullptr;
-  }
-  if (constructor == nullptr) return;
-  InterpreterState* state = GetInterpreterState(player);
-  if (state == nullptr) return;
-  ValueStack* stack = state->stack();
-  const uint32_t depth = stack->count();
-  // The first argument goes on top.
-  for (int i = argc; i > 0; --i) {
-    if (!stack->Push(args[i - 1])) {
-      stack->Truncate(depth);
-      return;
-    }
-  }
-  // An empty name with the class as the object: a new instance is made.
-  if (CallFunction(player, constructor, nullptr, ScriptValue::Undefined(), argc, true, nullptr, 0, false) == 1) {
-    ActionInterpreter::DoActions(player, true);
-  }
-  if (!player.abortFlag && stack->count() > depth) {
-    ScriptValue made = stack->Pop();
-    if (made.LookThrough().IsObject()) {
-      call->result = made;
-    } else {
-      made.ReleaseRef();
-    }
-  }
-  stack->Truncate(depth);
-}
-
 namespace {
 
 enum MovieClipMethod : int {

@@ -49,11 +49,6 @@ inline double TwipsToPixels(int32_t twips) { return twips * 0.05; }
 // the running script may reach it.
 void SetTimelineResult(NativeCall* call, DisplayObject* object);
 
-// A new object of the class at a dotted path of the global object (such as
-// vexil.geom.Rectangle), constructed with the arguments (first one first),
-// into the call's result; nothing when the class is missing.
-void ConstructGlobalClass(NativeCall* call, const char* const* path, int parts, const ScriptValue* args, int argc);
-
 // attachMovie (attach) and createEmptyMovieClip (create) on clip.
 void AttachOrCreateClip(NativeCall* call, bool attach, TimelineThread* clip);
 // A copy of the clip at an internal depth; null when refused.

@@ -19,7 +19,7 @@ constexpr int kMaxMakerArguments = 8;
 
 }  // namespace
 
-bool ConstructScriptClass(NativeCall* call, const char* path, const double* numbers, int count) {
+bool ConstructScriptClassWithValues(NativeCall* call, const char* path, const ScriptValue* args, int count) {
   Player& player = *call->player;
   if (count > kMaxMakerArguments || player.abortFlag) return false;
   ScriptValue cls = ScriptValue::Undefined();
@@ -38,11 +38,7 @@ bool ConstructScriptClass(NativeCall* call, const char* path, const double* numb
   const uint32_t depth = stack.count();
   // The first argument ends on top.
   for (int i = count; i > 0; --i) {
-    ScriptValue v;
-    v.SetNumber(player, numbers[i - 1]);
-    const bool pushed = stack.Push(v);
-    v.Release();
-    if (!pushed) {
+    if (!stack.Push(args[i - 1])) {
       stack.Truncate(depth);
       return false;
     }
@@ -64,6 +60,16 @@ bool ConstructScriptClass(NativeCall* call, const char* path, const double* numb
     made.Release();
   }
   return isObject;
+}
+
+bool ConstructScriptClass(NativeCall* call, const char* path, const double* numbers, int count) {
+  if (count > kMaxMakerArguments) return false;
+  Player& player = *call->player;
+  ScriptValue values[kMaxMakerArguments];
+  for (int i = 0; i < count; ++i) values[i].SetNumber(player, numbers[i]);
+  const bool made = ConstructScriptClassWithValues(call, path, values, count);
+  for (int i = 0; i < count; ++i) values[i].Release();
+  return made;
 }
 
 bool NewScriptRectangle(NativeCall* call, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -9,12 +9,15 @@
 namespace vxm {
 
 struct NativeCall;
+struct ScriptValue;
 struct SColorTransform;
 struct SMatrix;
 
 // new PATH(numbers...) with at most 8 numbers; false when PATH names no
 // constructor or it made no object.
 bool ConstructScriptClass(NativeCall* call, const char* path, const double* numbers, int count);
+// new PATH(args...) with at most 8 values of any kind.
+bool ConstructScriptClassWithValues(NativeCall* call, const char* path, const ScriptValue* args, int count);
 
 // new vexil.geom.Rectangle(x, y, width, height)
 bool NewScriptRectangle(NativeCall* call, int32_t x, int32_t y, int32_t width, int32_t height);
