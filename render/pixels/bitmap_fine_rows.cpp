@@ -2,6 +2,7 @@
 // wrapping neighbours, and the area average used when minifying.
 #include <algorithm>
 
+#include "render/pixels/area_average.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/pixels/bitmap_pixel_fetch.h"
 
@@ -75,39 +76,23 @@ void AverageAreaRow(BitmapSampler* s, SPoint* position, int count, LaneColor* ou
     }
     // One pixel covering more than the whole bitmap averages one period, so
     // that a degenerate matrix cannot make the walk unbounded.
-    const int64_t x0 = x >> 16, x1 = std::min<int64_t>((int64_t{x} + dx) >> 16, x0 + s->width);
-    const int64_t y0 = y >> 16, y1 = std::min<int64_t>((int64_t{y} + dy) >> 16, y0 + s->height);
-    const uint32_t firstColumn = 255 - ((uint32_t(x) >> 8) & 255);
-    const uint32_t lastColumn = uint32_t((int64_t{x} + dx) >> 8) & 255;
-    const uint32_t firstRow = 255 - ((uint32_t(y) >> 8) & 255);
-    const uint32_t lastRow = uint32_t((int64_t{y} + dy) >> 8) & 255;
-    uint64_t sum[4] = {0, 0, 0, 0}, total = 0;
-    for (int64_t py = y0; py <= y1; ++py) {
-      const uint32_t rw = py == y0 ? firstRow : py == y1 ? lastRow : 256;
+    AreaWindow area = AreaWindow::Of(x, y, dx, dy);
+    area.x1 = std::min<int64_t>(area.x1, area.x0 + s->width);
+    area.y1 = std::min<int64_t>(area.y1, area.y0 + s->height);
+    AreaSum sum;
+    for (int64_t py = area.y0; py <= area.y1; ++py) {
+      const uint32_t rw = area.RowWeight(py);
       const int32_t row = int32_t(clamped ? ClampTo(py, s->height) : Wrap(py, s->height));
-      for (int64_t px = x0; px <= x1; ++px) {
-        const uint32_t cw = px == x0 ? firstColumn : px == x1 ? lastColumn : 256;
-        const uint32_t w = (cw * rw) >> 8;
+      for (int64_t px = area.x0; px <= area.x1; ++px) {
+        const uint32_t w = (area.ColumnWeight(px) * rw) >> 8;
         const int32_t column = int32_t(clamped ? ClampTo(px, s->width) : Wrap(px, s->width));
         const LaneColor p = FetchLanes(depth, s->bits, s->rowBytes, s->paletteEntries, column, row);
         if (skipClear && p.Alpha() == 0) continue;
-        sum[0] += uint64_t{w} * p.Blue();
-        sum[1] += uint64_t{w} * p.Green();
-        sum[2] += uint64_t{w} * p.Red();
-        sum[3] += uint64_t{w} * p.Alpha();
-        total += w;
+        sum.Add(p, w);
       }
     }
-    if (sum[3] != 0) {
-      uint32_t lane[4];
-      if (total >= 0x10000) {
-        for (int k = 0; k < 4; ++k) lane[k] = uint32_t(sum[k] / total);
-      } else {
-        const uint64_t r = 0x1000000 / total;
-        for (int k = 0; k < 4; ++k) lane[k] = uint32_t((r * sum[k]) >> 24);
-      }
-      out[i] = LaneColor::Make(lane[0], lane[1], lane[2], lane[3]);
-    } else if (total != 0 && s->Transparency() != 0) {
+    if (sum.Average(&out[i])) continue;
+    if (sum.total != 0 && s->Transparency() != 0) {
       out[i] = LaneColor{0, 0};
     } else {
       out[i] = FetchLanes(depth, s->bits, s->rowBytes, s->paletteEntries, int32_t(ClampTo(x >> 16, s->width)),

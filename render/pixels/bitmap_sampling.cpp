@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/pixels/area_average.h"
 #include "render/pixels/bitmap_pixel_fetch.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_tables.h"
@@ -122,42 +123,24 @@ void BitmapSampler::SampleArea(int32_t x, int32_t y, LaneColor* out, const Bitma
   }
 
   // Minification: average the covered area with fractional edge weights.
-  const int64_t x0 = x >> 16, x1 = (int64_t{x} + dx) >> 16;
-  const int64_t y0 = y >> 16, y1 = (int64_t{y} + dy) >> 16;
-  const uint32_t firstColumn = 255 - ((static_cast<uint32_t>(x) >> 8) & 255);
-  const uint32_t lastColumn = static_cast<uint32_t>((int64_t{x} + dx) >> 8) & 255;
-  const uint32_t firstRow = 255 - ((static_cast<uint32_t>(y) >> 8) & 255);
-  const uint32_t lastRow = static_cast<uint32_t>((int64_t{y} + dy) >> 8) & 255;
+  const AreaWindow area = AreaWindow::Of(x, y, dx, dy);
   const bool transparentFill = s->Transparency() != 0;
   const bool skipClear = !transparentFill && depth != kBitmapDepth555;
-  uint64_t sum[4] = {0, 0, 0, 0}, total = 0;
+  AreaSum sum;
   // Pixels outside the bitmap are skipped: only the overlap is visited.
-  const int64_t rowFrom = std::max<int64_t>(y0, 0), rowTo = std::min<int64_t>(y1, s->height - 1);
-  const int64_t colFrom = std::max<int64_t>(x0, 0), colTo = std::min<int64_t>(x1, s->width - 1);
+  const int64_t rowFrom = std::max<int64_t>(area.y0, 0), rowTo = std::min<int64_t>(area.y1, s->height - 1);
+  const int64_t colFrom = std::max<int64_t>(area.x0, 0), colTo = std::min<int64_t>(area.x1, s->width - 1);
   for (int64_t py = rowFrom; py <= rowTo; ++py) {
-    const uint32_t rw = py == y0 ? firstRow : py == y1 ? lastRow : 256;
+    const uint32_t rw = area.RowWeight(py);
     for (int64_t px = colFrom; px <= colTo; ++px) {
-      const uint32_t cw = px == x0 ? firstColumn : px == x1 ? lastColumn : 256;
-      const uint32_t w = (cw * rw) >> 8;
+      const uint32_t w = (area.ColumnWeight(px) * rw) >> 8;
       LaneColor p = fetch(static_cast<int32_t>(px), static_cast<int32_t>(py));
       if (skipClear && p.Alpha() == 0) continue;
-      sum[0] += uint64_t{w} * p.Blue();
-      sum[1] += uint64_t{w} * p.Green();
-      sum[2] += uint64_t{w} * p.Red();
-      sum[3] += uint64_t{w} * p.Alpha();
-      total += w;
+      sum.Add(p, w);
     }
   }
-  if (sum[3] != 0) {
-    uint32_t lane[4];
-    if (total >= 0x10000) {
-      for (int k = 0; k < 4; ++k) lane[k] = static_cast<uint32_t>(sum[k] / total);
-    } else {
-      const uint64_t r = 0x1000000 / total;
-      for (int k = 0; k < 4; ++k) lane[k] = static_cast<uint32_t>((r * sum[k]) >> 24);
-    }
-    *out = LaneColor::Make(lane[0], lane[1], lane[2], lane[3]);
-  } else if (total != 0 && transparentFill) {
+  if (sum.Average(out)) return;
+  if (sum.total != 0 && transparentFill) {
     *out = LaneColor{0, 0};
   } else {
     *out = fetch(ClampInto(x >> 16, s->width), ClampInto(y >> 16, s->height));
