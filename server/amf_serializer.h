@@ -37,6 +37,9 @@ class AmfSerializer {
   int TransferEntry(ScriptValue* name, ScriptValue* slot);
   // Every recorded object's serial back to -1; the table is released.
   void ClearReferences();
+  // Enters an object as the next reference index (a shared-object file
+  // counts its data object as index 0); false when memory runs out.
+  bool AddReference(ScriptObject* object) { return Record(object); }
 
   // The player's classes (the "Object" class, registered classes); null
   // leaves objects read bare and typed objects unwritten.
