@@ -12,6 +12,7 @@
 #include "player/input/input_state.h"
 #include "player/timeline/interval_registry.h"
 #include "player/loading/loopback_ports.h"
+#include "player/player_storage.h"
 #include "player/player_core.h"
 #include "player/player_globals.h"
 #include "player/input/text_bindings.h"
@@ -177,8 +178,9 @@ class Player : private PlayerHeap, public PlayerCore {
   // timeline (stream sounds and mixer channels), whether or not it ran.
   void StopClipSounds();
   // A whole movie file into level 0: its first frame is shown and the frame
-  // clock and timer start. False when the bytes are not a movie.
-  bool PlayRootMovieBytes(const uint8_t* bytes, size_t n);
+  // clock and timer start. False when the bytes are not a movie. With a URL
+  // the movie runs in that URL's security context, as if loaded from it.
+  bool PlayRootMovieBytes(const uint8_t* bytes, size_t n, const char* url = nullptr);
   bool resetting = false;
 
   // A clip event to every clip (player/timeline/clip_events_broadcast.cpp); with
@@ -188,6 +190,11 @@ class Player : private PlayerHeap, public PlayerCore {
   bool updateAfterEventPending = false;
   // The setInterval and setTimeout timers, polled by the frame driver.
   IntervalRegistry intervals{*this};
+  // Shared objects and settings, attached by their layer on first use.
+  PlayerStorage* storage() const { return storage_; }
+  void AttachStorage(PlayerStorage* storage) { storage_ = storage; }
+  // Writes out and drops what the storage holds, then the storage itself.
+  void ReleaseStorage();
 
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }
@@ -676,6 +683,7 @@ class Player : private PlayerHeap, public PlayerCore {
   PixelSurface* offscreen_ = nullptr;
   SecurityContext* domainRecord_ = nullptr;
   SecurityRegistry* securityRegistry_ = nullptr;
+  PlayerStorage* storage_ = nullptr;
   PolicyLoader* policyLoader_ = nullptr;
   // Deletes the policy loader (waiting requests dropped) and the registry.
   void ReleasePolicyLoader();

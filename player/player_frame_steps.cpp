@@ -16,7 +16,12 @@ namespace vxm {
 
 // Cameras, microphones, the settings manager and the streaming connections;
 // true when any of them delivered new video to show. None exist yet.
-bool Player::ServiceMediaAndConnections() { return false; }
+bool Player::ServiceMediaAndConnections() {
+  // The settings dialog's questions; cameras, microphones and connections
+  // are not built yet.
+  if (storage_ != nullptr) storage_->ServiceDialog();
+  return false;
+}
 
 // Local connections and file-transfer jobs. None exist yet.
 void Player::ServiceLocalConnectionsAndJobs() {}
@@ -38,7 +43,9 @@ void Player::RecomputeHandlerMasks() {
 }
 
 // Shared objects and the pending remote calls of the connections.
-void Player::ServiceSharedObjectsAndCalls() {}
+void Player::ServiceSharedObjectsAndCalls() {
+  if (storage_ != nullptr) storage_->ServiceFrame();
+}
 
 // A drag started since the last frame follows the pointer, and the mouse is
 // re-tracked over the changed stage. Come with mouse input.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/script/name_paths.h"
 #include "media/sound/live_audio_registry.h"
@@ -15,7 +16,6 @@
 namespace vxm {
 namespace {
 
-constexpr const char* kSettingsSiteUrl = "http://settings.vexil.invalid/";
 constexpr const char* kMakerSiteUrl = "http://www.vexil.invalid/";
 
 char* CopyText(const char* text) {
@@ -63,7 +63,7 @@ void PlayerGlobals::Initialise() {
   buttonHeld = 0;
   rasterTables = SharedRasterTables();
   liveOutputs = new LiveAudioRegistry();
-  settingsSiteUrl = CopyText(kSettingsSiteUrl);
+  SetSettingsSubdomain(kDefaultSettingsSubdomain);
   makerSiteUrl = CopyText(kMakerSiteUrl);
   settings.Reset();
   if (localSandbox == nullptr) localSandbox = new LocalSandboxSetting;
@@ -87,10 +87,19 @@ void PlayerGlobals::TearDown() {
   schemes = nullptr;
   rasterTables = nullptr;
   FreeText(&settingsSiteUrl);
+  FreeText(&settingsPageUrl);
   FreeText(&makerSiteUrl);
   settings.Reset();
   delete localSandbox;
   localSandbox = nullptr;
+}
+
+void PlayerGlobals::SetSettingsSubdomain(const char* subdomain) {
+  const std::string host = std::string(subdomain) + "." + kSettingsDomain;
+  FreeText(&settingsSiteUrl);
+  FreeText(&settingsPageUrl);
+  settingsSiteUrl = CopyText(("https://" + host + "/support/vexilplayer/sys/").c_str());
+  settingsPageUrl = CopyText(("http://" + host).c_str());
 }
 
 PlayerGlobals* ProcessPlayerGlobals() {

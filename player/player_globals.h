@@ -82,8 +82,17 @@ class PlayerGlobals {
   AaSettings* aaSettings = nullptr;  // made on first use (text/antialias/aa_settings.h)
   AdminSettings settings;
   LocalSandboxSetting* localSandbox = nullptr;
+  // The settings site, whose movies run in the system context (the secure
+  // URL, below the reserved area of the settings objects), and the base of
+  // the maker's settings and help pages.
   char* settingsSiteUrl = nullptr;
+  char* settingsPageUrl = nullptr;
   char* makerSiteUrl = nullptr;
+  // Both settings URLs from the administrator's subdomain of the maker's
+  // settings domain (the caller checked its characters).
+  void SetSettingsSubdomain(const char* subdomain);
+  static constexpr const char* kSettingsDomain = "vexil.invalid";
+  static constexpr const char* kDefaultSettingsSubdomain = "www";
   uint32_t buttonHeld = 0;
   // Text fields insert (1) or overwrite (0) typed text; the Insert key toggles it.
   uint32_t insertMode = 1;

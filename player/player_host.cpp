@@ -8,6 +8,7 @@
 #include "net/url_string.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
+#include "player/security/loaded_movie_security.h"
 
 namespace vxm {
 
@@ -74,9 +75,15 @@ char* Player::ResolveLoadUrlText(const char* url) {
   return TextOf(out);
 }
 
-bool Player::PlayRootMovieBytes(const uint8_t* bytes, size_t n) {
+bool Player::PlayRootMovieBytes(const uint8_t* bytes, size_t n, const char* url) {
   Sprite* level0 = levelZero();
-  if (level0 == nullptr || !level0->PushMovieBytes(bytes, n) || !level0->headerRead) return false;
+  if (level0 == nullptr) return false;
+  if (url != nullptr) {
+    MemFree(level0->url);
+    level0->url = StrDup(url);
+  }
+  if (!level0->PushMovieBytes(bytes, n) || !level0->headerRead) return false;
+  if (url != nullptr) BindLoadedMovieSecurity(level0);
   StartFrameClock();  // playing: the first frame's stream sound starts with it
   level0->GotoFrame(0, false);
   RestartFrameTimer();
@@ -98,6 +105,8 @@ bool Player::QuitIfCorruptMovie() {
 void Player::Reset() {
   bool wasResetting = resetting;
   resetting = true;
+  // Shared objects are written while their movies and contexts still exist.
+  if (storage_ != nullptr) storage_->Reset();
   FinishPrintJob(false);
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
   StopClipSounds();
@@ -111,6 +120,13 @@ void Player::Reset() {
   if (changedVariables() != nullptr) changedVariables()->Clear();
   textBindings.Clear();
   resetting = wasResetting;
+}
+
+void Player::ReleaseStorage() {
+  if (storage_ == nullptr) return;
+  storage_->Reset();
+  delete storage_;
+  storage_ = nullptr;
 }
 
 }  // namespace vxm

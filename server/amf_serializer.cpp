@@ -378,8 +378,14 @@ void AmfSerializer::ReadValue(ScriptValue* slot, uint8_t marker) {
       double time = 0;
       int16_t zone = 0;
       AmfTransferDate(stream_, time, zone);
-      // Dates are made by the global Date constructor; without one there is no object.
-      slot->Clear();
+      // A date is an object of the player's Date class; without the
+      // player's classes there is none.
+      if (stream_.error || classes_ == nullptr || !slot->AssignNewObject(rt_)) {
+        slot->Clear();
+        return;
+      }
+      classes_->SetObjectClass(slot->Object(), "Date");
+      SetDateObjectTime(slot->Object(), time);
       return;
     }
     case kAmfXml: {
@@ -416,7 +422,7 @@ void AmfSerializer::ReadObject(ScriptValue* slot, uint8_t marker) {
   ScriptObject* object = slot->Object();
   ScriptObject* typedClass = nullptr;  // counted while the object is read
   if (marker == kAmfTypedObject) typedClass = ReadTypedClass(object);
-  else if (marker == kAmfObject && classes_ != nullptr) classes_->SetObjectClass(object, "Object");
+  else if (classes_ != nullptr) classes_->SetObjectClass(object, isArray ? "Array" : "Object");
   uint32_t count = 0;
   if (isArray) {
     AmfTransferCount(stream_, count);

@@ -41,11 +41,12 @@ bool EqualsNoCase(const char* a, const char* b) {
 
 }  // namespace
 
-bool WriteSharedObjectImage(ScriptRuntime& rt, const SharedObjectFileInfo& info, ScriptObject* data,
-                            std::vector<uint8_t>* out, bool* empty) {
+bool WriteSharedObjectImage(ScriptRuntime& rt, AmfClassServices* classes, const SharedObjectFileInfo& info,
+                            ScriptObject* data, std::vector<uint8_t>* out, bool* empty) {
   out->clear();
   *empty = true;
   AmfSerializer writer(rt, false);
+  writer.SetClassServices(classes);
   ByteStream& s = writer.stream();
   s.OpenTag(kDataTag, true);
   for (uint8_t b : kSignature) s.WriteU8(b);
@@ -80,12 +81,14 @@ bool WriteSharedObjectImage(ScriptRuntime& rt, const SharedObjectFileInfo& info,
   return true;
 }
 
-SharedObjectReadResult ReadSharedObjectImage(ScriptRuntime& rt, const uint8_t* bytes, size_t count,
+SharedObjectReadResult ReadSharedObjectImage(ScriptRuntime& rt, AmfClassServices* classes, const uint8_t* bytes,
+                                             size_t count,
                                              const char* expectedName, ScriptObject* data,
                                              SharedObjectFileInfo* info, bool* changedPairs) {
   *changedPairs = false;
   if (bytes == nullptr || count < 10 || count > kMaxSharedObjectFileBytes) return kSharedObjectNotAFile;
   AmfSerializer reader(bytes, uint32_t(count), rt, false);
+  reader.SetClassServices(classes);
   ByteStream& s = reader.stream();
   uint32_t length = 0;
   if (s.ReadTagHeader(&length) != kDataTag || length > s.Remaining()) return kSharedObjectNotAFile;

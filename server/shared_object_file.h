@@ -12,6 +12,7 @@
 
 namespace vxm {
 
+class AmfClassServices;
 class ScriptObject;
 class ScriptRuntime;
 
@@ -29,9 +30,10 @@ struct SharedObjectFileInfo {
 
 // The image of the data object's properties in table order: hidden ones only
 // when undefined (deletion markers), functions never. *empty is set when no
-// pair was written. False when the image could not be built.
-bool WriteSharedObjectImage(ScriptRuntime& rt, const SharedObjectFileInfo& info, ScriptObject* data,
-                            std::vector<uint8_t>* out, bool* empty);
+// pair was written. False when the image could not be built. The classes
+// (may be null) give objects read their class and typed objects their name.
+bool WriteSharedObjectImage(ScriptRuntime& rt, AmfClassServices* classes, const SharedObjectFileInfo& info,
+                            ScriptObject* data, std::vector<uint8_t>* out, bool* empty);
 
 enum SharedObjectReadResult {
   kSharedObjectRead = 0,       // the pairs were stored in data
@@ -42,7 +44,8 @@ enum SharedObjectReadResult {
 // the stored byte says changed or sent, else 0). *changedPairs tells whether a
 // stored byte said changed. A file cut short or corrupt inside the pairs
 // keeps the pairs read before the damage.
-SharedObjectReadResult ReadSharedObjectImage(ScriptRuntime& rt, const uint8_t* bytes, size_t count,
+SharedObjectReadResult ReadSharedObjectImage(ScriptRuntime& rt, AmfClassServices* classes, const uint8_t* bytes,
+                                             size_t count,
                                              const char* expectedName, ScriptObject* data,
                                              SharedObjectFileInfo* info, bool* changedPairs);
 

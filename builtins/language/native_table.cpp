@@ -4,6 +4,7 @@
 
 #include "builtins/language/native_dispatchers.h"
 #include "player/interpreter/native_call.h"
+#include "server/shared_object_natives.h"
 
 namespace vxm {
 
@@ -67,7 +68,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2101, &UnbuiltNatives},  // NetStreamNatives
     {2102, &UnbuiltNatives},  // CameraNatives
     {2104, &UnbuiltNatives},  // MicrophoneNatives
-    {2106, &UnbuiltNatives},  // SharedObjectNatives
+    {2106, &SharedObjectNatives},
     {2107, &UnbuiltNatives},  // SystemSettingsNatives
     {2150, &TextRendererNatives},
     {2151, &TextRendererNatives},

@@ -74,7 +74,7 @@ void SecurityRegistry::OpenLocalSecuritySettings(const char* moviePath) {
   globalSettings.SetGlobalSetting("localSecPath", moviePath != nullptr ? moviePath : "");
   globalSettings.SetGlobalNumber("localSecPathTime", GetCurrentTimeMs());
   if (player_ == nullptr) return;
-  std::string url = settingsSiteUrl();
+  std::string url = globals_ != nullptr && globals_->settingsPageUrl != nullptr ? globals_->settingsPageUrl : "";
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += "/go/settmgr_locsecy_" + uiLanguageCode + (authorPromptEnabled ? "_author" : "_user");
   player_->OpenUrlInWindow(url.c_str(), "_blank", true);

@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pins[0].Object()->setClassCode(vxm::kClassSharedObjectData);
     vxm::SharedObjectFileInfo info;
     bool changed = false;
-    if (vxm::ReadSharedObjectImage(rt, data, size, "so", pins[0].Object(), &info, &changed) == vxm::kSharedObjectRead) {
+    if (vxm::ReadSharedObjectImage(rt, nullptr, data, size, "so", pins[0].Object(), &info, &changed) == vxm::kSharedObjectRead) {
       std::vector<uint8_t> image;
       bool empty = false;
       info.name = "so";
-      if (vxm::WriteSharedObjectImage(rt, info, pins[0].Object(), &image, &empty)) {
+      if (vxm::WriteSharedObjectImage(rt, nullptr, info, pins[0].Object(), &image, &empty)) {
         pins[1].AssignNewObject(rt);
-        vxm::ReadSharedObjectImage(rt, image.data(), image.size(), "so", pins[1].Object(), &info, &changed);
+        vxm::ReadSharedObjectImage(rt, nullptr, image.data(), image.size(), "so", pins[1].Object(), &info, &changed);
       }
     }
     for (vxm::ScriptValue& v : pins) v.Clear();

@@ -20,14 +20,14 @@ class SharedObjectFileTest : public AmfSerializerTest {
     info.longRelativePath = longPath;
     Bytes out;
     bool isEmpty = false;
-    EXPECT_TRUE(WriteSharedObjectImage(rt(), info, data, &out, &isEmpty));
+    EXPECT_TRUE(WriteSharedObjectImage(rt(), nullptr, info, data, &out, &isEmpty));
     if (empty != nullptr) *empty = isEmpty;
     return out;
   }
   SharedObjectReadResult Load(const Bytes& bytes, const char* name, ScriptObject* data) {
     SharedObjectFileInfo info;
     bool changed = false;
-    return ReadSharedObjectImage(rt(), bytes.data(), bytes.size(), name, data, &info, &changed);
+    return ReadSharedObjectImage(rt(), nullptr, bytes.data(), bytes.size(), name, data, &info, &changed);
   }
   int Count(ScriptObject* o) {
     int n = 0;

@@ -212,7 +212,7 @@ TEST_F(UrlRequestQueueTest, TheWarningCanLeadToTheSettingsPage) {
   EXPECT_EQ(player_->securityRegistry()->warningState(), 2);
   Frame();
   ASSERT_EQ(player_->opened.size(), 1u);
-  EXPECT_EQ(player_->opened[0], "http://settings.vexil.invalid/go/settmgr_locsecy_en_user _blank");
+  EXPECT_EQ(player_->opened[0], "http://www.vexil.invalid/go/settmgr_locsecy_en_user _blank");
 }
 
 TEST_F(UrlRequestQueueTest, VersionEightMoviesAndADenyingAdministratorGetNoDialog) {

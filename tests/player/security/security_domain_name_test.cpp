@@ -71,12 +71,12 @@ TEST_F(SecurityDomainNameTest, TheFirstUseLocksTheExactSettings) {
 
 TEST_F(SecurityDomainNameTest, TheSettingsSiteUsesTheSuperdomainAndLocksNothing) {
   ASSERT_NE(globals_.settingsSiteUrl, nullptr);
-  const std::string page = std::string(globals_.settingsSiteUrl) + "panel.vxm";  // http://settings.vexil.invalid/...
+  const std::string page = std::string(globals_.settingsSiteUrl) + "panel.vxm";  // https://www.vexil.invalid/support/vexilplayer/sys/...
   SecurityRegistry registry(&globals_);
   SecurityContextRecord* system = registry.SystemContext();
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(Name(page.c_str(), system, false), "vexil.invalid");
-  EXPECT_EQ(Name(page.c_str(), system, true), "settings.vexil.invalid");
+  EXPECT_EQ(Name(page.c_str(), system, true), "www.vexil.invalid");
   const bool before = system->GetExactSettings();
   system->SetExactSettings(!before);
   EXPECT_NE(system->GetExactSettings(), before) << "not locked";

@@ -1,0 +1,20 @@
+// What a player keeps for its movies on the user's disk (shared objects) and
+// the user's decisions (the settings): made by the layer that owns them on
+// first use, and driven by the player once a frame, at a reset and at its end.
+#pragma once
+
+namespace vxm {
+
+class PlayerStorage {
+ public:
+  virtual ~PlayerStorage() = default;
+  // Once a frame, after the timelines and actions.
+  virtual void ServiceFrame() = 0;
+  // Once a frame, before the timelines advance (questions to the user).
+  virtual void ServiceDialog() = 0;
+  // Reset and end of the player: every object is written (without asking)
+  // and dropped, open questions go.
+  virtual void Reset() = 0;
+};
+
+}  // namespace vxm

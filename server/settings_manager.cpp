@@ -1,0 +1,95 @@
+#include "server/settings_manager.h"
+
+#include "core/conversions.h"
+#include "core/security_scope.h"
+#include "net/security_scopes.h"
+#include "player/player.h"
+#include "player/player_globals.h"
+#include "server/storage_services.h"
+
+namespace vxm {
+
+int32_t SettingsManager::AdminStorageLimit() const {
+  PlayerGlobals* globals = services_.player.globals();
+  switch (globals != nullptr ? globals->settings.localStorageLimit : 0) {
+    case 1: return 0;
+    case 2: return 10240;
+    case 3: return 102400;
+    case 4: return 1024000;
+    case 5: return 10240000;
+    default: return -2;
+  }
+}
+
+int32_t SettingsManager::GetStorageLimit(SecurityContext* context) {
+  const int32_t admin = AdminStorageLimit();
+  if (context != nullptr && context->system) return admin == 0 ? -2 : admin;
+  const std::string domain = SettingsStore::DomainOf(context);
+  store.InitDomain(domain);
+  const double klimit = ValueToNumber(services_.player, store.GetSetting(domain, "klimit"));
+  // A stored limit that is no number reads as 0 (no room).
+  int32_t limit = klimit == klimit && klimit > -1e9 && klimit < 1e9 ? int32_t(klimit) : 0;
+  if (limit > 0) limit = limit > INT32_MAX / 1024 ? INT32_MAX : limit * 1024;
+  if (admin == -2) return limit;
+  return limit > -2 && limit < admin ? limit : admin;
+}
+
+void SettingsManager::RequestStorage(SecurityContext* context, uint32_t needed, uint32_t serial) {
+  const int32_t limit = GetStorageLimit(context);
+  const int32_t admin = AdminStorageLimit();
+  if ((limit >= 0 && int64_t(needed) <= limit) || (admin != -2 && int64_t(needed) > admin)) {
+    SystemScriptScope scope(services_.player);
+    services_.registry.StorageDecided(serial, needed);
+    return;
+  }
+  SettingsRequest request;
+  request.kind = SettingsRequest::kStorage;
+  request.context = context;
+  request.serial = serial;
+  request.neededBytes = needed;
+  requests_.push_back(request);
+}
+
+void SettingsManager::AnswerStorage(const SettingsRequest& request) {
+  if (request.serial < 0) return;
+  services_.registry.StorageDecided(uint32_t(request.serial), request.neededBytes);
+}
+
+void SettingsManager::ServiceDialog() {
+  // Answered requests go, their objects committed.
+  while (!requests_.empty() && requests_.front().state == SettingsRequest::kAnswered) {
+    const SettingsRequest done = requests_.front();
+    requests_.erase(requests_.begin());
+    store.Commit(SettingsStore::DomainOf(done.context));
+  }
+  if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
+  // Requests that the settings now decide need no question.
+  for (size_t i = 0; i < requests_.size();) {
+    SettingsRequest& r = requests_[i];
+    if (r.kind == SettingsRequest::kStorage && r.state == SettingsRequest::kWaiting) {
+      const int32_t limit = GetStorageLimit(r.context);
+      if (limit == -1 || limit == -2 || int64_t(r.neededBytes) <= limit) {
+        const SettingsRequest decided = r;
+        requests_.erase(requests_.begin() + long(i));
+        AnswerStorage(decided);
+        continue;
+      }
+    }
+    ++i;
+  }
+  if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
+  // No dialog can be shown: the request counts as unanswered.
+  SettingsRequest& head = requests_.front();
+  head.state = SettingsRequest::kAnswered;
+  if (head.kind == SettingsRequest::kStorage) {
+    const SettingsRequest copy = head;
+    AnswerStorage(copy);
+  }
+}
+
+void SettingsManager::Reset() {
+  requests_.clear();
+  store.Reset();
+}
+
+}  // namespace vxm

@@ -1,0 +1,61 @@
+// SettingsManager: what the player asks of the user's settings (storage
+// limits, trusted paths, the standing cross-domain answer) and the queue of
+// questions to the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/settings_store.h"
+
+namespace vxm {
+
+class StorageServices;
+struct SecurityContext;
+
+// A question waiting for the user.
+struct SettingsRequest {
+  enum Kind : int { kPanel = 0, kStorage = 1, kPrivacy = 2, kProductPanel = 3, kCrossDomain = 5 };
+  enum State : int { kWaiting = 0, kShown = 1, kAnswered = 2, kInterrupted = 3 };
+  int kind = kPanel;
+  int state = kWaiting;
+  SecurityContext* context = nullptr;
+  int32_t panel = -1;
+  int64_t serial = -1;  // kStorage: the shared object that waits
+  uint32_t neededBytes = 0;
+};
+
+class SettingsManager {
+ public:
+  explicit SettingsManager(StorageServices& services) : services_(services), store(services) {}
+
+  // The administrator's level as bytes: 0, 10240, 102400, 1024000,
+  // 10240000 for levels 1 to 5; -2 (no limit) otherwise.
+  int32_t AdminStorageLimit() const;
+  // The domain's limit in bytes, -1 (never store, never ask) or -2 (none).
+  int32_t GetStorageLimit(SecurityContext* context);
+  // A flush needs more room than the limit gives: answered at once when the
+  // limit suffices or the administrator's never would, else queued.
+  void RequestStorage(SecurityContext* context, uint32_t needed, uint32_t serial);
+
+  // Each frame: answered requests go; the next one is shown (or, while no
+  // dialog can be shown, answered as unanswered).
+  void ServiceDialog();
+  // Open questions go, the decisions of this run are forgotten.
+  void Reset();
+
+  const std::vector<SettingsRequest>& requests() const { return requests_; }
+
+ private:
+  StorageServices& services_;
+
+ public:
+  SettingsStore store;
+
+ private:
+  void AnswerStorage(const SettingsRequest& request);
+  std::vector<SettingsRequest> requests_;
+};
+
+}  // namespace vxm

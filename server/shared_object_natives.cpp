@@ -1,0 +1,189 @@
+#include "server/shared_object_natives.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/conversions.h"
+#include "core/interpreter/native_call.h"
+#include "core/mem_alloc.h"
+#include "core/prop_entry.h"
+#include "core/script_object.h"
+#include "net/security_registry.h"
+#include "player/clip_loading.h"
+#include "player/player.h"
+#include "server/shared_object_paths.h"
+#include "server/shared_object_usage.h"
+#include "server/storage_services.h"
+
+namespace vxm {
+namespace {
+
+enum SharedObjectMethod {
+  kConnect = 0,
+  kSend = 1,
+  kFlush = 2,
+  kClose = 3,
+  kGetSize = 4,
+  kSetFps = 5,
+  kClear = 6,
+  kGetLocalLookup = 202,
+  kGetRemoteLookup = 203,
+  kGetLocalCreate = 204,
+  kGetRemoteCreate = 205,
+  kDeleteAll = 206,
+  kGetDiskUsage = 207,
+};
+
+std::string ArgumentText(Player& player, ScriptValue v) {
+  char* text = ValueToCString(player, v);
+  std::string s = text != nullptr ? text : "";
+  MemFree(text);
+  return s;
+}
+
+bool IsGiven(ScriptValue v) { return !v.IsUndefined() && !v.IsNull(); }
+
+// "SharedObject.Failed" to System.onStatus (the global object's when System
+// is missing).
+void ReportCreationFailure(Player& player) {
+  ScriptObject* global = player.GetGlobalObject(true);
+  if (global == nullptr) return;
+  PropEntry* system = global->GetPropertyByName(player, "System");
+  ScriptObject* target = system != nullptr && system->value.IsObject() ? system->value.Object() : global;
+  ScriptValue info = ScriptValue::Undefined();
+  if (!info.AssignNewObject(player)) return;
+  info.Object()->PutStringByName(player, "code", "SharedObject.Failed");
+  info.Object()->PutStringByName(player, "level", "error");
+  info.Object()->PutStringByName(player, "description", "Could not create shared object.");
+  CallObjectHandler(player, target, "onStatus", info);
+  info.Clear();
+}
+
+struct LocalRequest {
+  std::string name;
+  std::string localPath;
+  bool hasLocalPath = false;
+  bool secure = false;
+};
+
+LocalRequest ReadLocalArguments(Player& player, const ScriptValue* args, int count) {
+  LocalRequest r;
+  if (count > 0) r.name = ArgumentText(player, args[0]);
+  if (count > 1 && IsGiven(args[1])) {
+    r.localPath = ArgumentText(player, args[1]);
+    r.hasLocalPath = true;
+  }
+  r.secure = count > 2 && ToBoolean(player, args[2]);
+  return r;
+}
+
+SecurityContextRecord* RunningRecord(Player& player) {
+  SecurityContext* running = player.RunningContext();
+  return running != nullptr ? static_cast<SecurityContextRecord*>(running->record) : nullptr;
+}
+
+// The paths of a getLocal for the running movie; false when refused.
+bool LocalPaths(StorageServices& services, SecurityContextRecord* context, const LocalRequest& r, bool lookup,
+                SharedObjectPaths* out) {
+  if (context == nullptr) return false;
+  // A secure object is only for movies served over https.
+  if (r.secure && !IsHttpsUrl(context->url.text.Data())) return false;
+  SharedObjectPathRequest request;
+  request.context = context;
+  request.name = r.name.c_str();
+  request.localPath = r.hasLocalPath ? r.localPath.c_str() : nullptr;
+  request.secure = r.secure;
+  request.lookup = lookup;
+  return services.BuildPaths(request, out);
+}
+
+void GetLocalLookup(NativeCall* call, StorageServices& services) {
+  Player& player = *call->player;
+  call->result.SetNull();
+  const LocalRequest r = ReadLocalArguments(player, call->argv, call->argc);
+  SharedObjectPaths paths;
+  if (!LocalPaths(services, RunningRecord(player), r, false, &paths)) return;
+  if (SharedObject* found = services.registry.FindLocal(paths.identityPath, r.secure)) {
+    call->result.SetObject(player, found->scriptObject());
+  }
+}
+
+void GetLocalCreate(NativeCall* call, StorageServices& services) {
+  Player& player = *call->player;
+  if (call->argc < 3 || !call->argv[0].IsObject()) return;
+  ScriptObject* object = call->argv[0].Object();
+  if (object->classCode() != kClassObject || services.registry.Find(object) != nullptr) return;
+  const LocalRequest r = ReadLocalArguments(player, call->argv + 1, call->argc - 1);
+  SecurityContextRecord* context = RunningRecord(player);
+  SharedObjectPaths paths;
+  if (!LocalPaths(services, context, r, true, &paths) ||
+      services.CreateLocalObject(object, paths, r.name.c_str(), r.secure, context) == nullptr) {
+    ReportCreationFailure(player);
+    return;
+  }
+  call->result.SetBool(true);
+}
+
+// deleteAll and getDiskUsage: for the settings site's own movies only.
+void DomainUsage(NativeCall* call, StorageServices& services, bool deleteFirst) {
+  Player& player = *call->player;
+  SecurityContext* running = player.RunningContext();
+  if (running == nullptr || !running->system || call->argc < 1 || !call->argv[0].IsStringOrName()) return;
+  std::string url = ArgumentText(player, call->argv[0]);
+  if (url.compare(0, 9, "http://a.") == 0) url.erase(7, 2);
+  if (deleteFirst) DeleteDomainObjects(services, nullptr, url.c_str());
+  call->result.SetNumber(player, double(GetDomainUsage(services, nullptr, url.c_str())));
+}
+
+void Flush(NativeCall* call, SharedObject* peer) {
+  Player& player = *call->player;
+  if ((peer->flags & kSharedObjectPersistsLocally) == 0) return;
+  double minimum = call->argc > 0 && call->argv[0].IsNumber() ? ValueToNumber(player, call->argv[0]) : 0;
+  if (!(minimum > 0)) minimum = 0;
+  if (minimum > double(UINT32_MAX)) minimum = double(UINT32_MAX);
+  const FlushResult result = peer->Flush(true, uint32_t(minimum));
+  if (result == kFlushPending) {
+    call->result.SetStringCopy(player, "pending", 8);
+  } else {
+    call->result.SetBool(result == kFlushDone);
+  }
+}
+
+void Clear(SharedObject* peer) {
+  if (!peer->CreateData()) return;
+  peer->version = 0;
+  peer->needsSave = true;
+  peer->Flush(false, 0);
+}
+
+}  // namespace
+
+void SharedObjectNatives(NativeCall* call) {
+  Player& player = *call->player;
+  StorageServices* services = StorageServices::Of(player);
+  if (services == nullptr) return;
+  switch (call->methodIndex) {
+    case kGetLocalLookup: return GetLocalLookup(call, *services);
+    case kGetLocalCreate: return GetLocalCreate(call, *services);
+    case kDeleteAll: return DomainUsage(call, *services, true);
+    case kGetDiskUsage: return DomainUsage(call, *services, false);
+    case kGetRemoteLookup:
+    case kGetRemoteCreate:
+      return;  // remote objects need the streaming connection
+    default:
+      break;
+  }
+  SharedObject* peer = call->thisValue.IsObject() ? services->registry.Find(call->thisValue.Object()) : nullptr;
+  if (peer == nullptr) return;
+  switch (call->methodIndex) {
+    case kFlush: return Flush(call, peer);
+    case kClose: return peer->Close(true);
+    case kGetSize: return call->result.SetNumber(player, double(peer->ImageSize()));
+    case kClear: return Clear(peer);
+    default:
+      return;  // connect, send, setFps: remote objects
+  }
+}
+
+}  // namespace vxm

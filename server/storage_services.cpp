@@ -1,0 +1,92 @@
+#include "server/storage_services.h"
+
+#include "core/name_paths.h"
+#include "core/string_buffer.h"
+#include "core/prop_entry.h"
+#include "core/script_object.h"
+#include "net/security_domains.h"
+#include "net/security_registry.h"
+#include "net/url_string.h"
+#include "player/player.h"
+#include "player/player_globals.h"
+
+namespace vxm {
+
+StorageServices::StorageServices(Player& owner) : player(owner), registry(owner), settings(*this) {}
+
+StorageServices::~StorageServices() { Reset(); }
+
+StorageServices* StorageServices::Of(Player& player) {
+  if (player.storage() != nullptr) return static_cast<StorageServices*>(player.storage());
+  auto* services = new (std::nothrow) StorageServices(player);
+  if (services != nullptr) player.AttachStorage(services);
+  return services;
+}
+
+void StorageServices::ServiceFrame() {
+  // Remote objects send their changes here once they exist; local objects
+  // are written on flush, close, clear and at the reset.
+}
+
+void StorageServices::ServiceDialog() { settings.ServiceDialog(); }
+
+void StorageServices::Reset() {
+  settings.Reset();
+  registry.DestroyAll();
+}
+
+const SharedObjectRoots& StorageServices::roots() {
+  if (!rootsLooked_ || roots_.objectRoot.empty()) {
+    rootsLooked_ = true;
+    GetStorageRoots(&roots_);
+  }
+  return roots_;
+}
+
+const std::string& StorageServices::makerDomain() {
+  if (makerDomain_.empty()) {
+    PlayerGlobals* globals = player.globals();
+    const char* site = globals != nullptr && globals->settingsSiteUrl != nullptr ? globals->settingsSiteUrl : "";
+    StringBuffer text(site);
+    SchemeList schemes;
+    GetSecurityDomainOfUrl(schemes, &text, false);
+    makerDomain_ = text.Data() != nullptr ? text.Data() : "";
+  }
+  return makerDomain_;
+}
+
+bool StorageServices::BuildPaths(const SharedObjectPathRequest& request, SharedObjectPaths* out) {
+  return BuildSharedObjectPaths(roots(), request, makerDomain().c_str(), out);
+}
+
+SharedObject* StorageServices::CreateLocalObject(ScriptObject* scriptObject, const SharedObjectPaths& paths,
+                                                const char* name, bool secure, SecurityContext* context) {
+  ScriptValue made = ScriptValue::Undefined();
+  if (scriptObject == nullptr) {
+    if (!made.AssignNewObject(player)) return nullptr;
+    scriptObject = made.Object();
+    // The object answers like one from SharedObject.getLocal.
+    ScriptObject* global = player.GetGlobalObject(true);
+    PropEntry* cls = global != nullptr ? global->GetPropertyByName(player, "SharedObject") : nullptr;
+    if (cls != nullptr && cls->value.IsObject()) {
+      PropEntry* proto = cls->value.Object()->GetPropertyByName(player, "prototype");
+      if (proto != nullptr) scriptObject->SetProto(player, proto->value, 0);
+    }
+  }
+  SharedObject* peer = registry.Create(scriptObject);
+  made.Clear();
+  if (peer == nullptr) return nullptr;
+  scriptObject->SetNativeData(reinterpret_cast<uintptr_t>(peer));
+  scriptObject->setClassCode(kClassSharedObject);
+  peer->SetPaths(paths);
+  peer->name = name != nullptr && name[0] == '/' ? name + 1 : (name != nullptr ? name : "");
+  peer->flags = kSharedObjectPersistsLocally | kSharedObjectLocal | (secure ? uint32_t(kSharedObjectSecure) : 0u);
+  peer->context = context;
+  auto* record = context != nullptr ? static_cast<SecurityContextRecord*>(context->record) : nullptr;
+  if (record != nullptr && record->url.text.Data() != nullptr) peer->creatorUrl = record->url.text.Data();
+  if (!peer->CreateData()) return nullptr;
+  peer->Load(paths.legacyPath);
+  return peer;
+}
+
+}  // namespace vxm

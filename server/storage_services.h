@@ -1,0 +1,53 @@
+// The player's storage services: its shared-object registry and settings
+// manager, the storage roots and the maker's domain. Attached to the player
+// on first use; the player drives them through PlayerStorage.
+#pragma once
+
+#include <string>
+
+#include "player/player_storage.h"
+#include "server/settings_manager.h"
+#include "server/shared_object.h"
+#include "server/shared_object_paths.h"
+
+namespace vxm {
+
+class Player;
+struct SecurityContextRecord;
+
+class StorageServices : public PlayerStorage {
+ public:
+  explicit StorageServices(Player& player);
+  ~StorageServices() override;
+
+  // The player's services, attached now when missing; null without memory.
+  static StorageServices* Of(Player& player);
+
+  void ServiceFrame() override;
+  void ServiceDialog() override;
+  void Reset() override;
+
+  // The roots under the user's data folder, found on first use; empty when
+  // there is none (no object can then be stored).
+  const SharedObjectRoots& roots();
+  // The domain folder name of the maker's own site (owner of the reserved
+  // settings area).
+  const std::string& makerDomain();
+  // BuildSharedObjectPaths with this player's roots and maker domain.
+  bool BuildPaths(const SharedObjectPathRequest& request, SharedObjectPaths* out);
+  // A new local object at those paths, for the script object (a new one of
+  // the SharedObject class when null), with its file read; null on failure.
+  SharedObject* CreateLocalObject(ScriptObject* scriptObject, const SharedObjectPaths& paths, const char* name,
+                                  bool secure, SecurityContext* context);
+
+  Player& player;
+  SharedObjectRegistry registry;
+  SettingsManager settings;
+
+ private:
+  SharedObjectRoots roots_;
+  bool rootsLooked_ = false;
+  std::string makerDomain_;
+};
+
+}  // namespace vxm

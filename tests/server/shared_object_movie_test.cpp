@@ -1,0 +1,194 @@
+// Shared objects as movies use them: getLocal, data of every kind written by
+// flush and read back by the next run (in this process and in another one),
+// getSize equal to the file, clear, the local-path rules, the secure flag,
+// and the storage limit with its status events.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/storage_files.h"
+#include "server/shared_object_paths.h"
+#include "tests/server/script_movie.h"
+#include "tests/server/temp_user_folders.h"
+#include "tests/tools/run_in_process.h"
+
+namespace vxm {
+namespace {
+
+// Assembly text: the value at a dotted path of variables and members.
+std::string Value(const std::string& dotted) {
+  std::string out;
+  size_t start = 0;
+  bool first = true;
+  while (start <= dotted.size()) {
+    size_t dot = dotted.find('.', start);
+    if (dot == std::string::npos) dot = dotted.size();
+    out += "Push \"" + dotted.substr(start, dot - start) + "\"\n" + (first ? "ReadVariable\n" : "ReadMember\n");
+    first = false;
+    start = dot + 1;
+  }
+  return out;
+}
+std::string Trace(const std::string& valueCode) { return valueCode + "Trace\n"; }
+// object.method(args...) with the arguments' code in order.
+std::string Call(const std::string& object, const std::string& method, const std::vector<std::string>& args = {}) {
+  std::string out;
+  for (auto a = args.rbegin(); a != args.rend(); ++a) out += *a;
+  out += "Push " + std::to_string(args.size()) + "\n" + Value(object) + "Push \"" + method + "\"\nCallMember\n";
+  return out;
+}
+std::string Set(const std::string& object, const std::string& member, const std::string& valueCode) {
+  return Value(object) + "Push \"" + member + "\"\n" + valueCode + "WriteMember\n";
+}
+std::string SetVariable(const std::string& name, const std::string& valueCode) {
+  return "Push \"" + name + "\"\n" + valueCode + "WriteVariable\n";
+}
+std::string Literal(const std::string& item) { return "Push " + item + "\n"; }
+std::string GetLocal(const std::string& name, const std::string& extra = "") {
+  std::string args = extra.empty() ? "" : extra;
+  return args + Literal("\"" + name + "\"") + Literal(extra.empty() ? "1" : "2") + Value("SharedObject") +
+         "Push \"getLocal\"\nCallMember\n";
+}
+std::string Stop() { return "Stop\n"; }
+
+class SharedObjectMovieTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(folders_.path().empty()); }
+
+  std::string MoviePath(const std::string& name) { return folders_.path() + "/" + name; }
+  std::string Write(const std::string& name, const std::vector<std::string>& frames) {
+    const std::string path = MoviePath(name);
+    test::WriteFile(path, test::ScriptMovie(frames));
+    return path;
+  }
+  // Runs a movie in this process; its trace lines.
+  std::string Run(const std::string& path, int frames = 3, const std::string& events = "") {
+    std::vector<std::string> args = {"--trace", "--frames", std::to_string(frames)};
+    if (!events.empty()) {
+      const std::string eventsPath = path + ".events";
+      test::WriteFile(eventsPath, tools::Bytes(events.begin(), events.end()));
+      args.push_back("--events");
+      args.push_back(eventsPath);
+    }
+    args.push_back(path);
+    tools::RunResult r = tools::RunTool(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+  }
+  // Runs a movie as its own process.
+  std::string RunProcess(const std::string& path, int frames = 3) {
+    const std::string out = path + ".out";
+    const std::string command = std::string(VXM_RUN_PATH) + " --trace --frames " + std::to_string(frames) + " '" +
+                                path + "' > '" + out + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> bytes;
+    ReadStorageFile(out.c_str(), 1 << 20, &bytes);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // The object file of a local movie in this test's folder.
+  std::string LocalFile(const std::string& movie, const std::string& object) {
+    SharedObjectRoots roots;
+    EXPECT_TRUE(GetStorageRoots(&roots));
+    // The movie's path without its first folder (the volume of other systems).
+    std::string path = MoviePath(movie).substr(1);
+    path = path.substr(path.find('/') + 1);
+    return roots.objectRoot + "/localhost/" + path + "/" + object + ".sol";
+  }
+
+  test::TempUserFolders folders_;
+};
+
+TEST_F(SharedObjectMovieTest, DataOfEveryKindOutlivesThePlayer) {
+  const std::string writer = Write(
+      "m.vxm",
+      {SetVariable("so", GetLocal("game")) +
+       Set("so.data", "num", Literal("42")) + Set("so.data", "text", Literal("\"caf\xC3\xA9\"")) +
+       Set("so.data", "yes", Literal("true")) + Set("so.data", "nothing", Literal("null")) +
+       Set("so.data", "undef", Literal("undefined")) +
+       Set("so.data", "list", Literal("\"x\"") + Literal("7") + Literal("2") + "MakeArray\n") +
+       Set("so.data", "when", Literal("86400000") + Literal("1") + Literal("\"Date\"") + "ConstructNamed\n") +
+       Set("so.data", "inner", Literal("0") + "MakeObject\n") + Set("so.data.inner", "deep", Literal("0") + "MakeObject\n") +
+       Set("so.data.inner.deep", "v", Literal("1")) + Trace(Call("so", "flush")) +
+       // A change three levels down marks the object changed again.
+       Set("so.data.inner.deep", "v", Literal("\"deeper\"")) + Trace(Call("so", "flush")) +
+       Trace(Call("so", "getSize")) + Stop()});
+  const std::string written = Run(writer);
+  uint64_t size = 0;
+  ASSERT_TRUE(StorageFileSize(LocalFile("m.vxm", "game").c_str(), &size));
+  EXPECT_EQ(written, "trace: true\ntrace: true\ntrace: " + std::to_string(size) + "\n");
+  EXPECT_GT(size, 60u);
+
+  // Another movie at the same path reads it back, in another process.
+  const std::string readBack =
+      SetVariable("so", GetLocal("game")) + Trace(Value("so.data.num")) + Trace(Value("so.data.text")) +
+      Trace(Value("so.data.yes")) + Trace(Value("so.data.nothing")) + Trace(Value("so.data.undef") + "TypeName\n") +
+      Trace(Value("so.data.list")) + Trace(Call("so.data.when", "getTime")) + Trace(Value("so.data.inner.deep.v")) +
+      Trace(Call("so", "getSize")) + Stop();
+  Write("m.vxm", {readBack});
+  const std::string expected = "trace: 42\ntrace: caf\xC3\xA9\ntrace: true\ntrace: null\ntrace: undefined\n"
+                               "trace: 7,x\ntrace: 86400000\ntrace: deeper\ntrace: " + std::to_string(size) + "\n";
+  EXPECT_EQ(RunProcess(MoviePath("m.vxm")), expected);
+  EXPECT_EQ(Run(MoviePath("m.vxm")), expected);
+}
+
+TEST_F(SharedObjectMovieTest, SameNameSameObjectAndSecureNeedsHttps) {
+  const std::string onStatus = Set("System", "onStatus",
+                                   "function (info)\n" + Trace(Value("info.code")) + Trace(Value("info.level")) +
+                                       Trace(Value("info.description")) + "end\n");
+  const std::string movie = Write(
+      "m.vxm", {onStatus + SetVariable("a", GetLocal("x")) + SetVariable("b", GetLocal("x")) +
+                Trace(Value("a") + Value("b") + "Identical\n") +
+                SetVariable("c", Literal("true") + Literal("null") + Literal("\"x\"") + Literal("3") + Value("SharedObject") +
+                                     "Push \"getLocal\"\nCallMember\n") +
+                Trace(Value("c")) + Stop()});
+  EXPECT_EQ(Run(movie), "trace: true\ntrace: SharedObject.Failed\ntrace: error\n"
+                        "trace: Could not create shared object.\ntrace: null\n");
+}
+
+TEST_F(SharedObjectMovieTest, LocalPathSharesAnObjectBetweenMoviePaths) {
+  ASSERT_EQ(system(("mkdir -p '" + MoviePath("one") + "' '" + MoviePath("two") + "'").c_str()), 0);
+  const std::string common = "\"" + MoviePath("").substr(0, MoviePath("").size() - 1) + "\"";
+  // Without a local path each movie has its own object; with a folder both
+  // paths lie in, they share one; a folder that is not theirs is refused.
+  const std::string first = Write("one/m.vxm", {SetVariable("own", GetLocal("s")) + Set("own.data", "v", Literal("1")) +
+                                                 Trace(Call("own", "flush")) +
+                                                 SetVariable("shared", GetLocal("s", Literal("\"/\""))) +
+                                                 Set("shared.data", "v", Literal("\"both\"")) +
+                                                 Trace(Call("shared", "flush")) +
+                                                 Trace(GetLocal("s", Literal("\"/nowhere\""))) + Stop()});
+  EXPECT_EQ(Run(first), "trace: true\ntrace: true\ntrace: null\n");
+  const std::string second =
+      Write("two/m.vxm", {Trace(GetLocal("s") + "Push \"data\"\nReadMember\nPush \"v\"\nReadMember\nTypeName\n") +
+                          Trace(GetLocal("s", Literal("\"/\"")) + "Push \"data\"\nReadMember\nPush \"v\"\nReadMember\n") + Stop()});
+  EXPECT_EQ(Run(second), "trace: undefined\ntrace: both\n");
+}
+
+TEST_F(SharedObjectMovieTest, ClearRemovesTheFile) {
+  const std::string movie =
+      Write("m.vxm", {SetVariable("so", GetLocal("c")) + Set("so.data", "v", Literal("1")) + Trace(Call("so", "flush")) +
+                      Trace(Call("so", "getSize")) + Call("so", "clear") + "Drop\n" + Trace(Value("so.data.v") + "TypeName\n") +
+                      Trace(Call("so", "getSize")) + Stop()});
+  const std::string out = Run(movie);
+  EXPECT_EQ(out.substr(0, 13), "trace: true\nt");
+  EXPECT_NE(out.find("trace: undefined\ntrace: 0\n"), std::string::npos) << out;
+  EXPECT_FALSE(StorageFileSize(LocalFile("m.vxm", "c").c_str(), nullptr));
+}
+
+TEST_F(SharedObjectMovieTest, OverTheLimitThePendingFlushFailsWithoutAnAnswer) {
+  const std::string onStatus =
+      Set("so", "onStatus", "function (info)\n" + Trace(Value("info.code")) + Trace(Value("info.level")) + "end\n");
+  // 150 KB of text: above the 100 KB a new domain gets.
+  const std::string movie = Write(
+      "m.vxm",
+      {SetVariable("so", GetLocal("big")) + onStatus + SetVariable("t", Literal("\"0123456789\"")) +
+       SetVariable("i", Literal("0")) + "Loop:\n" + SetVariable("t", Value("t") + Value("t") + "Add\n") +
+       SetVariable("i", Value("i") + "Increment\n") + Value("i") + Literal("14") + "Less\nJumpIf Loop\n" +
+       Set("so.data", "t", Value("t")) + Trace(Call("so", "flush")), Stop()});
+  EXPECT_EQ(Run(movie), "trace: pending\ntrace: SharedObject.Flush.Failed\ntrace: error\n");
+  EXPECT_FALSE(StorageFileSize(LocalFile("m.vxm", "big").c_str(), nullptr));
+}
+
+}  // namespace
+}  // namespace vxm
