@@ -1,8 +1,8 @@
 #include "server/settings_manager.h"
 
-#include "core/conversions.h"
-#include "core/security_scope.h"
-#include "net/security_scopes.h"
+#include "core/script/conversions.h"
+#include "core/script/security_scope.h"
+#include "player/security/security_scopes.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/storage_services.h"

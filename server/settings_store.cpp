@@ -1,13 +1,13 @@
 #include "server/settings_store.h"
 
-#include "core/conversions.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
-#include "core/security_scope.h"
-#include "net/security_registry.h"
+#include "core/script/conversions.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/security_scope.h"
+#include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "player/player.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "server/storage_services.h"
 
 namespace vxm {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/script_value.h"
+#include "core/script/script_value.h"
 
 namespace vxm {
 

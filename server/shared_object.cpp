@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/interpreter/function_call.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
-#include "core/security_scope.h"
-#include "core/shared_object_tracking.h"
-#include "player/clip_loading.h"
+#include "player/interpreter/function_call.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/security_scope.h"
+#include "core/script/shared_object_tracking.h"
+#include "player/loading/clip_loading.h"
 #include "player/player.h"
 
 namespace vxm {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/gc_root.h"
-#include "core/shared_object_records.h"
+#include "core/memory/gc_root.h"
+#include "core/script/shared_object_records.h"
 #include "server/shared_object_paths.h"
 
 namespace vxm {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/mem_alloc.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
 #include "platform/storage_files.h"
 #include "server/amf0_types.h"
 #include "server/amf_serializer.h"

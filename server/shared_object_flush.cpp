@@ -2,9 +2,9 @@
 // storage limit.
 #include <algorithm>
 
-#include "core/script_object.h"
-#include "core/security_scope.h"
-#include "core/shared_object_tracking.h"
+#include "core/script/script_object.h"
+#include "core/script/security_scope.h"
+#include "core/script/shared_object_tracking.h"
 #include "platform/file_io.h"
 #include "platform/storage_files.h"
 #include "player/player.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/conversions.h"
-#include "core/interpreter/native_call.h"
-#include "core/mem_alloc.h"
-#include "core/prop_entry.h"
-#include "core/script_object.h"
-#include "net/security_registry.h"
-#include "player/clip_loading.h"
+#include "core/script/conversions.h"
+#include "player/interpreter/native_call.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "player/security/security_registry.h"
+#include "player/loading/clip_loading.h"
 #include "player/player.h"
 #include "server/shared_object_paths.h"
 #include "server/shared_object_usage.h"

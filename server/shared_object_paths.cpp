@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "net/security_registry.h"
+#include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "platform/file_io.h"
 #include "platform/random_bytes.h"

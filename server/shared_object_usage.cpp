@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "net/security_registry.h"
+#include "player/security/security_registry.h"
 #include "platform/storage_files.h"
 #include "player/player.h"
 #include "server/storage_services.h"

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/garbage_collector.h"
-#include "core/gc_root.h"
-#include "core/page_heap.h"
-#include "core/script_object.h"
-#include "core/script_runtime.h"
+#include "core/memory/garbage_collector.h"
+#include "core/memory/gc_root.h"
+#include "core/memory/page_heap.h"
+#include "core/script/script_object.h"
+#include "core/script/script_runtime.h"
 #include "server/shared_object_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

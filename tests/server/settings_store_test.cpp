@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "core/conversions.h"
-#include "core/script_object.h"
-#include "net/security_registry.h"
+#include "core/script/conversions.h"
+#include "core/script/script_object.h"
+#include "player/security/security_registry.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "platform/storage_files.h"
-#include "player/sprite.h"
+#include "player/movie/sprite.h"
 #include "server/storage_services.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/prop_entry.h"
+#include "core/script/prop_entry.h"
 #include "server/shared_object_file.h"
 #include "tests/server/amf_serializer_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "net/security_registry.h"
+#include "player/security/security_registry.h"
 #include "platform/file_io.h"
 #include "platform/storage_files.h"
 #include "server/shared_object_paths.h"

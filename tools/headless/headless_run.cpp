@@ -1,6 +1,6 @@
 #include "tools/headless/headless_run.h"
 
-#include "core/string_buffer.h"
+#include "core/base/string_buffer.h"
 #include "net/file_url_paths.h"
 #include "platform/file_io.h"
 #include "platform/working_directory.h"
