@@ -61,4 +61,11 @@ bool FileUrlToPosixPath(const UrlString& url, StringBuffer* out) {
   return LocalPathToPosixPath(url.path.Data(), out);
 }
 
+bool PosixPathIsAtOrBelow(const char* path, const char* root) {
+  if (path == nullptr || root == nullptr || root[0] == 0) return false;
+  const size_t n = std::strlen(root);
+  if (std::strncmp(path, root, n) != 0) return false;
+  return path[n] == 0 || path[n] == '/' || root[n - 1] == '/';
+}
+
 }  // namespace vxm

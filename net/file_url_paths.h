@@ -20,5 +20,7 @@ bool PosixPathToFileUrl(const char* posixPath, StringBuffer* out);
 bool LocalPathToPosixPath(const char* localPath, StringBuffer* out);
 // The POSIX path of a parsed file URL (kind File, non-empty path).
 bool FileUrlToPosixPath(const UrlString& url, StringBuffer* out);
+// The path is root itself or lies below it ("/a/bc" is not below "/a/b").
+bool PosixPathIsAtOrBelow(const char* path, const char* root);
 
 }  // namespace vxm

@@ -66,6 +66,14 @@ void PlayerGlobals::Initialise() {
   SetSettingsSubdomain(kDefaultSettingsSubdomain);
   makerSiteUrl = CopyText(kMakerSiteUrl);
   settings.Reset();
+  adminFolder.clear();
+  systemTrust.clear();
+  userTrust.clear();
+  authorSecurityPrompt = false;
+  // The administrator's file, where the host has one: its values replace the
+  // defaults (Convert8kAnd16kAudio included: the administrator's choice
+  // holds).
+  if (adminLoader_ != nullptr) adminLoader_(this);
   if (localSandbox == nullptr) localSandbox = new LocalSandboxSetting;
   if (!localSandbox->set) {
     localSandbox->value = 1;
@@ -93,6 +101,10 @@ void PlayerGlobals::TearDown() {
   delete localSandbox;
   localSandbox = nullptr;
 }
+
+PlayerGlobals::AdminLoader PlayerGlobals::adminLoader_ = nullptr;
+
+void PlayerGlobals::SetAdminLoader(AdminLoader loader) { adminLoader_ = loader; }
 
 void PlayerGlobals::SetSettingsSubdomain(const char* subdomain) {
   const std::string host = std::string(subdomain) + "." + kSettingsDomain;

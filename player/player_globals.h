@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/base/random.h"
 
@@ -81,6 +83,13 @@ class PlayerGlobals {
   std::recursive_mutex contextLock;
   AaSettings* aaSettings = nullptr;  // made on first use (text/antialias/aa_settings.h)
   AdminSettings settings;
+  // Where the administrator file was looked for first (ends with '/'), and
+  // what the trust files of the system and user locations trust (POSIX
+  // paths), read with the administrator settings.
+  std::string adminFolder;
+  std::vector<std::string> systemTrust;
+  std::vector<std::string> userTrust;
+  bool authorSecurityPrompt = false;
   LocalSandboxSetting* localSandbox = nullptr;
   // The settings site, whose movies run in the system context (the secure
   // URL, below the reserved area of the settings objects), and the base of
@@ -93,6 +102,10 @@ class PlayerGlobals {
   void SetSettingsSubdomain(const char* subdomain);
   static constexpr const char* kSettingsDomain = "vexil.invalid";
   static constexpr const char* kDefaultSettingsSubdomain = "www";
+  // Reads the administrator settings into a context that is being set up;
+  // the host sets it before its first player is made.
+  using AdminLoader = void (*)(PlayerGlobals* globals);
+  static void SetAdminLoader(AdminLoader loader);
   uint32_t buttonHeld = 0;
   // Text fields insert (1) or overwrite (0) typed text; the Insert key toggles it.
   uint32_t insertMode = 1;
@@ -105,6 +118,7 @@ class PlayerGlobals {
 
   int32_t referenceCount_ = 0;
   int32_t initCount_ = 0;
+  static AdminLoader adminLoader_;
 };
 
 // The one context of this process.

@@ -3,7 +3,9 @@
 #include "core/script/conversions.h"
 #include "core/script/security_scope.h"
 #include "player/security/security_scopes.h"
+#include "player/movie/sprite.h"
 #include "player/player.h"
+#include "player/security/security_registry.h"
 #include "player/player_globals.h"
 #include "server/storage_services.h"
 
@@ -50,16 +52,51 @@ void SettingsManager::RequestStorage(SecurityContext* context, uint32_t needed, 
   requests_.push_back(request);
 }
 
+void SettingsManager::OpenSettings(int32_t panel) {
+  Player& player = services_.player;
+  if (panel == 4) {
+    PlayerGlobals* globals = player.globals();
+    SecurityRegistry* registry = player.securityRegistry();
+    std::string url = globals != nullptr && globals->settingsPageUrl != nullptr ? globals->settingsPageUrl : "";
+    url += "/go/player_settings_" + (registry != nullptr ? registry->uiLanguageCode : std::string("en"));
+    player.OpenUrlInWindow(url.c_str(), "_blank", true);
+    return;
+  }
+  if (panel != -1) {
+    ScriptValue value = ScriptValue::Undefined();
+    value.AssignNumber(player, panel);
+    store.SetSetting(std::string(), "panel", value, true);
+    value.Clear();
+  }
+  if (!requests_.empty() && (requests_.front().kind == SettingsRequest::kPanel ||
+                             requests_.front().kind == SettingsRequest::kProductPanel)) {
+    return;
+  }
+  if (!requests_.empty()) requests_.front().state = SettingsRequest::kInterrupted;
+  SettingsRequest request;
+  request.kind = SettingsRequest::kPanel;
+  request.panel = panel;
+  Sprite* root = player.levelZero();
+  request.context = root != nullptr ? &root->security : nullptr;
+  requests_.insert(requests_.begin(), request);
+}
+
 void SettingsManager::AnswerStorage(const SettingsRequest& request) {
   if (request.serial < 0) return;
   services_.registry.StorageDecided(uint32_t(request.serial), request.neededBytes);
 }
 
 void SettingsManager::ServiceDialog() {
-  // Answered requests go, their objects committed.
-  while (!requests_.empty() && requests_.front().state == SettingsRequest::kAnswered) {
-    const SettingsRequest done = requests_.front();
-    requests_.erase(requests_.begin());
+  // Answered requests go, their objects committed; interrupted ones wait
+  // to be shown again.
+  for (size_t i = 0; i < requests_.size();) {
+    if (requests_[i].state == SettingsRequest::kInterrupted) requests_[i].state = SettingsRequest::kWaiting;
+    if (requests_[i].state != SettingsRequest::kAnswered) {
+      ++i;
+      continue;
+    }
+    const SettingsRequest done = requests_[i];
+    requests_.erase(requests_.begin() + long(i));
     store.Commit(SettingsStore::DomainOf(done.context));
   }
   if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;

@@ -39,6 +39,11 @@ class SettingsManager {
   // limit suffices or the administrator's never would, else queued.
   void RequestStorage(SecurityContext* context, uint32_t needed, uint32_t serial);
 
+  // The settings: panel 4 is the settings web page; any other panel is
+  // remembered as the global "panel" (-1 keeps the stored one) and asked
+  // for as a settings panel request.
+  void OpenSettings(int32_t panel);
+
   // Each frame: answered requests go; the next one is shown (or, while no
   // dialog can be shown, answered as unanswered).
   void ServiceDialog();

@@ -70,7 +70,6 @@ void NetConnectionNatives(NativeCall* call);       // 2100
 void NetStreamNatives(NativeCall* call);           // 2101
 void CameraNatives(NativeCall* call);              // 2102
 void MicrophoneNatives(NativeCall* call);          // 2104
-void SystemSettingsNatives(NativeCall* call);      // 2107
 void TextRendererNatives(NativeCall* call);        // 2150, 2151
 void RemoteLsoUsageNatives(NativeCall* call);      // 2198
 void LocalConnectionNatives(NativeCall* call);     // 2200

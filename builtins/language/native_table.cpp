@@ -5,6 +5,7 @@
 #include "builtins/language/native_dispatchers.h"
 #include "player/interpreter/native_call.h"
 #include "server/shared_object_natives.h"
+#include "server/system_settings_natives.h"
 
 namespace vxm {
 
@@ -69,7 +70,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2102, &UnbuiltNatives},  // CameraNatives
     {2104, &UnbuiltNatives},  // MicrophoneNatives
     {2106, &SharedObjectNatives},
-    {2107, &UnbuiltNatives},  // SystemSettingsNatives
+    {2107, &SystemSettingsNatives},
     {2150, &TextRendererNatives},
     {2151, &TextRendererNatives},
     {2198, &UnbuiltNatives},  // RemoteLsoUsageNatives

@@ -9,12 +9,29 @@
 #include "host/win/registry_writer.h"
 #include "platform/key_store.h"
 #include "platform/process_info.h"
+#include "player/player_globals.h"
+#include "server/admin_config.h"
+#include "server/trust_files.h"
 
 namespace vxm {
 namespace {
 
 // The application object while WinMain runs.
 ProjectorApp* application = nullptr;
+PlatformGlobals* platformGlobals = nullptr;
+
+// The first player's set-up reads "qvs.cfg" from the administrator folder.
+void ReadAdministratorSettings(PlayerGlobals* globals) {
+  if (platformGlobals == nullptr) return;
+  platformGlobals->LocateAdminConfig(
+      [](const char* path, void* context) { return ReadAdminConfigFile(path, static_cast<PlayerGlobals*>(context)); },
+      globals);
+  globals->adminFolder = platformGlobals->adminFolder();
+  const TrustLists trust = LoadTrustLocations(globals->adminFolder);
+  globals->systemTrust = trust.system;
+  globals->userTrust = trust.user;
+  globals->authorSecurityPrompt = trust.authorPrompt;
+}
 
 // The subclass procedure: the player sees every message first.
 intptr_t DispatchToApplication(const WindowMessage& message, void* context) {
@@ -27,6 +44,8 @@ intptr_t DispatchToApplication(const WindowMessage& message, void* context) {
 int WinMain(int argc, const char* const* argv) {
   PlatformGlobals platform;
   if (!platform.Init()) return 0;
+  platformGlobals = &platform;
+  PlayerGlobals::SetAdminLoader(&ReadAdministratorSettings);
 
   void* memory = MemAlloc(sizeof(ProjectorApp));
   application = memory != nullptr ? new (memory) ProjectorApp(&platform) : nullptr;
@@ -51,6 +70,8 @@ int WinMain(int argc, const char* const* argv) {
     MemFree(application);
     application = nullptr;
   }
+  PlayerGlobals::SetAdminLoader(nullptr);
+  platformGlobals = nullptr;
   platform.Shutdown();
   return exitCode;
 }

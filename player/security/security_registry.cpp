@@ -102,7 +102,9 @@ void SecurityContextRecord::Sync() {
   fileUrl = url.kind == kUrlFile;
 }
 
-SecurityRegistry::SecurityRegistry(PlayerGlobals* globals) : globals_(globals) {}
+SecurityRegistry::SecurityRegistry(PlayerGlobals* globals) : globals_(globals) {
+  if (globals_ != nullptr) authorPromptEnabled = globals_->authorSecurityPrompt;
+}
 
 void SecurityDomain::SettleWaiting(bool allowed) {
   promptState = allowed ? 3 : 2;
@@ -290,13 +292,23 @@ bool SecurityRegistry::IsTrustedLocalPath(const UrlString& url) const {
   // Compared as POSIX paths (the file system's own form, case kept).
   StringBuffer path;
   if (!FileUrlToPosixPath(url, &path)) return false;
+  // The trust files: the administrator's, and the user's while the
+  // administrator allows them.
+  if (globals_ != nullptr) {
+    const auto below = [&path](const std::vector<std::string>& list) {
+      for (const std::string& entry : list) {
+        if (PosixPathIsAtOrBelow(path.Data(), entry.c_str())) return true;
+      }
+      return false;
+    };
+    if (below(globals_->systemTrust)) return true;
+    if (globals_->settings.allowUserLocalTrust != 0 && below(globals_->userTrust)) return true;
+  }
   for (const UrlString& trusted : trusted_) {
     StringBuffer root;
     if (!FileUrlToPosixPath(trusted, &root)) continue;
     // The trusted path itself, or anything below it.
-    if (path.Equals(root)) return true;
-    const std::string prefix = std::string(root.Data()) + "/";
-    if (StartsWith(path.Data(), prefix.c_str()) != nullptr) return true;
+    if (PosixPathIsAtOrBelow(path.Data(), root.Data())) return true;
   }
   return false;
 }

@@ -16,21 +16,7 @@
 namespace vxm::test {
 
 inline tools::Bytes AssembleScript(const std::string& text) {
-  std::vector<tools::SourceLine> lines;
-  size_t start = 0;
-  int number = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    const size_t cut = line.find(';');
-    if (cut != std::string::npos) line.erase(cut);
-    const size_t b = line.find_first_not_of(" \t");
-    const size_t e = line.find_last_not_of(" \t");
-    ++number;
-    if (b != std::string::npos) lines.push_back({"movie", number, line.substr(b, e - b + 1)});
-    start = end + 1;
-  }
+  const std::vector<tools::SourceLine> lines = tools::SplitSourceText(text, "movie");
   tools::ActionAssembler body;
   tools::StringPool pool;
   std::string error;

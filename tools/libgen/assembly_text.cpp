@@ -121,6 +121,25 @@ std::vector<std::string> SplitOperands(const std::string& s) {
 
 }  // namespace
 
+std::vector<SourceLine> SplitSourceText(const std::string& text, const std::string& file) {
+  std::vector<SourceLine> lines;
+  size_t start = 0;
+  int number = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const size_t cut = line.find(';');
+    if (cut != std::string::npos && line.find('"') == std::string::npos) line.erase(cut);
+    const size_t b = line.find_first_not_of(" \t");
+    const size_t e = line.find_last_not_of(" \t");
+    ++number;
+    if (b != std::string::npos) lines.push_back({file, number, line.substr(b, e - b + 1)});
+    start = end + 1;
+  }
+  return lines;
+}
+
 bool ParseFunctionHeader(const std::string& text, std::string* name, std::vector<std::string>* params) {
   if (text.rfind("function", 0) != 0) return false;
   size_t open = text.find('(');

@@ -45,6 +45,10 @@ class ScriptSources {
   std::map<std::string, SourceFunction> functions_;
 };
 
+// The lines of a text that hold code, outer blanks and tabs removed, each
+// with its line number (tests write scripts this way).
+std::vector<SourceLine> SplitSourceText(const std::string& text, const std::string& file);
+
 // Splits `function NAME(a, b)`; false when the line is no function header.
 bool ParseFunctionHeader(const std::string& text, std::string* name, std::vector<std::string>* params);
 

@@ -47,17 +47,7 @@ class LibraryTest : public ::testing::Test {
   // Runs assembly text as frame code of level 0; false when it does not
   // assemble.
   bool Run(const std::string& text) {
-    std::vector<tools::SourceLine> lines;
-    size_t start = 0;
-    int number = 0;
-    while (start <= text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      size_t b = line.find_first_not_of(" \t");
-      if (b != std::string::npos) lines.push_back({"test", ++number, line.substr(b)});
-      start = end + 1;
-    }
+    const std::vector<tools::SourceLine> lines = tools::SplitSourceText(text, "test");
     tools::ActionAssembler body;
     tools::StringPool pool;
     std::string error;

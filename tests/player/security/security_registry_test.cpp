@@ -54,6 +54,32 @@ TEST_F(SecurityRegistryTest, SandboxTypeByOriginTrustAndRequest) {
   }
 }
 
+TEST_F(SecurityRegistryTest, TrustFilesTrustTheirPathsAndTheUsersOnlyWhenAllowed) {
+  globals_.localSandbox->value = 1;
+  globals_.systemTrust = {"/srv/movies"};
+  globals_.userTrust = {"/home/u/one.vxm"};
+  struct Case {
+    const char* url;
+    int32_t allowUser;
+    int32_t type;
+  };
+  const Case cases[] = {
+      {"file:///srv/movies/a.vxm", 1, kSandboxLocalTrusted},
+      {"file:///srv/movies/sub/b.vxm", 0, kSandboxLocalTrusted},
+      {"file:///srv/movies2/c.vxm", 1, kSandboxLocalWithFile},
+      {"file:///srv/movies/../c.vxm", 1, kSandboxLocalWithFile},
+      {"file:///home/u/one.vxm", 1, kSandboxLocalTrusted},
+      {"file:///home/u/one.vxm", 0, kSandboxLocalWithFile},
+  };
+  for (const Case& c : cases) {
+    globals_.settings.allowUserLocalTrust = c.allowUser;
+    SecurityRegistry registry(&globals_);
+    SecurityContextRecord* context = registry.FindOrCreateContext(Url(c.url), 8, false, kLocalFileAccess);
+    ASSERT_NE(context, nullptr) << c.url;
+    EXPECT_EQ(context->SandboxType(), c.type) << c.url << " " << c.allowUser;
+  }
+}
+
 TEST_F(SecurityRegistryTest, ContextsAndDomainRecordsAreShared) {
   SecurityRegistry registry(&globals_);
   SecurityContextRecord* v6 = registry.FindOrCreateContext(Url("http://w.a.b.c/m.vxm"), 6, false, kLocalFileAccess);
