@@ -115,13 +115,38 @@ void SettingsManager::ServiceDialog() {
     ++i;
   }
   if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
-  // No dialog can be shown: the request counts as unanswered.
   SettingsRequest& head = requests_.front();
+  if (scriptedAnswers_) {
+    head.state = SettingsRequest::kShown;
+    return;
+  }
+  // No dialog can be shown: the request counts as unanswered.
   head.state = SettingsRequest::kAnswered;
   if (head.kind == SettingsRequest::kStorage) {
     const SettingsRequest copy = head;
     AnswerStorage(copy);
   }
+}
+
+bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimitKb) {
+  if (requests_.empty() || requests_.front().state != SettingsRequest::kShown) return false;
+  SettingsRequest& head = requests_.front();
+  Player& player = services_.player;
+  if (answer == "klimit") {
+    ScriptValue value = ScriptValue::Undefined();
+    value.AssignNumber(player, klimitKb);
+    store.SetSetting(SettingsStore::DomainOf(head.context), "klimit", value, true);
+    value.Clear();
+  }
+  if (head.kind == SettingsRequest::kStorage) {
+    head.state = SettingsRequest::kAnswered;
+    const SettingsRequest copy = head;
+    SystemScriptScope scope(player);
+    AnswerStorage(copy);
+    return true;
+  }
+  if (answer != "klimit") head.state = SettingsRequest::kAnswered;
+  return true;
 }
 
 void SettingsManager::Reset() {

@@ -47,6 +47,15 @@ class SettingsManager {
   // Each frame: answered requests go; the next one is shown (or, while no
   // dialog can be shown, answered as unanswered).
   void ServiceDialog();
+  // The settings dialog itself is not built: with scripted answers (the
+  // headless runner's) a request is shown and waits for one; without them
+  // every request goes unanswered.
+  void UseScriptedAnswers(bool on) { scriptedAnswers_ = on; }
+  // The dialog's answer to the request shown: "klimit" stores a storage
+  // limit in KB (-2 none, -1 never) for the request's domain first; a storage
+  // request ends with any answer, a panel with "ok". False when no request
+  // is shown.
+  bool AnswerShownRequest(const std::string& answer, double klimitKb);
   // Open questions go, the decisions of this run are forgotten.
   void Reset();
 
@@ -61,6 +70,7 @@ class SettingsManager {
  private:
   void AnswerStorage(const SettingsRequest& request);
   std::vector<SettingsRequest> requests_;
+  bool scriptedAnswers_ = false;
 };
 
 }  // namespace vxm

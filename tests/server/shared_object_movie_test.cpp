@@ -55,9 +55,12 @@ std::string Stop() { return "Stop\n"; }
 
 class SharedObjectMovieTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(folders_.path().empty()); }
+  void SetUp() override {
+    ASSERT_FALSE(folders_.path().empty());
+    base_ = folders_.path();
+  }
 
-  std::string MoviePath(const std::string& name) { return folders_.path() + "/" + name; }
+  std::string MoviePath(const std::string& name) { return base_ + "/" + name; }
   std::string Write(const std::string& name, const std::vector<std::string>& frames) {
     const std::string path = MoviePath(name);
     test::WriteFile(path, test::ScriptMovie(frames));
@@ -98,6 +101,7 @@ class SharedObjectMovieTest : public ::testing::Test {
   }
 
   test::TempUserFolders folders_;
+  std::string base_;  // where movies are written
 };
 
 TEST_F(SharedObjectMovieTest, DataOfEveryKindOutlivesThePlayer) {
@@ -176,18 +180,56 @@ TEST_F(SharedObjectMovieTest, ClearRemovesTheFile) {
   EXPECT_FALSE(StorageFileSize(LocalFile("m.vxm", "c").c_str(), nullptr));
 }
 
-TEST_F(SharedObjectMovieTest, OverTheLimitThePendingFlushFailsWithoutAnAnswer) {
+// A movie whose first frame flushes 150 KB of text (above the 100 KB a new
+// domain gets), tracing the result and the status events.
+std::vector<std::string> BigFlush(const std::string& name) {
   const std::string onStatus =
       Set("so", "onStatus", "function (info)\n" + Trace(Value("info.code")) + Trace(Value("info.level")) + "end\n");
-  // 150 KB of text: above the 100 KB a new domain gets.
-  const std::string movie = Write(
-      "m.vxm",
-      {SetVariable("so", GetLocal("big")) + onStatus + SetVariable("t", Literal("\"0123456789\"")) +
-       SetVariable("i", Literal("0")) + "Loop:\n" + SetVariable("t", Value("t") + Value("t") + "Add\n") +
-       SetVariable("i", Value("i") + "Increment\n") + Value("i") + Literal("14") + "Less\nJumpIf Loop\n" +
-       Set("so.data", "t", Value("t")) + Trace(Call("so", "flush")), Stop()});
+  return {SetVariable("so", GetLocal(name)) + onStatus + SetVariable("t", Literal("\"0123456789\"")) +
+              SetVariable("i", Literal("0")) + "Loop:\n" + SetVariable("t", Value("t") + Value("t") + "Add\n") +
+              SetVariable("i", Value("i") + "Increment\n") + Value("i") + Literal("14") + "Less\nJumpIf Loop\n" +
+              Set("so.data", "t", Value("t")) + Trace(Call("so", "flush")),
+          Stop()};
+}
+
+TEST_F(SharedObjectMovieTest, OverTheLimitThePendingFlushFailsWithoutAnAnswer) {
+  const std::string movie = Write("m.vxm", BigFlush("big"));
   EXPECT_EQ(Run(movie), "trace: pending\ntrace: SharedObject.Flush.Failed\ntrace: error\n");
   EXPECT_FALSE(StorageFileSize(LocalFile("m.vxm", "big").c_str(), nullptr));
+}
+
+TEST_F(SharedObjectMovieTest, TheStorageQuestionDecidesThePendingFlush) {
+  struct Case {
+    const char* answer;
+    const char* status;
+    bool written;
+  };
+  const Case cases[] = {
+      {"settings klimit -2", "trace: SharedObject.Flush.Success\ntrace: status\n", true},
+      {"settings klimit 1024", "trace: SharedObject.Flush.Success\ntrace: status\n", true},
+      {"settings klimit 10", "trace: SharedObject.Flush.Failed\ntrace: error\n", false},
+      {"settings close", "trace: SharedObject.Flush.Failed\ntrace: error\n", false},
+  };
+  for (const Case& c : cases) {
+    // Each answer in a user folder of its own: the answer is remembered.
+    test::TempUserFolders fresh;
+    base_ = fresh.path();
+    const std::string movie = Write("m.vxm", BigFlush("big"));
+    EXPECT_EQ(Run(movie, 1, std::string("frames 2\n") + c.answer + "\nframes 2\n"), "trace: pending\n" + std::string(c.status))
+        << c.answer;
+    EXPECT_EQ(StorageFileSize(LocalFile("m.vxm", "big").c_str(), nullptr), c.written) << c.answer;
+  }
+  base_ = folders_.path();
+}
+
+TEST_F(SharedObjectMovieTest, ADomainThatMayNeverStoreIsNeverAsked) {
+  const std::string movie = Write("m.vxm", BigFlush("big"));
+  Run(movie, 1, "frames 2\nsettings klimit -1\nframes 2\n");
+  // The next run: even a small flush fails at once, without a question.
+  const std::string small = Write("s.vxm", {SetVariable("so", GetLocal("s")) + Set("so.data", "v", Literal("1")) +
+                                             Trace(Call("so", "flush")) + Stop()});
+  EXPECT_EQ(Run(small, 3, "frames 2\nsettings klimit 100\nframes 1\n"), "trace: false\n");
+  EXPECT_FALSE(StorageFileSize(LocalFile("s.vxm", "s").c_str(), nullptr));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/win/key_event.h"
 #include "host/win/window_input.h"
 #include "platform/clipboard_store.h"
+#include "server/storage_services.h"
 #include "platform/virtual_keys.h"
 #include "player/player.h"
 
@@ -122,6 +123,29 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     }
     *error = "unknown command: " + w[1];
     return false;
+  }
+  if (name == "settings") {
+    // "settings klimit N" or "settings ANSWER".
+    event->kind = HeadlessEvent::kSettings;
+    if (w.size() < 2 || w.size() > 3) {
+      *error = "settings takes an answer and a number for klimit";
+      return false;
+    }
+    event->bytes = w[1];
+    if ((w[1] == "klimit") != (w.size() == 3)) {
+      *error = "klimit takes one number, other answers none";
+      return false;
+    }
+    if (w.size() == 3) {
+      char* end = nullptr;
+      const long n = std::strtol(w[2].c_str(), &end, 10);
+      if (end == w[2].c_str() || *end != 0 || n < -2 || n > 10000000) {
+        *error = "bad limit: " + w[2];
+        return false;
+      }
+      event->x = int32_t(n);
+    }
+    return true;
   }
   if (name == "clipboard") {
     event->kind = HeadlessEvent::kClipboard;
@@ -281,6 +305,11 @@ void ApplyEvent(Player& player, const HeadlessEvent& event) {
       break;
     case HeadlessEvent::kCaret:
       player.ToggleCaretBlink();
+      break;
+    case HeadlessEvent::kSettings:
+      if (StorageServices* services = StorageServices::Of(player)) {
+        services->settings.AnswerShownRequest(event.bytes, event.x);
+      }
       break;
     case HeadlessEvent::kFrames:
       break;

@@ -1,7 +1,8 @@
 // Scripted input of the headless runner: a text file with one event per
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
-// frames N), X and Y in stage pixels, applied in order between frames.
+// settings ANSWER [N], frames N), X and Y in stage pixels, applied in order
+// between frames.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct HeadlessEvent {
     kCommand,    // an edit command of the accelerators (its special key in x)
     kClipboard,  // the clipboard's text (UTF-8 in bytes; \n, \r and \\ escapes)
     kCaret,      // one tick of the caret timer
+    kSettings,   // the settings dialog's answer (in bytes), a limit in KB in x
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units

@@ -21,6 +21,7 @@
 #include "player/security/loaded_movie_security.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
+#include "server/storage_services.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
 #include "player/timeline/sound_service.h"
@@ -155,6 +156,12 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   if (level0 != nullptr && level0->url != nullptr) BindLoadedMovieSecurity(level0);
   if (options.socketPolicyPort != 0) {
     if (PolicyLoader* policies = player->policyLoader()) policies->SetMasterSocketConnectPort(int32_t(options.socketPolicyPort));
+  }
+  // A script that answers the settings dialog shows its questions.
+  for (const HeadlessEvent& event : events) {
+    if (event.kind != HeadlessEvent::kSettings) continue;
+    if (StorageServices* services = StorageServices::Of(*player)) services->settings.UseScriptedAnswers(true);
+    break;
   }
   const uint32_t wallStart = timeGetTime();
   uint32_t nextWall = wallStart;
