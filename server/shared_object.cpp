@@ -34,6 +34,7 @@ void SharedObject::DataChanged() {
 ScriptObject* SharedObject::data() const {
   ScriptObject* so = scriptObject();
   if (so == nullptr) return nullptr;
+  SecurityScope scope(player, context);
   PropEntry* e = so->FindSlot(player, player.InternNarrow("data", 8), true);
   if (e == nullptr || !e->value.IsObject()) return nullptr;
   ScriptObject* d = e->value.Object();
