@@ -1,16 +1,12 @@
 #include "tools/headless/headless_run.h"
 
-#include "core/base/string_buffer.h"
-#include "net/file_url_paths.h"
-#include "platform/file_io.h"
-#include "platform/working_directory.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/base/cstring_utils.h"
+#include "core/base/string_buffer.h"
 #include "core/memory/mem_alloc.h"
 #include "net/file_url_paths.h"
 #include "platform/clock.h"
