@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
-#include "tools/libgen/assembly_text.h"
+#include "tests/tools/assembly_script.h"
 
 namespace vxm::test {
 
@@ -21,29 +20,10 @@ constexpr uint32_t kMovieUsesNetwork = 0x1;  // movie attributes: a local movie 
 
 // Assembles the text (one record a line); empty on failure.
 inline tools::Bytes AssembleScript(const std::string& text) {
-  std::vector<tools::SourceLine> lines;
-  size_t start = 0;
-  int number = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    const size_t first = line.find_first_not_of(" \t");
-    ++number;
-    if (first != std::string::npos && line[first] != ';') lines.push_back({"script", number, line.substr(first)});
-    start = end + 1;
-  }
-  tools::ActionAssembler body;
-  tools::StringPool pool;
+  tools::Bytes block;
   std::string error;
-  if (!tools::AssembleBody(lines, body, pool, &error)) {
-    ADD_FAILURE() << error;
-    return {};
-  }
-  tools::ActionAssembler block;
-  block.ConstantPool(pool.strings());
-  block.Raw(body.End().Finish());
-  return block.Finish();
+  if (!tools::AssembleScript(text, &block, &error)) ADD_FAILURE() << error;
+  return block;
 }
 
 // A movie of the version whose first frame runs the script and whose
