@@ -1,6 +1,6 @@
 // XMLSocket objects and their connections over a lifetime: the object's
 // death closes its connection, a second connect lets the first go, and a
-// player that goes away while connected reports nothing. A local movie
+// player that goes away while connected closes it. A local movie
 // that uses the network runs; its socket policy comes from a server of the
 // test's own.
 #include <atomic>
@@ -21,6 +21,20 @@
 
 namespace vxm::test {
 namespace {
+
+// Holds each connection until it ends; counts the ends it saw.
+struct EndCounter {
+  std::atomic<int> accepted{0};
+  std::atomic<int> ended{0};
+  void Serve(TcpSocket& c) {
+    ++accepted;
+    MessageReader reader(&c);
+    std::string m;
+    while (reader.Next(&m)) {
+    }
+    ++ended;
+  }
+};
 
 class XmlSocketNativesTest : public LibraryTest {
  protected:
@@ -86,66 +100,47 @@ CallMember
 Drop
 )"));
   }
+  // Connects s to the counting server and waits for onConnect(true).
+  void ConnectToServer() {
+    ASSERT_TRUE(server_.Start());
+    Connect(server_.port());
+    ASSERT_TRUE(FramesUntil([&] { return Variable("connected") == "true"; }));
+    ASSERT_NE(XmlSocket::Of(Socket()), nullptr);
+  }
   ScriptObject* Socket() {
     PropEntry* e = Own(root()->scriptObject, "s");
     return e != nullptr && e->value.IsObject() ? e->value.Object() : nullptr;
   }
   TestSocketPolicyServer policy_;
-};
-
-// Holds each connection until it ends; counts the ends it saw.
-struct EndCounter {
-  std::atomic<int> accepted{0};
-  std::atomic<int> ended{0};
-  void Serve(TcpSocket& c) {
-    ++accepted;
-    MessageReader reader(&c);
-    std::string m;
-    while (reader.Next(&m)) {
-    }
-    ++ended;
-  }
+  EndCounter counter_;
+  TestMessageServer server_{[this](TcpSocket& c) { counter_.Serve(c); }};
 };
 
 TEST_F(XmlSocketNativesTest, TheObjectsDeathClosesItsConnection) {
-  EndCounter counter;
-  TestMessageServer server([&](TcpSocket& c) { counter.Serve(c); });
-  ASSERT_TRUE(server.Start());
-  Connect(server.port());
-  ASSERT_TRUE(FramesUntil([&] { return Variable("connected") == "true"; }));
-  ASSERT_NE(XmlSocket::Of(Socket()), nullptr);
+  ConnectToServer();
   ASSERT_TRUE(Run("Push \"s\", null\nWriteVariable\n"));  // the last reference goes
   p().collector()->Collect();
-  ASSERT_TRUE(FramesUntil([&] { return counter.ended.load() == 1; }));
+  ASSERT_TRUE(FramesUntil([&] { return counter_.ended.load() == 1; }));
   EXPECT_EQ(Variable("connects"), "1");
 }
 
 TEST_F(XmlSocketNativesTest, ASecondConnectLetsTheFirstGoQuietly) {
-  EndCounter counter;
-  TestMessageServer server([&](TcpSocket& c) { counter.Serve(c); });
-  ASSERT_TRUE(server.Start());
-  Connect(server.port());
-  ASSERT_TRUE(FramesUntil([&] { return Variable("connected") == "true"; }));
-  ASSERT_NE(XmlSocket::Of(Socket()), nullptr);
-  ASSERT_TRUE(Run("Push " + std::to_string(server.port()) +
+  ConnectToServer();
+  ASSERT_TRUE(Run("Push " + std::to_string(server_.port()) +
                   ", \"127.0.0.1\", 2, \"s\"\nReadVariable\nPush \"connect\"\nCallMember\nDrop\n"));
   ASSERT_TRUE(FramesUntil([&] { return Variable("connects") == "2"; }));
   EXPECT_NE(XmlSocket::Of(Socket()), nullptr);
-  ASSERT_TRUE(FramesUntil([&] { return counter.ended.load() == 1 && counter.accepted.load() == 2; }));
+  ASSERT_TRUE(FramesUntil([&] { return counter_.ended.load() == 1 && counter_.accepted.load() == 2; }));
   EXPECT_EQ(Variable("connects"), "2");  // the first one ended without a word
 }
 
-TEST_F(XmlSocketNativesTest, APlayerThatGoesAwayWhileConnectedReportsNothing) {
-  EndCounter counter;
-  TestMessageServer server([&](TcpSocket& c) { counter.Serve(c); });
-  ASSERT_TRUE(server.Start());
-  Connect(server.port());
-  ASSERT_TRUE(FramesUntil([&] { return Variable("connected") == "true"; }));
+TEST_F(XmlSocketNativesTest, APlayerThatGoesAwayWhileConnectedClosesIt) {
+  ConnectToServer();
   delete player_;
   player_ = nullptr;
   const uint32_t start = timeGetTime();
-  while (counter.ended.load() == 0 && timeGetTime() - start < 10000) SleepMs(5);
-  EXPECT_EQ(counter.ended.load(), 1);
+  while (counter_.ended.load() == 0 && timeGetTime() - start < 10000) SleepMs(5);
+  EXPECT_EQ(counter_.ended.load(), 1);
   player_ = new Player(&globals_);  // for the fixture's tear-down
   ASSERT_TRUE(player_->Init());
 }
