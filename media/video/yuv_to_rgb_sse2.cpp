@@ -1,7 +1,9 @@
 // SSE2 forms of the 32-bit YUV converters. The table terms are computed in
-// the lanes with integer forms that equal the tables for every sample:
-// L = ((Y - 16) * 8 * 9539) >> 16 with Y clamped to 16..235, and each chroma
-// term (c * M + B) >> 13 with c = sample - 128 clamped to -112..112.
+// the lanes with integer forms that equal the tables for every sample (the
+// tests check all of them): L = ((Y - 16) * 8 * 9539) >> 16 with Y clamped
+// to 16..235, and with c = sample - 128 clamped to -112..112,
+// Rv = ((16c - 15) * 6537 >> 16) + 2, Gv = (32c - 20) * -1665 >> 16,
+// Bu = ((16c + 8) * 8263 >> 16) - 1 and Gu = (c * -3210 + 4082) >> 13.
 #include <emmintrin.h>
 
 #include "media/video/yuv_to_rgb.h"
@@ -23,19 +25,38 @@ inline __m128i Term(__m128i c, int16_t multiplier, int16_t bias) {
   return _mm_packs_epi32(lo, hi);
 }
 
+// ((c << shift) + d) * m >> 16, plus e.
+template <int kShift>
+inline __m128i HighTerm(__m128i c, int16_t d, int16_t m, int16_t e) {
+  const __m128i scaled = _mm_add_epi16(_mm_slli_epi16(c, kShift), _mm_set1_epi16(d));
+  return _mm_add_epi16(_mm_mulhi_epi16(scaled, _mm_set1_epi16(m)), _mm_set1_epi16(e));
+}
+
 // Eight chroma samples (16-bit lanes, 0..255) to their terms.
 inline ChromaTerms Chroma(__m128i u, __m128i v) {
   const __m128i low = _mm_set1_epi16(-112), high = _mm_set1_epi16(112), mid = _mm_set1_epi16(128);
   const __m128i cu = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(u, mid), low), high);
   const __m128i cv = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(v, mid), low), high);
-  return {Term(cv, 13074, 4062), _mm_add_epi16(Term(cv, -6660, 4128), Term(cu, -3210, 4082)),
-          Term(cu, 16525, 14)};
+  return {HighTerm<4>(cv, -15, 6537, 2), _mm_add_epi16(HighTerm<5>(cv, -20, -1665, 0), Term(cu, -3210, 4082)),
+          HighTerm<4>(cu, 8, 8263, -1)};
 }
 
-inline __m128i Luma(__m128i y) {
-  const __m128i clamped = _mm_min_epi16(_mm_max_epi16(y, _mm_set1_epi16(16)), _mm_set1_epi16(235));
-  const __m128i d = _mm_slli_epi16(_mm_sub_epi16(clamped, _mm_set1_epi16(16)), 3);
-  return _mm_mulhi_epu16(d, _mm_set1_epi16(9539));
+// The chroma terms of eight samples spread over sixteen pixels.
+struct PixelTerms {
+  __m128i red[2], green[2], blue[2];
+  explicit PixelTerms(const ChromaTerms& c)
+      : red{_mm_unpacklo_epi16(c.red, c.red), _mm_unpackhi_epi16(c.red, c.red)},
+        green{_mm_unpacklo_epi16(c.green, c.green), _mm_unpackhi_epi16(c.green, c.green)},
+        blue{_mm_unpacklo_epi16(c.blue, c.blue), _mm_unpackhi_epi16(c.blue, c.blue)} {}
+};
+
+// Sixteen luma samples as bytes (16-bit samples keep their low byte).
+inline __m128i LumaBytes(const uint8_t* y) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(y)); }
+inline __m128i LumaBytes(const uint16_t* y) {
+  const __m128i mask = _mm_set1_epi16(0xFF);
+  const __m128i lo = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)), mask);
+  const __m128i hi = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 8)), mask);
+  return _mm_packus_epi16(lo, hi);
 }
 
 inline __m128i Load8(const uint8_t* p) {
@@ -45,25 +66,31 @@ inline __m128i Load8(const uint16_t* p) {
   return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(0xFF));
 }
 
-// Sixteen pixels of one row from their luma and the chroma terms of eight
-// chroma samples.
-template <typename Sample>
-inline void Store16Pixels(const Sample* y, const ChromaTerms& c, uint8_t* out) {
-  const __m128i l0 = Luma(Load8(y)), l1 = Luma(Load8(y + 8));
-  const __m128i r = _mm_packus_epi16(_mm_add_epi16(l0, _mm_unpacklo_epi16(c.red, c.red)),
-                                     _mm_add_epi16(l1, _mm_unpackhi_epi16(c.red, c.red)));
-  const __m128i g = _mm_packus_epi16(_mm_add_epi16(l0, _mm_unpacklo_epi16(c.green, c.green)),
-                                     _mm_add_epi16(l1, _mm_unpackhi_epi16(c.green, c.green)));
-  const __m128i b = _mm_packus_epi16(_mm_add_epi16(l0, _mm_unpacklo_epi16(c.blue, c.blue)),
-                                     _mm_add_epi16(l1, _mm_unpackhi_epi16(c.blue, c.blue)));
+// Sixteen pixels of one row from their luma and the chroma terms.
+template <bool kStream, typename Sample>
+inline void Store16Pixels(const Sample* y, const PixelTerms& c, uint8_t* out) {
+  // L from Y clamped to 16..235: (Y - 16) * 8 * 9539 >> 16.
+  const __m128i d = _mm_min_epu8(_mm_subs_epu8(LumaBytes(y), _mm_set1_epi8(16)), _mm_set1_epi8(static_cast<char>(219)));
+  const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(9539);
+  const __m128i l0 = _mm_mulhi_epu16(_mm_slli_epi16(_mm_unpacklo_epi8(d, zero), 3), scale);
+  const __m128i l1 = _mm_mulhi_epu16(_mm_slli_epi16(_mm_unpackhi_epi8(d, zero), 3), scale);
+  const __m128i r = _mm_packus_epi16(_mm_add_epi16(l0, c.red[0]), _mm_add_epi16(l1, c.red[1]));
+  const __m128i g = _mm_packus_epi16(_mm_add_epi16(l0, c.green[0]), _mm_add_epi16(l1, c.green[1]));
+  const __m128i b = _mm_packus_epi16(_mm_add_epi16(l0, c.blue[0]), _mm_add_epi16(l1, c.blue[1]));
   const __m128i a = _mm_set1_epi8(static_cast<char>(0xFF));
   const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
   const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
   auto* o = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLo, raLo));
-  _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, raLo));
-  _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, raHi));
-  _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, raHi));
+  const __m128i words[4] = {_mm_unpacklo_epi16(bgLo, raLo), _mm_unpackhi_epi16(bgLo, raLo),
+                            _mm_unpacklo_epi16(bgHi, raHi), _mm_unpackhi_epi16(bgHi, raHi)};
+  for (int i = 0; i < 4; ++i) {
+    // Whole pictures go past the caches, which they would only fill.
+    if constexpr (kStream) {
+      _mm_stream_si128(o + i, words[i]);
+    } else {
+      _mm_storeu_si128(o + i, words[i]);
+    }
+  }
 }
 
 inline void StoreWord(uint8_t* out, uint32_t argb) {
@@ -85,12 +112,21 @@ void ConvertPicture(const YuvPlanesView& view, const RgbPicture& out) {
     const int rows = row + 1 < height ? 2 : 1;
     const Sample* uRow = uPlane + intptr_t(row / 2) * view.chromaStride;
     const Sample* vRow = vPlane + intptr_t(row / 2) * view.chromaStride;
+    uint8_t* targets[2] = {out.Row(row), out.Row(row + rows - 1)};
+    const Sample* lumaRows[2] = {yPlane + intptr_t(row) * view.lumaStride,
+                                 yPlane + intptr_t(row + rows - 1) * view.lumaStride};
     int column = 0;
+    // Rows whose starts are aligned are written past the caches.
+    const bool aligned = ((reinterpret_cast<uintptr_t>(targets[0]) | reinterpret_cast<uintptr_t>(targets[1])) & 15) == 0;
     for (; column + 16 <= width; column += 16) {
-      const ChromaTerms c = Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2));
-      for (int k = 0; k < rows; ++k)
-        Store16Pixels(yPlane + intptr_t(row + k) * view.lumaStride + column, c,
-                      out.Row(row + k) + 4 * column);
+      const PixelTerms c(Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2)));
+      if (aligned) {
+        Store16Pixels<true>(lumaRows[0] + column, c, targets[0] + 4 * column);
+        if (rows == 2) Store16Pixels<true>(lumaRows[1] + column, c, targets[1] + 4 * column);
+      } else {
+        Store16Pixels<false>(lumaRows[0] + column, c, targets[0] + 4 * column);
+        if (rows == 2) Store16Pixels<false>(lumaRows[1] + column, c, targets[1] + 4 * column);
+      }
     }
     for (; column < width; ++column) {
       const int cu = uRow[column / 2] & 0xFF, cv = vRow[column / 2] & 0xFF;
@@ -100,6 +136,7 @@ void ConvertPicture(const YuvPlanesView& view, const RgbPicture& out) {
       }
     }
   }
+  _mm_sfence();
 }
 
 template <typename Sample>
@@ -121,8 +158,8 @@ void ConvertRow(const YuvPlanesView& view, int32_t x, int32_t y, int32_t count, 
   };
   if ((column & 1) != 0) single();
   for (; count - done >= 16 && column + 16 <= view.width; column += 16, done += 16) {
-    const ChromaTerms c = Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2));
-    Store16Pixels(yRow + column, c, reinterpret_cast<uint8_t*>(out + done));
+    const PixelTerms c(Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2)));
+    Store16Pixels<false>(yRow + column, c, reinterpret_cast<uint8_t*>(out + done));
   }
   while (done < count && column < view.width) single();
   if (done < count) plain(view, int32_t(column) << 16, y, count - done, out + done);
