@@ -152,6 +152,25 @@ TEST_F(VideoDisplayTest, SmoothedVideoGetsA32BitBitmap) {
   EXPECT_LE(Distance(Pixel(10, 12), picture_.decoded[size_t(12) * kVideoSide + 10]), 2);
 }
 
+TEST_F(VideoDisplayTest, RatioOnAFrameWithoutDataShowsTheFrameBefore) {
+  tools::MovieBuilder b(8);
+  b.tags().Tag(tools::EncodeVideoStream({1, 3, kVideoSide, kVideoSide, 2, 2}));
+  b.tags().Tag(tools::EncodeVideoFrame(1, 0, picture_.bytes));
+  tools::Placement p;
+  p.characterId = 1;
+  p.depth = 1;
+  p.matrix = tools::MatrixRecord::Translate(0, 0);
+  p.ratio = 2;
+  b.tags().Tag(tools::EncodePlacement(p)).FrameEnd();
+  Sprite* s = Start(b.Build());
+  DisplayObject* o = At(s->displayObject, 1);
+  ASSERT_NE(o, nullptr);
+  Draw();
+  EXPECT_EQ(o->extras().videoFrameNumber, 0);
+  EXPECT_EQ(static_cast<VideoDecoder*>(o->extras().videoDecoder)->decodedFrames, 1);
+  EXPECT_EQ(Pixel(4, 4), picture_.decoded[size_t(4) * kVideoSide + 4]);
+}
+
 class CodecWithoutDecoderTest : public VideoDisplayTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CodecWithoutDecoderTest, AttachesNothingAndDrawsNothing) {
