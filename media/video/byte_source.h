@@ -4,8 +4,10 @@
 // around a sequence of operations.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+
 #include "core/base/string_buffer.h"
 #include "platform/file_io.h"
 
@@ -35,7 +37,7 @@ class ByteSource {
 
   std::recursive_mutex lock;
   uint32_t readPosition = kByteSourceFailure;  // the reader's resume position
-  bool open = false;
+  std::atomic<bool> open{false};  // read by the reader without the source lock
 };
 
 class MemorySource : public ByteSource {
