@@ -3,7 +3,7 @@
 // tests check all of them): L = ((Y - 16) * 8 * 9539) >> 16 with Y clamped
 // to 16..235, and with c = sample - 128 clamped to -112..112,
 // Rv = ((16c - 15) * 6537 >> 16) + 2, Gv = (32c - 20) * -1665 >> 16,
-// Bu = ((16c + 8) * 8263 >> 16) - 1 and Gu = (c * -3210 + 4082) >> 13.
+// Bu = ((16c + 8) * 8263 >> 16) - 1, and Gu below.
 #include <emmintrin.h>
 
 #include "media/video/yuv_to_rgb.h"
@@ -16,15 +16,6 @@ struct ChromaTerms {
   __m128i red, green, blue;  // eight 16-bit lanes
 };
 
-inline __m128i Term(__m128i c, int16_t multiplier, int16_t bias) {
-  const __m128i factors = _mm_set_epi16(bias, multiplier, bias, multiplier, bias, multiplier, bias,
-                                        multiplier);
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, one), factors), 13);
-  const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(c, one), factors), 13);
-  return _mm_packs_epi32(lo, hi);
-}
-
 // ((c << shift) + d) * m >> 16, plus e.
 template <int kShift>
 inline __m128i HighTerm(__m128i c, int16_t d, int16_t m, int16_t e) {
@@ -34,10 +25,14 @@ inline __m128i HighTerm(__m128i c, int16_t d, int16_t m, int16_t e) {
 
 // Eight chroma samples (16-bit lanes, 0..255) to their terms.
 inline ChromaTerms Chroma(__m128i u, __m128i v) {
-  const __m128i low = _mm_set1_epi16(-112), high = _mm_set1_epi16(112), mid = _mm_set1_epi16(128);
-  const __m128i cu = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(u, mid), low), high);
-  const __m128i cv = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(v, mid), low), high);
-  return {HighTerm<4>(cv, -15, 6537, 2), _mm_add_epi16(HighTerm<5>(cv, -20, -1665, 0), Term(cu, -3210, 4082)),
+  const __m128i low = _mm_set1_epi16(16), high = _mm_set1_epi16(240), mid = _mm_set1_epi16(128);
+  const __m128i uc = _mm_min_epi16(_mm_max_epi16(u, low), high);
+  const __m128i vc = _mm_min_epi16(_mm_max_epi16(v, low), high);
+  const __m128i cu = _mm_sub_epi16(uc, mid), cv = _mm_sub_epi16(vc, mid);
+  // Gu = 50 - ((16 u + 14) * 1605 >> 16), unsigned, with u clamped to 16..240.
+  const __m128i gu = _mm_sub_epi16(
+      _mm_set1_epi16(50), _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(uc, 4), _mm_set1_epi16(14)), _mm_set1_epi16(1605)));
+  return {HighTerm<4>(cv, -15, 6537, 2), _mm_add_epi16(HighTerm<5>(cv, -20, -1665, 0), gu),
           HighTerm<4>(cu, 8, 8263, -1)};
 }
 
