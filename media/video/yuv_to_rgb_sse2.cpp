@@ -95,6 +95,20 @@ inline void StoreWord(uint8_t* out, uint32_t argb) {
   out[3] = uint8_t(argb >> 24);
 }
 
+// The 16-pixel groups of two rows that share their chroma; the first column
+// left over.
+template <bool kStream, typename Sample>
+int ConvertRowPair(const Sample* const luma[2], const Sample* u, const Sample* v, int width,
+                   uint8_t* const out[2]) {
+  int column = 0;
+  for (; column + 16 <= width; column += 16) {
+    const PixelTerms c(Chroma(Load8(u + column / 2), Load8(v + column / 2)));
+    Store16Pixels<kStream>(luma[0] + column, c, out[0] + 4 * column);
+    Store16Pixels<kStream>(luma[1] + column, c, out[1] + 4 * column);
+  }
+  return column;
+}
+
 template <typename Sample>
 void ConvertPicture(const YuvPlanesView& view, const RgbPicture& out) {
   if (!view.HasPicture() || out.pixels == nullptr) return;
@@ -107,21 +121,17 @@ void ConvertPicture(const YuvPlanesView& view, const RgbPicture& out) {
     const int rows = row + 1 < height ? 2 : 1;
     const Sample* uRow = uPlane + intptr_t(row / 2) * view.chromaStride;
     const Sample* vRow = vPlane + intptr_t(row / 2) * view.chromaStride;
+    // A last single row is written twice over.
     uint8_t* targets[2] = {out.Row(row), out.Row(row + rows - 1)};
     const Sample* lumaRows[2] = {yPlane + intptr_t(row) * view.lumaStride,
                                  yPlane + intptr_t(row + rows - 1) * view.lumaStride};
     int column = 0;
     // Rows whose starts are aligned are written past the caches.
     const bool aligned = ((reinterpret_cast<uintptr_t>(targets[0]) | reinterpret_cast<uintptr_t>(targets[1])) & 15) == 0;
-    for (; column + 16 <= width; column += 16) {
-      const PixelTerms c(Chroma(Load8(uRow + column / 2), Load8(vRow + column / 2)));
-      if (aligned) {
-        Store16Pixels<true>(lumaRows[0] + column, c, targets[0] + 4 * column);
-        if (rows == 2) Store16Pixels<true>(lumaRows[1] + column, c, targets[1] + 4 * column);
-      } else {
-        Store16Pixels<false>(lumaRows[0] + column, c, targets[0] + 4 * column);
-        if (rows == 2) Store16Pixels<false>(lumaRows[1] + column, c, targets[1] + 4 * column);
-      }
+    if (aligned) {
+      column = ConvertRowPair<true>(lumaRows, uRow, vRow, width, targets);
+    } else {
+      column = ConvertRowPair<false>(lumaRows, uRow, vRow, width, targets);
     }
     for (; column < width; ++column) {
       const int cu = uRow[column / 2] & 0xFF, cv = vRow[column / 2] & 0xFF;
