@@ -151,3 +151,22 @@ TEST_F(DataLoadingTest, DecodeAndToStringAreEachOthersInverse) {
 
 }  // namespace
 }  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+TEST_F(DataLoadingTest, StyleSheetsLoadTheirRulesThroughTheSameLoad) {
+  server().Route("/styles.css", [](const TestHttpRequest&, TestHttpConnection& c) {
+    c.Send(TestHttpServer::Answer(200, "h1 { color: #FF0000; font-size: 20px; }"));
+  });
+  // css = new TextField.StyleSheet(); css.onLoad reports getStyle("h1").fontSize.
+  const std::string code = Set("css", "Push 0\nPush \"TextField\"\nReadVariable\nPush \"StyleSheet\"\nConstructMember\n") +
+                           SetMember(Get("css"), "onLoad",
+                                     Handler("load", Call(Get("css"), "getStyle", {Lit("h1")}) +
+                                                         "Push \"fontSize\"\nReadMember\n")) +
+                           Log(Call(Get("css"), "load", {Lit("$/styles.css")}));
+  EXPECT_EQ(Play(code, 2), "true;load:true:20px;");
+}
+
+}  // namespace
+}  // namespace vxm::test
