@@ -265,6 +265,15 @@ TEST_F(XmlClassesTest, DeepAndWideDocumentsParseSerialiseAndCloneWithoutRecursio
                   Set("r", Call(Get("c"), "toString"))));
   EXPECT_EQ(Variable("s"), doc);
   EXPECT_EQ(Variable("r"), doc);
+  // Full collections mark the deep tree without recursion and keep it whole;
+  // once dropped, the next ones free it.
+  p().collector()->Collect();
+  p().collector()->Collect();
+  EXPECT_TRUE(Run(Set("r", Call(Get("x"), "toString"))));
+  EXPECT_EQ(Variable("r"), doc);
+  EXPECT_TRUE(Run(Set("x", Raw("null")) + Set("c", Raw("null")) + Set("s", Raw("null")) + Set("r", Raw("null"))));
+  p().collector()->Collect();
+  p().collector()->Collect();
   // Unclosed to the end: the partial tree stays and the status says so.
   SetText("text", deep);
   EXPECT_EQ(WithDocument("", Do(Call(Get("x"), "parseXML", {Get("text")})) + Set("r", Get("x.status"))), "-9");
