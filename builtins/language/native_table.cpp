@@ -45,7 +45,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {500, &UnbuiltNatives},  // SoundNatives
     {600, &SelectionNatives},
     {666, &StageNatives},
-    {667, &UnbuiltNatives},  // VideoNatives
+    {667, &VideoNatives},
     {700, &ColorNatives},
     {800, &KeyNatives},
     {900, &MovieClipNatives},

@@ -1,6 +1,6 @@
-// Color and Button as movies use them: Color's RGB and per-channel forms
-// against the clip's own colour transform, and a placed button's
-// properties by movie version.
+// Color, Button and Video as movies use them: Color's RGB and per-channel
+// forms against the clip's own colour transform, a placed button's
+// properties by movie version, and a placed video's character flags.
 #include <string>
 
 #include "player/display/display_object.h"
@@ -8,6 +8,7 @@
 #include "tests/builtins/clip/clip_test_movie.h"
 #include "tests/builtins/language/library_fixture.h"
 #include "tests/builtins/language/script_lines.h"
+#include "tools/lib/media_tags.h"
 
 namespace vxm::test {
 namespace {
@@ -125,6 +126,43 @@ TEST_F(ColorButtonTest, ButtonsAreButtonsWithTheirProperties) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(RunInMovie(c.code, c.version), c.result);
   }
+}
+
+TEST_F(ColorButtonTest, VideosShareSmoothingAndDeblockingThroughTheirCharacter) {
+  delete player_;
+  blocks_.clear();
+  player_ = new Player(&globals_);
+  ASSERT_TRUE(player_->Init());
+  tools::MovieBuilder movie(8);
+  tools::VideoStream video;
+  video.frameCount = 2;
+  video.width = 32;
+  video.height = 24;
+  movie.tags().Tag(tools::EncodeVideoStream(video));
+  for (uint16_t depth : {1, 2}) {
+    tools::Placement place;
+    place.characterId = 1;
+    place.depth = depth;
+    place.name = depth == 1 ? "v1" : "v2";
+    movie.tags().Tag(tools::EncodePlacement(place));
+  }
+  movie.tags().FrameEnd();
+  const tools::Bytes bytes = movie.Build();
+  ASSERT_TRUE(p().PlayRootMovieBytes(bytes.data(), bytes.size()));
+  p().currentContext = &root()->security;
+  ASSERT_TRUE(Run(Set("isVideo", Get("v1") + Get("Video") + "IsInstance\n") + Set("before", Get("v2.smoothing")) +
+                  SetMember(Get("v1"), "smoothing", Raw("true")) + Set("shared", Get("v2.smoothing")) +
+                  SetMember(Get("v1"), "deblocking", Raw("12")) + Set("high", Get("v2.deblocking")) +
+                  SetMember(Get("v2"), "deblocking", Raw("-3")) + Set("low", Get("v1.deblocking")) +
+                  SetMember(Get("v2"), "deblocking", Raw("4.9")) + Set("mid", Get("v1.deblocking")) +
+                  SetMember(Get("v1"), "width", Raw("99")) + Set("width", Get("v1.width"))));
+  EXPECT_EQ(Variable("isVideo"), "true");
+  EXPECT_EQ(Variable("before"), "false");
+  EXPECT_EQ(Variable("shared"), "true");
+  EXPECT_EQ(Variable("high"), "7");
+  EXPECT_EQ(Variable("low"), "0");
+  EXPECT_EQ(Variable("mid"), "4");
+  EXPECT_EQ(Variable("width"), "undefined");  // no frame has been decoded
 }
 
 }  // namespace

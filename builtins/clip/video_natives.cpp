@@ -1,0 +1,91 @@
+// Table 667 (Video): the constructor that the player runs for each placed
+// video object, attachVideo and clear, and the accessors width, height
+// (the frame's size), smoothing and deblocking (bits of the video
+// character's flags, shared by every instance of that character).
+#include <cmath>
+
+#include "builtins/language/native_dispatchers.h"
+#include "builtins/language/native_properties.h"
+#include "core/script/conversions.h"
+#include "core/script/script_object.h"
+#include "player/display/display_object.h"
+#include "player/interpreter/native_call.h"
+#include "player/movie/character.h"
+#include "player/player.h"
+#include "player/timeline/timeline_thread.h"
+
+namespace vxm {
+
+namespace {
+
+enum VideoMethod {
+  kConstructor = 0,
+  kAttachVideo = 1,
+  kClear = 2,
+  kWidthGet = 32, kWidthSet = 33,
+  kHeightGet = 34, kHeightSet = 35,
+  kSmoothingGet = 36, kSmoothingSet = 37,
+  kDeblockingGet = 38, kDeblockingSet = 39,
+};
+
+constexpr uint8_t kSmoothingBit = 1;
+constexpr uint8_t kDeblockingMask = 7 << 1;
+
+const char* const kVideoAccessors[] = {"width", "height", "smoothing", "deblocking", ""};
+
+}  // namespace
+
+void VideoNatives(NativeCall* call) {
+  Player& player = *call->player;
+  // A video's own object comes as a clip reference.
+  ScriptObject* object = ToObject(player, call->thisValue.LookThrough());
+  if (object == nullptr) return;
+  if (call->methodIndex == kConstructor) {
+    if (!call->isConstruct) return;
+    object->setClassCode(kClassVideo);
+    AddNativeProperties(player, ScriptValue::Tagged(object, kTagObject), kVideoAccessors, 667, kWidthGet);
+    return;
+  }
+  if (object->classCode() != kClassVideo) return;
+  auto* clip = static_cast<TimelineThread*>(call->thisValue.GetDisplayObject(player));
+  DisplayObject* video = clip != nullptr ? clip->displayObject : nullptr;
+  Character* character = video != nullptr ? video->character : nullptr;
+  if (character == nullptr || character->kind != kCharVideo) return;
+  const bool hasArgument = call->argc >= 1;
+  switch (call->methodIndex) {
+    case kAttachVideo:
+    case kClear:
+    case kWidthGet:
+    case kHeightGet:
+      // Sources (streams and cameras) and the frames they fill come with
+      // the video objects' decoding: until a frame exists these read
+      // undefined and change nothing.
+      return;
+    case kSmoothingGet:
+      call->result.SetBool((character->videoFlags & kSmoothingBit) != 0);
+      return;
+    case kSmoothingSet:
+      if (!hasArgument) return;
+      if (ToBoolean(player, call->argv[0].LookThrough())) {
+        character->videoFlags |= kSmoothingBit;
+      } else {
+        character->videoFlags &= uint8_t(~kSmoothingBit);
+      }
+      video->Invalidate();
+      return;
+    case kDeblockingGet:
+      call->result.SetInt(player, (character->videoFlags >> 1) & 7);
+      return;
+    case kDeblockingSet: {
+      if (!hasArgument) return;
+      const double d = std::trunc(ValueToNumber(player, call->argv[0].LookThrough()));
+      const int level = d > 7 ? 7 : d >= 0 ? int(d) : 0;
+      character->videoFlags = uint8_t((character->videoFlags & ~kDeblockingMask) | (level << 1));
+      return;
+    }
+    default:
+      return;  // the width and height setters do nothing
+  }
+}
+
+}  // namespace vxm
