@@ -7,6 +7,7 @@
 namespace vxm {
 
 class ScriptObject;
+class ScriptString;
 
 class AmfClassServices {
  public:
@@ -19,6 +20,9 @@ class AmfClassServices {
   // Calls constructor on object as a constructor without arguments, runs
   // what the call queued, and drops its result.
   virtual void ConstructObject(ScriptObject* constructor, ScriptObject* object) = 0;
+  // Builds object's XML tree from text as the XML class does for its source
+  // (the node behind it, its document accessors); nothing without the class.
+  virtual void ParseXml(ScriptObject* object, ScriptString* text) = 0;
 };
 
 }  // namespace vxm

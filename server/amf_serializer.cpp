@@ -389,11 +389,18 @@ void AmfSerializer::ReadValue(ScriptValue* slot, uint8_t marker) {
       return;
     }
     case kAmfXml: {
+      // A new object of the player's XML class, its tree parsed from the
+      // text; without the player's classes there is none.
       char* text = nullptr;
       AmfTransferText(stream_, marker, &text);
+      ScriptString* source = text != nullptr ? NewStringFromNarrow(rt_, text, rt_.currentVersion()) : nullptr;
       MemFree(text);
-      // XML objects need the XML class to parse their text into.
-      slot->Clear();
+      if (stream_.error || classes_ == nullptr || source == nullptr || !slot->AssignNewObject(rt_)) {
+        slot->Clear();
+        return;
+      }
+      classes_->SetObjectClass(slot->Object(), "XML");
+      classes_->ParseXml(slot->Object(), source);
       return;
     }
     case kAmfObject:

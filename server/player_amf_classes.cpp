@@ -1,5 +1,6 @@
 #include "server/player_amf_classes.h"
 
+#include "builtins/data/xml_node.h"
 #include "player/interpreter/action_interpreter.h"
 #include "player/interpreter/function_call.h"
 #include "player/interpreter/interpreter_state.h"
@@ -25,6 +26,10 @@ void PlayerAmfClasses::ConstructObject(ScriptObject* constructor, ScriptObject* 
   if (prepared == 1) ActionInterpreter::DoActions(player_, true);
   // The call's result is not wanted; an aborted call left nothing.
   if (stack.count() > before) stack.Truncate(before);
+}
+
+void PlayerAmfClasses::ParseXml(ScriptObject* object, ScriptString* text) {
+  MakeXmlDocument(player_, object, text);
 }
 
 }  // namespace vxm

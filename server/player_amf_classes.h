@@ -16,6 +16,7 @@ class PlayerAmfClasses : public AmfClassServices {
   void SetObjectClass(ScriptObject* object, const char* className) override;
   ScriptObject* FindRegisteredClass(const char* symbol) override;
   void ConstructObject(ScriptObject* constructor, ScriptObject* object) override;
+  void ParseXml(ScriptObject* object, ScriptString* text) override;
 
  private:
   Player& player_;

@@ -91,19 +91,10 @@ void ConstructNode(NativeCall* call) {
 }
 
 void ConstructDocument(NativeCall* call) {
-  Player& player = *call->player;
   ScriptObject* self = call->thisValue.LookThrough().IsObject() ? call->thisValue.LookThrough().Object() : nullptr;
   if (!call->isConstruct || self == nullptr) return;
-  XmlDocument* document = XmlDocument::Make(player);
-  if (document == nullptr) {
+  if (!MakeXmlDocument(*call->player, self, Present(call, 0) ? ArgumentString(call, 0) : nullptr)) {
     call->thisValue = ScriptValue::Undefined();
-    return;
-  }
-  document->Bind(player, self);
-  AddXmlDocumentProperties(player, self);
-  if (Present(call, 0)) {
-    ScriptString* text = ArgumentString(call, 0);
-    if (text != nullptr && text->length() > 0) document->Parse(player, text);
   }
 }
 
@@ -321,6 +312,15 @@ void XmlNodeProperty(NativeCall* call) {
 }
 
 }  // namespace
+
+bool MakeXmlDocument(PlayerCore& player, ScriptObject* object, ScriptString* text) {
+  XmlDocument* document = XmlDocument::Make(player);
+  if (document == nullptr) return false;
+  document->Bind(player, object);
+  AddXmlDocumentProperties(player, object);
+  if (text != nullptr && text->length() > 0) document->Parse(player, text);
+  return true;
+}
 
 void AddXmlNodeProperties(PlayerCore& player, ScriptObject* object) {
   AddNativePropertiesWith(player, ScriptValue::Tagged(object, kTagObject), kNodePropertyNames, &XmlNodeProperty, 0);

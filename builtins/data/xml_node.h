@@ -172,6 +172,10 @@ class XmlDocument : public XmlNode {
 XmlNode* XmlNodeOfValue(PlayerCore& player, ScriptValue value);
 XmlDocument* XmlDocumentOfValue(PlayerCore& player, ScriptValue value);
 
+// Makes object an XML document (class code 10, the document accessors)
+// and parses text into it when text is not empty; false without memory.
+bool MakeXmlDocument(PlayerCore& player, ScriptObject* object, ScriptString* text);
+
 // The accessor properties of nodes and documents, installed on the object's
 // prototype once.
 void AddXmlNodeProperties(PlayerCore& player, ScriptObject* object);

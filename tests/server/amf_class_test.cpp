@@ -30,6 +30,7 @@ class TableClasses : public AmfClassServices {
   void ConstructObject(ScriptObject* constructor, ScriptObject* object) override {
     constructions.push_back({constructor, object, object->GetPropertyByName(rt_, "x") != nullptr});
   }
+  void ParseXml(ScriptObject*, ScriptString*) override {}
   void Give(ScriptObject* object, ScriptObject* constructor) {
     object->PutProperty(rt_, rt_.InternNarrow("constructor", 8), ScriptValue::Tagged(constructor, kTagObject),
                         kAttrDontEnum | kAttrDontDelete);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/memory/gc_root.h"
@@ -13,6 +14,8 @@
 #include "core/script/value_stack.h"
 #include "player/player.h"
 #include "core/script/security_context.h"
+#include "core/memory/mem_alloc.h"
+#include "core/script/conversions.h"
 #include "server/amf_serializer.h"
 
 namespace vxm {
@@ -154,6 +157,40 @@ TEST_F(PlayerAmfClassesTest, TruncatedTypedObjectsNeverRunTheConstructor) {
     used_ = 0;
   }
   EXPECT_EQ(seen.calls, 0);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST_F(PlayerAmfClassesTest, XmlDocumentsReadBackAsParsedXmlObjects) {
+  const std::string text = "<a b=\"1\"><c />t</a>";
+  Bytes bytes = {0x0F, 0, 0, 0, static_cast<uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bool failed = true;
+  ScriptValue* back = Read(bytes, &failed);
+  EXPECT_FALSE(failed);
+  ASSERT_TRUE(back->IsObject());
+  ScriptObject* xml = back->Object();
+  EXPECT_EQ(xml->classCode(), kClassXmlDocument);
+  EXPECT_EQ(Member(xml, "constructor"), Member(player_->GetGlobalObject(false), "XML"));
+  ScriptObject* first = Member(xml, "firstChild");
+  ASSERT_NE(first, nullptr);
+  ScriptValue name = ScriptValue::Undefined(), status = ScriptValue::Undefined();
+  GetMemberByCName(*player_, first, "nodeName", &name, 0, nullptr);
+  GetMemberByCName(*player_, xml, "status", &status, 0, nullptr);
+  char* nameText = ValueToCString(*player_, name.LookThrough());
+  EXPECT_STREQ(nameText, "a");
+  MemFree(nameText);
+  EXPECT_EQ(ValueToNumber(*player_, status.LookThrough()), 0);
+  // Written again, the document is its markup.
+  EXPECT_EQ(Write(*back), bytes);
+  // A cut text reads nothing.
+  bytes.resize(bytes.size() - 3);
+  EXPECT_TRUE(Read(bytes, &failed)->IsUndefined());
+  EXPECT_TRUE(failed);
 }
 
 }  // namespace
