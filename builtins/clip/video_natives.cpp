@@ -8,11 +8,13 @@
 #include "builtins/language/native_properties.h"
 #include "core/script/conversions.h"
 #include "core/script/script_object.h"
+#include "media/video/video_decoder.h"
 #include "player/display/display_object.h"
 #include "player/interpreter/native_call.h"
 #include "player/movie/character.h"
 #include "player/player.h"
 #include "player/timeline/timeline_thread.h"
+#include "render/pixels/bitmap_surface.h"
 
 namespace vxm {
 
@@ -33,6 +35,28 @@ constexpr uint8_t kDeblockingMask = 7 << 1;
 
 const char* const kVideoAccessors[] = {"width", "height", "smoothing", "deblocking", ""};
 
+// A frame whose rows the decoder supplies cannot be smoothed: it becomes a
+// 32-bit bitmap of its own that the decoder fills again.
+void RemakeWithOwnPixels(DisplayObject* video, BitmapSurface* frame) {
+  const int32_t width = frame->width, height = frame->height;
+  const uint8_t cleared = frame->cleared;
+  video->FreeRenderData();
+  frame->Free();
+  frame->Clear();
+  frame->cleared = cleared;
+  if (!frame->Init(kBitmapDepth32, width, height, nullptr, false)) {
+    frame->Free();
+    frame->Clear();
+    frame->cleared = cleared;
+    return;
+  }
+  frame->Lock();
+  if (frame->bits != nullptr) *reinterpret_cast<uint32_t*>(frame->bits) = 0;
+  frame->Unlock();
+  if (auto* decoder = static_cast<VideoDecoder*>(video->extras().videoDecoder)) decoder->ConvertFrame(frame);
+  video->Invalidate();
+}
+
 }  // namespace
 
 void VideoNatives(NativeCall* call) {
@@ -52,14 +76,24 @@ void VideoNatives(NativeCall* call) {
   Character* character = video != nullptr ? video->character : nullptr;
   if (character == nullptr || character->kind != kCharVideo) return;
   const bool hasArgument = call->argc >= 1;
+  BitmapSurface* frame = video->extras().bitmapSurface;
+  const bool hasFrame = frame != nullptr && frame->width > 0 && frame->height > 0;
   switch (call->methodIndex) {
     case kAttachVideo:
+      // Streams and cameras are the only sources a video takes; neither
+      // class exists yet, so no argument names one and nothing is attached.
+      return;
     case kClear:
+      if (frame != nullptr) {
+        frame->cleared = 1;
+        video->Invalidate();
+      }
+      return;
     case kWidthGet:
+      if (hasFrame) call->result.SetInt(player, frame->width);
+      return;
     case kHeightGet:
-      // Sources (streams and cameras) and the frames they fill come with
-      // the video objects' decoding: until a frame exists these read
-      // undefined and change nothing.
+      if (hasFrame) call->result.SetInt(player, frame->height);
       return;
     case kSmoothingGet:
       call->result.SetBool((character->videoFlags & kSmoothingBit) != 0);
@@ -68,6 +102,7 @@ void VideoNatives(NativeCall* call) {
       if (!hasArgument) return;
       if (ToBoolean(player, call->argv[0].LookThrough())) {
         character->videoFlags |= kSmoothingBit;
+        if (hasFrame && frame->depthCode == kBitmapDepthSource) RemakeWithOwnPixels(video, frame);
       } else {
         character->videoFlags &= uint8_t(~kSmoothingBit);
       }

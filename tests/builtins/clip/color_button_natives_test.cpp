@@ -8,6 +8,14 @@
 #include "tests/builtins/clip/clip_test_movie.h"
 #include "tests/builtins/language/library_fixture.h"
 #include "tests/builtins/language/script_lines.h"
+#include "media/codec/motion_search.h"
+#include "media/video/h263_codec.h"
+#include "player/display/display_list.h"
+#include "player/display/render_state.h"
+#include "render/display/display_surface.h"
+#include "render/pixels/bitmap_surface.h"
+#include "render/pixels/pixel_surface.h"
+#include "render/raster/raster_context.h"
 #include "tools/lib/media_tags.h"
 
 namespace vxm::test {
@@ -163,6 +171,72 @@ TEST_F(ColorButtonTest, VideosShareSmoothingAndDeblockingThroughTheirCharacter) 
   EXPECT_EQ(Variable("low"), "0");
   EXPECT_EQ(Variable("mid"), "4");
   EXPECT_EQ(Variable("width"), "undefined");  // no frame has been decoded
+}
+
+// One key frame of 16 x 16 grey pixels for the H.263-style codec.
+tools::Bytes GreyKeyFrame() {
+  constexpr int kSide = 16;
+  std::vector<uint8_t> rgb(size_t(kSide) * kSide * 4, 128);
+  ResetRefreshSeed();
+  H263EncoderHandle* encoder = H263Codec::CreateEncoder(kSide, kSide);
+  RgbPicture source{kRgbPicture32, kSide, kSide, 0, kSide * 4, rgb.data()};
+  tools::Bytes bytes(16384);
+  uint32_t size = uint32_t(bytes.size());
+  EXPECT_EQ(H263Codec::EncodeFrame(encoder, source, 1, 0, 90, 15.0f, bytes.data(), &size, nullptr, nullptr), 0);
+  bytes.resize(size);
+  H263Codec::DestroyEncoder(encoder);
+  return bytes;
+}
+
+TEST_F(ColorButtonTest, AVideoWithADecodedFrameReportsItsSizeAndClears) {
+  delete player_;
+  blocks_.clear();
+  player_ = new Player(&globals_);
+  ASSERT_TRUE(player_->Init());
+  tools::MovieBuilder movie(8);
+  movie.tags().Tag(tools::EncodeVideoStream({1, 1, 16, 16, 0, 2}));
+  movie.tags().Tag(tools::EncodeVideoFrame(1, 0, GreyKeyFrame()));
+  tools::Placement place;
+  place.characterId = 1;
+  place.depth = 1;
+  place.name = "v";
+  place.ratio = 0;
+  movie.tags().Tag(tools::EncodePlacement(place)).FrameEnd();
+  const tools::Bytes bytes = movie.Build();
+  ASSERT_TRUE(p().PlayRootMovieBytes(bytes.data(), bytes.size()));
+  p().currentContext = &root()->security;
+  // Draw once: the frame is decoded into a bitmap the decoder backs.
+  PixelSurface pixels(32, 32, kFormat32Alpha);
+  DisplayList& list = p().displayList();
+  list.SetSurface(&pixels);
+  SMatrix::SetFromDoubles(&list.stageMatrix, 4 / 20.0, 0, 0, 4 / 20.0, 0, 0);
+  RenderState stage;
+  stage.matrix = list.stageMatrix;
+  list.root->UpdateTree(stage, 0);
+  RasterContext& raster = list.stage->raster;
+  raster.BeginFrame(&pixels, nullptr, 4);
+  raster.ResetBuckets();
+  list.root->Render(&raster, stage, nullptr, true, nullptr);
+  raster.PaintBands();
+  raster.ResetBuckets();
+  DisplayObject* video = p().FindClipByPath("_level0.v")->displayObject;
+  BitmapSurface* frame = video->extras().bitmapSurface;
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->depthCode, kBitmapDepthSource);
+  ASSERT_TRUE(Run(Set("w", Get("v.width")) + Set("h", Get("v.height")) + SetMember(Get("v"), "smoothing", Raw("true"))));
+  EXPECT_EQ(Variable("w"), "16");
+  EXPECT_EQ(Variable("h"), "16");
+  // Smoothing needs pixels of the frame's own: the decoder filled them again.
+  EXPECT_EQ(frame->depthCode, kBitmapDepth32);
+  ASSERT_TRUE(frame->HasPixels());
+  frame->Lock();
+  const uint32_t middle = reinterpret_cast<const uint32_t*>(frame->bits + 8 * frame->rowBytes)[8];
+  frame->Unlock();
+  EXPECT_NEAR(int((middle >> 8) & 255), 128, 8) << std::hex << middle;
+  EXPECT_EQ(frame->cleared, 0);
+  ASSERT_TRUE(Run(Do(Call(Get("v"), "clear"))));
+  EXPECT_EQ(frame->cleared, 1);
+  list.SetSurface(nullptr);
 }
 
 }  // namespace
