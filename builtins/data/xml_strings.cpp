@@ -1,7 +1,5 @@
 #include "builtins/data/xml_strings.h"
 
-#include <vector>
-
 #include "core/script/script_string.h"
 #include "player/player_core.h"
 
@@ -16,8 +14,9 @@ std::u16string_view XmlUnits(ScriptString* s) {
 ScriptString* NewXmlString(PlayerCore& player, const char16_t* units, size_t length) {
   if (length == 0) return player.emptyString();
   if (length >= kMaxStringUnits) return nullptr;
-  std::vector<uint16_t> copy(units, units + length);
-  return ScriptString::Make(player.collector(), copy.data(), uint32_t(length), false);
+  // Make copies the units as bytes.
+  return ScriptString::Make(player.collector(), static_cast<const uint16_t*>(static_cast<const void*>(units)),
+                            uint32_t(length), false);
 }
 
 }  // namespace vxm
