@@ -61,6 +61,16 @@ inline __m128i Load8(const uint16_t* p) {
   return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(0xFF));
 }
 
+// Whole pictures go past the caches, which they would only fill.
+template <bool kStream>
+inline void Store(__m128i* out, __m128i value) {
+  if constexpr (kStream) {
+    _mm_stream_si128(out, value);
+  } else {
+    _mm_storeu_si128(out, value);
+  }
+}
+
 // Sixteen pixels of one row from their luma and the chroma terms.
 template <bool kStream, typename Sample>
 inline void Store16Pixels(const Sample* y, const PixelTerms& c, uint8_t* out) {
@@ -76,16 +86,10 @@ inline void Store16Pixels(const Sample* y, const PixelTerms& c, uint8_t* out) {
   const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
   const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
   auto* o = reinterpret_cast<__m128i*>(out);
-  const __m128i words[4] = {_mm_unpacklo_epi16(bgLo, raLo), _mm_unpackhi_epi16(bgLo, raLo),
-                            _mm_unpacklo_epi16(bgHi, raHi), _mm_unpackhi_epi16(bgHi, raHi)};
-  for (int i = 0; i < 4; ++i) {
-    // Whole pictures go past the caches, which they would only fill.
-    if constexpr (kStream) {
-      _mm_stream_si128(o + i, words[i]);
-    } else {
-      _mm_storeu_si128(o + i, words[i]);
-    }
-  }
+  Store<kStream>(o, _mm_unpacklo_epi16(bgLo, raLo));
+  Store<kStream>(o + 1, _mm_unpackhi_epi16(bgLo, raLo));
+  Store<kStream>(o + 2, _mm_unpacklo_epi16(bgHi, raHi));
+  Store<kStream>(o + 3, _mm_unpackhi_epi16(bgHi, raHi));
 }
 
 inline void StoreWord(uint8_t* out, uint32_t argb) {
