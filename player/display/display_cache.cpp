@@ -6,6 +6,7 @@
 
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
+#include "player/display/display_walk.h"
 #include "player/display/render_state.h"
 #include "render/display/cached_bitmap.h"
 #include "render/pixels/surface_blit.h"
@@ -45,7 +46,38 @@ SRect ToContentPixels(const SRect& r, const SPoint& origin, int factor, int32_t 
 
 }  // namespace
 
-void DisplayObject::UpdateCacheArea(const SMatrix& parentMatrix, bool self) {
+bool DisplayObject::MovesCacheWhole(const SMatrix& m) const {
+  const CachedBitmap* cache = extras().cacheSurface;
+  if (cache == nullptr || !cache->updated || !cache->contentValid || surface != cache->parentSurface ||
+      (cache->stateFlags & (kCacheRedraw | kCacheFiltersChanged)) != 0) {
+    return false;
+  }
+  const SMatrix& old = cache->updateMatrix;
+  const int64_t f = surface != nullptr && surface->raster.factor > 0 ? surface->raster.factor : 1;
+  return m.a == old.a && m.b == old.b && m.c == old.c && m.d == old.d && m.mode == old.mode &&
+         (int64_t(m.tx) - old.tx) % f == 0 && (int64_t(m.ty) - old.ty) % f == 0;
+}
+
+void DisplayObject::OffsetDescendantBounds(int32_t dx, int32_t dy) {
+  WalkStack<DisplayObject*> stack;
+  for (DisplayObject* child = firstChild; child != nullptr; child = child->next) {
+    DisplayObject** slot = stack.Push();
+    if (slot == nullptr) return;
+    *slot = child;
+  }
+  while (!stack.empty()) {
+    DisplayObject* o = stack.Top();
+    stack.Pop();
+    SRect::Offset(dx, dy, &o->bounds);
+    for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
+      DisplayObject** slot = stack.Push();
+      if (slot == nullptr) return;
+      *slot = child;
+    }
+  }
+}
+
+void DisplayObject::UpdateCacheArea(const SMatrix& parentMatrix, bool self, bool keepBounds) {
   CachedBitmap* cache = extras().cacheSurface;
   if (cache == nullptr) return;
   cache->parentSurface = surface;
@@ -63,7 +95,17 @@ void DisplayObject::UpdateCacheArea(const SMatrix& parentMatrix, bool self) {
   SMatrix::Concat(&own, &parentCopy, &m);
   FilterScale(m, f, cache->filterScale);
   SRect b;
-  GetBoundsRecursive(parentMatrix, &b, false, false);
+  if (keepBounds) {
+    b = cache->subtreeBounds;
+    SRect::Offset(m.tx, m.ty, &b);
+  } else {
+    GetBoundsRecursive(parentMatrix, &b, false, false);
+    // Kept for the drawing, which follows the object's translation.
+    cache->subtreeBounds = b;
+    SRect::Offset(-m.tx, -m.ty, &cache->subtreeBounds);
+  }
+  cache->updateMatrix = m;
+  cache->updated = true;
   SRect area;
   bool oversize = false;
   if (!b.IsEmpty()) {
@@ -90,8 +132,14 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
   CachedBitmap* cache = extras().cacheSurface;
   if (cache == nullptr || raster == nullptr || displayList == nullptr) return;
   const int f = raster->factor > 0 ? raster->factor : 1;
-  SRect b;
-  GetBoundsRecursive(parentState.matrix, &b, false, false);
+  // The bounds of the last tree update, where the object is now; walked
+  // afresh when there are none.
+  SRect b = cache->subtreeBounds;
+  if (b.IsEmpty()) {
+    GetBoundsRecursive(parentState.matrix, &b, false, false);
+  } else {
+    SRect::Offset(state.matrix.tx, state.matrix.ty, &b);
+  }
   if (b.IsEmpty()) {
     cache->FreeQuad();
     return;

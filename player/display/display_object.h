@@ -144,7 +144,12 @@ class DisplayObject : public GcObject, public DrawingOwner {
   // surface (invalidated old and new when it changed or `self` moved), the
   // filter scale, the size limit; the cache's pixels are freed when no
   // longer asked for.
-  void UpdateCacheArea(const SMatrix& parentMatrix, bool self);
+  // keepBounds: the subtree's bounds are those of the last update, moved.
+  void UpdateCacheArea(const SMatrix& parentMatrix, bool self, bool keepBounds);
+  // The cache's pixels stay valid at the concatenated matrix m: only the
+  // translation changed since the last update, by whole device pixels.
+  bool MovesCacheWhole(const SMatrix& m) const;
+  void OffsetDescendantBounds(int32_t dx, int32_t dy);
   // Redraws the cache where it changed, runs the filters and adds the
   // pixels to `raster` (state: the object's own, parentState: its parent's).
   void RenderThroughCache(RasterContext* raster, const RenderState& parentState, const RenderState& state,

@@ -66,6 +66,7 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
     uint32_t out = e.inherited | (o->flags & (kObjDirty | kObjPlacementChanged));
     const bool self = e.inherited != 0 || (o->flags & kObjDirty) != 0;
     const bool ownChange = (o->flags & kObjDirty) != 0;
+    const bool descendantDirty = (o->flags & kObjDescendantDirty) != 0;
     if (self) {
       o->FreeRenderData();
       if ((o->flags & kObjInRasterContext) != 0) {
@@ -87,7 +88,14 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
     }
     if (CachedBitmap* cache = o->extras().cacheSurface) {
       const bool before = o->DrawsThroughCache();
-      o->UpdateCacheArea(e.parent, self);
+      if (self && before && !descendantDirty && !(ownChange && ChangesOwnDrawing(o)) && o->MovesCacheWhole(m)) {
+        // A whole-pixel move that keeps the cache's pixels: the descendants
+        // keep their drawing, their bounds follow.
+        o->OffsetDescendantBounds(m.tx - cache->updateMatrix.tx, m.ty - cache->updateMatrix.ty);
+        o->UpdateCacheArea(e.parent, true, true);
+        continue;
+      }
+      o->UpdateCacheArea(e.parent, self, false);
       // Descendants change surfaces when the object starts or stops caching.
       if (before != o->DrawsThroughCache()) out |= kUpdateAncestorChanged;
       if (self && o->DrawsThroughCache()) {

@@ -174,6 +174,8 @@ void CachedBitmap::ReleaseContent() {
   contentWidth = contentHeight = 0;
   contentValid = false;
   outputBounds.SetEmpty();
+  subtreeBounds.SetEmpty();
+  updated = false;
   builtFlags = requestedFlags;
 }
 

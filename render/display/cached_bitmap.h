@@ -109,6 +109,9 @@ class CachedBitmap : public DisplaySurface {
   int32_t contentHeight = 0;
   SPoint outputOffset{0, 0};  // output pixel (0, 0) stands for this content pixel
   SRect outputBounds;         // the output in the parent surface (raster units), as last invalidated
+  SRect subtreeBounds;        // the object's and its descendants' bounds at the last update, less its translation
+  SMatrix updateMatrix;       // the object's concatenated matrix at the last update
+  bool updated = false;       // updateMatrix and subtreeBounds hold
   DisplaySurface* parentSurface = nullptr;
   EdgeOwner* edgeOwner = nullptr;
   double filterScale[2] = {1.0, 1.0};  // filter lengths to device pixels
