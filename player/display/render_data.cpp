@@ -39,7 +39,10 @@ void DisplayObject::FreeRenderData() {
     FreeFillChain(renderRecords);
     renderRecords = nullptr;
   }
-  if (CachedBitmap* cache = extras().cacheSurface) cache->FreeQuad();
+  if (CachedBitmap* cache = extras().cacheSurface) {
+    if (displayList == nullptr) cache->edgeOwner = nullptr;  // its edges went with the list's allocator
+    cache->FreeQuad();
+  }
 }
 
 void DisplayObject::FreeRenderDataTree() {
