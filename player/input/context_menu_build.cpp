@@ -131,7 +131,7 @@ void Player::BuildContextMenu(ScriptObject* clicked, ScriptObject* menu, MenuIte
     ScriptValue args[2] = {clickedValue, ScriptValue::Undefined()};
     args[1].SetObject(*this, menu);
     ScriptValue result;
-    InputCallFunction(*this, onSelect.Object(), nullptr, args, 2, &result);
+    CallFunction(onSelect.Object(), nullptr, args, 2, &result);
   }
   if (!skipBuiltIns) {
     const ScriptValue builtIns = Member(*this, menu, "builtInItems");

@@ -37,23 +37,6 @@ void InputDispatchClipEventToAll(Player& player, uint32_t event, bool runNow) {
   player.DispatchClipEventToAll(event, runNow);
 }
 
-bool InputCallFunction(Player& player, ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args,
-                       int count, ScriptValue* result) {
-  result->SetUndefined();
-  InterpreterState* state = GetInterpreterState(player);
-  if (state == nullptr || state->stack() == nullptr || function == nullptr || player.abortFlag) return false;
-  ValueStack& stack = *state->stack();
-  // The first argument goes on top.
-  for (int i = count - 1; i >= 0; --i) {
-    if (!stack.Push(args[i])) return false;
-  }
-  if (!CallFunctionAndRun(player, thisObject, nullptr, ScriptValue::Undefined(), count, function)) return false;
-  ScriptValue out = stack.Pop();
-  *result = out.LookThrough();
-  out.Release();
-  return true;
-}
-
 bool InputBroadcastToListeners(Player& player, const char* path, const char* method, const ScriptValue* args,
                                int count, bool runNow) {
   (void)runNow;  // the broadcast runs its listeners nested, at once
@@ -82,7 +65,7 @@ bool InputBroadcastToListeners(Player& player, const char* path, const char* met
     const int n = count < kMaxListenerArguments ? count : kMaxListenerArguments;
     for (int i = 0; i < n; ++i) passed[i + 1] = BroadcastArgument(player, args[i]);
     ScriptValue result;
-    if (InputCallFunction(player, broadcast.Object(), owner.Object(), passed, n + 1, &result))
+    if (player.CallFunction(broadcast.Object(), owner.Object(), passed, n + 1, &result))
       handled |= result.TypeCode() == kTypeBool && result.BoolValue();
   }
   return handled;

@@ -43,12 +43,6 @@ bool InputDispatchClipEvent(TimelineThread* clip, uint32_t event, int keyCode, b
 // due frame may advance.
 void InputDispatchClipEventToAll(Player& player, uint32_t event, bool runNow);
 
-// Calls a script function with `this` and the arguments, running it at
-// once; false when it could not be called. The result (undefined when not
-// wanted) goes to *result.
-bool InputCallFunction(Player& player, ScriptObject* function, ScriptObject* thisObject, const ScriptValue* args,
-                       int count, ScriptValue* result);
-
 // Calls `method` on the listeners of the built-in object named by `path`
 // ("Mouse", "Key", "Selection"); true when a listener handled it.
 bool InputBroadcastToListeners(Player& player, const char* path, const char* method, const ScriptValue* args,

@@ -45,7 +45,7 @@ void CallFocusHandler(Player& player, DisplayObject* object, const char* method,
   TimelineThread* at = OwnTimeline(argument);
   if (at != nullptr && at->scriptObject != nullptr) arg.SetClipRef(player, at->scriptObject);
   ScriptValue result;
-  InputCallFunction(player, function.Object(), t->scriptObject, &arg, 1, &result);
+  player.CallFunction(function.Object(), t->scriptObject, &arg, 1, &result);
   ActionInterpreter::DoActions(player, false);
 }
 
