@@ -66,6 +66,7 @@ bool GlobalSettings::SetGlobalSetting(const char* name, const char* value) {
   const std::string text = value != nullptr ? value : "";
   numbers_.erase(name);
   texts_[name] = text;
+  if (store_ != nullptr) return store_->SetText(name, text.c_str());
   return Store(name, "s:" + text);
 }
 
@@ -74,6 +75,7 @@ bool GlobalSettings::SetGlobalNumber(const char* name, double value) {
   Load();
   texts_.erase(name);
   numbers_[name] = value;
+  if (store_ != nullptr) return store_->SetNumber(name, value);
   return Store(name, EncodeNumber(value));
 }
 

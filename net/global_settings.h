@@ -15,6 +15,15 @@ namespace vxm {
 
 class KeyStore;
 
+// The player's settings store, once it is there: the settings go to it
+// instead of the file.
+class GlobalSettingsStore {
+ public:
+  virtual ~GlobalSettingsStore() = default;
+  virtual bool SetText(const char* name, const char* value) = 0;
+  virtual bool SetNumber(const char* name, double value) = 0;
+};
+
 class GlobalSettings {
  public:
   // The file at DefaultPath(), chosen at first use.
@@ -27,6 +36,9 @@ class GlobalSettings {
 
   // "<configuration folder>/vexil/settings.ini"; empty when no folder is known.
   static std::string DefaultPath();
+
+  // Later settings go to the store (null: to the file again).
+  void SetStore(GlobalSettingsStore* store) { store_ = store; }
 
   // The value holds for this run in any case; false when the file could not
   // be written (it then keeps its old contents).
@@ -41,6 +53,7 @@ class GlobalSettings {
   bool FileValue(const char* name, std::string* out) const;
   bool Store(const std::string& name, const std::string& encoded);
 
+  GlobalSettingsStore* store_ = nullptr;
   bool loaded_ = false;
   bool useDefaultPath_ = false;
   std::string path_;

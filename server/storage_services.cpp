@@ -7,6 +7,8 @@
 #include "net/security_domains.h"
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
+#include "platform/file_io.h"
+#include "platform/storage_files.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 
@@ -14,13 +16,61 @@ namespace vxm {
 
 StorageServices::StorageServices(Player& owner) : player(owner), registry(owner), settings(*this) {}
 
-StorageServices::~StorageServices() { Reset(); }
+StorageServices::~StorageServices() {
+  if (SecurityRegistry* registry = player.securityRegistry()) registry->globalSettings.SetStore(nullptr);
+  Reset();
+}
 
 StorageServices* StorageServices::Of(Player& player) {
   if (player.storage() != nullptr) return static_cast<StorageServices*>(player.storage());
   auto* services = new (std::nothrow) StorageServices(player);
-  if (services != nullptr) player.AttachStorage(services);
+  if (services == nullptr) return nullptr;
+  player.AttachStorage(services);
+  services->CarryOverSettingsFile(GlobalSettings::DefaultPath());
+  if (SecurityRegistry* registry = player.securityRegistry()) registry->globalSettings.SetStore(services);
   return services;
+}
+
+bool StorageServices::SetText(const char* name, const char* value) {
+  ScriptValue v = ScriptValue::Undefined();
+  v.AssignStringCopyText(player, value != nullptr ? value : "", 8);
+  settings.store.SetSetting(std::string(), name, v, true);
+  v.Clear();
+  return true;
+}
+
+bool StorageServices::SetNumber(const char* name, double value) {
+  ScriptValue v = ScriptValue::Undefined();
+  v.AssignNumber(player, value);
+  settings.store.SetSetting(std::string(), name, v, true);
+  v.Clear();
+  return true;
+}
+
+bool StorageServices::CarryOverSettingsFile(const std::string& path) {
+  if (path.empty() || !StorageFileSize(path.c_str(), nullptr)) return false;
+  GlobalSettings file(path);
+  bool carried = false;
+  for (const char* name : {"localSecPath", "localSecPathTime"}) {
+    const ScriptValue stored = settings.store.GetSetting(std::string(), name);
+    if (!stored.IsUndefined() && !stored.IsNull()) continue;
+    std::string text;
+    double number = 0;
+    if (file.GetText(name, &text)) {
+      SetText(name, text.c_str());
+    } else if (file.GetNumber(name, &number)) {
+      SetNumber(name, number);
+    } else {
+      continue;
+    }
+    // The file stays until the store holds what it had.
+    if (settings.store.GetSetting(std::string(), name).IsUndefined()) return false;
+    carried = true;
+  }
+  const std::string moved = path + ".carried";
+  RemoveStorageFile(moved.c_str());
+  FileMove(moved.c_str(), path.c_str());
+  return carried;
 }
 
 void StorageServices::ServiceFrame() {

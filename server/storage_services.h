@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "net/global_settings.h"
 #include "player/player_storage.h"
 #include "server/settings_manager.h"
 #include "server/shared_object.h"
@@ -15,7 +16,7 @@ namespace vxm {
 class Player;
 struct SecurityContextRecord;
 
-class StorageServices : public PlayerStorage {
+class StorageServices : public PlayerStorage, public GlobalSettingsStore {
  public:
   explicit StorageServices(Player& player);
   ~StorageServices() override;
@@ -26,6 +27,14 @@ class StorageServices : public PlayerStorage {
   void ServiceFrame() override;
   void ServiceDialog() override;
   void Reset() override;
+
+  // The sandbox's global settings, kept in the settings store.
+  bool SetText(const char* name, const char* value) override;
+  bool SetNumber(const char* name, double value) override;
+  // The settings of the interim file "<configuration folder>/vexil/settings.ini"
+  // go into the store once (where it holds none yet); the file is then
+  // renamed "settings.ini.carried". False when nothing was carried over.
+  bool CarryOverSettingsFile(const std::string& path);
 
   // The roots under the user's data folder, found on first use; empty when
   // there is none (no object can then be stored).

@@ -11,6 +11,7 @@
 #include "platform/process_info.h"
 #include "player/player_globals.h"
 #include "server/admin_config.h"
+#include "server/storage_services.h"
 #include "server/trust_files.h"
 
 namespace vxm {
@@ -53,7 +54,10 @@ int WinMain(int argc, const char* const* argv) {
   char programPath[4096] = {};
   if (!GetProgramPath(programPath, sizeof programPath)) programPath[0] = 0;
 
-  if (application != nullptr && application->Init() && application->RegisterWindowClass() &&
+  // The player's settings store takes the sandbox's settings from the start
+  // (and, once, those of the interim settings file).
+  if (application != nullptr && application->Init() && StorageServices::Of(*application) != nullptr &&
+      application->RegisterWindowClass() &&
       application->CreateMainWindow(argc, argv, programPath[0] ? programPath : nullptr)) {
     if (!application->embedded() && programPath[0]) {
       // Into the player's own key store only; failures are ignored.

@@ -153,10 +153,12 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   if (options.socketPolicyPort != 0) {
     if (PolicyLoader* policies = player->policyLoader()) policies->SetMasterSocketConnectPort(int32_t(options.socketPolicyPort));
   }
-  // A script that answers the settings dialog shows its questions.
+  // The settings store takes the sandbox's settings from the start; a script
+  // that answers the settings dialog shows its questions.
+  StorageServices* storage = StorageServices::Of(*player);
   for (const HeadlessEvent& event : events) {
-    if (event.kind != HeadlessEvent::kSettings) continue;
-    if (StorageServices* services = StorageServices::Of(*player)) services->settings.UseScriptedAnswers(true);
+    if (event.kind != HeadlessEvent::kSettings || storage == nullptr) continue;
+    storage->settings.UseScriptedAnswers(true);
     break;
   }
   const uint32_t wallStart = timeGetTime();
