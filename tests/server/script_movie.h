@@ -11,23 +11,15 @@
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
-#include "tools/libgen/assembly_text.h"
+#include "tests/tools/assembly_script.h"
 
 namespace vxm::test {
 
 inline tools::Bytes AssembleScript(const std::string& text) {
-  const std::vector<tools::SourceLine> lines = tools::SplitSourceText(text, "movie");
-  tools::ActionAssembler body;
-  tools::StringPool pool;
+  tools::Bytes out;
   std::string error;
-  if (!tools::AssembleBody(lines, body, pool, &error)) {
-    ADD_FAILURE() << error;
-    return {};
-  }
-  tools::ActionAssembler block;
-  block.ConstantPool(pool.strings());
-  block.Raw(body.End().Finish());
-  return block.Finish();
+  if (!tools::AssembleScript(text, &out, &error)) ADD_FAILURE() << error;
+  return out;
 }
 
 inline tools::Bytes ScriptMovie(const std::vector<std::string>& frames, int version = 8) {
