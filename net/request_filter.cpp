@@ -1,7 +1,7 @@
 #include "net/request_filter.h"
 
 #include "core/base/cstring_utils.h"
-#include "player/actions/url_requests.h"  // SandboxType
+#include "net/sandbox_type.h"
 #include "net/security_domains.h"
 
 namespace vxm {

@@ -10,8 +10,6 @@
 
 namespace vxm {
 
-struct SecurityContextRecord;
-
 enum UrlKind : int32_t {
   kUrlHttp = 0,  // http:// and https://
   kUrlFtp = 1,
@@ -48,12 +46,6 @@ class UrlString {
   void FromLocalPath(const char* path, bool dbcs);
   bool IsAbsolute() const;
   const StringBuffer& SecurityHost() const { return kind == kUrlFtp ? ftpHost : host; }
-  // The domain part of names a context keeps per domain (shared objects,
-  // settings): "local" for a file URL, else the text's security domain,
-  // exact when forceExact is set, the superdomain for the settings site's
-  // context, otherwise as the context's exactSettings say; that value is
-  // locked by the call (player/security/security_domain_name.cpp).
-  void SecurityDomainName(StringBuffer* out, SecurityContextRecord* context, bool forceExact) const;
   // New MemAlloc copy of the path for opening a file: from version 6 a path
   // that is not pure ASCII is converted from UTF-8 to the system code page.
   char* PathForFileOpen(int version) const;

@@ -4,6 +4,7 @@
 #include "core/script/prop_entry.h"
 #include "core/script/script_object.h"
 #include "core/script/security_scope.h"
+#include "player/security/security_domain_name.h"
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "player/player.h"
@@ -21,7 +22,7 @@ std::string SettingsStore::DomainOf(SecurityContext* context) {
   auto* record = context != nullptr ? static_cast<SecurityContextRecord*>(context->record) : nullptr;
   if (record == nullptr) return "local";
   StringBuffer name;
-  record->url.SecurityDomainName(&name, record, false);
+  SecurityDomainName(record->url, &name, record, false);
   return name.Data() != nullptr && name.Data()[0] != 0 ? name.Data() : "local";
 }
 

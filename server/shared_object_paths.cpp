@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/security/security_domain_name.h"
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "platform/file_io.h"
@@ -267,7 +268,7 @@ bool BuildSharedObjectPaths(const SharedObjectRoots& roots, const SharedObjectPa
   std::string domain;
   if (movie.kind != kUrlFile) {
     StringBuffer name;
-    movie.SecurityDomainName(&name, request.context, false);
+    SecurityDomainName(movie, &name, request.context, false);
     domain = Text(name);
     if (domain == "localhost") domain = "#localhost";
   } else {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "net/sandbox_type.h"
+
 namespace vxm {
 
 class GcRoot;
@@ -12,13 +14,6 @@ class PlayerCore;
 class ScriptObject;
 class StringBuffer;
 struct SecurityContext;
-
-enum SandboxType : uint8_t {
-  kSandboxRemote = 0,
-  kSandboxLocalWithFile = 1,
-  kSandboxLocalWithNetwork = 2,
-  kSandboxLocalTrusted = 3,
-};
 
 struct UrlRequest {
   char* url = nullptr;     // MemAlloc texts, owned

@@ -1,12 +1,13 @@
+#include "player/security/security_domain_name.h"
+
 #include "core/script/name_paths.h"
 #include "net/security_domains.h"
 #include "player/security/security_registry.h"
-#include "net/url_string.h"
 
 namespace vxm {
 
-void UrlString::SecurityDomainName(StringBuffer* out, SecurityContextRecord* context, bool forceExact) const {
-  if (kind == kUrlFile) {
+void SecurityDomainName(const UrlString& url, StringBuffer* out, SecurityContextRecord* context, bool forceExact) {
+  if (url.kind == kUrlFile) {
     out->SetText("local");
     return;
   }
@@ -18,7 +19,7 @@ void UrlString::SecurityDomainName(StringBuffer* out, SecurityContextRecord* con
       context->LockExactSettings();
     }
   }
-  out->SetText(text.Data() != nullptr ? text.Data() : "");
+  out->SetText(url.text.Data() != nullptr ? url.text.Data() : "");
   SchemeList schemes;
   GetSecurityDomainOfUrl(schemes, out, exact);
 }

@@ -12,7 +12,7 @@
 #include "net/global_settings.h"
 #include "net/policy_file.h"
 #include "net/url_string.h"
-#include "player/actions/url_requests.h"  // SandboxType
+#include "net/sandbox_type.h"
 #include "core/script/security_context.h"
 
 namespace vxm {

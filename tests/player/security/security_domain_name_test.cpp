@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "player/security/security_domain_name.h"
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "player/player_globals.h"
@@ -25,7 +26,7 @@ class SecurityDomainNameTest : public ::testing::Test {
   void TearDown() override { globals_.Release(); }
   std::string Name(const char* url, SecurityContextRecord* context, bool forceExact) {
     StringBuffer out;
-    Url(url).SecurityDomainName(&out, context, forceExact);
+    SecurityDomainName(Url(url), &out, context, forceExact);
     return out.Data() != nullptr ? out.Data() : "";
   }
   PlayerGlobals globals_;
