@@ -1,21 +1,30 @@
-# vxm_add_module(NAME [DEPS lib...] [SKIP_DIRS dir...])
+# vxm_add_module(NAME [DEPS lib...] [SKIP_DIRS dir...] [INSTALLER file])
 # Builds every .cpp/.c under the calling folder (recursively, leaving out the
 # SKIP_DIRS subfolders, which build their own library) into the static
 # library vxm_NAME; a folder without sources yet is an interface library so
-# that dependants can link it all the same.
+# that dependants can link it all the same. The INSTALLER source (relative
+# to the folder) is left out of the library and compiled into every program
+# that links it: it installs the library's calls into the interfaces that
+# the layers below it own.
 function(vxm_add_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SKIP_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INSTALLER" "DEPS;SKIP_DIRS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER sources EXCLUDE REGEX "/(main|.*_main)\\.cpp$")
   foreach(dir IN LISTS ARG_SKIP_DIRS)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
   endforeach()
+  if(ARG_INSTALLER)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_INSTALLER}")
+  endif()
   set(target vxm_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_INSTALLER)
+      target_sources(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_INSTALLER}")
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})

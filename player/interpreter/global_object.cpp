@@ -7,10 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "builtins/language/library_inflate.h"
-#include "builtins/language/native_dispatchers.h"
-#include "builtins/language/native_table.h"
 #include "player/interpreter/action_interpreter.h"
+#include "player/interpreter/global_object_natives.h"
 #include "player/script_clips/clip_object.h"
 #include "player/interpreter/function_call.h"
 #include "player/interpreter/interpreter_state.h"
@@ -94,16 +92,17 @@ constexpr CoreClass kCoreClasses[] = {{"Array", 252, 0},     {"Button", 105, 0},
                                       {"Boolean", 107, 2}};
 
 bool MakeCoreClasses(PlayerCore& p, ScriptObject* global) {
+  const GlobalObjectNatives& natives = InstalledGlobalObjectNatives();
   for (const CoreClass& c : kCoreClasses) {
     ScriptValue constructor = ScriptValue::Undefined();
-    CreateNativeFunction(p, c.table, c.index, true, &constructor);
+    natives.createNativeFunction(p, c.table, c.index, true, &constructor);
     if (!constructor.IsObject() || global->PutProperty(p, p.InternNarrow(c.name, 8), constructor, 0) == nullptr) {
       return false;
     }
   }
   // MovieClip is a script function of the library: here a native that does
   // nothing but carry the prototype.
-  ScriptObject* clip = DefineNativeFunction(p, global, "MovieClip", &UnbuiltNatives, 0);
+  ScriptObject* clip = natives.defineNativeFunction(p, global, "MovieClip", natives.unbuiltNatives, 0);
   ScriptObject* prototype = NewScriptObject(p, 4);
   if (clip == nullptr || prototype == nullptr) return false;
   p.SetObjectClassByName(prototype, "Object", false);
@@ -127,7 +126,7 @@ bool RunClassLibrary(Player& player, ScriptObject* global, SecurityContext* runn
   sprite->notDisplayed = true;
   sprite->scriptObject->SetSecurityContext(running);
   size_t size = 0;
-  uint8_t* movie = InflateLibraryMovie(&size);
+  uint8_t* movie = InstalledGlobalObjectNatives().inflateLibraryMovie(&size);
   if (movie != nullptr) {
     if (sprite->PushMovieBytes(movie, size)) {
       sprite->StopPlaying();
@@ -170,26 +169,27 @@ bool PlayerCore::SetupGlobalObject() {
   SecurityScope scope(*this, running);
   bool wasBinding = bindingLibrary;
   bindingLibrary = true;
+  const GlobalObjectNatives& natives = InstalledGlobalObjectNatives();
   ScriptObject* global = NewScriptObject(*this, 64);
   bool made = global != nullptr;
   if (made) {
     global->AddRef();
     d->global = global;
     made = global->PutProperty(*this, InternNarrow("_global", 8), ObjectValue(global), 0) != nullptr &&
-           DefineNativeFunction(*this, global, "XSnative", &NativeEntryDispatcher, 0) != nullptr &&
-           DefineNativeFunction(*this, global, "XSconstructor", &NativeEntryDispatcher, 1) != nullptr;
+           natives.defineNativeFunction(*this, global, "XSnative", natives.entryDispatcher, 0) != nullptr &&
+           natives.defineNativeFunction(*this, global, "XSconstructor", natives.entryDispatcher, 1) != nullptr;
   }
   // Object first: the prototype of Function (and of every later class)
   // links to its prototype. One constructor serves as both.
   ScriptValue objectConstructor = ScriptValue::Undefined();
   ScriptValue functionConstructor = ScriptValue::Undefined();
   if (made) {
-    CreateNativeFunction(*this, 101, 9, true, &objectConstructor);
+    natives.createNativeFunction(*this, 101, 9, true, &objectConstructor);
     made = objectConstructor.IsObject() &&
            global->PutProperty(*this, InternNarrow("Object", 8), objectConstructor, 0) != nullptr;
   }
   if (made) {
-    CreateNativeFunction(*this, 101, 9, true, &functionConstructor);
+    natives.createNativeFunction(*this, 101, 9, true, &functionConstructor);
     made = functionConstructor.IsObject() &&
            global->PutProperty(*this, InternNarrow("Function", 8), functionConstructor, kAttrHiddenBelow6) != nullptr;
   }
