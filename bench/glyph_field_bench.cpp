@@ -3,7 +3,7 @@
 // counter ('O'), a polygon with a triangular counter ('A'), an S-curve of
 // quadratics, and a thin stem ('l'); plus the evaluation and rendering of
 // one 24-pixel glyph image from a built field.
-// bench-links: vxm_text
+// bench-links: vxm_builtins
 #include <benchmark/benchmark.h>
 
 #include <cmath>

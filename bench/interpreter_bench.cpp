@@ -1,7 +1,7 @@
 // The interpreter loop against an embedded JavaScript engine on the same
 // programs: arithmetic on registers, variables and members by name, string
 // building and recursive calls (fib 25).
-// bench-links: vxm_player vxm_tools duktape
+// bench-links: vxm_builtins vxm_tools duktape
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 

@@ -1,4 +1,4 @@
-// bench-links: vxm_player vxm_tools
+// bench-links: vxm_builtins vxm_tools
 // Reading the tags of a 10,000-frame movie with 1,000 placements per frame:
 // the loading buffer, the tag headers and each placement's fields.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-// bench-links: vxm_player vxm_tools
+// bench-links: vxm_builtins vxm_tools
 // The stage pass over a 550 x 400 stage of 200 gradient shapes placed by a
 // builder movie: a full repaint, and a frame where one small object moves
 // and only its old and new rectangles are repainted.

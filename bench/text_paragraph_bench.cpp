@@ -1,4 +1,4 @@
-// bench-links: vxm_player vxm_text vxm_tools vxm_notice
+// bench-links: vxm_builtins vxm_tools vxm_notice
 // A 2,000-character paragraph of embedded DejaVu Sans at 12 pixels in a
 // 550 x 400 stage, drawn with advanced anti-aliasing: each frame rebuilds
 // the field's drawing and repaints the stage. "Cached" keeps the glyph

@@ -1,4 +1,4 @@
-// bench-links: vxm_player vxm_tools
+// bench-links: vxm_builtins vxm_tools
 // Loading and stepping a 10,000-frame movie with 1,000 placements per frame
 // (frame 1 places 1,000 shapes, every later frame moves all of them), and a
 // backward seek that rebuilds the 1,000 objects.

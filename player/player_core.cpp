@@ -11,8 +11,8 @@
 #include "player/actions/url_requests.h"
 #include "player/movie/movie_stream.h"
 #include "player/movie/sprite.h"
+#include "player/text_services.h"
 #include "player/timeline/timeline_thread.h"
-#include "text/layout/text_snapshot.h"
 
 namespace vxm {
 
@@ -23,7 +23,7 @@ PlayerCore::PlayerCore(GarbageCollector* gc) : ScriptRuntime(gc) {
 
 PlayerCore::~PlayerCore() {
   destroying = true;
-  ForgetSnapshotsOf(this);
+  InstalledTextServices().forgetSnapshotsOf(this);
   // Levels above 0 first, then level 0, then the detached movies.
   auto destroyList = [this](Sprite** list) {
     while (*list != nullptr) {

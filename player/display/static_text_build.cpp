@@ -19,9 +19,10 @@
 #include "player/display/shape_render_build.h"
 #include "player/movie/sprite.h"
 #include "player/movie/static_text_records.h"
+#include "player/display/static_glyph_renderer.h"
 #include "player/display/static_text_selection.h"
+#include "player/text_services.h"
 #include "render/raster/raster_context.h"
-#include "text/antialias/static_text_aa.h"
 
 namespace vxm {
 namespace {
@@ -72,8 +73,8 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
   }
 
   // Advanced anti-aliasing: one glyph renderer for this build.
-  std::unique_ptr<StaticTextGlyphRenderer> renderer(
-      StaticTextGlyphRenderer::Create(this, state, &text, owner.vectorOutput, &order));
+  std::unique_ptr<StaticGlyphRenderer> renderer(
+      InstalledTextServices().newStaticGlyphRenderer(this, state, &text, owner.vectorOutput, &order));
 
   ShapeParserSettings settings;
   settings.version8Rules = rules8;

@@ -22,6 +22,8 @@
 #include "player/input/input_state.h"
 #include "player/player.h"
 #include "player/input/text_field_input.h"
+#include "player/input/text_focus_state.h"
+#include "player/text_services.h"
 #include "player/timeline/timeline_thread.h"
 
 namespace vxm {
@@ -136,6 +138,15 @@ void Player::SetFocusedTextFlag(uint8_t composing) {
   if (field == nullptr) return;
   TextFieldSetComposing(field, composing);
   input.textFocus->Invalidate();
+}
+
+void TextFocusState::Capture(PlayerCore* player) { InstalledTextServices().captureTextFocus(this, player); }
+
+void TextFocusState::Clear() {
+  MemFree(path);
+  path = nullptr;
+  clip = nullptr;
+  depth = selectionBegin = selectionEnd = hscroll = scroll = mouseSelecting = 0;
 }
 
 TextFocusSeekScope::TextFocusSeekScope(PlayerCore* player) {

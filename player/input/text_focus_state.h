@@ -1,8 +1,8 @@
 // TextFocusState: the focused text field's state, kept while a timeline
 // seeks (the seek may remove the field and place it anew). A field placed
 // during the seek at the focused field's place, bound to the same variable,
-// takes the state back and the focus with it. (Capture and Clear are
-// defined by the text library.)
+// takes the state back and the focus with it. (Capture of a field is
+// defined by the text library; the player's own is asked of TextServices.)
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "player/display/display_object.h"
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
-#include "text/fields/edit_text_variable.h"
+#include "player/text_services.h"
 
 namespace vxm {
 
@@ -91,7 +91,7 @@ void Rename(PlayerCore& player, TimelineThread* clip, ScriptValue value) {
   DisplayObject* o = clip->displayObject;
   o->name.AssignField(player.collector(), o, name);
   DropClipPathsAndBindings(player, o);
-  RebindTextVariables(o);
+  InstalledTextServices().rebindTextVariables(o);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_text
+// fuzz-links: vxm_builtins
 // Glyph outlines through the distance-field builder, then the field read
 // back and rendered. The outline has the shape the glyph painter extracts
 // from a font: it starts with a move (an edge before any move starts at the

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_text vxm_tools
+// fuzz-links: vxm_builtins vxm_tools
 // Edit-text records as movies hold them: the input's first byte picks the
 // movie version, the rest is the record's tag body (id, rectangle, flags,
 // font, colour, length, layout, variable name, initial text). The field is

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_text vxm_tools
+// fuzz-links: vxm_builtins vxm_tools
 // Field HTML from outside: the input's first byte picks the movie version,
 // the line mode and condenseWhite; the rest is set as the htmlText of a
 // placed HTML field, exported, and the export set again.

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_player vxm_tools
+// fuzz-links: vxm_builtins vxm_tools
 // Arbitrary action blocks run side by side in two players with the same
 // history: one with the interpreter's fast paths (pre-decoded stretches,
 // remembered variable lookups), one with every instruction through the full

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_player
+// fuzz-links: vxm_builtins
 // Arbitrary action blocks run by the interpreter loop as frame actions of
 // level 0, each in an exact-size copy so that any read past the block is
 // caught. Endless loops end at the script time limit (the clock moves one ms

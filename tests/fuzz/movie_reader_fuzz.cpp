@@ -1,4 +1,4 @@
-// fuzz-links: vxm_player
+// fuzz-links: vxm_builtins
 // Whole movies through the loading buffer (plain or compressed, in chunks)
 // and every tag's fixed fields and primitive records through MovieReader;
 // then the raw bytes as a stream of primitive records.

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_player
+// fuzz-links: vxm_builtins
 // Shape and morph-shape definitions through the shape parser and the render
 // build into a small raster context, then painted. Input: one byte choosing
 // the defining tag, two bytes of morph ratio, one byte of anti-aliasing

@@ -1,4 +1,4 @@
-// fuzz-links: vxm_player
+// fuzz-links: vxm_builtins
 // Whole movies played through a player core: every tag handler runs, the
 // root timeline and its clips advance, seek backwards and forwards and
 // search labels; unloaded clips are removed as the frame driver would;

@@ -9,6 +9,7 @@
 #include "player/movie/sprite.h"
 #include "text/layout/device_font_names.h"
 #include "text/antialias/glyph_cache.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 
@@ -77,7 +78,7 @@ AaSettings* GetTextAaSettings(PlayerCore* player) {
   return g->aaSettings;
 }
 
-void ReleaseTextAaSettings(PlayerGlobals* globals) {
+void text_impl::ReleaseTextAaSettings(PlayerGlobals* globals) {
   if (globals == nullptr) return;
   std::lock_guard<std::recursive_mutex> hold(globals->contextLock);
   delete globals->aaSettings;

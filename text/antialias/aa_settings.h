@@ -11,6 +11,7 @@
 
 #include "text/antialias/advanced_glyph_painter_key.h"
 #include "text/antialias/font_aa_table.h"
+#include "player/input/edit_text_hooks.h"
 
 namespace vxm {
 
@@ -66,9 +67,9 @@ class AaSettings {
 // The process's settings, made on first call with the version of the
 // player's level-0 movie; null without memory.
 AaSettings* GetTextAaSettings(PlayerCore* player);
-// Under the context lock, destroys the process's settings (the last player
-// releasing the globals).
-void ReleaseTextAaSettings(PlayerGlobals* globals);
+// ReleaseTextAaSettings (player/input/edit_text_hooks.h), under the context
+// lock, destroys the process's settings (the last player releasing the
+// globals).
 // The globals whose context lock guards the player's settings.
 PlayerGlobals* AaGlobalsOf(PlayerCore* player);
 

@@ -9,6 +9,7 @@
 #include "player/movie/sprite.h"
 #include "player/timeline/timeline_thread.h"
 #include "text/antialias/aa_settings.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 namespace {
@@ -83,6 +84,6 @@ bool IsAdvancedAntiAliasing(DisplayObject* object) {
   return s != nullptr && s->GetAntiAliasType() == kAntiAliasAdvanced;
 }
 
-void FreeTextRenderSettings(void* settings) { delete static_cast<TextRenderSettings*>(settings); }
+void text_impl::FreeTextRenderSettings(void* settings) { delete static_cast<TextRenderSettings*>(settings); }
 
 }  // namespace vxm

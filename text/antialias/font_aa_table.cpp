@@ -5,6 +5,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "text/antialias/font_aa_table_builtin.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 
@@ -93,6 +94,6 @@ void ImportBuiltinFontTables(AaFontTableList* list) {
   }
 }
 
-void FreeAaFontTableList(void* list) { delete static_cast<AaFontTableList*>(list); }
+void text_impl::FreeAaFontTableList(void* list) { delete static_cast<AaFontTableList*>(list); }
 
 }  // namespace vxm

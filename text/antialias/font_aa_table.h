@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/string_buffer.h"
+#include "player/input/edit_text_hooks.h"
 #include "player/ptr_vector.h"
 
 namespace vxm {
@@ -82,7 +83,7 @@ AaFontTable* FindFontTable(const AaFontTableList* list, const char* name, uint32
 // to pixels); a list that holds tables is left alone.
 void ImportBuiltinFontTables(AaFontTableList* list);
 
-// Deletes a list made for a movie (null ignored).
-void FreeAaFontTableList(void* list);
+// FreeAaFontTableList (player/input/edit_text_hooks.h) deletes a list made
+// for a movie (null ignored).
 
 }  // namespace vxm

@@ -8,6 +8,7 @@
 #include "text/antialias/aa_settings.h"
 #include "text/antialias/aa_settings_render.h"
 #include "text/antialias/advanced_glyph_painter_key.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 namespace {
@@ -86,6 +87,11 @@ bool StaticTextGlyphRenderer::DrawGlyph(uint32_t index, int32_t height, int32_t 
   if (!OwnCode(glyphs_, index, &code)) return false;
   painter_.DrawGlyph(font_, fontHash_, code, colour_, height, float(x), float(y), false);
   return true;
+}
+
+StaticGlyphRenderer* text_impl::NewStaticGlyphRenderer(DisplayObject* object, const RenderState& state,
+                                                      const SMatrix* text, bool vectorOutput, uint32_t* fillCounter) {
+  return StaticTextGlyphRenderer::Create(object, state, text, vectorOutput, fillCounter);
 }
 
 }  // namespace vxm

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base/matrix.h"
+#include "player/display/static_glyph_renderer.h"
 #include "player/movie/font_glyphs.h"
 #include "text/antialias/advanced_glyph_painter.h"
 
@@ -15,7 +16,7 @@ namespace vxm {
 struct Character;
 struct RenderState;
 
-class StaticTextGlyphRenderer {
+class StaticTextGlyphRenderer : public StaticGlyphRenderer {
  public:
   // Glyphs whose height (twips) times the renderer's scale passes this are
   // drawn from their outlines.
@@ -30,25 +31,25 @@ class StaticTextGlyphRenderer {
   // renderer. `fillCounter` numbers the glyph fill among the object's fills.
   static StaticTextGlyphRenderer* Create(DisplayObject* object, const RenderState& state, const SMatrix* text,
                                          bool vectorOutput, uint32_t* fillCounter);
-  ~StaticTextGlyphRenderer() = default;
+  ~StaticTextGlyphRenderer() override = default;
   StaticTextGlyphRenderer(const StaticTextGlyphRenderer&) = delete;
   StaticTextGlyphRenderer& operator=(const StaticTextGlyphRenderer&) = delete;
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* pointer);
 
   // The font of the following glyphs (null: none).
-  void SetFont(Character* font);
+  void SetFont(Character* font) override;
   // The record colour (R, G, B, A) of the following glyphs; the state's
   // colour transform is applied here.
-  void SetColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+  void SetColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) override;
   // Whether a glyph of this size value (its height in twips as the glyph
   // scale gives it) is drawn by the renderer.
-  bool Takes(double sizeValue) const { return sizeValue * painter_.yScale <= kLargestSize; }
+  bool Takes(double sizeValue) const override { return sizeValue * painter_.yScale <= kLargestSize; }
   // Draws glyph `index` of the font, `height` twips high, its origin at
   // (x, y) in text coordinates. False when the renderer cannot draw this
   // glyph (no code of its own in the font's code table): the caller draws
   // its outline.
-  bool DrawGlyph(uint32_t index, int32_t height, int32_t x, int32_t y);
+  bool DrawGlyph(uint32_t index, int32_t height, int32_t x, int32_t y) override;
 
   const AaGlyphPainter& painter() const { return painter_; }
 

@@ -2,10 +2,11 @@
 
 #include "player/display/display_object.h"
 #include "text/fields/edit_text.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 
-void* NewEditTextForObject(DisplayObject* object) {
+void* text_impl::NewEditTextForObject(DisplayObject* object) {
   EditText* field = EditText::NewPlaced(object);
   if (field == nullptr) return nullptr;
   // Attached first: the first synchronisation may give the field the focus,
@@ -15,11 +16,11 @@ void* NewEditTextForObject(DisplayObject* object) {
   return field;
 }
 
-void DetachEditTextObject(void* field) {
+void text_impl::DetachEditTextObject(void* field) {
   auto* text = static_cast<EditText*>(field);
   if (text != nullptr) text->DetachObject();
 }
 
-SRect EditTextObjectBounds(void* field) { return static_cast<EditText*>(field)->GetBounds(); }
+SRect text_impl::EditTextObjectBounds(void* field) { return static_cast<EditText*>(field)->GetBounds(); }
 
 }  // namespace vxm

@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "player/movie/sprite.h"
 #include "text/fields/edit_text.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 
@@ -257,15 +258,15 @@ bool EditText::ReplaceAllText(const uint16_t* units, int32_t n) {
 
 // ---------------------------------------------------------------------------
 
-void TextFocusState::Capture(PlayerCore* player) {
+void text_impl::CaptureTextFocus(TextFocusState* state, PlayerCore* player) {
   Player* full = player != nullptr ? player->AsPlayer() : nullptr;
   const DisplayObject* focus = full != nullptr ? full->input.textFocus : nullptr;
   const EditText* field = EditTextOf(focus);
   if (field == nullptr) {
-    Clear();
+    state->Clear();
     return;
   }
-  Capture(field, focus->depth, focus->parent);
+  state->Capture(field, focus->depth, focus->parent);
 }
 
 void TextFocusState::Capture(const EditText* field, int32_t focusDepth, const DisplayObject* focusClip) {
@@ -278,13 +279,6 @@ void TextFocusState::Capture(const EditText* field, int32_t focusDepth, const Di
   hscroll = field->hscroll;
   scroll = field->scroll;
   mouseSelecting = static_cast<int32_t>(field->mouseSelecting);
-}
-
-void TextFocusState::Clear() {
-  MemFree(path);
-  path = nullptr;
-  clip = nullptr;
-  depth = selectionBegin = selectionEnd = hscroll = scroll = mouseSelecting = 0;
 }
 
 }  // namespace vxm

@@ -10,10 +10,11 @@
 #include "render/raster/raster_context.h"
 #include "text/fields/edit_text.h"
 #include "text/layout/text_paint_request.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 
-bool RenderEditTextObject(void* object, RasterContext* raster, const RenderState& state, FillRecord* clip,
+bool text_impl::RenderEditTextObject(void* object, RasterContext* raster, const RenderState& state, FillRecord* clip,
                           LayerStack* layers, bool allowDeviceText) {
   auto* field = static_cast<EditText*>(object);
   if (field == nullptr || raster == nullptr || field->displayObject == nullptr) return false;
@@ -59,7 +60,7 @@ bool RenderEditTextObject(void* object, RasterContext* raster, const RenderState
   return true;
 }
 
-void FreeEditTextDrawing(void* object) {
+void text_impl::FreeEditTextDrawing(void* object) {
   if (object != nullptr) static_cast<EditText*>(object)->ResetDrawing();
 }
 

@@ -24,6 +24,7 @@
 #include "render/raster/raster_context.h"
 #include "text/fields/edit_text.h"
 #include "text/fields/inline_image.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 
@@ -278,7 +279,7 @@ void EditText::OnImageLoaded(DisplayObject* clip, int32_t naturalWidth, int32_t 
   if (autoSize != kAutoSizeNone) matrixDirty = 1;
 }
 
-void NotifyEditTextImageLoaded(DisplayObject* clip, int32_t naturalWidth, int32_t naturalHeight) {
+void text_impl::NotifyEditTextImageLoaded(DisplayObject* clip, int32_t naturalWidth, int32_t naturalHeight) {
   if (clip == nullptr || clip->parent == nullptr) return;
   EditText* field = EditTextOf(clip->parent);
   if (field != nullptr) field->OnImageLoaded(clip, naturalWidth, naturalHeight);

@@ -5,6 +5,7 @@
 #include "core/memory/mem_alloc.h"
 #include "player/input/key_event.h"
 #include "text/fields/edit_text.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 namespace {
@@ -13,21 +14,21 @@ EditText* Field(void* field) { return static_cast<EditText*>(field); }
 
 }  // namespace
 
-bool TextFieldSelectable(void* field) { return field != nullptr && !Field(field)->HasFlag(kEditNoSelect); }
+bool text_impl::TextFieldSelectable(void* field) { return field != nullptr && !Field(field)->HasFlag(kEditNoSelect); }
 
-bool TextFieldIsInput(void* field) { return field != nullptr && !Field(field)->HasFlag(kEditReadOnly); }
+bool text_impl::TextFieldIsInput(void* field) { return field != nullptr && !Field(field)->HasFlag(kEditReadOnly); }
 
-bool TextFieldIsSelecting(void* field) { return field != nullptr && Field(field)->mouseSelecting != 0; }
+bool text_impl::TextFieldIsSelecting(void* field) { return field != nullptr && Field(field)->mouseSelecting != 0; }
 
-bool TextFieldWheelEnabled(void* field) { return field != nullptr && Field(field)->mouseWheelEnabled != 0; }
+bool text_impl::TextFieldWheelEnabled(void* field) { return field != nullptr && Field(field)->mouseWheelEnabled != 0; }
 
-uint32_t TextFieldMenuState(void* field) {
+uint32_t text_impl::TextFieldMenuState(void* field) {
   static_assert(kTextMenuCut == kMenuStateCut && kTextMenuCopy == kMenuStateCopy && kTextMenuPaste == kMenuStatePaste &&
                 kTextMenuDelete == kMenuStateDelete && kTextMenuSelectAll == kMenuStateSelectAll);
   return field != nullptr ? Field(field)->GetMenuState() : 0;
 }
 
-uint16_t* TextFieldTextCopy(void* field, int32_t* count) {
+uint16_t* text_impl::TextFieldTextCopy(void* field, int32_t* count) {
   *count = 0;
   if (field == nullptr) return nullptr;
   EditText* f = Field(field);
@@ -41,29 +42,29 @@ uint16_t* TextFieldTextCopy(void* field, int32_t* count) {
   return units;
 }
 
-const char* TextFieldVariableName(void* field) {
+const char* text_impl::TextFieldVariableName(void* field) {
   if (field == nullptr) return nullptr;
   EditText* f = Field(field);
   if (f->boundPath == nullptr || f->boundPath[0] == 0) return nullptr;
   return f->variableName;
 }
 
-char* TextFieldValueText(void* field) { return field != nullptr ? Field(field)->GetValueText() : nullptr; }
+char* text_impl::TextFieldValueText(void* field) { return field != nullptr ? Field(field)->GetValueText() : nullptr; }
 
-bool TextFieldHandleKey(void* field, const KeyEvent& event) {
+bool text_impl::TextFieldHandleKey(void* field, const KeyEvent& event) {
   return field != nullptr && Field(field)->HandleKey(event) != 0;
 }
 
-void TextFieldPointer(void* field, int32_t x, int32_t y, int32_t event) {
+void text_impl::TextFieldPointer(void* field, int32_t x, int32_t y, int32_t event) {
   if (field != nullptr) Field(field)->HandleMouse(x, y, event);
 }
 
-const char* TextFieldLinkAt(void* field, int32_t x, int32_t y, const char** target) {
+const char* text_impl::TextFieldLinkAt(void* field, int32_t x, int32_t y, const char** target) {
   if (target != nullptr) *target = nullptr;
   return field != nullptr ? Field(field)->FindLinkAt(x, y, target) : nullptr;
 }
 
-void TextFieldPlaceCaretAt(void* field, int32_t x, int32_t y) {
+void text_impl::TextFieldPlaceCaretAt(void* field, int32_t x, int32_t y) {
   if (field == nullptr) return;
   EditText* f = Field(field);
   f->UpdateMatrix();
@@ -75,15 +76,15 @@ void TextFieldPlaceCaretAt(void* field, int32_t x, int32_t y) {
   f->SetSelection(at, at, false);
 }
 
-void TextFieldSetSelection(void* field, int32_t begin, int32_t end, bool noScroll) {
+void text_impl::TextFieldSetSelection(void* field, int32_t begin, int32_t end, bool noScroll) {
   if (field != nullptr) Field(field)->SetSelection(begin, end, noScroll);
 }
 
-void TextFieldSelectAll(void* field) {
+void text_impl::TextFieldSelectAll(void* field) {
   if (field != nullptr) Field(field)->SetSelection(0, Field(field)->length, false);
 }
 
-bool TextFieldScrollBy(void* field, int32_t lines) {
+bool text_impl::TextFieldScrollBy(void* field, int32_t lines) {
   if (field == nullptr) return false;
   EditText* f = Field(field);
   const int32_t before = f->scroll;
@@ -91,7 +92,7 @@ bool TextFieldScrollBy(void* field, int32_t lines) {
   return f->scroll != before;
 }
 
-bool TextFieldDragAutoScroll(void* field) {
+bool text_impl::TextFieldDragAutoScroll(void* field) {
   if (field == nullptr) return false;
   EditText* f = Field(field);
   const int32_t scroll = f->scroll, hscroll = f->hscroll;
@@ -99,7 +100,7 @@ bool TextFieldDragAutoScroll(void* field) {
   return f->scroll != scroll || f->hscroll != hscroll;
 }
 
-void TextFieldSetCaretVisible(void* field, bool visible) {
+void text_impl::TextFieldSetCaretVisible(void* field, bool visible) {
   if (field != nullptr) Field(field)->caretVisible = visible ? 1 : 0;
 }
 

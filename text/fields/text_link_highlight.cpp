@@ -11,6 +11,7 @@
 #include "text/fields/edit_text.h"
 #include "text/formats/style_sheet_hook.h"
 #include "text/formats/text_format_native.h"
+#include "text/player_text_calls.h"
 
 namespace vxm {
 namespace {
@@ -66,11 +67,11 @@ void EditText::SetLinkHighlight(uint32_t state, int32_t begin, int32_t end) {
   if (style != nullptr) SetTextFormat(*style, begin, end);
 }
 
-void TextFieldUpdateLinkHighlight(void* field, int32_t x, int32_t y, bool buttonDown) {
+void text_impl::TextFieldUpdateLinkHighlight(void* field, int32_t x, int32_t y, bool buttonDown) {
   if (field != nullptr) static_cast<EditText*>(field)->UpdateLinkHighlight(x, y, buttonDown);
 }
 
-void TextFieldEndLinkHighlight(void* field) {
+void text_impl::TextFieldEndLinkHighlight(void* field) {
   if (field != nullptr) static_cast<EditText*>(field)->EndLinkHighlight();
 }
 
