@@ -1,4 +1,4 @@
-// bench-links: vxm_media vxm_tools
+// bench-links: vxm_builtins vxm_tools
 // YUV 4:2:0 to 32-bit ARGB of a 1280 x 720 picture (plain, SSE2, and
 // libswscale on the same picture), and screen video decoding of a
 // 1280 x 720 frame in which every block changed.
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "media/codec/codec_memory.h"
-#include "media/video/screen_video_decoder.h"
+#include "player/video/screen_video_decoder.h"
 #include "media/video/yuv_tables.h"
 #include "media/video/yuv_to_rgb.h"
 #include "tools/lib/screen_video_encoder.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/base/matrix.h"
-#include "media/video/video_decoder.h"
+#include "player/video/video_decoder.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/display/rect_outline.h"

@@ -19,7 +19,7 @@
 #include "core/base/string_buffer.h"
 #include "core/base/text_conversion.h"
 #include "core/base/utf8.h"
-#include "net/content_sniffing.h"
+#include "media/codec/content_sniffing.h"
 #include "net/url_variables.h"
 #include "player/timeline/clip_events.h"
 #include "player/input/edit_text_hooks.h"

@@ -6,7 +6,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "media/codec/mpeg_audio_header.h"
-#include "net/content_sniffing.h"
+#include "media/codec/content_sniffing.h"
 #include "player/movie/movie.h"
 #include "player/movie/movie_writer.h"
 #include "player/movie/sprite.h"

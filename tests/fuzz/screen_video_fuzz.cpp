@@ -1,11 +1,11 @@
-// fuzz-links: vxm_media
+// fuzz-links: vxm_builtins
 // Screen video decoder on untrusted frames. Input: frames, each behind a
 // 16-bit big-endian length, decoded in turn by one decoder whose picture
 // is painted after every frame that decodes.
 #include <cstddef>
 #include <cstdint>
 
-#include "media/video/screen_video_decoder.h"
+#include "player/video/screen_video_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 
 using namespace vxm;

@@ -6,7 +6,7 @@
 #include "display_tree_fixture.h"
 #include "media/codec/motion_search.h"
 #include "media/video/h263_codec.h"
-#include "media/video/video_decoder.h"
+#include "player/video/video_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/lib/media_tags.h"
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "media/video/screen_video_decoder.h"
+#include "player/video/screen_video_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/lib/screen_video_encoder.h"
 

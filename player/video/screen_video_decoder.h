@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/video/video_decoder.h"
+#include "player/video/video_decoder.h"
 
 namespace vxm {
 

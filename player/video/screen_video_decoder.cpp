@@ -1,4 +1,4 @@
-#include "media/video/screen_video_decoder.h"
+#include "player/video/screen_video_decoder.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "net/content_sniffing.h"
+#include "media/codec/content_sniffing.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "media/video/h263_codec.h"
-#include "media/video/video_decoder.h"
+#include "player/video/video_decoder.h"
 
 namespace vxm {
 

@@ -1,4 +1,4 @@
-#include "media/video/h263_video_decoder.h"
+#include "player/video/h263_video_decoder.h"
 
 #include <new>
 

@@ -1,11 +1,11 @@
-#include "media/video/video_decoder.h"
+#include "player/video/video_decoder.h"
 
 #include <new>
 
 #include "player/movie/character.h"
 #include "player/display/display_object.h"
-#include "media/video/h263_video_decoder.h"
-#include "media/video/screen_video_decoder.h"
+#include "player/video/h263_video_decoder.h"
+#include "player/video/screen_video_decoder.h"
 
 namespace vxm {
 
