@@ -1,6 +1,6 @@
 // AMF0 framing of a 1,000-property object at the payload level: names and
 // numbers written and read back through the byte stream (no script objects).
-// bench-links: vxm_server
+// bench-links: vxm_builtins
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 // AMF0 encode and decode of an object of 1,000 number and text properties.
 //
-// bench-links: vxm_server
+// bench-links: vxm_builtins
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 // Chunk-stream throughput over loopback TCP: our writer on one end, our
 // reader on the other, 64 KiB video messages.
-// bench-links: vxm_server
+// bench-links: vxm_builtins
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Walks arbitrary bytes as a sequence of AMF0 values through the payload
 // readers, nesting objects and arrays under the nesting bound; then reads the
 // same bytes into script values with the serializer and writes them back.
-// fuzz-links: vxm_server
+// fuzz-links: vxm_builtins
 #include <cstddef>
 #include <cstdint>
 

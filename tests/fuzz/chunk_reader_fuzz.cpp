@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the chunk reader in pieces whose sizes come from
 // the input itself, as a hostile server would send them.
-// fuzz-links: vxm_server
+// fuzz-links: vxm_builtins
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a shared-object file into a data object, then
 // writes what was read back out and reads that image again.
-// fuzz-links: vxm_server
+// fuzz-links: vxm_builtins
 #include <cstddef>
 #include <cstdint>
 #include <vector>
