@@ -8,7 +8,7 @@
 #include "builtins/language/native_properties.h"
 #include "core/script/conversions.h"
 #include "core/script/script_object.h"
-#include "media/video/video_decoder.h"
+#include "player/video/video_decoder.h"
 #include "player/display/display_object.h"
 #include "player/interpreter/native_call.h"
 #include "player/movie/character.h"

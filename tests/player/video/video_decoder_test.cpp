@@ -5,8 +5,8 @@
 
 #include "media/codec/motion_search.h"
 #include "media/sound/stream_message.h"
-#include "media/video/h263_video_decoder.h"
-#include "media/video/screen_video_decoder.h"
+#include "player/video/h263_video_decoder.h"
+#include "player/video/screen_video_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tests/media/video_test_pictures.h"
 
