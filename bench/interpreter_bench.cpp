@@ -1,6 +1,6 @@
 // The interpreter loop against an embedded JavaScript engine on the same
 // programs: arithmetic on registers, variables and members by name, string
-// building and recursive calls (fib 25).
+// building, a member of a string primitive and recursive calls (fib 25).
 // bench-links: vxm_builtins vxm_tools duktape
 #include <benchmark/benchmark.h>
 #include <duktape.h>
@@ -76,6 +76,17 @@ Bytes StringBuilding() {
   return a.End().Finish();
 }
 
+// s = "hello"; for (...) n = s.length  (a member of a string primitive)
+Bytes StringLength() {
+  ActionAssembler a;
+  a.Push(PushItem::String("hello")).CopyToRegister(1).Op(kOpDrop);
+  CountedLoop(a, kLoopCount, [](ActionAssembler& b) {
+    b.Push({PushItem::Register(1), PushItem::String("length")}).Op(kOpReadMember).CopyToRegister(2).Op(kOpDrop);
+  });
+  a.Push(PushItem::Register(2)).Op(kOpTrace);
+  return a.End().Finish();
+}
+
 // function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }  fib(25)
 Bytes Fib25() {
   ActionAssembler a;
@@ -147,6 +158,10 @@ void BM_StringBuilding(benchmark::State& s) { RunBytecode(s, StringBuilding()); 
 void BM_StringBuildingEngine(benchmark::State& s) {
   RunScript(s, "function(){var s=''; for (var i=0;i<1000;i++) s=s+'ab'; return s.length;}");
 }
+void BM_StringLength(benchmark::State& s) { RunBytecode(s, StringLength()); }
+void BM_StringLengthEngine(benchmark::State& s) {
+  RunScript(s, "function(){var s='hello', n=0; for (var i=0;i<10000;i++) n=s.length; return n;}");
+}
 void BM_Fib25(benchmark::State& s) { RunBytecode(s, Fib25()); }
 void BM_Fib25Engine(benchmark::State& s) {
   RunScript(s, "function(){function fib(n){return n<2?n:fib(n-1)+fib(n-2);} return fib(25);}");
@@ -158,6 +173,8 @@ BENCHMARK(BM_VariableAndMemberAccess);
 BENCHMARK(BM_VariableAndMemberAccessEngine);
 BENCHMARK(BM_StringBuilding);
 BENCHMARK(BM_StringBuildingEngine);
+BENCHMARK(BM_StringLength);
+BENCHMARK(BM_StringLengthEngine);
 BENCHMARK(BM_Fib25);
 BENCHMARK(BM_Fib25Engine);
 

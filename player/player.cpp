@@ -27,7 +27,7 @@ constexpr const char* kWellKnownTexts[Player::kWellKnownNameCount] = {
     "onEnterFrame", "onUnload", "onMouseMove", "onMouseDown", "onMouseUp", "onKeyDown", "onKeyUp",
     "onData", "onInitialize", "onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
     "onDragOver", "onDragOut", "onConstruct", "onChanged", "onScroller", "onLoadStart",
-    "onLoadComplete", "onLoadError", "onLoadProgress", "onLoadInit"};
+    "onLoadComplete", "onLoadError", "onLoadProgress", "onLoadInit", "Number", "String", "Boolean"};
 
 constexpr const char* kPropertyNames[Player::kPropertyNameCount] = {
     "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",

@@ -105,6 +105,7 @@ class Player : private PlayerHeap, public PlayerCore {
     kNameOnPress, kNameOnRelease, kNameOnReleaseOutside, kNameOnRollOver, kNameOnRollOut,
     kNameOnDragOver, kNameOnDragOut, kNameOnConstruct, kNameOnChanged, kNameOnScroller,
     kNameOnLoadStart, kNameOnLoadComplete, kNameOnLoadError, kNameOnLoadProgress, kNameOnLoadInit,
+    kNameNumberClass, kNameStringClass, kNameBooleanClass,
     kWellKnownNameCount
   };
 

@@ -124,6 +124,7 @@ class PlayerCore : public ScriptRuntime {
                  ScriptValue* out) override;
   bool GiveClipDefaultClass(ScriptObject* object) override;
   ScriptObject* WrapperPrototype(uint8_t classCode) override;
+  bool ConstructWrapper(ScriptValue plain, uint8_t classCode, ScriptValue* out) override;
 
   // Global object and classes (player/interpreter/global_object.h).
   // The running security domain's global object; null without a running

@@ -278,19 +278,26 @@ int WrapPrimitive(ScriptRuntime& rt, ScriptValue v, ScriptValue* out) {
       *out = plain;
       return 0;
   }
-  ScriptObject* wrapper = NewScriptObject(rt, 4);
-  if (wrapper == nullptr) {
+  ScriptValue wrapped = ScriptValue::Undefined();
+  if (!rt.ConstructWrapper(plain, classCode, &wrapped) || !wrapped.IsObject()) {
     *out = ScriptValue::Undefined();
     return 0;
   }
+  if (v.IsCell()) wrapped.Object()->SetVariableName(v.GetCellName());
+  *out = wrapped;
+  return 1;
+}
+
+bool ScriptRuntime::ConstructWrapper(ScriptValue plain, uint8_t classCode, ScriptValue* out) {
+  ScriptObject* wrapper = NewScriptObject(*this, 4);
+  if (wrapper == nullptr) return false;
   wrapper->setClassCode(classCode);
   wrapper->SetNativeData(plain.word);
-  if (ScriptObject* prototype = rt.WrapperPrototype(classCode)) {
-    wrapper->SetProto(rt, ScriptValue::Tagged(prototype, kTagObject), kAttrDontEnum);
+  if (ScriptObject* prototype = WrapperPrototype(classCode)) {
+    wrapper->SetProto(*this, ScriptValue::Tagged(prototype, kTagObject), 0);
   }
-  if (v.IsCell()) wrapper->SetVariableName(v.GetCellName());
   *out = ScriptValue::Tagged(wrapper, kTagObject);
-  return 1;
+  return true;
 }
 
 ScriptObject* ToObject(ScriptRuntime& rt, ScriptValue v) {

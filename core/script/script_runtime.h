@@ -103,6 +103,11 @@ class ScriptRuntime {
   // The prototype of a wrapper class (Number, Boolean, String by class code)
   // until the global object supplies its classes; null when none.
   virtual ScriptObject* WrapperPrototype(uint8_t /*classCode*/) { return nullptr; }
+  // The wrapper object of a primitive (plain, of the wrapper class's class
+  // code); false when none could be made. Here a plain object that holds the
+  // value and has the class's prototype; a player constructs the class
+  // instead, exactly as `new` would.
+  virtual bool ConstructWrapper(ScriptValue plain, uint8_t classCode, ScriptValue* out);
   // A clip reference's script object (resolved with the access check) and
   // dot-form target path (MemAlloc text); null when the clip is gone.
   ScriptObject* ClipRefObject(ScriptValue v);

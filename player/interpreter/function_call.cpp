@@ -127,14 +127,14 @@ int LookupMethod(Player& player, ScriptObject* object, ScriptValue name, ScriptV
 // The links of a constructed object to its constructor.
 void LinkConstructed(Player& player, ScriptObject* object, ScriptObject* constructor) {
   ScriptValue prototype;
-  if (GetMemberByCName(player, constructor, "prototype", &prototype, 0, nullptr) == 1) {
+  if (GetMember(player, constructor, player.wellKnownName(Player::kNamePrototype), &prototype, 0, nullptr) == 1) {
     object->PutProperty(player, player.protoName(), prototype, 0);
   }
   ScriptValue constructorValue = ScriptValue::Tagged(constructor, kTagObject);
   if (!player.caseSensitive()) {
-    object->PutProperty(player, player.InternCString("constructor"), constructorValue, 0x101);
+    object->PutProperty(player, player.wellKnownName(Player::kNameConstructor), constructorValue, 0x101);
   }
-  object->PutProperty(player, player.InternCString("__constructor__"), constructorValue, 0x81);
+  object->PutProperty(player, player.wellKnownName(Player::kNameConstructorHidden), constructorValue, 0x81);
 }
 
 // The operands of a function's code record: parameters, register count,

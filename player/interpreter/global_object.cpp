@@ -300,6 +300,35 @@ ScriptObject* PlayerCore::WrapperPrototype(uint8_t classCode) {
   return prototype.Object();
 }
 
+// The class is constructed with the value through the global object, as
+// `new` would: a movie that replaced the class or its prototype wraps its
+// primitives with its own. Without a global object (no running security
+// context) the wrapper is a bare object of the class.
+bool PlayerCore::ConstructWrapper(ScriptValue plain, uint8_t classCode, ScriptValue* out) {
+  Player* player = AsPlayer();
+  ScriptObject* global = player != nullptr ? GetGlobalObject(true) : nullptr;
+  InterpreterState* state = global != nullptr ? GetInterpreterState(*this) : nullptr;
+  if (state == nullptr) return ScriptRuntime::ConstructWrapper(plain, classCode, out);
+  ScriptValue name = player->wellKnownName(classCode == kClassNumber    ? Player::kNameNumberClass
+                                           : classCode == kClassBoolean ? Player::kNameBooleanClass
+                                                                        : Player::kNameStringClass);
+  ValueStack& stack = *state->stack();
+  uint32_t depth = stack.count();
+  if (!stack.Push(plain)) return false;
+  if (vxm::CallFunction(*player, global, nullptr, name, 1, true, nullptr, 0, false) == 1) {
+    ActionInterpreter::DoActions(*player, true);
+  }
+  if (stack.count() <= depth) {
+    stack.Truncate(depth);
+    return false;
+  }
+  ScriptValue wrapper = stack.Pop();
+  stack.Truncate(depth);
+  *out = wrapper;
+  wrapper.Release();  // read at once by the caller, as a borrowed value
+  return out->IsObject();
+}
+
 void PlayerCore::ConstructClip(TimelineThread* clip) {
   ++constructedClips;
   ScriptObject* object = clip != nullptr ? clip->scriptObject : nullptr;
