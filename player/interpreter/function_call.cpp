@@ -14,6 +14,7 @@
 #include "player/interpreter/script_context_setup.h"
 #include "core/script/member_lookup.h"
 #include "core/script/object_ref.h"
+#include "core/script/prop_entry.h"
 #include "core/script/rare_fields.h"
 #include "core/script/register_file.h"
 #include "core/script/scope_link.h"
@@ -128,7 +129,7 @@ int LookupMethod(Player& player, ScriptObject* object, ScriptValue name, ScriptV
 void LinkConstructed(Player& player, ScriptObject* object, ScriptObject* constructor) {
   ScriptValue prototype;
   if (GetMember(player, constructor, player.wellKnownName(Player::kNamePrototype), &prototype, 0, nullptr) == 1) {
-    object->PutProperty(player, player.protoName(), prototype, 0);
+    object->SetProto(player, prototype, 0);
   }
   ScriptValue constructorValue = ScriptValue::Tagged(constructor, kTagObject);
   if (!player.caseSensitive()) {
