@@ -132,8 +132,15 @@ void LinkConstructed(Player& player, ScriptObject* object, ScriptObject* constru
     object->SetProto(player, prototype, 0);
   }
   ScriptValue constructorValue = ScriptValue::Tagged(constructor, kTagObject);
+  // Below version 7 the object gets its own constructor link, which movies
+  // from version 6 on do not see: storing a value makes a property visible,
+  // so the link is hidden once it holds the constructor.
   if (!player.caseSensitive()) {
-    object->PutProperty(player, player.wellKnownName(Player::kNameConstructor), constructorValue, 0x101);
+    PropEntry* link =
+        object->PutProperty(player, player.wellKnownName(Player::kNameConstructor), constructorValue, kAttrDontEnum);
+    if (link != nullptr && object->Owns(link)) {
+      link->SetAttributes(player.collector(), object->entries(), kAttrHiddenUntilStored);
+    }
   }
   object->PutProperty(player, player.wellKnownName(Player::kNameConstructorHidden), constructorValue, 0x81);
 }

@@ -1,5 +1,6 @@
 // The links that construction gives an object, as frame scripts see them:
-// `__proto__` is neither enumerated nor deletable on any road.
+// `__proto__` is neither enumerated nor deletable on any road, and the
+// version-6 `constructor` link stays hidden from the movies it is hidden from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -230,6 +231,69 @@ TEST(ConstructedObjectsMovieTest, ProtoLinkOfARegisteredClipClass) {
     movie.tags().FrameEnd();
     RunResult r = PlayMovie(movie.Build());
     EXPECT_EQ(TracesOf(r), "clip: [] false false true\n") << r.err;
+  }
+}
+
+// B.prototype = new A(); made = new B(): the constructor link that `new` puts
+// below version 7 is seen by a version-5 movie only.
+TEST(ConstructedObjectsMovieTest, ConstructorLinkByVersion) {
+  const std::string script = R"(
+    function A()
+    end
+    function B()
+    end
+    Push "B"
+    ReadVariable
+    Push "prototype", 0, "A"
+    ConstructNamed
+    WriteMember
+    Push "made", 0, "B"
+    ConstructNamed
+    WriteVariable
+    Push "made"
+    ReadVariable
+    Push "constructor"
+    ReadMember
+    Push "B"
+    ReadVariable
+    Identical
+    Trace
+    Push "made"
+    ReadVariable
+    Push "constructor"
+    ReadMember
+    Push "A"
+    ReadVariable
+    Identical
+    Trace
+    Push "constructor", 1, "made"
+    ReadVariable
+    Push "hasOwnProperty"
+    CallMember
+    TypeName
+    Push ""
+    Add
+    Trace
+    Push "constructor", 1, "made"
+    ReadVariable
+    Push "hasOwnProperty"
+    CallMember
+    Trace
+  )";
+  struct Case {
+    int version;
+    const char* traces;
+  };
+  // hasOwnProperty is a method from version 6 on.
+  const Case cases[] = {
+      {5, "true\nfalse\nundefined\n"},
+      {6, "false\ntrue\nboolean\nfalse\n"},
+      {7, "false\ntrue\nboolean\nfalse\n"},
+      {8, "false\ntrue\nboolean\nfalse\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(TraceScript(c.version, script), c.traces);
   }
 }
 
