@@ -208,6 +208,8 @@ uint32_t Player::FrameInterval() const {
 
 uint32_t Player::ClockNow() { return timeGetTime() & kClockMask; }
 
+uint32_t Player::ScriptClockNow() { return timeGetTime() & kClockMask; }
+
 void Player::StartFrameClock() {
   playing = true;
   dueAtOnce_ = false;

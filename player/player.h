@@ -151,6 +151,10 @@ class Player : private PlayerHeap, public PlayerCore {
   uint32_t FrameInterval() const;
   // The clock now; hosts with a virtual clock override it.
   virtual uint32_t ClockNow();
+  // The clock of the script time limit (31-bit ms): real elapsed time in
+  // every player, also where the frame clock is virtual and stands still
+  // while a frame's scripts run.
+  virtual uint32_t ScriptClockNow();
   // First play: the next frame is due at the clock now.
   void StartFrameClock();
   // Next frame due at once, and the host's frame tick restarted; the host's answer.

@@ -232,7 +232,7 @@ bool Player::BroadcastToListeners(const char* path, const char* method, const Sc
                                   bool runNow) {
   (void)runNow;
   if (path == nullptr || method == nullptr || scriptDomains() == nullptr) return false;
-  if (scriptNesting == 0 && interpreter != nullptr) interpreter->timeLimit.Start(ClockNow());
+  if (scriptNesting == 0 && interpreter != nullptr) interpreter->timeLimit.Start(ScriptClockNow());
   bool called = false;
   ScriptDomains* domains = scriptDomains();
   for (uint32_t i = 0; i < domains->count(); ++i) {

@@ -578,7 +578,7 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
   if (state == nullptr || !state->scriptsEnabled || player.abortFlag) return;
   if (player.scriptNesting > 0 && !allowNested) return;
   if (player.scriptNesting == 0) {
-    state->entryClock = player.ClockNow() & Player::kClockMask;
+    state->entryClock = player.ScriptClockNow() & Player::kClockMask;
     state->timeLimit.Start(state->entryClock);
   }
   if (++player.scriptNesting >= kMaxScriptNesting) player.abortFlag = true;

@@ -165,7 +165,7 @@ struct StretchStep {
 void CheckTimeLimit(Player& player, InterpreterState& state) {
   HostStopQuestion host(player);
   uint32_t admin = player.globals() != nullptr ? static_cast<uint32_t>(player.globals()->settings.scriptStuckTimeoutMs) : 0;
-  state.timeLimit.Check(player.ClockNow(), player.scriptTimeLimitMs, admin, host, &player.abortFlag);
+  state.timeLimit.Check(player.ScriptClockNow(), player.scriptTimeLimitMs, admin, host, &player.abortFlag);
 }
 
 // Runs the pre-decoded form of the instructions from cx.next (see

@@ -21,6 +21,7 @@ class FuzzPlayer : public vxm::Player {
  public:
   FuzzPlayer() : vxm::Player(nullptr) {}
   uint32_t ClockNow() override { return ++now_ & kClockMask; }
+  uint32_t ScriptClockNow() override { return ClockNow(); }
   bool AskYesNo() override { return true; }
 
  private:

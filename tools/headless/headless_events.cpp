@@ -178,6 +178,16 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     }
     return true;
   }
+  if (name == "stuck") {
+    event->kind = HeadlessEvent::kStuck;
+    if (!arguments(1)) return false;
+    if (w[1] != "stop" && w[1] != "continue") {
+      *error = "stuck takes stop or continue";
+      return false;
+    }
+    event->x = w[1] == "stop" ? 1 : 0;
+    return true;
+  }
   if (name == "frames") {
     event->kind = HeadlessEvent::kFrames;
     if (!arguments(1)) return false;
@@ -312,6 +322,7 @@ void ApplyEvent(Player& player, const HeadlessEvent& event) {
       }
       break;
     case HeadlessEvent::kFrames:
+    case HeadlessEvent::kStuck:
       break;
   }
 }

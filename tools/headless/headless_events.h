@@ -1,8 +1,8 @@
 // Scripted input of the headless runner: a text file with one event per
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
-// settings ANSWER [N], frames N), X and Y in stage pixels, applied in order
-// between frames.
+// settings ANSWER [N], stuck stop|continue, frames N), X and Y in stage
+// pixels, applied in order between frames.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,7 @@ struct HeadlessEvent {
     kClipboard,  // the clipboard's text (UTF-8 in bytes; \n, \r and \\ escapes)
     kCaret,      // one tick of the caret timer
     kSettings,   // the settings dialog's answer (in bytes), a limit in KB in x
+    kStuck,      // the answer when a script runs too long from now on: stop (x = 1) or continue
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units
@@ -39,7 +40,7 @@ bool ReadEventScript(const char* path, std::vector<HeadlessEvent>* events, std::
 // Parses one line (without its end); false with the reason in *error.
 bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* error);
 
-// Hands one event (not frames) to the player as the window would: moves,
+// Hands one event (not frames, not stuck) to the player as the window would: moves,
 // presses and the wheel at the pointer, a key as down, character (for the
 // navigation keys) and up, each character as the character messages of the
 // keyboard's code page.

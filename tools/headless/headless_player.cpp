@@ -20,6 +20,11 @@ void HeadlessPlayer::TraceOutput(const char* text) {
   if (trace_) std::fprintf(out_, "trace: %s\n", text != nullptr ? text : "");
 }
 
+bool HeadlessPlayer::AskYesNo() {
+  std::fprintf(out_, "script: running too long: %s\n", stopStuckScripts_ ? "stopped" : "continued");
+  return stopStuckScripts_;
+}
+
 int HeadlessPlayer::StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) {
   (void)idleTickMs;
   frameTimerTick_ = tickMs;

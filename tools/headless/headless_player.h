@@ -21,6 +21,10 @@ class HeadlessPlayer : public Player, public PlayerHost {
 
   void set_trace(bool on) { trace_ = on; }
   bool quitRequested() const { return quit_; }
+  // The answer to the question whether to stop a script that runs too long
+  // (stop unless set otherwise); each answer is printed as a line.
+  void set_stopStuckScripts(bool stop) { stopStuckScripts_ = stop; }
+  bool AskYesNo() override;
 
   void TraceOutput(const char* text) override;
   PlayerHost* GetHost() override { return this; }
@@ -50,6 +54,7 @@ class HeadlessPlayer : public Player, public PlayerHost {
   uint32_t frameTimerTick_ = 0;
   bool trace_ = false;
   bool quit_ = false;
+  bool stopStuckScripts_ = true;
 };
 
 }  // namespace vxm::tools

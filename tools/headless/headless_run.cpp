@@ -178,6 +178,10 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   };
   for (const HeadlessEvent& event : events) {
     if (player->quitRequested() || player->IsMovieCorrupt()) break;
+    if (event.kind == HeadlessEvent::kStuck) {
+      player->set_stopStuckScripts(event.x != 0);
+      continue;
+    }
     if (event.kind != HeadlessEvent::kFrames) {
       ApplyEvent(*player, event);
       continue;

@@ -40,6 +40,7 @@ class CountingPlayer : public Player {
     now += advancePerRead;
     return now;
   }
+  uint32_t ScriptClockNow() override { return ClockNow(); }
   uint32_t advancePerRead = 0;
   int asked = 0;
   bool stop = false;

@@ -39,6 +39,7 @@ class DifferentialPlayer : public Player {
  public:
   explicit DifferentialPlayer(PlayerGlobals* globals) : Player(globals) {}
   uint32_t ClockNow() override { return ++now_ & kClockMask; }
+  uint32_t ScriptClockNow() override { return ClockNow(); }
   bool AskYesNo() override { return true; }
   void TraceOutput(const char* text) override {
     trace += text;

@@ -334,6 +334,7 @@ class ClockPlayer : public Player {
     now += advancePerRead;
     return now;
   }
+  uint32_t ScriptClockNow() override { return ClockNow(); }
   bool AskYesNo() override {
     ++asked;
     return stop;
