@@ -55,13 +55,18 @@ int RunLibraryActions(Player& player, Sprite* sprite, ScriptObject* global) {
   chain = PushScope(player, global, chain, 0, 0);
   chain = PushScope(player, sprite->scriptObject, chain, 0, 0);
   SetScopeChain(context, chain);
-  player.displayList().PushScriptContext(context);
+  DisplayList& list = player.displayList();
+  ScriptContext* below = list.contextTop;
+  list.PushScriptContext(context);
   bool wasPlaying = player.playing;
   player.playing = true;
   ++player.scriptNesting;
   ActionInterpreter::DoActions(player, true);
   --player.scriptNesting;
   player.playing = wasPlaying;
+  // An aborted run leaves its contexts for the outermost run to pop, but
+  // the sprite they hold goes with the caller's return: they go now.
+  while (list.contextTop != nullptr && list.contextTop != below) list.PopScriptContext();
   return player.abortFlag ? 0 : 1;
 }
 
