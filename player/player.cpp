@@ -4,12 +4,14 @@
 
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
+#include "core/memory/page_heap.h"
 #include "core/base/gc_stats_report.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/name_map.h"
 #include "core/base/string_buffer.h"
 #include "core/script/script_object.h"
 #include "platform/clock.h"
+#include "platform/process_info.h"
 #include "player/timeline/action_queue.h"
 #include "player/movie/sprite.h"
 #include "player/timeline/timeline_thread.h"
@@ -109,6 +111,7 @@ bool Player::Init() {
   SetLevel(0, level0);
   maxRecursion = 256;
   scriptTimeLimitMs = 15000;
+  ApplyHeapLimit();
   startTime = static_cast<double>(timeGetTime());
   if (!level0->AttachScriptObject()) return false;
 
@@ -204,6 +207,13 @@ int32_t Player::deferredStringCount() const {
 uint32_t Player::FrameInterval() const {
   Sprite* level0 = levelZero();
   return level0 != nullptr && level0->frameInterval != 0 ? level0->frameInterval : 1;
+}
+
+void Player::ApplyHeapLimit() {
+  constexpr uint64_t kMb = 1024 * 1024;
+  uint64_t bytes = globals_->settings.heapLimitMb > 0 ? uint64_t(globals_->settings.heapLimitMb) * kMb
+                                                       : PhysicalMemoryBytes() / 4;
+  collector()->SetPageLimit(size_t(bytes / kPageSize));
 }
 
 uint32_t Player::ClockNow() { return timeGetTime() & kClockMask; }

@@ -117,6 +117,9 @@ class Player : private PlayerHeap, public PlayerCore {
   // the player must then not be used.
   bool Init();
   bool valid() const { return valid_; }
+  // Gives the collected heap its ceiling from the administrator's HeapLimit
+  // (Init does it; call again after changing the setting).
+  void ApplyHeapLimit();
   Player* AsPlayer() override { return this; }
 
   PlayerGlobals* globals() const { return globals_; }

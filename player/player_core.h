@@ -125,6 +125,11 @@ class PlayerCore : public ScriptRuntime {
   bool GiveClipDefaultClass(ScriptObject* object) override;
   ScriptObject* WrapperPrototype(uint8_t classCode) override;
   bool ConstructWrapper(ScriptValue plain, uint8_t classCode, ScriptValue* out) override;
+  // Only a running script is stopped; memory refused elsewhere (a load, a
+  // decoder) is that operation's failure alone.
+  void HeapLimitReached() override {
+    if (scriptNesting > 0) abortFlag = true;
+  }
 
   // Global object and classes (player/interpreter/global_object.h).
   // The running security domain's global object; null without a running

@@ -42,6 +42,9 @@ struct AdminSettings {
   int32_t windowlessDisable = 0;
   int32_t scriptStuckTimeoutMs = 0;   // not set
   int32_t disableIncrementalGc = 0;   // incremental collection on
+  // HeapLimit: the ceiling of each player's collected heap in MB; not set
+  // (0): a quarter of the machine's physical memory.
+  int32_t heapLimitMb = 0;
   char* settingsSubdomain = nullptr;
 
   // Frees the owned strings and restores every default.

@@ -106,6 +106,12 @@ class GarbageCollector : public HeapObject {
   // --- page requests (policy, then bookkeeping) ---
   uintptr_t AllocPages(size_t n, uint8_t kind, bool zero);
   void ReleasePages(uintptr_t first, size_t n);
+  // The ceiling of the collected heap in pages (0: none). A page request
+  // that would pass it runs a full collection first (unless nothing was
+  // handed out since the last sweep); when that frees too little, the
+  // request fails and the callbacks hear of it.
+  void SetPageLimit(size_t pages) { pageLimit_ = pages; }
+  size_t pageLimit() const { return pageLimit_; }
 
   // --- statistics ---
   struct Stats {
@@ -177,6 +183,7 @@ class GarbageCollector : public HeapObject {
   uintptr_t heapLow_ = ~uintptr_t(0);
   uintptr_t heapHigh_ = 0;
   size_t pagesHeld_ = 0;
+  size_t pageLimit_ = 0;
   GcPageMap pageMap_;
   GcSizeClassAllocator* traced_[kGcSizeClasses] = {};
   GcSizeClassAllocator* untraced_[kGcSizeClasses] = {};

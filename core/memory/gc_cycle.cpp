@@ -21,6 +21,19 @@ void GarbageCollector::ClearPageKind(uintptr_t first, size_t n) { pageMap_.Set(f
 
 uintptr_t GarbageCollector::AllocPages(size_t n, uint8_t kind, bool zero) {
   uintptr_t pages = 0;
+  if (pageLimit_ != 0 && pagesHeld_ + n > pageLimit_) {
+    // A collection right after the last sweep, with nothing handed out
+    // since, would find no more room: repeated requests fail at once.
+    if (!collecting_ && pagesSinceSweep_ != 0) Collect();
+    if (pagesHeld_ + n > pageLimit_) {
+      for (GcCallback* c = callbacks_; c;) {
+        GcCallback* next = c->next_;
+        c->OnHeapLimit();
+        c = next;
+      }
+      return 0;
+    }
+  }
   if (IncrementalCollection()) {
     if (!collecting_) {
       if (!marking_) {

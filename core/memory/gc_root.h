@@ -60,6 +60,8 @@ class GcCallback {
   virtual void Unused() {}
   // A counted object is about to be deleted by the zero count table's reap.
   virtual void OnReap(void* object) { (void)object; }
+  // A page request was refused at the heap's ceiling.
+  virtual void OnHeapLimit() {}
 
   void Detach();
   GarbageCollector* collector() const { return gc_; }

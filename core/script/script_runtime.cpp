@@ -29,6 +29,7 @@ class ScriptRuntime::Sweeper : public GcCallback {
   Sweeper(GarbageCollector* gc, ScriptRuntime* rt) : GcCallback(gc), rt_(rt) {}
   void BeforeSweep() override { rt_->SweepNames(); }
   void OnReap(void* object) override { rt_->DropRecordsOfObject(object); }
+  void OnHeapLimit() override { rt_->HeapLimitReached(); }
 
  private:
   ScriptRuntime* rt_;

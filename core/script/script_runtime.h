@@ -53,6 +53,9 @@ class ScriptRuntime {
 
   // Set when a walk or nesting exceeds its limit; stops every script.
   bool abortFlag = false;
+  // The collected heap refused memory at its ceiling: a running script is
+  // stopped as by the other limits (the player answers whether one runs).
+  virtual void HeapLimitReached() { abortFlag = true; }
   // Set once handler masks must be collected along prototype chains.
   bool handlerInheritance = false;
 

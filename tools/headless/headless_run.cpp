@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
-    "[--socket-policy-port N] MOVIE\n";
+    "[--socket-policy-port N] [--heap-limit MB] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -87,6 +87,11 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
         std::fprintf(err, "vxm-run: bad port: %s\n", argv[i]);
         return false;
       }
+    } else if (std::strcmp(a, "--heap-limit") == 0 && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 1048576, &options->heapLimitMb) || options->heapLimitMb == 0) {
+        std::fprintf(err, "vxm-run: bad heap limit: %s\n", argv[i]);
+        return false;
+      }
     } else if (std::strcmp(a, "--trace") == 0) {
       options->trace = true;
     } else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) {
@@ -132,6 +137,10 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     return 1;
   }
   player->set_trace(options.trace);
+  if (options.heapLimitMb != 0) {
+    globals->settings.heapLimitMb = int32_t(options.heapLimitMb);
+    player->ApplyHeapLimit();
+  }
   player->SetBaseUrl(options.moviePath);
   player->SetClock(kClockStart);
   // The movie comes from its file's URL, which its security context is

@@ -23,10 +23,13 @@ struct HeadlessRunOptions {
   // The port where this run asks every host for its master socket policy
   // (0: the usual port 843), for tests that serve one on a port of their own.
   uint32_t socketPolicyPort = 0;
+  // The ceiling of the collected heap in MB (the administrator's HeapLimit);
+  // 0 keeps the setting's default.
+  uint32_t heapLimitMb = 0;
 };
 
 // Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]
-// [--realtime] [--socket-policy-port N] MOVIE"; false (with a message
+// [--realtime] [--socket-policy-port N] [--heap-limit MB] MOVIE"; false (with a message
 // on err) when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 

@@ -318,6 +318,39 @@ TEST_F(Incremental, WithIncrementalOffASmallHeapGrowsInsteadOfCollecting) {
   SetIncrementalCollection(true);
 }
 
+struct LimitListener : GcCallback {
+  explicit LimitListener(GarbageCollector* gc) : GcCallback(gc) {}
+  void OnHeapLimit() override { ++refused; }
+  int refused = 0;
+};
+
+TEST_F(Incremental, TheCeilingCollectsGarbageFirstAndThenRefusesWhatLivesPastIt) {
+  gc->SetPageLimit(64);
+  auto* listener = new LimitListener(gc);
+  // Garbage of many times the ceiling: collections make room each time.
+  for (int i = 0; i < 2000; ++i) ASSERT_NE(gc->Alloc(8000, kGcTraced), nullptr) << i;
+  EXPECT_EQ(listener->refused, 0);
+  EXPECT_LE(gc->pagesHeld(), 64u);
+  // Objects kept alive by a root fill it: the request past it fails, is
+  // heard of, and leaves the heap within the ceiling.
+  RootArray roots(gc, 64);
+  size_t kept = 0;
+  while (kept < 64) {
+    void* object = gc->Alloc(8000, kGcTraced);
+    if (object == nullptr) break;
+    roots.words[kept++] = uintptr_t(object);
+  }
+  EXPECT_LT(kept, 64u);
+  EXPECT_EQ(listener->refused, 1);
+  EXPECT_LE(gc->pagesHeld(), 64u);
+  EXPECT_EQ(gc->Alloc(1 << 20, kGcTraced), nullptr);  // one large request alone past it
+  EXPECT_EQ(listener->refused, 2);
+  // Without a ceiling the same request is served.
+  gc->SetPageLimit(0);
+  EXPECT_NE(gc->Alloc(1 << 20, kGcTraced), nullptr);
+  delete listener;
+}
+
 __attribute__((noinline)) void RecordDeepStack(GarbageCollector* gc, uintptr_t* marker) {
   volatile uintptr_t deep[32];
   for (auto& w : deep) w = 0xFEEDFACEFEEDFACEull;
