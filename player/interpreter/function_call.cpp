@@ -591,7 +591,11 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
   }
 
   DisplayList& list = player.displayList();
-  if (list.contextDepth >= player.maxRecursion || player.scriptNesting >= player.maxRecursion) {
+  // Natives that call back into script (conversions, accessors, sort
+  // comparators, listeners, call and apply) nest on the machine stack: they
+  // stop at the interpreter's own bound whatever the movie's limit.
+  if (list.contextDepth >= player.maxRecursion || player.scriptNesting >= player.maxRecursion ||
+      player.scriptNesting >= kMaxScriptNesting) {
     player.abortFlag = true;
     return FailCall(player, stack, argc);
   }
