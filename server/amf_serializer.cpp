@@ -71,13 +71,13 @@ ScriptValue ObjectWord(ScriptObject* object) { return ScriptValue::Tagged(object
 }  // namespace
 
 AmfSerializer::AmfSerializer(ScriptRuntime& rt, bool strictArrays)
-    : rt_(rt), strictArrays_(strictArrays) {
+    : rt_(rt), referencesRoot_(rt.collector(), nullptr, 0), strictArrays_(strictArrays) {
   stream_.InitWrite();
 }
 
 AmfSerializer::AmfSerializer(const uint8_t* bytes, uint32_t count, ScriptRuntime& rt,
                              bool strictArrays)
-    : rt_(rt), strictArrays_(strictArrays) {
+    : rt_(rt), referencesRoot_(rt.collector(), nullptr, 0), strictArrays_(strictArrays) {
   stream_.InitRead(bytes, count);
 }
 
@@ -91,6 +91,7 @@ void AmfSerializer::ClearReferences() {
     if (writing()) references_[i]->SetSerial(-1);
     references_[i]->Release();
   }
+  referencesRoot_.SetRange(nullptr, 0);
   MemFree(references_);
   references_ = nullptr;
   referenceCount_ = 0;
@@ -108,7 +109,10 @@ bool AmfSerializer::Record(ScriptObject* object) {
     if (grown > INT32_MAX) return false;
     auto* table = static_cast<ScriptObject**>(MemAlloc(static_cast<size_t>(grown) * sizeof(ScriptObject*)));
     if (table == nullptr) return false;
+    std::memset(table, 0, static_cast<size_t>(grown) * sizeof(ScriptObject*));
     if (referenceCount_ > 0) std::memcpy(table, references_, referenceCount_ * sizeof(ScriptObject*));
+    // The new table is scanned before the old one goes.
+    referencesRoot_.SetRange(table, static_cast<size_t>(grown) * sizeof(ScriptObject*));
     MemFree(references_);
     references_ = table;
     referenceCapacity_ = static_cast<int32_t>(grown);

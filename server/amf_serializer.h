@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/memory/gc_root.h"
 #include "core/script/script_value.h"
 #include "server/amf0_types.h"
 #include "server/amf_class_services.h"
@@ -67,6 +68,7 @@ class AmfSerializer {
   ScriptRuntime& rt_;
   AmfClassServices* classes_ = nullptr;
   ScriptObject** references_ = nullptr;  // counted
+  GcRoot referencesRoot_;                 // the table, scanned while it lives
   int32_t referenceCount_ = 0;
   int32_t referenceCapacity_ = 0;
   bool strictArrays_ = false;

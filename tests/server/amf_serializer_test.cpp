@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/script/date_object.h"
+#include "platform/thread_stack.h"
 #include "tests/server/amf_serializer_fixture.h"
 
 namespace vxm {
@@ -168,6 +169,52 @@ TEST_F(AmfSerializerTest, ReferencesCarryOverUntilReset) {
   r.TransferValue(b, false);
   ASSERT_TRUE(a->IsObject() && b->IsObject());
   EXPECT_EQ(a->Object(), b->Object());
+}
+
+// Objects that only the reference table holds survive a collection, read
+// or written: the table is a root of its own. The objects are made and read
+// in frames of their own, so that no stack word keeps them.
+__attribute__((noinline)) void ForgetTheStack() { ZeroDeadStack(CurrentStackPointer() - 64 * 1024); }
+
+class AmfReferenceRootTest : public AmfSerializerTest {
+ protected:
+  // One object read into r's table and one written into w's, each watched.
+  __attribute__((noinline)) void RecordOnlyInTheTables(AmfSerializer& r, AmfSerializer& w) {
+    ScriptValue* first = Slot();
+    r.TransferValue(first, false);
+    ASSERT_TRUE(first->IsObject());
+    readWatch = new GcWeakRef(gc_, first->Object());
+    first->Clear();
+    ScriptValue* written = Slot();
+    ASSERT_TRUE(written->AssignNewObject(rt()));
+    w.TransferValue(written, false);
+    writeWatch = new GcWeakRef(gc_, written->Object());
+    written->Clear();
+  }
+  // The property "a" of the object that the next value (a reference) names.
+  __attribute__((noinline)) std::string ReadReferenceText(AmfSerializer& r) {
+    ScriptValue* again = Slot();
+    r.TransferValue(again, false);
+    std::string text = again->IsObject() ? Text(Get(again->Object(), "a")) : "<none>";
+    again->Clear();
+    return text;
+  }
+  GcWeakRef* readWatch = nullptr;
+  GcWeakRef* writeWatch = nullptr;
+};
+
+TEST_F(AmfReferenceRootTest, RecordedObjectsSurviveACollection) {
+  const Bytes bytes = {0x03, 0, 1, 'a', 0x02, 0, 4, 'k', 'e', 'p', 't', 0, 0, 9, 0x07, 0, 0};
+  AmfSerializer r(bytes.data(), static_cast<uint32_t>(bytes.size()), rt(), false);
+  AmfSerializer w(rt(), false);
+  RecordOnlyInTheTables(r, w);
+  ForgetTheStack();
+  gc_->Collect();
+  EXPECT_NE(readWatch->target(), nullptr);
+  EXPECT_NE(writeWatch->target(), nullptr);
+  EXPECT_EQ(ReadReferenceText(r), "kept");
+  delete readWatch;
+  delete writeWatch;
 }
 
 TEST_F(AmfSerializerTest, NamedValueCarriesItsName) {
