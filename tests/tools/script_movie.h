@@ -21,21 +21,7 @@ namespace vxm::tools {
 // One action block (constant pool first) from assembly text; an empty block
 // and a test failure when the text does not assemble.
 inline Bytes AssembleScript(const std::string& text) {
-  std::vector<SourceLine> lines;
-  size_t start = 0;
-  int number = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t semicolon = line.find(';');
-    if (semicolon != std::string::npos && line.find('"') == std::string::npos) line.resize(semicolon);
-    size_t b = line.find_first_not_of(" \t");
-    size_t e = line.find_last_not_of(" \t\r");
-    ++number;
-    if (b != std::string::npos) lines.push_back({"script", number, line.substr(b, e - b + 1)});
-    start = end + 1;
-  }
+  std::vector<SourceLine> lines = SplitSourceText(text, "script");
   ActionAssembler body;
   StringPool pool;
   std::string error;
