@@ -74,11 +74,9 @@ TEST_F(DataLoadingTest, SendAndLoadPostsTheVariablesWithContentTypeAndHeaders) {
                                     "Add\n" + Get("reply.xa") + "Add\n" + Lit("|") + "Add\n" + Get("reply.body") +
                                     "Add\n")) +
       Do(Call(Get("lv"), "sendAndLoad", {Lit("$/echo"), Get("reply"), Lit("POST")}));
-  // The body holds the enumerable properties (constructed objects list
-  // their __proto__ link among them, last).
-  const std::string log = Play(code, 1);
-  EXPECT_EQ(log.substr(0, log.find("&%5F%5Fproto")), "load:true:POST|application/x-www-form-urlencoded|2|n=2&name=a%20b")
-      << log;
+  // The body holds the enumerable properties (the __proto__ link of a
+  // constructed object is not one).
+  EXPECT_EQ(Play(code, 1), "load:true:POST|application/x-www-form-urlencoded|2|n=2&name=a%20b;");
   const auto seen = RequestsTo("/echo");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Header("x-a"), "2");
@@ -90,8 +88,7 @@ TEST_F(DataLoadingTest, GetAppendsTheVariablesToTheQuery) {
       SetMember(Get("reply"), "onLoad",
                 Handler("load", Get("reply.method") + Lit("|") + "Add\n" + Get("reply.query") + "Add\n")) +
       Do(Call(Get("lv"), "sendAndLoad", {Lit("$/echo?x=1"), Get("reply"), Lit("get")}));
-  const std::string log = Play(code, 1);
-  EXPECT_EQ(log.substr(0, log.find("&")), "load:true:GET|?x=1?k=v") << log;
+  EXPECT_EQ(Play(code, 1), "load:true:GET|?x=1?k=v;");
 }
 
 TEST_F(DataLoadingTest, XmlSendAndLoadSendsItsMarkupAndParsesTheReply) {
