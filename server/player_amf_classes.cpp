@@ -1,6 +1,5 @@
 #include "server/player_amf_classes.h"
 
-#include "builtins/data/xml_node.h"
 #include "player/interpreter/action_interpreter.h"
 #include "player/interpreter/function_call.h"
 #include "player/interpreter/interpreter_state.h"
@@ -28,8 +27,14 @@ void PlayerAmfClasses::ConstructObject(ScriptObject* constructor, ScriptObject* 
   if (stack.count() > before) stack.Truncate(before);
 }
 
+namespace {
+XmlDocumentMaker g_xmlDocumentMaker = nullptr;
+}  // namespace
+
+void InstallXmlDocumentMaker(XmlDocumentMaker maker) { g_xmlDocumentMaker = maker; }
+
 void PlayerAmfClasses::ParseXml(ScriptObject* object, ScriptString* text) {
-  MakeXmlDocument(player_, object, text);
+  if (g_xmlDocumentMaker != nullptr) g_xmlDocumentMaker(player_, object, text);
 }
 
 }  // namespace vxm

@@ -8,6 +8,15 @@
 namespace vxm {
 
 class Player;
+class PlayerCore;
+class ScriptObject;
+class ScriptString;
+
+// Fills an object with the XML document parsed from text. The XML class
+// lives above this layer; the natives install it (null until then, when
+// XML values read back as plain objects).
+using XmlDocumentMaker = bool (*)(PlayerCore& player, ScriptObject* object, ScriptString* text);
+void InstallXmlDocumentMaker(XmlDocumentMaker maker);
 
 class PlayerAmfClasses : public AmfClassServices {
  public:
