@@ -5,16 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/base/cstring_utils.h"
-#include "core/base/string_buffer.h"
-#include "core/memory/mem_alloc.h"
-#include "net/file_url_paths.h"
 #include "platform/clock.h"
-#include "platform/file_io.h"
 #include "platform/periodic_timer.h"
-#include "platform/working_directory.h"
 #include "player/movie/sprite.h"
-#include "player/security/loaded_movie_security.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
 #include "server/storage_services.h"
@@ -141,24 +134,18 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     globals->settings.heapLimitMb = int32_t(options.heapLimitMb);
     player->ApplyHeapLimit();
   }
-  player->SetBaseUrl(options.moviePath);
   player->SetClock(kClockStart);
-  // The movie comes from its file's URL, which its security context is
-  // bound to (its sandbox, its domain), as a movie the player opens.
-  StringBuffer fileUrl("");
-  char absolute[kMaxPathBytes];
-  Sprite* level0 = player->levelZero();
-  if (level0 != nullptr && AbsolutePathOf(options.moviePath, absolute, sizeof absolute) &&
-      PosixPathToFileUrl(absolute, &fileUrl)) {
-    MemFree(level0->url);
-    level0->url = StrDup(fileUrl.Data());
-  }
-  if (!player->PlayRootMovieBytes(bytes.data(), bytes.size())) {
+  // As in the window program: level 0 opens the movie by the absolute file
+  // URL of its path, which is then the movie's URL (its security context is
+  // bound to it) and the base of the relative URLs it loads. A movie found
+  // corrupt while it was read still gets its quitting tick.
+  const bool opened = player->OpenRootMovie(options.moviePath, false) && player->levelZero() != nullptr &&
+                      player->levelZero()->headerRead;
+  if (!opened && !player->IsMovieCorrupt()) {
     std::fprintf(err, "vxm-run: %s: not a movie\n", options.moviePath);
     delete player;
     return 1;
   }
-  if (level0 != nullptr && level0->url != nullptr) BindLoadedMovieSecurity(level0);
   if (options.socketPolicyPort != 0) {
     if (PolicyLoader* policies = player->policyLoader()) policies->SetMasterSocketConnectPort(int32_t(options.socketPolicyPort));
   }
