@@ -116,6 +116,14 @@ int StreamRegistry::Count() {
   return n;
 }
 
+bool StreamRegistry::HasLiveTasks(const void* owner) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (StreamTask* t = tasks_; t != nullptr; t = t->next_) {
+    if (t->owner_ == owner && !t->cancelled()) return true;
+  }
+  return false;
+}
+
 void StreamRegistry::Purge() {
   StreamTask* gone = nullptr;
   {

@@ -86,6 +86,9 @@ class StreamRegistry {
   bool Remove(uint32_t id);
   void CancelAll();
   int Count();
+  // Whether a task of the owner is still live (not yet cancelled): a load,
+  // policy fetch or connection whose end the owner has not yet seen.
+  bool HasLiveTasks(const void* owner);
   // Forgets the cancelled tasks that no worker runs for.
   void Purge();
   // Player shutdown: the owner's running workers are asked to stop, every

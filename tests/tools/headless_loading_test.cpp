@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/test_http_server.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -29,9 +30,11 @@ Bytes TracingMovie(const std::string& name, int frames) {
   return b.Build();
 }
 
-// The first movie traces its URL, then loads url into _level1 and plays on.
-Bytes LoadingMovie(const std::string& url, int frames) {
+// The first movie traces its URL, then loads url into _level1 and plays on
+// (with attributes, a local movie that asks for the network).
+Bytes LoadingMovie(const std::string& url, int frames, bool network = false) {
   MovieBuilder b(8);
+  if (network) b.tags().Tag(EncodeMovieAttributes(1));
   ActionAssembler a;
   a.Push(PushItem::String("first ")).Push(PushItem::String("")).Push(PushItem::Integer(15));
   a.Op("OpReadClipProperty").Op("OpTextConcat").Op("OpTrace");
@@ -101,6 +104,56 @@ TEST(HeadlessLoadingTest, MissingRelativeMovieLoadsNothingAndTheRunGoesOn) {
   RunResult r = RunTool({"--trace", "--frames", "3", first});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "trace: first file://" + std::string(real) + "\n");
+}
+
+// Serves the tracing movie at /second.vxm, after a pause of real time (at
+// most delayMs) that no virtual frame time could cover.
+class SecondMovieServer {
+ public:
+  explicit SecondMovieServer(uint32_t delayMs) {
+    const Bytes movie = TracingMovie("second", 10);
+    server_.Route("/second.vxm", [movie, delayMs](const test::TestHttpRequest&, test::TestHttpConnection& c) {
+      for (uint32_t waited = 0; waited < delayMs && !c.Stopping(); waited += 10) usleep(10 * 1000);
+      c.Send(test::TestHttpServer::Answer(200, std::string(movie.begin(), movie.end())));
+    });
+    started_ = server_.Start(false);
+  }
+  bool started() const { return started_; }
+  std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
+  int Requests(const std::string& path) { return server_.CountRequests(path); }
+
+ private:
+  test::TestHttpServer server_;
+  bool started_ = false;
+};
+
+TEST(HeadlessLoadingTest, NetworkMovieArrivesBetweenFrames) {
+  struct Case {
+    uint32_t delayMs;
+    const char* frames;
+  };
+  // The answer comes at once or after a real pause; either way the loaded
+  // movie plays within the frames of the run, as in a window.
+  for (const Case& c : {Case{0, "3"}, Case{300, "3"}, Case{300, "20"}}) {
+    SecondMovieServer server(c.delayMs);
+    ASSERT_TRUE(server.started());
+    const std::string url = server.Url("/second.vxm");
+    const std::string first = WriteTempFile("net.vxm", LoadingMovie(url, 30, true));
+    RunResult r = RunTool({"--trace", "--frames", c.frames, first});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\ntrace: second " + url + "\n"), std::string::npos) << c.delayMs << ": " << r.out;
+    EXPECT_EQ(server.Requests("/second.vxm"), 1);
+  }
+}
+
+TEST(HeadlessLoadingTest, MissingNetworkMovieEndsTheWaitAndTheRun) {
+  SecondMovieServer server(0);
+  ASSERT_TRUE(server.started());
+  const std::string first = WriteTempFile("net404.vxm", LoadingMovie(server.Url("/none.vxm"), 30, true));
+  RunResult r = RunTool({"--trace", "--frames", "3", first});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("trace: second"), std::string::npos) << r.out;
+  EXPECT_EQ(server.Requests("/none.vxm"), 1);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "net/stream_registry.h"
 #include "platform/clock.h"
 #include "platform/periodic_timer.h"
 #include "player/movie/sprite.h"
+#include "player/player_globals.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
 #include "server/storage_services.h"
@@ -62,6 +64,33 @@ bool ParseCount(const char* text, unsigned long limit, uint32_t* out) {
   *out = uint32_t(n);
   return true;
 }
+
+// Network loads take real time while frames take none: before each frame
+// the run waits, in real time, until no load, policy fetch or connection of
+// the player is pending (their messages handed over as they come), at most
+// kNetworkWaitMs over the whole run.
+constexpr uint32_t kNetworkWaitMs = 10000;
+constexpr uint32_t kNetworkWaitSliceMs = 50;
+
+class NetworkWait {
+ public:
+  explicit NetworkWait(Player* player) : player_(player) {}
+  void BeforeFrame() {
+    StreamRegistry* streams = player_->globals() != nullptr ? player_->globals()->streams : nullptr;
+    if (streams == nullptr) return;
+    while (left_ > 0 && streams->HasLiveTasks(player_)) {
+      const uint32_t start = timeGetTime();
+      streams->WaitForMessage(left_ < kNetworkWaitSliceMs ? left_ : kNetworkWaitSliceMs);
+      player_->DispatchStreamMessages();
+      const uint32_t spent = (timeGetTime() - start) & Player::kClockMask;
+      left_ = spent >= left_ ? 0 : left_ - spent;
+    }
+  }
+
+ private:
+  Player* player_;
+  uint32_t left_ = kNetworkWaitMs;
+};
 
 }  // namespace
 
@@ -159,6 +188,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   }
   const uint32_t wallStart = timeGetTime();
   uint32_t nextWall = wallStart;
+  NetworkWait network(player);
   auto tick = [&]() {
     if (options.realtime) {
       // The clock is the wall clock: wait for the frame's time.
@@ -167,6 +197,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
       if (wait > 0) SleepMs(uint32_t(wait));
       player->SetClock(kClockStart + player->FrameInterval() + (timeGetTime() - wallStart));
     } else {
+      network.BeforeFrame();
       player->AdvanceClock(player->FrameInterval());
     }
     AdvanceSoundTime(player->FrameInterval());
