@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -75,7 +76,7 @@ struct FieldSpec {
 // A 200 x 100 pixel movie at 20 frames per second with a font of boxes and
 // the fields (each 100 pixels wide at x 0); frame 1 defines the tracing
 // "_changed" functions. A column c of a field starts at x = 2 + 6c pixels.
-Bytes FieldMovie(const std::vector<FieldSpec>& fields) {
+Bytes FieldMovie(const std::vector<FieldSpec>& fields, const Bytes& moreActions = {}) {
   MovieBuilder b(8);
   b.FrameRect({0, 4000, 0, 2000});
   b.FrameRate(20 << 8);
@@ -110,6 +111,7 @@ Bytes FieldMovie(const std::vector<FieldSpec>& fields) {
     if (!spec.variable.empty()) variables.push_back(spec.variable);
   }
   b.tags().Tag(EncodeFrameActions(TraceOnChange(variables)));
+  if (!moreActions.empty()) b.tags().Tag(EncodeFrameActions(moreActions));
   b.tags().FrameEnd();
   return b.Build();
 }
@@ -256,6 +258,85 @@ TEST(HeadlessTextEvents, TheWheelScrollsTheFieldUnderThePointer) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Tail(r.out, 1), Traces({"a\rb\rc\rXd\re\rf\rg\rh"}));
   EXPECT_EQ(r.err, "");
+}
+
+// _root.onEnterFrame = function () {
+//   trace(Key.isDown(65) + " " + Selection.setFocus("name")); }
+Bytes TraceKeyAndFocusEachFrame() {
+  ActionAssembler a;
+  a.Push(PushItem::String("_root")).Op("OpReadVariable").Push(PushItem::String("onEnterFrame"));
+  a.BeginFunction("", {});
+  a.Push({PushItem::Integer(65), PushItem::Integer(1), PushItem::String("Key")}).Op("OpReadVariable");
+  a.Push(PushItem::String("isDown")).Op("OpCallMember");
+  a.Push(PushItem::String(" ")).Op("OpAdd");
+  a.Push({PushItem::String("name"), PushItem::Integer(1), PushItem::String("Selection")}).Op("OpReadVariable");
+  a.Push(PushItem::String("setFocus")).Op("OpCallMember");
+  a.Op("OpAdd").Op("OpTrace");
+  a.EndFunction();
+  a.Op("OpWriteMember").End();
+  return a.Finish();
+}
+
+TEST(HeadlessTextEvents, TheRunHasTheWindowFocusUntilAnEventTakesItAway) {
+  const Bytes movie = FieldMovie({{2, 0, 400, 0, "name", std::nullopt}}, TraceKeyAndFocusEachFrame());
+  const RunResult r = RunEvents(movie,
+                                "frames 1\n"
+                                "hold a\nframes 1\nrelease a\nframes 1\n"
+                                "focus off\n"
+                                "hold a\nframes 1\nrelease a\nframes 1\n"
+                                "focus on\n"
+                                "hold a\nframes 1\nrelease a\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, Traces({"false true", "true true", "false true", "false false", "false false", "true true"}));
+  EXPECT_EQ(r.err, "");
+}
+
+// Whether a pixel that is not white lies in the box of the picture (the
+// caret's anti-aliased line on the white stage).
+bool MarkedPixelIn(const std::string& png, int x0, int x1, int y0, int y1) {
+  BitmapSurface picture;
+  if (!ReadPng(png, &picture)) return false;
+  bool marked = false;
+  picture.Lock();
+  for (int y = y0; y <= y1 && y < picture.height; ++y) {
+    for (int x = x0; x <= x1 && x < picture.width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
+      if ((p & 0xFFFFFF) != 0xFFFFFF) marked = true;
+    }
+  }
+  picture.Unlock();
+  picture.Free();
+  return marked;
+}
+
+TEST(HeadlessTextEvents, TheFocusedEmptyFieldDrawsItsCaretUnlessTheWindowLostTheFocus) {
+  const std::string moviePath = TempPath("caret.vxm"), scriptPath = TempPath("caret.txt");
+  const std::string png = TempPath("caret.png");
+  const Bytes movie = FieldMovie({{2, 0, 400, 0, "name", std::nullopt}});
+  std::ofstream(moviePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  struct Case {
+    const char* events;
+    bool caret;
+  };
+  // A click gives the field the focus, the caret shows from the first tick
+  // of its timer on, at the field's left edge.
+  const Case cases[] = {{"frames 1\nmove 50 10\ndown\nup\ncaret\n", true},
+                        {"frames 1\nmove 50 10\ndown\nup\ncaret\nfocus off\n", false},
+                        {"frames 1\nmove 50 10\ndown\nup\nfocus off\ncaret\n", false},
+                        {"frames 1\nfocus off\nfocus on\nmove 50 10\ndown\nup\ncaret\n", true},
+                        {"frames 1\ncaret\n", false}};
+  for (const Case& c : cases) {
+    std::ofstream(scriptPath, std::ios::binary) << c.events;
+    std::remove(png.c_str());
+    const RunResult r = RunTool({"--frames", "1", "--png", png, "--events", scriptPath, moviePath});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(MarkedPixelIn(png, 0, 5, 0, 19), c.caret) << c.events;
+  }
+  std::remove(moviePath.c_str());
+  std::remove(scriptPath.c_str());
+  std::remove(png.c_str());
 }
 
 }  // namespace

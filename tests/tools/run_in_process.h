@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "render/image/png_decoder.h"
+#include "render/pixels/bitmap_surface.h"
 #include "tools/headless/headless_run.h"
 
 namespace vxm::tools {
@@ -43,6 +45,14 @@ inline std::string WriteTempFile(const std::string& name, const std::vector<uint
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
+}
+
+// Decodes the PNG file the runner wrote; false when it is missing or broken.
+inline bool ReadPng(const std::string& path, BitmapSurface* picture) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PngDecoder decoder(file.data(), uint32_t(file.size()), picture);
+  return decoder.ReadHeader() && decoder.Decode();
 }
 
 // The arguments after the program name, as on a command line.

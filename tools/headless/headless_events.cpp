@@ -12,6 +12,7 @@
 #include "server/storage_services.h"
 #include "platform/virtual_keys.h"
 #include "player/player.h"
+#include "tools/headless/headless_player.h"
 
 namespace vxm::tools {
 namespace {
@@ -111,6 +112,16 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
                   : name == "rightdown" ? HeadlessEvent::kRightDown
                                         : HeadlessEvent::kCaret;
     return arguments(0);
+  }
+  if (name == "focus") {
+    event->kind = HeadlessEvent::kFocus;
+    if (!arguments(1)) return false;
+    if (w[1] != "on" && w[1] != "off") {
+      *error = "focus takes on or off: " + w[1];
+      return false;
+    }
+    event->x = w[1] == "on" ? 1 : 0;
+    return true;
   }
   if (name == "command") {
     event->kind = HeadlessEvent::kCommand;
@@ -253,7 +264,7 @@ bool ReadEventScript(const char* path, std::vector<HeadlessEvent>* events, std::
   return ok;
 }
 
-void ApplyEvent(Player& player, const HeadlessEvent& event) {
+void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
   SPoint& at = player.input.pointer;
   switch (event.kind) {
     case HeadlessEvent::kMove:
@@ -320,6 +331,9 @@ void ApplyEvent(Player& player, const HeadlessEvent& event) {
       if (StorageServices* services = StorageServices::Of(player)) {
         services->settings.AnswerShownRequest(event.bytes, event.x);
       }
+      break;
+    case HeadlessEvent::kFocus:
+      player.SetWindowFocus(event.x != 0);
       break;
     case HeadlessEvent::kFrames:
     case HeadlessEvent::kStuck:

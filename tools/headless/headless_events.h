@@ -1,8 +1,8 @@
 // Scripted input of the headless runner: a text file with one event per
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
-// settings ANSWER [N], stuck stop|continue, frames N), X and Y in stage
-// pixels, applied in order between frames.
+// focus on|off, settings ANSWER [N], stuck stop|continue, frames N), X and Y
+// in stage pixels, applied in order between frames.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace vxm {
-class Player;
-}
-
 namespace vxm::tools {
+
+class HeadlessPlayer;
 
 struct HeadlessEvent {
   enum Kind {
@@ -27,6 +25,7 @@ struct HeadlessEvent {
     kCaret,      // one tick of the caret timer
     kSettings,   // the settings dialog's answer (in bytes), a limit in KB in x
     kStuck,      // the answer when a script runs too long from now on: stop (x = 1) or continue
+    kFocus,      // the window gains (x 1) or loses (x 0) the keyboard focus
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units
@@ -44,6 +43,6 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
 // presses and the wheel at the pointer, a key as down, character (for the
 // navigation keys) and up, each character as the character messages of the
 // keyboard's code page.
-void ApplyEvent(Player& player, const HeadlessEvent& event);
+void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event);
 
 }  // namespace vxm::tools

@@ -25,6 +25,12 @@ bool HeadlessPlayer::AskYesNo() {
   return stopStuckScripts_;
 }
 
+void HeadlessPlayer::SetWindowFocus(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  HandleWindowFocus(focused);
+}
+
 int HeadlessPlayer::StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) {
   (void)idleTickMs;
   frameTimerTick_ = tickMs;

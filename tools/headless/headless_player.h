@@ -20,6 +20,13 @@ class HeadlessPlayer : public Player, public PlayerHost {
   void SetClock(uint32_t ms) { now_ = ms; }
 
   void set_trace(bool on) { trace_ = on; }
+
+  // A headless player stands for a window that has the keyboard focus
+  // (carets blink, keys read as down, Selection.setFocus succeeds) until
+  // the focus is taken away; the player hears of each change as a window's
+  // focus messages.
+  bool HasFocus() override { return focused_; }
+  void SetWindowFocus(bool focused);
   bool quitRequested() const { return quit_; }
   // The answer to the question whether to stop a script that runs too long
   // (stop unless set otherwise); each answer is printed as a line.
@@ -55,6 +62,7 @@ class HeadlessPlayer : public Player, public PlayerHost {
   bool trace_ = false;
   bool quit_ = false;
   bool stopStuckScripts_ = true;
+  bool focused_ = true;
 };
 
 }  // namespace vxm::tools
