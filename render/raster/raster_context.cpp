@@ -79,7 +79,7 @@ RasterRun* RasterContext::AllocRun() {
 
 void RasterContext::BeginFrame(PixelSurface* s, const SRect* clip, int f) {
   if (f != 0) factor = f;
-  if (s && s->bits) {
+  if (s && s->bits && IsSupportedFactor(factor)) {
     surface = s;
     colorTable = s->colorTable;
     bottomUp = s->bottomUp;
@@ -94,7 +94,8 @@ void RasterContext::BeginFrame(PixelSurface* s, const SRect* clip, int f) {
     SRect::FromPoints(0, 0, s->width, s->height, &deviceClip);
     if (clip) SRect::Intersect(deviceClip, *clip, &deviceClip);
   } else {
-    // Without pixels nothing can be scanned.
+    // Without pixels nothing can be scanned; nor at a factor whose rows
+    // the resolver cannot fold (the frame is refused).
     surface = nullptr;
     colorTable = nullptr;
     bits = nullptr;
@@ -190,7 +191,7 @@ void RasterContext::SetRow(int y) {
 }
 
 void RasterContext::PaintBands() {
-  if (!surface || bucketCount == 0) return;
+  if (!surface || bucketCount == 0 || !IsSupportedFactor(factor)) return;
   backgroundReader = backgroundFromTarget ? tables->readers[format] : ReadBlankRow;
   paletteMapper = tables->paletteMappers[ditherMode < 3 ? ditherMode : 0];
   const int m = factor - 1;

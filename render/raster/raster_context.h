@@ -27,7 +27,9 @@ class RasterContext {
   RasterContext& operator=(const RasterContext&) = delete;
 
   // Binds a target surface and clip (device pixels; null for the whole
-  // surface); a factor of 0 keeps the current one.
+  // surface); a factor of 0 keeps the current one. A factor other than 1, 2
+  // or 4 refuses the frame: nothing is bound and nothing is painted.
+  static constexpr bool IsSupportedFactor(int f) { return f == 1 || f == 2 || f == 4; }
   void BeginFrame(PixelSurface* surface, const SRect* clip, int factor);
   void ResetBuckets();
   void AddObject(RasterEdge* edges, FillRecord* fills, FillRecord* clipMaskChain, LayerStack* layerStack);

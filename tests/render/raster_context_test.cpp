@@ -85,6 +85,34 @@ TEST_F(RasterPass, FactorFourScansRowsRoundedOutwardAndNeverClipBottom) {
   EXPECT_EQ(PixelAt(s, 3, 9), 0xFFFF0000u);
 }
 
+// Factors the row resolver cannot fold refuse the frame: the surface stays
+// untouched (it wrote past its rows before), and a later good factor paints.
+TEST_F(RasterPass, UnsupportedFactorsRefuseTheFrameAndPaintNothing) {
+  for (int factor : {3, 5, 8, 16, -1, -4}) {
+    Begin(factor, 8, 8);
+    EXPECT_EQ(ctx.bucketCount, 0) << factor;
+    EXPECT_TRUE(ctx.rasterClip.IsEmpty()) << factor;
+    FillRecord* red = scene.Solid(&ctx, LaneColor::Make(0, 0, 255, 255), 1);
+    ctx.AddObject(scene.Rect(0, 0, 8 * 4, 8 * 4, red), red, nullptr, nullptr);
+    ctx.PaintBands();
+    ctx.Finish();
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(PixelAt(*surface, x, y), 0u) << factor << ": " << x << "," << y;
+  }
+  // Set on the field and kept by a factor of 0: refused all the same.
+  ctx.factor = 3;
+  surface = std::make_unique<PixelSurface>(8, 8, kFormat32Alpha);
+  ctx.BeginFrame(surface.get(), nullptr, 0);
+  EXPECT_EQ(ctx.bucketCount, 0);
+  for (int factor : {1, 2, 4}) {
+    Begin(factor, 8, 8);
+    FillRecord* red = scene.Solid(&ctx, LaneColor::Make(0, 0, 255, 255), 1);
+    ctx.AddObject(scene.Rect(0, 0, 8 * factor, 8 * factor, red), red, nullptr, nullptr);
+    ctx.PaintBands();
+    EXPECT_EQ(PixelAt(*surface, 3, 3), 0xFFFF0000u) << factor;
+  }
+}
+
 TEST(RasterService, MixerIsServicedEveryThirtyTwoRows) {
   std::vector<int> rows;
   RasterTables tables{};
