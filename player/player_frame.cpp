@@ -118,8 +118,14 @@ void Player::DoFrame(bool waitForFrameTime) {
     return;
   }
 
+  // The clock stays drift-free: the next frame is due one interval after
+  // this one was, whenever the tick came. It starts anew from now when the
+  // frame was forced or due at once, when a stream sound leads, or when the
+  // next due time has passed already (a frame was skipped: no catching up).
+  const uint32_t followingDue = (static_cast<uint32_t>(nextFrameTime) + interval) & kClockMask;
+  const bool anchorAtNow = !waitForFrameTime || dueAtOnce_ || master != nullptr || ClockReached(now, followingDue);
   dueAtOnce_ = false;
-  nextFrameTime = static_cast<int32_t>((now + interval) & kClockMask);
+  nextFrameTime = static_cast<int32_t>(anchorAtNow ? (now + interval) & kClockMask : followingDue);
   PtrVector& timelines = displayList().timelines;
   for (int32_t frame = 0; frame < frames; ++frame) {
     for (int32_t i = 0; i < timelines.Count(); ++i) {

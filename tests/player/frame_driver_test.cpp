@@ -68,6 +68,70 @@ TEST_F(FrameDriverTest, ATickAfterALongPauseAdvancesOneFrameOnly) {
   EXPECT_EQ(s->currentFrame, 3);
 }
 
+// Ticks of the host's frame timer (a tenth of the interval) on the virtual
+// clock, from the timer's start: the frames advanced over durationMs.
+int FramesOverTicks(RecordingHostPlayer* player, uint32_t start, uint32_t durationMs, uint32_t* tick) {
+  player->now = start;
+  player->StartFrameClock();
+  EXPECT_EQ(player->RestartFrameTimer(), 1);
+  *tick = player->timerTicks.back();
+  player->DoFrame(true);  // the first frame, at once
+  const uint32_t before = player->framesAdvanced;
+  for (uint32_t t = *tick; t <= durationMs; t += *tick) {
+    player->now = start + t;
+    player->DoFrame(true);
+  }
+  return int(player->framesAdvanced - before);
+}
+
+TEST_F(FrameDriverTest, TheFrameRateHoldsOverTenSecondsOfTicks) {
+  struct Case {
+    uint16_t rate;  // 8.8
+    double fps;
+    bool wholeInterval;  // the rate's interval is close to whole milliseconds
+  };
+  // 12 fps once ran at 11.0 to 11.4: each frame was due an interval after
+  // the tick that ran it, and ticks come a tenth of an interval apart. The
+  // interval is whole milliseconds, so faster rates play at that interval.
+  for (const Case& c : {Case{0x0C00, 12.0, true}, Case{0x0780, 7.5, true}, Case{0x1800, 24.0, false},
+                        Case{0x1E00, 30.0, false}, Case{0x3C00, 60.0, false}}) {
+    delete player_;  // a new player for each movie
+    player_ = new RecordingHostPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    Load(8, c.rate, 2000);
+    for (uint32_t start : {100u, 0x7FFFFFFFu - 3000}) {  // and across the clock wrap
+      uint32_t tick = 0;
+      const int frames = FramesOverTicks(player_, start, 10000, &tick);
+      EXPECT_EQ(tick, player_->FrameInterval() / 10);
+      const double expected = 10.0 * 1000.0 / player_->FrameInterval();  // the whole-millisecond interval
+      EXPECT_NEAR(frames, expected, expected * 0.01) << c.fps << " fps from " << start;
+      if (c.wholeInterval) {
+        EXPECT_NEAR(frames, c.fps * 10, c.fps * 10 * 0.01) << c.fps << " fps from " << start;
+      }
+    }
+  }
+}
+
+TEST_F(FrameDriverTest, FramesStayOnTheirGridAndALateTickDoesNotShiftIt) {
+  Sprite* s = Load(8, 0x0C00, 50);  // 83 ms
+  player_->now = 1000;
+  player_->StartFrameClock();
+  player_->DoFrame(true);
+  EXPECT_EQ(s->currentFrame, 1);
+  struct Step {
+    uint32_t at;
+    int frame;
+  };
+  // Due at 1083, 1166, 1249, ...: a tick 40 ms late still leaves the next
+  // frame due at its own time.
+  const Step steps[] = {{1082, 1}, {1083, 2}, {1165, 2}, {1166, 3}, {1289, 4}, {1331, 4}, {1332, 5}};
+  for (const Step& step : steps) {
+    player_->now = step.at;
+    player_->DoFrame(true);
+    EXPECT_EQ(s->currentFrame, step.frame) << step.at;
+  }
+}
+
 TEST_F(FrameDriverTest, FrameEndRepaintsTheStage) {
   Load(8, 0x0C00, 5);
   player_->view = SRect{0, 20, 0, 10};
