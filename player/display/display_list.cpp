@@ -8,6 +8,7 @@
 #include "core/script/script_object.h"
 #include "player/movie/character.h"
 #include "player/display/display_object.h"
+#include "player/display/display_walk.h"
 #include "player/input/edit_text_hooks.h"
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
@@ -130,7 +131,15 @@ static void RemoveFrom(PtrVector* list, void* item) {
 }
 
 void DisplayList::ForgetTimeline(TimelineThread* t) {
-  RemoveFrom(&timelines, t);
+  // Every timeline is listed once, when it is made; the newest come last
+  // and most often go first (a tree is torn down from its deepest clips
+  // up), so the search runs back and stops at the timeline.
+  for (int32_t i = timelines.Count() - 1; i >= 0; --i) {
+    if (timelines.At(i) == t) {
+      timelines.RemoveAt(i);
+      break;
+    }
+  }
   RemoveFrom(&streamSoundTimelines, t);
   RemoveFrom(&loadInitMovies, t);
 }
@@ -181,6 +190,10 @@ bool DisplayList::Unlink(DisplayObject* object) {
 
 void DisplayList::DestroyObject(DisplayObject* object) {
   DestroyChildren(object);
+  DestroyChildless(object);
+}
+
+void DisplayList::DestroyChildless(DisplayObject* object) {
   TimelineThread* own = object->timeline != nullptr && object->timeline->displayObject == object ? object->timeline
                                                                                                    : nullptr;
   if (trackedObject == object) trackedObject = nullptr;
@@ -201,12 +214,31 @@ void DisplayList::DestroyObject(DisplayObject* object) {
 }
 
 void DisplayList::DestroyChildren(DisplayObject* object) {
-  while (object->firstChild != nullptr) {
-    DisplayObject* child = object->firstChild;
-    GcStore(object, &object->firstChild, child->next);
-    DestroyObject(child);
+  // Bottom up, first children first, without recursion: the path down to
+  // the object being emptied is kept on a walk stack.
+  WalkStack<DisplayObject*> path;
+  DisplayObject* o = object;
+  while (true) {
+    if (DisplayObject* child = o->firstChild; child != nullptr) {
+      DisplayObject** slot = path.Push();
+      if (slot == nullptr) {
+        // Out of memory for the path: this subtree goes the recursive way.
+        GcStore(o, &o->firstChild, child->next);
+        DestroyObject(child);
+        continue;
+      }
+      *slot = o;
+      o = child;
+      continue;
+    }
+    if (o->extras().retainedChildren != nullptr) o->SetRetainedChildren(nullptr);
+    if (path.empty()) return;
+    DisplayObject* parent = path.Top();
+    path.Pop();
+    GcStore(parent, &parent->firstChild, o->next);
+    DestroyChildless(o);
+    o = parent;
   }
-  if (object->extras().retainedChildren != nullptr) object->SetRetainedChildren(nullptr);
 }
 
 // The first timeline on the way up whose movie is not loaded for exports only.

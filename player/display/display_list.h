@@ -185,9 +185,12 @@ class DisplayList {
   // Unloads and removes the children that can go now; true when unload
   // actions of some clip wait (that clip and the later sibling clips stay).
   bool UnloadChildren(DisplayObject* object);
-  // Destroys an object's children (no unload rules).
+  // Destroys an object's children (no unload rules), deepest first, however
+  // deep they nest.
   void DestroyChildren(DisplayObject* object);
   void DestroyObject(DisplayObject* object);
+  // Destroys an object whose children are gone.
+  void DestroyChildless(DisplayObject* object);
 
   // Traced fields first: the root range covers them.
   DisplayObject* root = nullptr;

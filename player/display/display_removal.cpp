@@ -6,6 +6,7 @@
 #include "player/timeline/clip_events.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
+#include "player/display/display_walk.h"
 #include "player/player_core.h"
 #include "player/timeline/timeline_thread.h"
 
@@ -20,41 +21,96 @@ static TimelineThread* OwnTimeline(const DisplayObject* o) {
   return o->timeline != nullptr && o->timeline->displayObject == o ? o->timeline : nullptr;
 }
 
+static bool WaitsForUnload(DisplayObject* o) {
+  TimelineThread* t = OwnTimeline(o);
+  return t != nullptr && IsSprite(o) && t->HasClipEvent(kClipEventUnload);
+}
+
 bool DisplayList::HasPendingUnload(DisplayObject* object) const {
-  TimelineThread* t = OwnTimeline(object);
-  if (t != nullptr && IsSprite(object) && t->HasClipEvent(kClipEventUnload)) return true;
-  for (DisplayObject* c = object->firstChild; c != nullptr; c = c->next) {
-    if (HasPendingUnload(c)) return true;
+  // The whole subtree, however deep, without recursion.
+  WalkStack<DisplayObject*> stack;
+  DisplayObject** slot = stack.Push();
+  if (slot == nullptr) return WaitsForUnload(object);
+  *slot = object;
+  while (!stack.empty()) {
+    DisplayObject* o = stack.Top();
+    stack.Pop();
+    if (WaitsForUnload(o)) return true;
+    for (DisplayObject* c = o->firstChild; c != nullptr; c = c->next) {
+      if ((slot = stack.Push()) == nullptr) return false;
+      *slot = c;
+    }
   }
   return false;
 }
 
+namespace {
+
+// One clip whose children are being unloaded: the child in hand (its own
+// children first), the sibling after it, and what the clip found so far.
+struct UnloadFrame {
+  DisplayObject* object = nullptr;
+  DisplayObject* child = nullptr;
+  DisplayObject* following = nullptr;
+  DisplayObject* firstRetained = nullptr;
+  bool pending = false;
+  bool childDone = false;  // the child's own children are unloaded
+};
+
+}  // namespace
+
 bool DisplayList::UnloadChildren(DisplayObject* object) {
   // Once a clip has unload actions waiting, it and every later sibling clip
-  // stay until those actions have run; other children go at once.
+  // stay until those actions have run; other children go at once. Each
+  // child's children are unloaded before it, however deep they nest: the
+  // path is kept on a walk stack.
+  WalkStack<UnloadFrame> path;
+  auto open = [&](DisplayObject* o) {
+    UnloadFrame* f = path.Push();
+    if (f == nullptr) return false;
+    f->object = o;
+    f->child = o->firstChild;
+    f->following = f->child != nullptr ? f->child->next : nullptr;
+    return true;
+  };
+  if (!open(object)) return false;
   bool pending = false;
-  DisplayObject* firstRetained = nullptr;
-  DisplayObject* child = object->firstChild;
-  while (child != nullptr) {
-    DisplayObject* following = child->next;
-    if (UnloadChildren(child)) pending = true;
+  while (!path.empty()) {
+    UnloadFrame& f = path.Top();
+    if (f.child == nullptr) {
+      // All children seen: the clip's answer goes to its parent's child.
+      f.object->SetRetainedChildren(f.firstRetained);
+      pending = f.pending;
+      path.Pop();
+      if (!path.empty()) {
+        path.Top().childDone = true;
+        if (pending) path.Top().pending = true;
+      }
+      continue;
+    }
+    DisplayObject* child = f.child;
+    if (!f.childDone) {
+      if (open(child)) continue;
+      f.childDone = true;  // no memory for the path: its children stay
+    }
     TimelineThread* t = OwnTimeline(child);
     if (IsSprite(child) && t != nullptr && (t->flags & kTlUnloaded) == 0) {
       if (t->DispatchClipEvent(kClipEventUnload)) {
-        pending = true;
+        f.pending = true;
         unloadsPending = true;
       }
       t->flags |= kTlUnloaded;
     }
-    if (pending && IsSprite(child)) {
-      if (firstRetained == nullptr) firstRetained = child;
+    if (f.pending && IsSprite(child)) {
+      if (f.firstRetained == nullptr) f.firstRetained = child;
     } else {
       Unlink(child);
       DestroyObject(child);
     }
-    child = following;
+    f.child = f.following;
+    f.following = f.child != nullptr ? f.child->next : nullptr;
+    f.childDone = false;
   }
-  object->SetRetainedChildren(firstRetained);
   return pending;
 }
 

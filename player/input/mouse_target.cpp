@@ -9,6 +9,7 @@
 #include "player/movie/character.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
+#include "player/display/display_walk.h"
 #include "player/player_core.h"
 #include "player/display/render_state.h"
 #include "player/display/scale9_mapper.h"
@@ -48,21 +49,55 @@ bool PassesScriptMask(const DisplayObject* o, const SPoint& point) {
   return mask->HitTestMask(parentState, nullptr, point, true, nullptr) != nullptr;
 }
 
-// Visits the children of `o` in depth order; a timeline mask child decides,
-// through its mask test, which sibling comes next (its masked siblings are
-// skipped where the point lies outside it).
-template <typename Visit>
-void ForEachReachableChild(DisplayObject* o, const RenderState& local, const SPoint& point, Visit visit) {
-  RenderState childState;
-  childState.matrix = local.matrix;
-  childState.colorTransform = local.colorTransform;
-  for (DisplayObject* c = o->firstChild; c != nullptr;) {
-    if (c->extras().clipDepth != 0) {
-      c = c->HitTestMask(childState, nullptr, point, false, nullptr);
-      continue;
-    }
-    visit(c, childState);
-    c = c->next;
+// The walks below descend clips as deep as scripts nest them, so they keep
+// their path on a WalkStack instead of the machine stack (a path that runs
+// out of memory goes no deeper). A frame
+// holds the state an object's children see and the next child to visit.
+struct WalkFrame {
+  DisplayObject* object = nullptr;
+  SMatrix matrix;
+  SColorTransform colorTransform;
+  DisplayObject* cursor = nullptr;
+  DisplayObject* found = nullptr;  // the mouse-target walk's finding below the object
+  bool maskMode = false;
+};
+
+WalkFrame FrameFor(DisplayObject* o, const RenderState& local) {
+  WalkFrame f;
+  f.object = o;
+  f.matrix = local.matrix;
+  f.colorTransform = local.colorTransform;
+  f.cursor = o->firstChild;
+  return f;
+}
+
+// The state the frame's children are drawn under.
+RenderState ChildState(const WalkFrame& f) {
+  RenderState s;
+  s.matrix = f.matrix;
+  s.colorTransform = f.colorTransform;
+  return s;
+}
+
+// The next child of the frame in depth order; a timeline mask child on the
+// way decides, through its mask test, which sibling comes next (its masked
+// siblings are skipped where the point lies outside it). Null at the end.
+DisplayObject* NextReachableChild(WalkFrame& f, const SPoint& point) {
+  const RenderState childState = ChildState(f);
+  DisplayObject* c = f.cursor;
+  while (c != nullptr && c->extras().clipDepth != 0) c = c->HitTestMask(childState, nullptr, point, false, nullptr);
+  f.cursor = c != nullptr ? c->next : nullptr;
+  return c;
+}
+
+// Adds the winding of the object's own edges at the point.
+void AddOwnWinding(const DisplayObject* o, const SPoint& point, int32_t* accumulator) {
+  for (RasterEdge* e = o->edgeList; e != nullptr; e = e->next) {
+    if (point.y < e->y0 || point.y >= e->y1) continue;
+    if (e->fill0 == nullptr || e->fill1 != nullptr) continue;
+    Curve c = Curve::Make({e->x0, e->y0}, {e->cx, e->cy}, {e->x1, e->y1});
+    if ((Curve::CrossingCount(c, point) & 1) == 0) continue;
+    *accumulator += e->direction;
   }
 }
 
@@ -92,18 +127,23 @@ DisplayObject* DisplayObject::HitTestMask(const RenderState& state, const Scale9
     }
   }
   if (!shapeOnly) {
-    for (RasterEdge* e = edgeList; e != nullptr; e = e->next) {
-      if (point.y < e->y0 || point.y >= e->y1) continue;
-      if (e->fill0 == nullptr || e->fill1 != nullptr) continue;
-      Curve c = Curve::Make({e->x0, e->y0}, {e->cx, e->cy}, {e->x1, e->y1});
-      if ((Curve::CrossingCount(c, point) & 1) == 0) continue;
-      *accumulator += e->direction;
+    AddOwnWinding(this, point, accumulator);
+    // Every descendant adds its own edges, each drawn under its parent's state.
+    WalkStack<WalkFrame> path;
+    if (WalkFrame* f = path.Push()) *f = FrameFor(this, local);
+    while (!path.empty()) {
+      DisplayObject* c = path.Top().cursor;
+      if (c == nullptr) {
+        path.Pop();
+        continue;
+      }
+      path.Top().cursor = c->next;
+      RenderState childLocal;
+      LocalState(c, ChildState(path.Top()), &childLocal);
+      c->BuildRenderData(childLocal, nullptr, returnSelf);
+      AddOwnWinding(c, point, accumulator);
+      if (WalkFrame* f = path.Push()) *f = FrameFor(c, childLocal);
     }
-    RenderState childState;
-    childState.matrix = local.matrix;
-    childState.colorTransform = local.colorTransform;
-    for (DisplayObject* c = firstChild; c != nullptr; c = c->next)
-      c->HitTestMask(childState, nullptr, point, returnSelf, accumulator);
   }
   if (returnSelf) return *accumulator != 0 ? this : nullptr;
   if (*accumulator != 0) return next;
@@ -115,18 +155,30 @@ DisplayObject* DisplayObject::HitTestMask(const RenderState& state, const Scale9
 
 void DisplayObject::HitTestContent(DisplayObject** out, const RenderState& state, const SPoint& point,
                                    bool forceVisible, bool maskMode) {
-  if (!forceVisible && (flags & kObjVisible) == 0) return;
-  if (!maskMode && (flags & kObjScriptMask) != 0) return;
-  if (!PassesScriptMask(this, point)) return;
-  RenderState local;
-  LocalState(this, state, &local);
-  const SRect saved = bounds;
-  GetTransformedContentBounds(local.matrix, &bounds);
-  if (HitTestShape(local, nullptr, point, false)) *out = this;
-  bounds = saved;
-  ForEachReachableChild(this, local, point, [&](DisplayObject* c, const RenderState& s) {
-    c->HitTestContent(out, s, point, forceVisible, false);
-  });
+  WalkStack<WalkFrame> path;
+  // Tests the object's own content and goes on with its children (only the
+  // first object may be a script mask tested as one).
+  auto enter = [&](DisplayObject* o, const RenderState& parentState, bool asMask) {
+    if (!forceVisible && (o->flags & kObjVisible) == 0) return;
+    if (!asMask && (o->flags & kObjScriptMask) != 0) return;
+    if (!PassesScriptMask(o, point)) return;
+    RenderState local;
+    LocalState(o, parentState, &local);
+    const SRect saved = o->bounds;
+    o->GetTransformedContentBounds(local.matrix, &o->bounds);
+    if (o->HitTestShape(local, nullptr, point, false)) *out = o;
+    o->bounds = saved;
+    if (WalkFrame* f = path.Push()) *f = FrameFor(o, local);
+  };
+  enter(this, state, maskMode);
+  while (!path.empty()) {
+    DisplayObject* c = NextReachableChild(path.Top(), point);
+    if (c == nullptr) {
+      path.Pop();
+      continue;
+    }
+    enter(c, ChildState(path.Top()), false);
+  }
 }
 
 void DisplayObject::ForEachHitStateObject(bool visible, const HitStateVisit& visit) {
@@ -165,47 +217,70 @@ bool DisplayObject::HitTestButtonRecords(const RenderState& local, const SPoint&
 
 void DisplayObject::FindMouseTarget(const SPoint& point, DisplayObject** out, const RenderState& state,
                                     bool maskMode) {
-  if ((flags & kObjVisible) == 0) return;
-  if (!maskMode && (flags & kObjScriptMask) != 0) return;
-  if (!PassesScriptMask(this, point)) return;
-  RenderState local;
-  LocalState(this, state, &local);
-
-  // A selectable text field is the target anywhere inside its bounds, a
-  // field that is not selectable only over a link.
-  if (void* field = TextFieldOf(this); field != nullptr && !maskMode) {
-    if (TextFieldSelectable(field)) {
-      SMatrix inverse;
-      SMatrix::Invert(local.matrix, &inverse, Version8Rules());
-      SPoint own;
-      SMatrix::TransformPoint(inverse, point, &own);
-      if (SRect::ContainsPoint(GetOwnBounds(true), own)) *out = this;
-    } else if (displayList != nullptr && displayList->stage != nullptr) {
-      SPoint device = point;
-      displayList->stage->raster.UnscalePoint(&device);
-      if (TextFieldLinkAt(field, device.x, device.y, nullptr) != nullptr) *out = this;
+  WalkStack<WalkFrame> path;
+  // What the object at path index i finds goes to its parent's frame (the
+  // first object's to *out); a later finding replaces an earlier one.
+  auto report = [&](size_t index, DisplayObject* hit) {
+    if (index == 0) {
+      *out = hit;
+    } else {
+      path.At(index - 1).found = hit;
     }
-    return;
+  };
+  // The tests that end at the object itself, then a frame for its children.
+  auto enter = [&](DisplayObject* o, const RenderState& parentState, bool inMask) {
+    const size_t index = path.count();
+    if ((o->flags & kObjVisible) == 0) return;
+    if (!inMask && (o->flags & kObjScriptMask) != 0) return;
+    if (!PassesScriptMask(o, point)) return;
+    RenderState local;
+    LocalState(o, parentState, &local);
+    // A selectable text field is the target anywhere inside its bounds, a
+    // field that is not selectable only over a link.
+    if (void* field = TextFieldOf(o); field != nullptr && !inMask) {
+      if (TextFieldSelectable(field)) {
+        SMatrix inverse;
+        SMatrix::Invert(local.matrix, &inverse, o->Version8Rules());
+        SPoint own;
+        SMatrix::TransformPoint(inverse, point, &own);
+        if (SRect::ContainsPoint(o->GetOwnBounds(true), own)) report(index, o);
+      } else if (o->displayList != nullptr && o->displayList->stage != nullptr) {
+        SPoint device = point;
+        o->displayList->stage->raster.UnscalePoint(&device);
+        if (TextFieldLinkAt(field, device.x, device.y, nullptr) != nullptr) report(index, o);
+      }
+      return;
+    }
+    if (!inMask && o->HasButtonHandlers()) {
+      DisplayObject* hit = nullptr;
+      o->HitTestContent(&hit, parentState, point, false, false);
+      if (hit != nullptr) report(index, o);
+      return;
+    }
+    if (o->kind() == kCharButton && o->HitTestButtonRecords(local, point)) report(index, o);
+    if (WalkFrame* f = path.Push()) {
+      *f = FrameFor(o, local);
+      f->maskMode = inMask;
+    }
+  };
+  enter(this, state, maskMode);
+  while (!path.empty()) {
+    DisplayObject* c = NextReachableChild(path.Top(), point);
+    if (c != nullptr) {
+      enter(c, ChildState(path.Top()), path.Top().maskMode);
+      continue;
+    }
+    const size_t index = path.count() - 1;
+    DisplayObject* o = path.Top().object;
+    DisplayObject* found = path.Top().found;
+    if (path.Top().maskMode && IsClipKind(o->kind()) && (found == nullptr || IsClipKind(found->kind()))) {
+      DisplayObject* whole = nullptr;
+      o->HitTestContent(&whole, index == 0 ? state : ChildState(path.At(index - 1)), point, true, true);
+      if (whole != nullptr) found = o;
+    }
+    path.Pop();
+    if (found != nullptr) report(index, found);
   }
-
-  const bool clipButton = !maskMode && HasButtonHandlers();
-  if (clipButton) {
-    DisplayObject* hit = nullptr;
-    HitTestContent(&hit, state, point, false, false);
-    if (hit != nullptr) *out = this;
-    return;
-  }
-  if (kind() == kCharButton && HitTestButtonRecords(local, point)) *out = this;
-  DisplayObject* found = nullptr;
-  ForEachReachableChild(this, local, point, [&](DisplayObject* c, const RenderState& s) {
-    c->FindMouseTarget(point, &found, s, maskMode);
-  });
-  if (maskMode && IsClipKind(kind()) && (found == nullptr || IsClipKind(found->kind()))) {
-    DisplayObject* whole = nullptr;
-    HitTestContent(&whole, state, point, true, true);
-    if (whole != nullptr) found = this;
-  }
-  if (found != nullptr) *out = found;
 }
 
 bool DisplayObject::HasButtonHandlers() const {
