@@ -5,6 +5,7 @@
 #include "player/display/display_list.h"
 #include "player/movie/movie.h"
 #include "player/movie/movie_reader.h"
+#include "player/player.h"
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
 #include "player/timeline/timeline_thread.h"
@@ -158,8 +159,11 @@ bool ClipActions::Dispatch(uint32_t event, uint8_t keyCode, bool labelFlag, bool
   int index = ClipEventToIndex(event);
   if (index < 0) return result;
   JumpToButtonLabel(index, labelFlag);
-  if ((event == kClipEventKeyDown || event == kClipEventKeyUp) && list->focusObject != clip->displayObject) {
-    return result;  // key handler methods run only on the focused clip
+  // Key handler methods run only on the clip that has the keyboard focus
+  // (the focus rectangle may be hidden: the owner counts, not the rectangle).
+  if (event == kClipEventKeyDown || event == kClipEventKeyUp) {
+    Player* owner = clip->player->AsPlayer();
+    if (owner != nullptr && owner->input.keyboardFocusOwner != clip->displayObject) return result;
   }
   ScriptObject* object = clip->scriptObject;
   uint32_t mask = object != nullptr ? object->GetHandlerMask(*clip->player) : 0;

@@ -177,10 +177,16 @@ TEST_F(ClipEventsTest, KeyHandlerMethodsOnlyOnTheFocusedClip) {
   clip->DispatchClipEvent(kClipEventKeyDown);
   EXPECT_EQ(Queued(kQueueFrame), 1);  // the attached actions run regardless
   EXPECT_EQ(handlerRecords(), 0);
+  // The keyboard focus owner counts, with or without a focus rectangle.
   ClearQueues();
-  list().focusObject = clip->displayObject;
+  player_->input.keyboardFocusOwner = clip->displayObject;
   clip->DispatchClipEvent(kClipEventKeyDown);
   EXPECT_EQ(handlerRecords(), 1);
+  ClearQueues();
+  player_->input.keyboardFocusOwner = nullptr;
+  list().focusObject = clip->displayObject;
+  clip->DispatchClipEvent(kClipEventKeyDown);
+  EXPECT_EQ(handlerRecords(), 0);
   list().focusObject = nullptr;
   ClearQueues();
 }
