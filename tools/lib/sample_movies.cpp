@@ -1,5 +1,10 @@
 #include "tools/lib/sample_movies.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/lib/action_assembler.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/media_tags.h"
@@ -277,6 +282,82 @@ Bytes MovieControl() {
   return m.Build();
 }
 
+// target.method(args), the arguments given first to last; the result stays.
+void CallMethod(ActionAssembler& a, const std::string& target, const std::string& method,
+                const std::vector<PushItem>& args) {
+  for (size_t i = args.size(); i-- > 0;) a.Push(args[i]);
+  a.Push(PushItem::Integer(int32_t(args.size()))).Push(PushItem::String(target)).Op("OpReadVariable");
+  a.Push(PushItem::String(method)).Op("OpCallMember");
+}
+
+// target.name = function () { trace(text); <body> }
+void SetHandler(ActionAssembler& a, const std::string& target, const std::string& name, const std::string& text,
+                const std::function<void(ActionAssembler&)>& body) {
+  a.Push(PushItem::String(target)).Op("OpReadVariable").Push(PushItem::String(name));
+  a.BeginFunction("", {});
+  a.Push(PushItem::String(text)).Op("OpTrace");
+  if (body) body(a);
+  a.EndFunction();
+  a.Op("OpWriteMember");
+}
+
+// Frame scripts on the built-in classes: a clip drawn through the drawing
+// API with press, key and enter-frame handlers, an input field made by
+// script and given the focus, string and array methods, a key listener.
+Bytes Scripts() {
+  MovieBuilder m(8);
+  m.FrameRect({0, 4000, 0, 3000, -1});
+  ActionAssembler a;
+  a.Push(PushItem::String("c"));
+  CallMethod(a, "this", "createEmptyMovieClip", {PushItem::String("c"), PushItem::Integer(1)});
+  a.Op("OpWriteVariable");
+  CallMethod(a, "c", "beginFill", {PushItem::Integer(0x3366CC), PushItem::Integer(80)});
+  a.Op("OpDrop");
+  CallMethod(a, "c", "moveTo", {PushItem::Integer(10), PushItem::Integer(10)});
+  a.Op("OpDrop");
+  CallMethod(a, "c", "lineTo", {PushItem::Integer(100), PushItem::Integer(10)});
+  a.Op("OpDrop");
+  CallMethod(a, "c", "curveTo", {PushItem::Integer(120), PushItem::Integer(50), PushItem::Integer(100),
+                                 PushItem::Integer(90)});
+  a.Op("OpDrop");
+  CallMethod(a, "c", "lineTo", {PushItem::Integer(10), PushItem::Integer(90)});
+  a.Op("OpDrop");
+  CallMethod(a, "c", "endFill", {});
+  a.Op("OpDrop");
+  SetHandler(a, "c", "onPress", "press", [](ActionAssembler& f) {
+    f.Push(PushItem::String("this")).Op("OpReadVariable").Push(PushItem::String("_x"));
+    f.Push(PushItem::String("this")).Op("OpReadVariable").Push(PushItem::String("_x")).Op("OpReadMember");
+    f.Push(PushItem::Integer(5)).Op("OpAdd").Op("OpWriteMember");
+  });
+  SetHandler(a, "c", "onEnterFrame", "frame", [](ActionAssembler& f) {
+    f.Push(PushItem::String("this")).Op("OpReadVariable").Push(PushItem::String("_rotation"));
+    f.Push(PushItem::Integer(10)).Op("OpWriteMember");
+  });
+  SetHandler(a, "c", "onKeyDown", "key", [](ActionAssembler& f) {
+    CallMethod(f, "Key", "getCode", {});
+    f.Op("OpTrace");
+  });
+  CallMethod(a, "Key", "addListener", {PushItem::String("c")});
+  a.Op("OpDrop");
+  CallMethod(a, "this", "createTextField", {PushItem::String("t"), PushItem::Integer(2), PushItem::Integer(0),
+                                            PushItem::Integer(100), PushItem::Integer(200), PushItem::Integer(30)});
+  a.Op("OpDrop");
+  a.Push(PushItem::String("t")).Op("OpReadVariable").Push(PushItem::String("type"));
+  a.Push(PushItem::String("input")).Op("OpWriteMember");
+  a.Push(PushItem::String("t")).Op("OpReadVariable").Push(PushItem::String("text"));
+  a.Push(PushItem::Integer(0)).Push(PushItem::String("abc")).Push(PushItem::String("toUpperCase")).Op("OpCallMember");
+  a.Push(PushItem::String("-")).Push(PushItem::Integer(1));
+  a.Push({PushItem::Integer(3), PushItem::Integer(2), PushItem::Integer(1), PushItem::Integer(3)}).Op("OpMakeArray");
+  a.Push(PushItem::String("join")).Op("OpCallMember").Op("OpAdd").Op("OpWriteMember");
+  CallMethod(a, "Selection", "setFocus", {PushItem::String("t")});
+  a.Op("OpTrace");
+  m.tags().Tag(EncodeFrameActions(a.End().Finish()));
+  m.tags().FrameEnd();
+  m.tags().Tag(EncodeFrameActions(ActionAssembler().Push(PushItem::String("two")).Op("OpTrace").End().Finish()));
+  m.tags().FrameEnd();
+  return m.Build();
+}
+
 }  // namespace
 
 std::vector<SampleMovie> SampleMovies() {
@@ -285,7 +366,8 @@ std::vector<SampleMovie> SampleMovies() {
           {"text.vxm", Text()},
           {"media.vxm", Media(false)},
           {"media_compressed.vxm", Media(true)},
-          {"movie_control.vxm", MovieControl()}};
+          {"movie_control.vxm", MovieControl()},
+          {"scripts.vxm", Scripts()}};
 }
 
 }  // namespace vxm::tools
