@@ -23,18 +23,21 @@ bool PeriodicTimer::Start(uint32_t periodMs, TimerCallback callback, void* conte
   stopping_.store(false);
   State* state = new (std::nothrow) State();
   if (state == nullptr) return false;
-  if (periodMs == 0) periodMs = 1;
   state->thread = std::thread([state, periodMs, callback, context] {
-    auto next = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto nowMs = [] {
+      return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    };
+    PeriodicSchedule schedule;
+    schedule.Start(nowMs(), periodMs);
     std::unique_lock<std::mutex> hold(state->mutex);
     while (!state->stop) {
-      next += std::chrono::milliseconds(periodMs);
-      if (state->wake.wait_until(hold, next, [state] { return state->stop; })) break;
+      const Clock::time_point deadline{std::chrono::milliseconds(schedule.due)};
+      if (state->wake.wait_until(hold, deadline, [state] { return state->stop; })) break;
       hold.unlock();
       callback(context);
       hold.lock();
-      auto now = std::chrono::steady_clock::now();
-      if (now > next + std::chrono::milliseconds(periodMs * 4)) next = now;
+      schedule.Advance(nowMs());
     }
     if (state->selfDelete) {
       hold.unlock();

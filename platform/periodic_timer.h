@@ -8,6 +8,25 @@ namespace vxm {
 
 using TimerCallback = void (*)(void* context);
 
+// The deadlines of a periodic timer, in milliseconds of its clock: each one
+// period after the one before, whatever the callbacks take (no drift); a
+// callback that ends more than four periods past its deadline starts them
+// anew from its end (no burst of late callbacks).
+struct PeriodicSchedule {
+  uint64_t due = 0;
+  uint32_t period = 1;
+
+  void Start(uint64_t now, uint32_t periodMs) {
+    period = periodMs != 0 ? periodMs : 1;
+    due = now + period;
+  }
+  // The callback of the deadline `due` ended at `now`.
+  void Advance(uint64_t now) {
+    if (now > due + uint64_t(period) * 4) due = now;
+    due += period;
+  }
+};
+
 class PeriodicTimer {
  public:
   PeriodicTimer() = default;

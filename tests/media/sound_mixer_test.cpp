@@ -356,7 +356,8 @@ TEST(MixerRealTime, TimerAndDeviceThreadsPlayASoundToItsEnd) {
   c->completionList = &list;
   ASSERT_EQ(mixer.StartChannel(c, 8), 1);
   c->Release();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Waits for the completion itself: a busy machine only makes it come later.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     mixer.Reap();
     {
@@ -389,7 +390,8 @@ TEST(MixerRealTime, ClosingUnderTheProcessLockDoesNotWaitForTheTimerForever) {
     c->format = &shortTone.format;
     ASSERT_EQ(mixer.StartChannel(c, 8), 1);
     c->Release();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Until the device has closed, however long a busy machine takes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     {
       ProcessLockGuard lock;
       while (mixer.DeviceOpen() && std::chrono::steady_clock::now() < deadline) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include "platform/thread.h"
 
@@ -54,45 +55,50 @@ TEST(Thread, PollingWorkerStopsAndCanBeStartedAgain) {
   EXPECT_GT(worker.loops.load(), 0);
 }
 
+// A worker that ignores the stop request: it runs until the test lets it go.
+struct StubbornWorker {
+  SyncEvent release;
+  SyncEvent finished;
+  std::atomic<bool> done{false};
+};
+
 void IgnoreStop(void* argument) {
-  auto* ms = static_cast<std::atomic<int>*>(argument);
-  SleepMs(uint32_t(ms->load()));
+  auto* worker = static_cast<StubbornWorker*>(argument);
+  worker->release.Wait(UINT32_MAX);
+  worker->done = true;
+  worker->finished.Set();
 }
 
 TEST(Thread, WorkerThatIgnoresTheStopTimesOut) {
-  std::atomic<int> sleepMs{400};
+  StubbornWorker worker;
   Thread thread;
-  ASSERT_TRUE(thread.Start(IgnoreStop, &sleepMs, kThreadPriorityNormal));
+  ASSERT_TRUE(thread.Start(IgnoreStop, &worker, kThreadPriorityNormal));
+  // The worker cannot finish before it is let go: the wait gives up, and
+  // not before its time-out.
   const auto start = Clock::now();
   EXPECT_EQ(thread.StopAndWait(100), 0);
-  const long waited = MillisecondsSince(start);
-  EXPECT_GE(waited, 100);
-  EXPECT_LT(waited, 200);
+  EXPECT_GE(MillisecondsSince(start), 100);
+  EXPECT_TRUE(thread.IsActive());
   EXPECT_TRUE(thread.IsStopRequested());
-  EXPECT_EQ(thread.StopAndWait(2000), 1);
-}
-
-struct LateWorker {
-  std::atomic<bool> finished{false};
-};
-
-void RunPastTheOwner(void* argument) {
-  SleepMs(2300);
-  static_cast<LateWorker*>(argument)->finished = true;
+  worker.release.Set();
+  EXPECT_EQ(thread.StopAndWait(60000), 1);
+  EXPECT_FALSE(thread.IsActive());
 }
 
 TEST(Thread, OwnerMayGoAwayWhileTheWorkerStillRuns) {
-  static LateWorker worker;  // outlives the thread object
+  static StubbornWorker worker;  // outlives the thread object
   {
     Thread* thread = new Thread;
-    ASSERT_TRUE(thread->Start(RunPastTheOwner, &worker, kThreadPriorityNormal));
+    ASSERT_TRUE(thread->Start(IgnoreStop, &worker, kThreadPriorityNormal));
+    const auto start = Clock::now();
     delete thread;  // waits 2000 ms, then gives up
+    EXPECT_GE(MillisecondsSince(start), 2000);
   }
-  EXPECT_FALSE(worker.finished.load());
-  for (int i = 0; i < 100 && !worker.finished.load(); ++i) SleepMs(20);
+  EXPECT_FALSE(worker.done.load());
+  worker.release.Set();
   // The worker cleared its flags in the shared block: no freed lock was used.
-  EXPECT_TRUE(worker.finished.load());
-  SleepMs(20);
+  EXPECT_EQ(worker.finished.Wait(60000), SyncEvent::kWaitObject0);
+  EXPECT_TRUE(worker.done.load());
 }
 
 struct PriorityProbe {

@@ -112,16 +112,18 @@ class LoopbackLoads {
     acked_ = 0;
   }
 
-  // Hands the player its streams' messages until done() holds or 10 s have
-  // passed; after each round received() (when given) acknowledges what
-  // arrived, and step() (when given) looks at the player. done()'s last answer.
+  // Hands the player its streams' messages until done() holds or no message
+  // has come for 10 s (a load of many small pieces may take long on a busy
+  // machine; only a stalled one gives up); after each round received() (when
+  // given) acknowledges what arrived, and step() (when given) looks at the
+  // player. done()'s last answer.
   static bool Pump(Player& player, const std::function<bool()>& done, LoopbackLoads* pacing = nullptr,
                    const std::function<int64_t()>& received = nullptr, const std::function<void()>& step = nullptr) {
-    const uint32_t start = timeGetTime();
+    uint32_t lastMessage = timeGetTime();
     StreamRegistry* registry = player.globals() != nullptr ? player.globals()->streams : nullptr;
     while (!done()) {
-      if (timeGetTime() - start > 10000 || registry == nullptr) return done();
-      registry->WaitForMessage(20);
+      if (timeGetTime() - lastMessage > 10000 || registry == nullptr) return done();
+      if (registry->WaitForMessage(20)) lastMessage = timeGetTime();
       player.DispatchStreamMessages();
       if (step) step();
       if (pacing != nullptr && received) pacing->Acknowledge(received());
