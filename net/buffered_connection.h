@@ -18,6 +18,9 @@ class BufferedConnection : public StreamTask {
   enum State : int32_t { kClosed = 0, kResolving = 1, kConnecting = 2, kConnected = 3 };
 
   int32_t state() const { return state_; }
+  // Pending while the host is looked up or the connection is made; an open
+  // connection waits on its peer, not on itself.
+  bool Pending() const override { return state_ == kResolving || state_ == kConnecting; }
   // A request for the current state does nothing. 3 reports the connection;
   // 0 reports a failed attempt (from 1 or 2) or the end (from 3, unless
   // suppressClosed), closes the socket and finishes the task.

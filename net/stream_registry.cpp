@@ -116,10 +116,10 @@ int StreamRegistry::Count() {
   return n;
 }
 
-bool StreamRegistry::HasLiveTasks(const void* owner) {
+bool StreamRegistry::HasPendingTasks(const void* owner) {
   std::lock_guard<std::mutex> guard(lock_);
   for (StreamTask* t = tasks_; t != nullptr; t = t->next_) {
-    if (t->owner_ == owner && !t->cancelled()) return true;
+    if (t->owner_ == owner && !t->cancelled() && t->Pending()) return true;
   }
   return false;
 }

@@ -55,6 +55,9 @@ class StreamTask {
   virtual void RequestStop() {}
   // The clip the task loads into, or null.
   virtual const void* TargetClip() const { return nullptr; }
+  // Whether the owner still waits for the task to get somewhere by itself
+  // (a load or fetch until it ends; a connection only while it is made).
+  virtual bool Pending() const { return true; }
 
  protected:
   virtual ~StreamTask() = default;
@@ -86,9 +89,9 @@ class StreamRegistry {
   bool Remove(uint32_t id);
   void CancelAll();
   int Count();
-  // Whether a task of the owner is still live (not yet cancelled): a load,
-  // policy fetch or connection whose end the owner has not yet seen.
-  bool HasLiveTasks(const void* owner);
+  // Whether a task of the owner, not yet cancelled, is pending: a load or
+  // policy fetch whose end the owner has not yet seen, a connection being made.
+  bool HasPendingTasks(const void* owner);
   // Forgets the cancelled tasks that no worker runs for.
   void Purge();
   // Player shutdown: the owner's running workers are asked to stop, every

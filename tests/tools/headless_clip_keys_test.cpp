@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -68,12 +69,12 @@ TEST(HeadlessClipKeys, KeyHandlersRunOnTheFocusedClipWhateverTheFocusRectangle) 
       {7, true, "right", "trace: true\ntrace: right down\ntrace: right up\n"},
       {8, false, "", ""},
   };
-  const std::string events = ProcessTempPath("keys.txt");
+  const std::string events = TempPath("keys.txt");
   {
     std::ofstream(events, std::ios::binary) << "frames 1\nkey a\nframes 1\n";
   }
   for (const Case& c : cases) {
-    const std::string movie = WriteTempFile("keys.vxm", KeyClipsMovie(c.version, c.focusRect, c.focused));
+    const std::string movie = WriteMovie("keys.vxm", KeyClipsMovie(c.version, c.focusRect, c.focused));
     RunResult r = RunTool({"--trace", "--frames", "0", "--events", events, movie});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.traces) << c.version << " " << c.focusRect << " " << c.focused;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -79,12 +80,12 @@ Bytes DeepMovie(int32_t depth, int frames, int removeAtFrame = 0) {
 
 TEST(HeadlessDeepNesting, AHundredThousandNestedClipsPlayDrawTakeThePressAndGo) {
   for (int32_t depth : {1, 100, 100000}) {
-    const std::string movie = WriteTempFile("deep.vxm", DeepMovie(depth, 10));
-    const std::string events = ProcessTempPath("deep.txt");
+    const std::string movie = WriteMovie("deep.vxm", DeepMovie(depth, 10));
+    const std::string events = TempPath("deep.txt");
     {
       std::ofstream(events, std::ios::binary) << "frames 2\nmove 5 5\ndown\nup\nframes 1\nmove 30 20\n";
     }
-    const std::string png = ProcessTempPath("deep.png");
+    const std::string png = TempPath("deep.png");
     std::remove(png.c_str());
     RunResult r = RunTool({"--trace", "--frames", "2", "--events", events, "--png", png, movie});
     ASSERT_EQ(r.code, 0) << depth << ": " << r.err;
@@ -105,7 +106,7 @@ TEST(HeadlessDeepNesting, AHundredThousandNestedClipsPlayDrawTakeThePressAndGo) 
 
 TEST(HeadlessDeepNesting, RemovingTheTopOfAHundredThousandNestedClipsUnloadsThemAll) {
   for (int32_t depth : {2, 100000}) {
-    const std::string movie = WriteTempFile("deep_removed.vxm", DeepMovie(depth, 10, 3));
+    const std::string movie = WriteMovie("deep_removed.vxm", DeepMovie(depth, 10, 3));
     RunResult r = RunTool({"--trace", "--frames", "4", movie});
     ASSERT_EQ(r.code, 0) << depth << ": " << r.err;
     EXPECT_EQ(r.out, "trace: nested\ntrace: removed undefined\n") << depth;

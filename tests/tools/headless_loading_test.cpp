@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/net/test_http_server.h"
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -73,8 +74,8 @@ std::string RealPathOfFileUrl(const std::string& url) {
 }
 
 TEST(HeadlessLoadingTest, RelativeMovieLoadsIntoLevelOneWhateverTheCommandLinePath) {
-  const std::string second = WriteTempFile("second.vxm", TracingMovie("second", 10));
-  const std::string first = WriteTempFile("first.vxm", LoadingMovie(BaseName(second), 10));
+  const std::string second = WriteMovie("second.vxm", TracingMovie("second", 10));
+  const std::string first = WriteMovie("first.vxm", LoadingMovie(BaseName(second), 10));
   char real[PATH_MAX];
   ASSERT_NE(realpath(first.c_str(), real), nullptr);
   ScopedWorkingFolder here(Folder(first));
@@ -98,7 +99,7 @@ TEST(HeadlessLoadingTest, RelativeMovieLoadsIntoLevelOneWhateverTheCommandLinePa
 }
 
 TEST(HeadlessLoadingTest, MissingRelativeMovieLoadsNothingAndTheRunGoesOn) {
-  const std::string first = WriteTempFile("lonely.vxm", LoadingMovie("no-such-movie.vxm", 10));
+  const std::string first = WriteMovie("lonely.vxm", LoadingMovie("no-such-movie.vxm", 10));
   char real[PATH_MAX];
   ASSERT_NE(realpath(first.c_str(), real), nullptr);
   RunResult r = RunTool({"--trace", "--frames", "3", first});
@@ -138,7 +139,7 @@ TEST(HeadlessLoadingTest, NetworkMovieArrivesBetweenFrames) {
     SecondMovieServer server(c.delayMs);
     ASSERT_TRUE(server.started());
     const std::string url = server.Url("/second.vxm");
-    const std::string first = WriteTempFile("net.vxm", LoadingMovie(url, 30, true));
+    const std::string first = WriteMovie("net.vxm", LoadingMovie(url, 30, true));
     RunResult r = RunTool({"--trace", "--frames", c.frames, first});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\ntrace: second " + url + "\n"), std::string::npos) << c.delayMs << ": " << r.out;
@@ -149,7 +150,7 @@ TEST(HeadlessLoadingTest, NetworkMovieArrivesBetweenFrames) {
 TEST(HeadlessLoadingTest, MissingNetworkMovieEndsTheWaitAndTheRun) {
   SecondMovieServer server(0);
   ASSERT_TRUE(server.started());
-  const std::string first = WriteTempFile("net404.vxm", LoadingMovie(server.Url("/none.vxm"), 30, true));
+  const std::string first = WriteMovie("net404.vxm", LoadingMovie(server.Url("/none.vxm"), 30, true));
   RunResult r = RunTool({"--trace", "--frames", "3", first});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.find("trace: second"), std::string::npos) << r.out;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,11 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 #include "tools/lib/text_tags.h"
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
 namespace {
-
-std::string TempPath(const std::string& name) {
-  static const std::string prefix =
-      ::testing::TempDir() + "vxm_text_events_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
 
 // Runs vxm-run on the movie with the event script; the files are removed.
 RunResult RunEvents(const Bytes& movie, const std::string& script) {

@@ -66,9 +66,9 @@ bool ParseCount(const char* text, unsigned long limit, uint32_t* out) {
 }
 
 // Network loads take real time while frames take none: before each frame
-// the run waits, in real time, until no load, policy fetch or connection of
-// the player is pending (their messages handed over as they come), at most
-// kNetworkWaitMs over the whole run.
+// the run waits, in real time, until no load, policy fetch or connection
+// being made by the player is pending (their messages handed over as they
+// come), at most kNetworkWaitMs over the whole run.
 constexpr uint32_t kNetworkWaitMs = 10000;
 constexpr uint32_t kNetworkWaitSliceMs = 50;
 
@@ -78,7 +78,7 @@ class NetworkWait {
   void BeforeFrame() {
     StreamRegistry* streams = player_->globals() != nullptr ? player_->globals()->streams : nullptr;
     if (streams == nullptr) return;
-    while (left_ > 0 && streams->HasLiveTasks(player_)) {
+    while (left_ > 0 && streams->HasPendingTasks(player_)) {
       const uint32_t start = timeGetTime();
       streams->WaitForMessage(left_ < kNetworkWaitSliceMs ? left_ : kNetworkWaitSliceMs);
       player_->DispatchStreamMessages();
