@@ -5,6 +5,7 @@
 #include "core/script/conversions.h"
 #include "core/script/member_lookup.h"
 #include "core/script/script_object.h"
+#include "core/script/security_scope.h"
 #include "player/movie/button_records.h"
 #include "player/movie/character.h"
 #include "player/display/display_list.h"
@@ -60,6 +61,7 @@ struct WalkFrame {
   DisplayObject* cursor = nullptr;
   DisplayObject* found = nullptr;  // the mouse-target walk's finding below the object
   bool maskMode = false;
+  bool maskPass = false;  // the content walk's pass over the timeline mask children
 };
 
 WalkFrame FrameFor(DisplayObject* o, const RenderState& local) {
@@ -90,6 +92,22 @@ DisplayObject* NextReachableChild(WalkFrame& f, const SPoint& point) {
   return c;
 }
 
+// The content walk's second pass: the next timeline mask child of the frame,
+// its masked siblings passed over. Null at the end.
+DisplayObject* NextMaskChild(WalkFrame& f) {
+  DisplayObject* c = f.cursor;
+  while (c != nullptr && c->extras().clipDepth == 0) c = c->next;
+  if (c == nullptr) {
+    f.cursor = nullptr;
+    return nullptr;
+  }
+  const int32_t limit = c->extras().clipDepth;
+  DisplayObject* s = c->next;
+  while (s != nullptr && s->depth <= limit) s = s->next;
+  f.cursor = s;
+  return c;
+}
+
 // Adds the winding of the object's own edges at the point.
 void AddOwnWinding(const DisplayObject* o, const SPoint& point, int32_t* accumulator) {
   for (RasterEdge* e = o->edgeList; e != nullptr; e = e->next) {
@@ -102,6 +120,20 @@ void AddOwnWinding(const DisplayObject* o, const SPoint& point, int32_t* accumul
 }
 
 bool IsClipKind(int kind) { return kind == kCharSprite || kind == kCharLoadedMovie; }
+
+// The display object of the clip a clip's "hitArea" property names, or null.
+DisplayObject* HitAreaOf(const DisplayObject* o) {
+  TimelineThread* t = o->timeline;
+  if (t == nullptr || t->displayObject != o || t->scriptObject == nullptr || o->displayList == nullptr ||
+      o->displayList->player == nullptr)
+    return nullptr;
+  ScriptRuntime& rt = *o->displayList->player;
+  ScriptValue value = ScriptValue::Undefined();
+  if (GetMemberByCName(rt, t->scriptObject, "hitArea", &value, 0, nullptr) == 0) return nullptr;
+  auto* clip = static_cast<TimelineThread*>(value.LookThrough().GetDisplayObject(rt));
+  DisplayObject* area = clip != nullptr ? clip->displayObject : nullptr;
+  return area != o ? area : nullptr;
+}
 
 }  // namespace
 
@@ -171,13 +203,20 @@ void DisplayObject::HitTestContent(DisplayObject** out, const RenderState& state
     if (WalkFrame* f = path.Push()) *f = FrameFor(o, local);
   };
   enter(this, state, maskMode);
+  // The children in depth order, then each timeline mask child in mask mode.
   while (!path.empty()) {
-    DisplayObject* c = NextReachableChild(path.Top(), point);
+    WalkFrame& top = path.Top();
+    DisplayObject* c = top.maskPass ? NextMaskChild(top) : NextReachableChild(top, point);
     if (c == nullptr) {
-      path.Pop();
+      if (!top.maskPass) {
+        top.maskPass = true;
+        top.cursor = top.object->firstChild;
+      } else {
+        path.Pop();
+      }
       continue;
     }
-    enter(c, ChildState(path.Top()), false);
+    enter(c, ChildState(top), top.maskPass);
   }
 }
 
@@ -253,7 +292,16 @@ void DisplayObject::FindMouseTarget(const SPoint& point, DisplayObject** out, co
     }
     if (!inMask && o->HasButtonHandlers()) {
       DisplayObject* hit = nullptr;
-      o->HitTestContent(&hit, parentState, point, false, false);
+      if (DisplayObject* area = HitAreaOf(o)) {
+        // The hit area stands in for the clip's content, visible or not,
+        // under its own state from the stage down.
+        RenderState areaState;
+        SPoint areaPoint = point;
+        if (area->GetConcatenatedState(&areaState, &areaPoint))
+          area->HitTestContent(&hit, areaState, areaPoint, true, false);
+      } else {
+        o->HitTestContent(&hit, parentState, point, false, false);
+      }
       if (hit != nullptr) report(index, o);
       return;
     }
@@ -297,6 +345,10 @@ bool DisplayObject::GetScriptFlag(const char* name, bool fallback) const {
       displayList == nullptr || displayList->player == nullptr)
     return fallback;
   ScriptRuntime& rt = *displayList->player;
+  // Read as the object's own movie would read it.
+  Sprite* movie = character != nullptr ? character->movie : nullptr;
+  SecurityScope scope(rt, movie != nullptr && movie->scriptObject != nullptr ? movie->scriptObject->GetSecurityOwner()
+                                                                             : nullptr);
   ScriptValue value = ScriptValue::Undefined();
   if (GetMemberByCName(rt, timeline->scriptObject, name, &value, 0, nullptr) == 0 || value.IsUndefined())
     return fallback;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/player/display/display_tree_fixture.h"
+#include "core/script/script_object.h"
 #include "player/movie/button_records.h"
 #include "player/movie/character.h"
 #include "player/movie/sprite.h"
@@ -130,6 +131,71 @@ TEST_F(MouseTargetTest, ATimelineMaskHidesTheButtonsItMasksOutsideItsShape) {
   EXPECT_EQ(Target(5, 5), masked) << "inside the mask";
   EXPECT_EQ(Target(15, 5), behind) << "outside the mask: the object behind";
   EXPECT_EQ(Target(30, 30), after) << "past the clip depth the mask does not apply";
+}
+
+// A clip with button handlers whose "hitArea" names another clip reacts
+// over that clip's shapes only, even when the hit area is invisible.
+TEST_F(MouseTargetTest, AClipWithAHitAreaReactsOnlyOverTheHitAreaShapes) {
+  tools::TagStream inner;
+  inner.Tag(tools::EncodePlacement(PlaceAt(1, 1, 0, 0)));
+  inner.FrameEnd();
+  MovieBuilder b(8);
+  b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200));  // 10x10 pixels
+  b.tags().Tag(tools::EncodeSprite(2, inner));
+  b.tags().Tag(tools::EncodePlacement(ClipWithEvents(2, 1, kPressEvent, 0)));  // pixels 0..10
+  b.tags().Tag(tools::EncodePlacement(PlaceAt(2, 2, 400, 0)));                // the hit area: 20..30
+  b.tags().FrameEnd();
+  Sprite* m = Start(b.Build());
+  m->StopPlaying();
+  list().RenderDirtyRegions();
+  DisplayObject* pressable = At(m->displayObject, 1);
+  DisplayObject* area = At(m->displayObject, 2);
+  ASSERT_NE(pressable, nullptr);
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(pressable->timeline, nullptr);
+  ASSERT_NE(area->timeline, nullptr);
+  ScriptObject* object = pressable->timeline->scriptObject;
+  ScriptObject* areaObject = area->timeline->scriptObject;
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(areaObject, nullptr);
+  ASSERT_EQ(Target(5, 5), pressable);
+  ScriptValue areaValue;
+  areaValue.SetObject(*player_, areaObject);
+  object->PutProperty(*player_, player_->InternCString("hitArea"), areaValue, 0);
+  EXPECT_EQ(Target(5, 5), nullptr) << "the clip's own shape no longer counts";
+  EXPECT_EQ(Target(25, 5), pressable) << "over the hit area";
+  EXPECT_EQ(Target(35, 5), nullptr);
+  area->flags &= ~kObjVisible;
+  EXPECT_EQ(Target(25, 5), pressable) << "an invisible hit area still counts";
+  ScriptValue none;
+  none.SetUndefined();
+  object->PutProperty(*player_, player_->InternCString("hitArea"), none, 0);
+  EXPECT_EQ(Target(5, 5), pressable) << "without a hit area the clip's content counts again";
+}
+
+// A clip with button handlers is hit over the shapes of its timeline masks
+// too: after its children, each mask child is tested as content.
+TEST_F(MouseTargetTest, AButtonClipIsHitOverItsTimelineMaskShapes) {
+  tools::TagStream inner;
+  tools::Placement mask = PlaceAt(5, 1, 0, 0);
+  mask.clipDepth = 2;
+  inner.Tag(tools::EncodePlacement(mask));           // mask: 0..20 x 0..40 pixels
+  inner.Tag(tools::EncodePlacement(PlaceAt(1, 2, 0, 0)));  // masked: 0..10 pixels
+  inner.FrameEnd();
+  MovieBuilder b(8);
+  b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200));
+  b.tags().Tag(Solid(5, {0, 0, 0, 255}, 0, 0, 400, 800));
+  b.tags().Tag(tools::EncodeSprite(2, inner));
+  b.tags().Tag(tools::EncodePlacement(ClipWithEvents(2, 1, kPressEvent, 0)));
+  b.tags().FrameEnd();
+  Sprite* m = Start(b.Build());
+  m->StopPlaying();
+  list().RenderDirtyRegions();
+  DisplayObject* pressable = At(m->displayObject, 1);
+  ASSERT_NE(pressable, nullptr);
+  EXPECT_EQ(Target(5, 5), pressable) << "over the masked shape";
+  EXPECT_EQ(Target(15, 30), pressable) << "over the mask's shape alone";
+  EXPECT_EQ(Target(25, 5), nullptr) << "outside both";
 }
 
 struct MaskVersionCase {
