@@ -11,8 +11,8 @@
 #include "core/memory/gc_root.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/page_heap.h"
-#include "platform/clock.h"
-#include "platform/thread_stack.h"
+#include "platform/system/clock.h"
+#include "platform/system/thread_stack.h"
 
 namespace vxm {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/memory/gc_root.h"
 #include "core/script/script_object.h"
 #include "core/script/shared_object_tracking.h"
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"

@@ -16,7 +16,7 @@
 #include "media/sound/sound_decompressor.h"
 #include "media/sound/sound_mixer.h"
 #include "media/sound/speech_codec.h"
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 
 namespace vxm {
 namespace {

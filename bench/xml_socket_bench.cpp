@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/tcp_socket.h"
+#include "platform/net/tcp_socket.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"

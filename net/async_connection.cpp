@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
-#include "platform/network_poller.h"
-#include "platform/window_messages.h"
+#include "platform/net/network_poller.h"
+#include "platform/window/window_messages.h"
 
 namespace vxm {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "net/buffered_connection.h"
-#include "platform/socket_address.h"
-#include "platform/stream_socket.h"
+#include "platform/net/socket_address.h"
+#include "platform/net/stream_socket.h"
 
 namespace vxm {
 

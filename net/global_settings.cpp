@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/file_io.h"
-#include "platform/key_store.h"
+#include "platform/system/file_io.h"
+#include "platform/system/key_store.h"
 
 namespace vxm {
 namespace {

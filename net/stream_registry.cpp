@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "core/memory/mem_alloc.h"
-#include "platform/clock.h"
-#include "platform/periodic_timer.h"
+#include "platform/system/clock.h"
+#include "platform/system/periodic_timer.h"
 
 namespace vxm {
 

@@ -8,7 +8,7 @@
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/sound_mixer.h"
 #include "player/input/edit_text_hooks.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 #include "player/timeline/sound_service.h"
 #include "net/stream_registry.h"
 #include "render/raster/raster_tables.h"

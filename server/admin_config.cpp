@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "player/player_globals.h"
 
 namespace vxm {

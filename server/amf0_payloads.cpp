@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
-#include "platform/time_zone.h"
+#include "platform/system/time_zone.h"
 
 namespace vxm {
 

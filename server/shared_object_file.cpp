@@ -6,7 +6,7 @@
 #include "core/script/prop_entry.h"
 #include "core/script/script_object.h"
 #include "core/script/script_runtime.h"
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "server/amf0_types.h"
 #include "server/amf_serializer.h"
 #include "server/shared_object_paths.h"

@@ -6,9 +6,9 @@
 #include "player/security/security_domain_name.h"
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
-#include "platform/file_io.h"
-#include "platform/random_bytes.h"
-#include "platform/storage_files.h"
+#include "platform/system/file_io.h"
+#include "platform/system/random_bytes.h"
+#include "platform/system/storage_files.h"
 
 namespace vxm {
 namespace {

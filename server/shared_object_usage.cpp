@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "player/security/security_registry.h"
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "player/player.h"
 #include "server/storage_services.h"
 

@@ -7,8 +7,8 @@
 #include "net/security_domains.h"
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
-#include "platform/file_io.h"
-#include "platform/storage_files.h"
+#include "platform/system/file_io.h"
+#include "platform/system/storage_files.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 

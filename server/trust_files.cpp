@@ -6,8 +6,8 @@
 #include "core/memory/mem_alloc.h"
 #include "net/file_url_paths.h"
 #include "net/url_string.h"
-#include "platform/file_io.h"
-#include "platform/storage_files.h"
+#include "platform/system/file_io.h"
+#include "platform/system/storage_files.h"
 
 namespace vxm {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/base/code_pages.h"
 #include "player/interpreter/native_call.h"
 #include "core/memory/mem_alloc.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 #include "player/player.h"
 
 namespace vxm {

@@ -11,8 +11,8 @@
 #include "core/script/date_object.h"
 #include "player/interpreter/native_call.h"
 #include "core/script/script_object.h"
-#include "platform/calendar_math.h"
-#include "platform/time_zone.h"
+#include "platform/system/calendar_math.h"
+#include "platform/system/time_zone.h"
 #include "player/player.h"
 
 namespace vxm {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/calendar_math.h"
-#include "platform/time_zone.h"
+#include "platform/system/calendar_math.h"
+#include "platform/system/time_zone.h"
 
 namespace vxm {
 namespace {

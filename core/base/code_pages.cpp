@@ -5,7 +5,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "core/base/utf8.h"
-#include "platform/code_page_converter.h"
+#include "platform/system/code_page_converter.h"
 
 namespace vxm {
 namespace {

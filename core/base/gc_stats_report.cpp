@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/base/string_buffer.h"
-#include "platform/clock.h"
-#include "platform/file_io.h"
+#include "platform/system/clock.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/base/random.h"
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace vxm {
 namespace {

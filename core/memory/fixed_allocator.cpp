@@ -1,7 +1,7 @@
 #include "core/memory/fixed_allocator.h"
 
 #include "core/memory/page_heap.h"
-#include "platform/sanitizer.h"
+#include "platform/system/sanitizer.h"
 
 namespace vxm {
 

@@ -7,7 +7,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/page_heap.h"
 #include "core/memory/rc_object.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace vxm {
 

@@ -11,7 +11,7 @@
 #include "core/memory/gc_page_map.h"
 #include "core/memory/heap_object.h"
 #include "core/memory/mark_stack.h"
-#include "platform/spin_lock.h"
+#include "platform/system/spin_lock.h"
 
 namespace vxm {
 

@@ -4,8 +4,8 @@
 #include "core/memory/gc_root.h"
 #include "core/memory/page_heap.h"
 #include "core/memory/rc_object.h"
-#include "platform/clock.h"
-#include "platform/thread_stack.h"
+#include "platform/system/clock.h"
+#include "platform/system/thread_stack.h"
 
 namespace vxm {
 

@@ -4,7 +4,7 @@
 
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 
 namespace vxm {
 

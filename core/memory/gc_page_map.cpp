@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/virtual_memory.h"
+#include "platform/system/virtual_memory.h"
 
 namespace vxm {
 

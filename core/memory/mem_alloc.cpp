@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/memory/page_heap.h"
-#include "platform/sanitizer.h"
+#include "platform/system/sanitizer.h"
 
 namespace vxm {
 

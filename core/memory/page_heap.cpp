@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/sanitizer.h"
-#include "platform/virtual_memory.h"
+#include "platform/system/clock.h"
+#include "platform/system/sanitizer.h"
+#include "platform/system/virtual_memory.h"
 
 namespace vxm {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/memory/heap_object.h"
-#include "platform/spin_lock.h"
+#include "platform/system/spin_lock.h"
 
 namespace vxm {
 

@@ -8,7 +8,7 @@
 #include "core/memory/gc_root.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/rc_object.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 
 namespace vxm {
 

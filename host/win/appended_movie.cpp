@@ -1,6 +1,6 @@
 #include "host/win/appended_movie.h"
 
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 namespace {

@@ -2,7 +2,7 @@
 // system name, the language for a movie version and the input method.
 #include "host/win/platform_info.h"
 #include "host/win/win_player.h"
-#include "platform/screen_size.h"
+#include "platform/window/screen_size.h"
 #include "player/capabilities.h"
 
 namespace vxm {

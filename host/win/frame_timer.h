@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/event_queue.h"
-#include "platform/periodic_timer.h"
+#include "platform/system/event_queue.h"
+#include "platform/system/periodic_timer.h"
 
 namespace vxm {
 

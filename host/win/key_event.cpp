@@ -1,6 +1,6 @@
 #include "host/win/key_event.h"
 
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 
 namespace vxm {
 namespace {

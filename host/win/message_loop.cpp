@@ -1,6 +1,6 @@
 #include "host/win/message_loop.h"
 
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 
 namespace vxm {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/event_queue.h"
+#include "platform/system/event_queue.h"
 
 namespace vxm {
 

@@ -6,7 +6,7 @@
 
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 namespace {

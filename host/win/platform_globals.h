@@ -1,5 +1,5 @@
 // The process-wide state of the host that all players share (the process
-// lock is platform/process_lock.h): the clipboard, the palette pool, the
+// lock is platform/system/process_lock.h): the clipboard, the palette pool, the
 // names of the installed device fonts and where the administrator settings
 // file was looked for.
 #pragma once

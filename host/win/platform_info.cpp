@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/user_language.h"
+#include "platform/system/user_language.h"
 
 namespace vxm {
 

@@ -9,7 +9,7 @@
 #include "host/win/projector_player.h"
 #include "host/win/screen_surface.h"
 #include "player/loading/url_stream.h"
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 #include "player/display/display_list.h"
 #include "net/stream_registry.h"
 

@@ -9,8 +9,8 @@
 
 #include "host/win/projector_player.h"
 #include "host/win/startup_movie.h"
-#include "platform/event_queue.h"
-#include "platform/window_backend.h"
+#include "platform/system/event_queue.h"
+#include "platform/window/window_backend.h"
 
 namespace vxm {
 

@@ -6,9 +6,9 @@
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "host/win/screen_surface.h"
-#include "platform/message_box.h"
-#include "platform/process_info.h"
-#include "platform/process_spawn.h"
+#include "platform/window/message_box.h"
+#include "platform/system/process_info.h"
+#include "platform/system/process_spawn.h"
 #include "net/stream_registry.h"
 
 namespace vxm {

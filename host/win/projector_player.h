@@ -13,8 +13,8 @@
 #include "host/win/message_loop.h"
 #include "host/win/win_player.h"
 #include "host/win/window_input.h"
-#include "platform/event_queue.h"
-#include "platform/window_backend.h"
+#include "platform/system/event_queue.h"
+#include "platform/window/window_backend.h"
 
 namespace vxm {
 

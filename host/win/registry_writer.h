@@ -4,7 +4,7 @@
 // itself the desktop's handler for movie files).
 #pragma once
 
-#include "platform/key_store.h"
+#include "platform/system/key_store.h"
 
 namespace vxm {
 

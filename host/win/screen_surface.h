@@ -7,7 +7,7 @@
 
 #include "core/base/geometry.h"
 #include "host/win/palette_pool.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 #include "render/pixels/pixel_surface.h"
 
 namespace vxm {

@@ -4,9 +4,9 @@
 
 #include "host/win/clipboard.h"
 #include "host/win/projector_player.h"
-#include "platform/code_page_converter.h"
-#include "platform/virtual_keys.h"
-#include "platform/window_messages.h"
+#include "platform/system/code_page_converter.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window_messages.h"
 #include "player/display/display_object.h"
 #include "player/input/text_field_input.h"
 

@@ -4,7 +4,7 @@
 #include "core/base/fixed_math.h"
 #include "media/sound/sound_mixer.h"
 #include "media/sound/wave_format.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 
 namespace vxm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "media/sound/sound_mixer.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 
 namespace vxm {
 

@@ -6,8 +6,8 @@
 #include "core/memory/mem_alloc.h"
 #include "media/sound/raw_decompressor.h"
 #include "media/sound/sample_conversion.h"
-#include "platform/clock.h"
-#include "platform/process_lock.h"
+#include "platform/system/clock.h"
+#include "platform/system/process_lock.h"
 
 namespace vxm {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "media/sound/sound_channel.h"
-#include "platform/periodic_timer.h"
-#include "platform/wave_out.h"
+#include "platform/system/periodic_timer.h"
+#include "platform/audio/wave_out.h"
 
 namespace vxm {
 

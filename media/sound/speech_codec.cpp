@@ -8,7 +8,7 @@
 #include "media/sound/speech_bit_allocation.h"
 #include "media/sound/speech_codec_tables.h"
 #include "media/sound/speech_transform.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace vxm {
 namespace {

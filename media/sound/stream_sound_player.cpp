@@ -5,7 +5,7 @@
 #include "core/memory/mem_alloc.h"
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/wave_out_device.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "media/sound/stream_message.h"
 
 namespace vxm {

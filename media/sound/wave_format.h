@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 
 namespace vxm {
 

@@ -4,7 +4,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "media/sound/wave_format.h"
-#include "platform/periodic_timer.h"
+#include "platform/system/periodic_timer.h"
 
 namespace vxm {
 

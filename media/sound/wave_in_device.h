@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/wave_in.h"
+#include "platform/audio/wave_in.h"
 
 namespace vxm {
 

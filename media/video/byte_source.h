@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "core/base/string_buffer.h"
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 

@@ -6,7 +6,7 @@
 #include "core/memory/mem_alloc.h"
 #include "media/sound/stream_message.h"
 #include "media/video/byte_source.h"
-#include "platform/periodic_timer.h"
+#include "platform/system/periodic_timer.h"
 
 namespace vxm {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "net/url_string.h"
-#include "platform/thread.h"
+#include "platform/system/thread.h"
 
 namespace vxm {
 

@@ -11,7 +11,7 @@
 #include "core/script/script_object.h"
 #include "core/base/random.h"
 #include "core/script/value_stack.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "player/actions/arithmetic_actions.h"
 #include "player/player.h"
 

@@ -1,6 +1,6 @@
 // What scripts ask of the input state: the pointer position and whether a
 // key is held or toggled while the window has the keyboard focus.
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 #include "player/player.h"
 
 namespace vxm {

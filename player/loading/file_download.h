@@ -9,7 +9,7 @@
 #include <string>
 
 #include "player/loading/url_stream.h"
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 

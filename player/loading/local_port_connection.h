@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/stream_socket.h"
+#include "platform/net/stream_socket.h"
 #include "player/loading/loopback_ports.h"
 
 namespace vxm {

@@ -11,8 +11,8 @@
 #include "net/file_url_paths.h"
 #include "net/request_headers.h"
 #include "player/loading/url_stream.h"
-#include "platform/file_io.h"
-#include "platform/http_fetch.h"
+#include "platform/system/file_io.h"
+#include "platform/net/http_fetch.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 

@@ -4,7 +4,7 @@
 
 #include "net/file_url_paths.h"
 #include "player/security/security_registry.h"
-#include "platform/time_zone.h"
+#include "platform/system/time_zone.h"
 #include "net/url_string.h"
 #include "net/url_variables.h"
 #include "player/player.h"

@@ -10,7 +10,7 @@
 #include "player/security/security_registry.h"
 #include "player/security/socket_policy_connection.h"
 #include "player/loading/url_stream.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "core/script/security_context.h"

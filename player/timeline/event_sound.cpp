@@ -8,7 +8,7 @@
 #include "player/timeline/sound_service.h"
 #include "player/timeline/timeline_sound.h"
 #include "player/timeline/timeline_thread.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 
 namespace vxm {
 

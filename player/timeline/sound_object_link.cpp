@@ -8,7 +8,7 @@
 #include "core/script/script_object.h"
 #include "core/script/value_stack.h"
 #include "media/sound/sound_mixer.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 #include "player/player.h"
 #include "player/timeline/sound_service.h"
 

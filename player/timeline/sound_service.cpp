@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "media/sound/sound_mixer.h"
-#include "platform/process_lock.h"
-#include "platform/wave_out.h"
+#include "platform/system/process_lock.h"
+#include "platform/audio/wave_out.h"
 #include "render/raster/raster_tables.h"
 
 namespace vxm {

@@ -7,7 +7,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "media/codec/mpeg_audio_header.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 #include "media/codec/content_sniffing.h"
 #include "player/movie/movie_header.h"
 #include "player/movie/movie_writer.h"

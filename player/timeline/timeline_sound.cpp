@@ -15,7 +15,7 @@
 #include "player/movie/sprite.h"
 #include "player/movie/tag_codes.h"
 #include "player/timeline/timeline_thread.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 
 namespace vxm {
 

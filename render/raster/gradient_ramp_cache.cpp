@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/spin_lock.h"
+#include "platform/system/spin_lock.h"
 #include "render/raster/raster_memory.h"
 
 namespace vxm {

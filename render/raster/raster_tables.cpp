@@ -1,6 +1,6 @@
 #include "render/raster/raster_tables.h"
 
-#include "platform/cpu_features.h"
+#include "platform/system/cpu_features.h"
 #include "render/pixels/row_readers.h"
 #include "render/pixels/span_writers.h"
 #include "render/raster/crossing_rules.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/win/win_player.h"
-#include "platform/screen_size.h"
-#include "platform/window_backend.h"
+#include "platform/window/screen_size.h"
+#include "platform/window/window_backend.h"
 #include "player/capabilities.h"
 
 namespace vxm::test {

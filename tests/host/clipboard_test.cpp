@@ -7,7 +7,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/base/utf8.h"
 #include "host/win/clipboard.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 
 namespace vxm {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "host/win/host_commands.h"
-#include "platform/file_io.h"
-#include "platform/process_spawn.h"
-#include "platform/thread.h"
+#include "platform/system/file_io.h"
+#include "platform/system/process_spawn.h"
+#include "platform/system/thread.h"
 
 namespace vxm {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "host/win/key_event.h"
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 
 namespace vxm {
 namespace {

@@ -11,9 +11,9 @@
 #include "host/win/message_loop.h"
 #include "host/win/projector_app.h"
 #include "net/async_connection.h"
-#include "platform/clock.h"
-#include "platform/tcp_socket.h"
-#include "platform/window_messages.h"
+#include "platform/system/clock.h"
+#include "platform/net/tcp_socket.h"
+#include "platform/window/window_messages.h"
 
 namespace vxm {
 namespace {

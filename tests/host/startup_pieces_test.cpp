@@ -13,7 +13,7 @@
 #include "host/win/command_line.h"
 #include "host/win/platform_globals.h"
 #include "host/win/startup_movie.h"
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 namespace {

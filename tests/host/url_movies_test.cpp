@@ -11,7 +11,7 @@
 #include "core/memory/mem_alloc.h"
 #include "host/win/message_loop.h"
 #include "host/win/projector_app.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "player/movie/sprite.h"
 #include "net/stream_registry.h"
 #include "tests/net/test_http_server.h"

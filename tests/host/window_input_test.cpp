@@ -9,8 +9,8 @@
 #include "host/win/message_loop.h"
 #include "host/win/platform_info.h"
 #include "host/win/window_input.h"
-#include "platform/user_language.h"
-#include "platform/virtual_keys.h"
+#include "platform/system/user_language.h"
+#include "platform/window/virtual_keys.h"
 
 namespace vxm {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "media/video/byte_source.h"
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 
 namespace vxm {
 namespace {

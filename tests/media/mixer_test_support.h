@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media/sound/sound_mixer.h"
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 
 namespace vxm {
 

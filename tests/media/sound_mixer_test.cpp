@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "mixer_test_support.h"
-#include "platform/process_lock.h"
+#include "platform/system/process_lock.h"
 
 namespace vxm {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "net/send_ring.h"
-#include "platform/clock.h"
-#include "platform/tcp_socket.h"
+#include "platform/system/clock.h"
+#include "platform/net/tcp_socket.h"
 #include "net/stream_registry.h"
 
 namespace vxm::test {

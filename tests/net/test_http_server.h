@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tcp_socket.h"
+#include "platform/net/tcp_socket.h"
 
 namespace vxm::test {
 

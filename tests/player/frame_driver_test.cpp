@@ -309,7 +309,7 @@ TEST_F(FrameDriverTest, QueuedInitializeActionsStartBeforeConstructActions) {
 }  // namespace
 }  // namespace vxm::test
 
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 #include "player/timeline/sound_service.h"
 #include "player/timeline/timeline_sound.h"
 #include "tools/lib/media_tags.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/script/name_paths.h"
-#include "platform/thread.h"
+#include "platform/system/thread.h"
 #include "player/player.h"
 #include "net/stream_registry.h"
 

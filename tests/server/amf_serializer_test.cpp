@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/script/date_object.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 #include "tests/server/amf_serializer_fixture.h"
 
 namespace vxm {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/tcp_socket.h"
+#include "platform/system/clock.h"
+#include "platform/net/tcp_socket.h"
 #include "server/chunk_reader.h"
 #include "server/chunk_writer.h"
 #include "server/message_queue.h"

@@ -7,7 +7,7 @@
 #include "core/script/conversions.h"
 #include "core/memory/mem_alloc.h"
 #include "net/global_settings.h"
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "player/security/security_registry.h"

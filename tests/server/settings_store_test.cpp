@@ -10,7 +10,7 @@
 #include "player/security/security_registry.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "player/movie/sprite.h"
 #include "server/storage_services.h"
 #include "tests/server/script_movie.h"

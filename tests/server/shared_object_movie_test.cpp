@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "server/shared_object_paths.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "player/security/security_registry.h"
-#include "platform/file_io.h"
-#include "platform/storage_files.h"
+#include "platform/system/file_io.h"
+#include "platform/system/storage_files.h"
 #include "server/shared_object_paths.h"
 #include "tests/server/temp_user_folders.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/script/script_object.h"
-#include "platform/storage_files.h"
+#include "platform/system/storage_files.h"
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_io.h"
+#include "platform/system/file_io.h"
 #include "server/trust_files.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 #include "player/timeline/sound_service.h"
 #include "player/movie/sprite.h"
 #include "tools/headless/headless_player.h"

@@ -10,7 +10,7 @@
 #include "player/display/rect_outline.h"
 #include "player/display/render_state.h"
 #include "player/movie/shape_parser.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_text_dc.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/pixels/bitmap_surface.h"
 #include "render/raster/raster_context.h"

@@ -8,7 +8,7 @@
 #include "core/base/code_pages.h"
 #include "core/memory/mem_alloc.h"
 #include "core/base/utf8.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 #include "player/player_globals.h"
 #include "text/fields/edit_text.h"
 #include "text/layout/embedded_font.h"

@@ -8,7 +8,7 @@
 #include "core/script/security_scope.h"
 #include "core/base/string_buffer.h"
 #include "core/base/utf8.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 #include "player/display/display_object.h"
 #include "player/input/input_state.h"
 #include "player/player.h"

@@ -5,8 +5,8 @@
 
 #include "player/actions/url_requests.h"
 #include "core/script/script_object.h"
-#include "platform/clock.h"
-#include "platform/virtual_keys.h"
+#include "platform/system/clock.h"
+#include "platform/window/virtual_keys.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/player.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/device_font.h"
+#include "platform/fonts/device_font.h"
 
 namespace vxm {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/device_font.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
 
 namespace vxm {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/base/geometry.h"
-#include "platform/device_font.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
 #include "text/layout/device_font_linker.h"
 #include "text/layout/text_painter.h"
 

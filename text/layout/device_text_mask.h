@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/geometry.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_text_dc.h"
 
 namespace vxm {
 

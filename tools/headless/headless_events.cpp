@@ -8,9 +8,9 @@
 #include "core/base/utf8.h"
 #include "host/win/key_event.h"
 #include "host/win/window_input.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 #include "server/storage_services.h"
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 #include "player/player.h"
 #include "tools/headless/headless_player.h"
 

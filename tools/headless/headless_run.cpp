@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "net/stream_registry.h"
-#include "platform/clock.h"
-#include "platform/periodic_timer.h"
+#include "platform/system/clock.h"
+#include "platform/system/periodic_timer.h"
 #include "player/movie/sprite.h"
 #include "player/player_globals.h"
 #include "player/security/policy_loader.h"

@@ -12,7 +12,7 @@
 #include "core/script/script_object.h"
 #include "native_call_helper.h"
 #include "natives_fixture.h"
-#include "tests/platform/zone_scope.h"
+#include "tests/platform/system/zone_scope.h"
 
 namespace vxm::test {
 namespace {

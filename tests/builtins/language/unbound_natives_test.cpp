@@ -7,7 +7,7 @@
 #include "core/script/script_string.h"
 #include "library_fixture.h"
 #include "native_call_helper.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "player/actions/url_requests.h"
 #include "player/loading/local_port_connection.h"
 #include "tests/player/loading/test_message_server.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/string_buffer.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "tests/core/memory/gc_test_support.h"
 
 namespace vxm {

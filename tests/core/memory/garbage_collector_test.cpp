@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gc_test_support.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace vxm {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
 #include "core/memory/page_heap.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 
 namespace vxm::gctest {
 

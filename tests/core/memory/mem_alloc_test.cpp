@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/memory/page_heap.h"
-#include "platform/virtual_memory.h"
+#include "platform/system/virtual_memory.h"
 
 namespace vxm {
 namespace {

@@ -1,5 +1,5 @@
 #include "core/memory/page_heap.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 #include <gtest/gtest.h>
 

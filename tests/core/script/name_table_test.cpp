@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/script/name_table.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 #include "core/script/script_string.h"
 #include "script_test_runtime.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/script/scope_link.h"
 #include "core/script/script_function.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 #include "script_test_runtime.h"
 
 namespace vxm::test {

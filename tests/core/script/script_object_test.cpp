@@ -1,6 +1,6 @@
 #include "core/script/name_map.h"
 #include "core/script/prop_index.h"
-#include "platform/thread_stack.h"
+#include "platform/system/thread_stack.h"
 #include "script_test_runtime.h"
 
 namespace vxm::test {

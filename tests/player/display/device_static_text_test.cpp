@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "display_tree_fixture.h"
-#include "platform/device_font.h"
-#include "platform/device_text_dc.h"
-#include "platform/device_text_run.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
+#include "platform/fonts/device_text_run.h"
 #include "player/movie/character.h"
 #include "tools/lib/text_tags.h"
 

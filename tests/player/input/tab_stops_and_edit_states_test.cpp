@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/script/script_object.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 #include "player/display/display_list.h"
 #include "player/input/menu_command_states.h"
 #include "tests/player/input/input_player_fixture.h"

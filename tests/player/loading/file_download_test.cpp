@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/http_fetch.h"
+#include "platform/system/clock.h"
+#include "platform/net/http_fetch.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "tests/net/test_http_server.h"

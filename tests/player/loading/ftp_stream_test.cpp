@@ -12,8 +12,8 @@
 
 #include "player/loading/file_download.h"
 #include "player/loading/url_stream.h"
-#include "platform/clock.h"
-#include "platform/tcp_socket.h"
+#include "platform/system/clock.h"
+#include "platform/net/tcp_socket.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "tests/player/loading/recording_stream_client.h"

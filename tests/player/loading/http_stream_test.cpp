@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "player/loading/url_stream.h"
-#include "platform/clock.h"
-#include "platform/http_fetch.h"
+#include "platform/system/clock.h"
+#include "platform/net/http_fetch.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "core/script/security_context.h"

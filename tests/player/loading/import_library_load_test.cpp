@@ -11,7 +11,7 @@
 
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
-#include "platform/http_fetch.h"
+#include "platform/net/http_fetch.h"
 #include "player/movie/character.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "platform/http_fetch.h"
+#include "platform/net/http_fetch.h"
 #include "net/stream_registry.h"
 #include "tests/net/test_http_server.h"
 

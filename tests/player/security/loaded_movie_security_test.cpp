@@ -18,7 +18,7 @@
 #include "core/script/script_object.h"
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
-#include "platform/http_fetch.h"
+#include "platform/net/http_fetch.h"
 #include "player/loading/clip_loader_record.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"

@@ -14,7 +14,7 @@
 
 #include "net/global_settings.h"
 #include "player/security/security_registry.h"
-#include "platform/time_zone.h"
+#include "platform/system/time_zone.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "tests/player/security/temp_config_folder.h"

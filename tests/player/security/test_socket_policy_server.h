@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/tcp_socket.h"
+#include "platform/net/tcp_socket.h"
 #include "tests/player/loading/test_message_server.h"
 
 namespace vxm::test {

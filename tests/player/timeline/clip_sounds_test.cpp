@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/sound/sound_mixer.h"
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 #include "player/player.h"
 #include "player/timeline/sound_service.h"
 #include "player/movie/sprite.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/sound/sound_mixer.h"
-#include "platform/wave_out.h"
+#include "platform/audio/wave_out.h"
 #include "player/timeline/sound_service.h"
 #include "player/timeline/timeline_sound.h"
 #include "tests/player/timeline/timeline_fixture.h"

@@ -495,8 +495,8 @@ TEST_F(TimelineSoundTest, ShortFormBlockTagsFeedFromTheirOwnHeader) {
 }  // namespace
 }  // namespace vxm::test
 
-#include "platform/clock.h"
-#include "platform/periodic_timer.h"
+#include "platform/system/clock.h"
+#include "platform/system/periodic_timer.h"
 
 namespace vxm::test {
 namespace {

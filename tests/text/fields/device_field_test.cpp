@@ -4,7 +4,7 @@
 // default format; the focus state keeps a field's selection and scroll.
 #include "tests/text/fields/text_field_fixture.h"
 
-#include "platform/device_font.h"
+#include "platform/fonts/device_font.h"
 #include "player/movie/character.h"
 #include "player/display/display_list.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/device_font.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
 #include "player/display/display_list.h"
 #include "render/pixels/pixel_format.h"
 #include "render/pixels/pixel_surface.h"

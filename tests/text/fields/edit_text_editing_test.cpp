@@ -4,7 +4,7 @@
 #include "tests/text/fields/text_edit_fixture.h"
 
 #include "core/base/code_pages.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "tests/text/fields/text_edit_fixture.h"
 
 #include "player/actions/url_requests.h"
-#include "platform/virtual_keys.h"
+#include "platform/window/virtual_keys.h"
 #include "player/display/display_list.h"
 #include "render/display/display_surface.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_font.h"
+#include "platform/fonts/device_font.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/headless/headless_run.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/code_pages.h"
-#include "platform/device_font.h"
+#include "platform/fonts/device_font.h"
 #include "text/layout/device_font_choice.h"
 
 namespace vxm {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/device_font.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
 #include "text/layout/device_font_linker.h"
 
 namespace vxm {

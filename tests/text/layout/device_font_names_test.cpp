@@ -8,7 +8,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/script/script_object.h"
 #include "core/script/script_string.h"
-#include "platform/device_font.h"
+#include "platform/fonts/device_font.h"
 #include "tests/player/timeline/timeline_fixture.h"
 #include "text/layout/device_font_names.h"
 

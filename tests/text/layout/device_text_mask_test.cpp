@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/device_font.h"
-#include "platform/device_text_dc.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
 #include "render/pixels/pixel_format.h"
 #include "render/pixels/pixel_surface.h"
 #include "text/layout/device_text_mask.h"

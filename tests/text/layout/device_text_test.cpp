@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/code_pages.h"
-#include "platform/device_font.h"
+#include "platform/fonts/device_font.h"
 #include "tests/text/fields/text_field_fixture.h"
 #include "text/layout/device_text.h"
 

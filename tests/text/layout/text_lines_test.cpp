@@ -6,7 +6,7 @@
 
 #include "core/base/code_pages.h"
 #include "core/memory/mem_alloc.h"
-#include "platform/clipboard_store.h"
+#include "platform/window/clipboard_store.h"
 
 namespace vxm::test {
 namespace {

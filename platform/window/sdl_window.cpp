@@ -1,0 +1,195 @@
+// The SDL2 player window: a streaming texture of the client size holds the
+// presented picture; presenting updates the changed rectangle and redraws.
+#include <SDL2/SDL.h>
+
+#include <new>
+
+#include "platform/window/sdl_event_translation.h"
+#include "platform/window/window_backend.h"
+
+namespace vxm {
+namespace {
+
+class SdlWindow final : public WindowBackend {
+ public:
+  explicit SdlWindow(EventQueue* queue) : queue_(queue) {}
+  ~SdlWindow() override { Destroy(); }
+
+  bool IsHeadless() const override { return false; }
+
+  bool Create(const char* title, int width, int height) override {
+    if (window_ != nullptr || width < 0 || height < 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    videoStarted_ = true;
+    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               width ? width : 1, height ? height : 1,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+      Destroy();
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr || !Resize(width, height)) {
+      Destroy();
+      return false;
+    }
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void Destroy() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    for (SDL_Cursor*& cursor : cursors_) {
+      if (cursor != nullptr) SDL_FreeCursor(cursor);
+      cursor = nullptr;
+    }
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+    frame_.clear();
+    width_ = height_ = 0;
+  }
+
+  bool IsOpen() const override { return window_ != nullptr; }
+
+  void Show(bool visible) override {
+    if (window_ == nullptr) return;
+    if (visible) {
+      SDL_ShowWindow(window_);
+      Redraw();
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+
+  void SetTitle(const char* title) override {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title ? title : "");
+  }
+
+  void GetClientSize(int* width, int* height) const override {
+    *width = width_;
+    *height = height_;
+  }
+
+  void SetClientSize(int width, int height) override {
+    if (window_ == nullptr || width < 0 || height < 0) return;
+    SDL_SetWindowSize(window_, width ? width : 1, height ? height : 1);
+    Resize(width, height);
+  }
+
+  bool SetFullScreen(bool fullScreen) override {
+    if (window_ == nullptr) return false;
+    return SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  }
+
+  void SetCursorKind(int kind) override {
+    if (kind < 0 || kind > kCursorHidden) kind = kCursorArrow;
+    cursorKind_ = kind;
+    if (kind == kCursorHidden) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    static const SDL_SystemCursor kSystem[4] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_HAND,
+                                               SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_SIZEALL};
+    if (cursors_[kind] == nullptr) cursors_[kind] = SDL_CreateSystemCursor(kSystem[kind]);
+    if (cursors_[kind] != nullptr) SDL_SetCursor(cursors_[kind]);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  int GetCursorKind() const override { return cursorKind_; }
+
+  void SetCapture(bool capture) override {
+    if (capture == capture_) return;
+    capture_ = capture;
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    if (!capture && queue_ != nullptr) queue_->Post(WM_CAPTURECHANGED);
+  }
+  bool HasCapture() const override { return capture_; }
+
+  bool HasFocus() const override {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+  }
+
+  void SetKeyboardCodePage(uint32_t codePage) override { translation_.keyboardCodePage = codePage; }
+
+  void PumpEvents(EventQueue* queue) override {
+    if (window_ == nullptr) return;
+    SDL_GetWindowPosition(window_, &translation_.clientScreenX, &translation_.clientScreenY);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        Resize(event.window.data1, event.window.data2);
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
+      TranslateSdlEvent(event, translation_, queue);
+    }
+  }
+
+  bool Present(const uint8_t* topRow, int rowStep, int x, int y, int width, int height) override {
+    if (texture_ == nullptr) return false;
+    if (!CopyIntoFrame(&frame_, width_, height_, topRow, rowStep, x, y, width, height)) return false;
+    return Redraw();
+  }
+
+  bool ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) override {
+    if (renderer_ == nullptr) return false;
+    pixels->assign(size_t(width_) * size_t(height_), 0);
+    *width = width_;
+    *height = height_;
+    if (width_ == 0 || height_ == 0) return true;
+    if (texture_ == nullptr) return false;
+    // Read the picture as drawn, before it is presented again.
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->data(), width_ * 4) != 0)
+      return false;
+    SDL_RenderPresent(renderer_);
+    for (uint32_t& pixel : *pixels) pixel &= 0x00FFFFFFu;
+    return true;
+  }
+
+ private:
+  bool Resize(int width, int height) {
+    if (width == width_ && height == height_ && (texture_ != nullptr || width == 0 || height == 0)) return true;
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    width_ = width;
+    height_ = height;
+    frame_.assign(size_t(width) * size_t(height), 0);
+    if (width == 0 || height == 0) return true;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    return texture_ != nullptr;
+  }
+
+  bool Redraw() {
+    if (texture_ == nullptr) return false;
+    if (SDL_UpdateTexture(texture_, nullptr, frame_.data(), width_ * 4) != 0) return false;
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
+
+  EventQueue* queue_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Cursor* cursors_[4] = {};
+  bool videoStarted_ = false;
+  bool capture_ = false;
+  int cursorKind_ = kCursorArrow;
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> frame_;
+  SdlTranslation translation_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> CreateSdlWindow(EventQueue* queue) {
+  return std::unique_ptr<WindowBackend>(new (std::nothrow) SdlWindow(queue));
+}
+
+}  // namespace vxm
