@@ -363,6 +363,11 @@ TEST_F(AmfSerializerTest, HugeCountsDoNotRunAway) {
 
 TEST_F(AmfSerializerTest, ObjectsPastTheSixteenBitIndexAreWrittenInFullAgain) {
   constexpr int kObjects = 65537;  // indices 1 .. 65537 (the array itself is 0)
+  // Under the collector's stress mode (a marking step at every allocation)
+  // the objects are made and read back without it, which would take many
+  // minutes; the writer's reference table of all of them lives under it.
+  const GcStressMode stress = GcStressSettings();
+  gc_->SetStress(GcStressMode{});
   ScriptObject* list = NewObject(kClassArray);
   std::vector<ScriptObject*> made;
   for (int i = 0; i < kObjects; ++i) {
@@ -374,7 +379,9 @@ TEST_F(AmfSerializerTest, ObjectsPastTheSixteenBitIndexAreWrittenInFullAgain) {
   list->PutProperty(rt(), rt().InternIndex(kObjects), Obj(made[0]), 0);
   list->PutProperty(rt(), rt().InternIndex(kObjects + 1), Obj(made[kObjects - 1]), 0);
   list->SetLength(rt(), kObjects + 2, true);
+  gc_->SetStress(stress);
   Bytes bytes = Write(Obj(list), true);
+  gc_->SetStress(GcStressMode{});
   // The last two elements: a reference to index 1, then the object at 65537 in full.
   EXPECT_EQ(Bytes(bytes.end() - 7, bytes.end()), (Bytes{0x07, 0x00, 0x01, 0x03, 0x00, 0x00, 0x09}));
   ScriptValue back = Read(bytes);
