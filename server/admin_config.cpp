@@ -73,7 +73,7 @@ enum Key {
   kAutoUpdateDisable, kAutoUpdateInterval, kAutoUpdateVersionUrl, kCodeSignRootCert, kDisableProductDownload,
   kCodeSignLogFile, kProductDownloadBaseUrl, kLocalStorageLimit, kLegacyDomainMatching, kWindowlessDisable,
   kLocalFileLegacyAction, kAllowUserLocalTrust, kConvert8kAnd16kAudio, kDumpGcStats, kDisableIncrementalGc,
-  kThirdPartyStorage, kScriptStuckTimeout, kKeyCount,
+  kThirdPartyStorage, kScriptStuckTimeout, kHeapLimit, kKeyCount,
 };
 
 // In the order they are tried: the first that starts the entry wins.
@@ -82,7 +82,7 @@ constexpr const char* kKeyNames[kKeyCount] = {
     "AutoUpdateDisable", "AutoUpdateInterval", "AutoUpdateVersionUrl", "CodeSignRootCert", "DisableProductDownload",
     "CodeSignLogFile", "ProductDownloadBaseUrl", "LocalStorageLimit", "LegacyDomainMatching", "WindowlessDisable",
     "LocalFileLegacyAction", "AllowUserLocalTrust", "Convert8kAnd16kAudio", "DumpGCStats", "DisableIncrementalGC",
-    "ThirdPartyStorage", "ScriptStuckTimeout",
+    "ThirdPartyStorage", "ScriptStuckTimeout", "HeapLimit",
 };
 
 bool IsSubdomainText(const std::string& text) {
@@ -147,6 +147,12 @@ void ApplyLine(const char* entry, const char* end, PlayerGlobals* globals) {
     case kScriptStuckTimeout: {
       const int64_t ms = int64_t(ParseNumber(value, end)) * 1000;
       s.scriptStuckTimeoutMs = int32_t(ms > INT32_MAX ? INT32_MAX : ms < INT32_MIN ? INT32_MIN : ms);
+      return;
+    }
+    case kHeapLimit: {
+      // Megabytes of each player's collected heap; 0 or less keeps the default.
+      const int32_t mb = ParseNumber(value, end);
+      s.heapLimitMb = mb > 0 ? mb : 0;
       return;
     }
     default: return;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "core/memory/garbage_collector.h"
+#include "core/memory/page_heap.h"
+#include "player/player.h"
 #include "player/player_globals.h"
 #include "server/admin_config.h"
 #include "tests/server/script_movie.h"
@@ -76,6 +79,8 @@ TEST_F(AdminConfigTest, EveryKeyIsParsedAndStored) {
       {"ThirdPartyStorage=false", &AdminSettings::thirdPartyStorage, 2},
       {"ThirdPartyStorage=1", &AdminSettings::thirdPartyStorage, 1},
       {"ScriptStuckTimeout=30", &AdminSettings::scriptStuckTimeoutMs, 30000},
+      {"HeapLimit=512", &AdminSettings::heapLimitMb, 512},
+      {"HeapLimit=-5", &AdminSettings::heapLimitMb, 0},
       // Comments, and keys that do not start their entry.
       {"# AVHardwareDisable=1", &AdminSettings::avHardwareDisable, 0},
       {"x AVHardwareDisable=1", &AdminSettings::avHardwareDisable, 0},
@@ -117,6 +122,19 @@ TEST_F(AdminConfigTest, ProductDownloadSectionsAccumulate) {
   none.Acquire();
   EXPECT_EQ(GetProductDownloadUrl(none, "alpha"), "");
   none.Release();
+}
+
+// HeapLimit (MB) is the ceiling of the collected heap of each player made
+// afterwards; without it the ceiling is a quarter of the machine's memory.
+TEST_F(AdminConfigTest, HeapLimitBecomesEachPlayersHeapCeiling) {
+  Apply("HeapLimit=64\n");
+  Player limited(&globals_);
+  ASSERT_TRUE(limited.Init());
+  EXPECT_EQ(limited.collector()->pageLimit(), size_t(64) * 1024 * 1024 / kPageSize);
+  globals_.settings.heapLimitMb = 0;
+  Player unlimited(&globals_);
+  ASSERT_TRUE(unlimited.Init());
+  EXPECT_GT(unlimited.collector()->pageLimit(), limited.collector()->pageLimit());
 }
 
 TEST_F(AdminConfigTest, FileIsReadWhenItCanBeOpened) {
