@@ -15,6 +15,8 @@ class PlayerStorage {
   // Reset and end of the player: every object is written (without asking)
   // and dropped, open questions go.
   virtual void Reset() = 0;
+  // A local path the user's settings trust (its movies play localTrusted).
+  virtual bool IsTrustedPath(const char* posixPath) = 0;
 };
 
 }  // namespace vxm

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory/garbage_collector.h"
 #include "platform/system/storage_files.h"
 #include "player/player_globals.h"
 
@@ -142,7 +143,11 @@ void ApplyLine(const char* entry, const char* end, PlayerGlobals* globals) {
     case kAllowUserLocalTrust: s.allowUserLocalTrust = ParseBool(value, end); return;
     case kConvert8kAnd16kAudio: s.convert8kAnd16kAudio = ParseBool(value, end); return;
     case kDumpGcStats: s.dumpGcStats = ParseBool(value, end); return;
-    case kDisableIncrementalGc: s.disableIncrementalGc = ParseBool(value, end); return;
+    case kDisableIncrementalGc:
+      // The collector's switch is process-wide: the last file read decides.
+      s.disableIncrementalGc = ParseBool(value, end);
+      SetIncrementalCollection(s.disableIncrementalGc == 0);
+      return;
     case kThirdPartyStorage: s.thirdPartyStorage = ParseBool(value, end) ? 1 : 2; return;
     case kScriptStuckTimeout: {
       const int64_t ms = int64_t(ParseNumber(value, end)) * 1000;

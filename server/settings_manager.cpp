@@ -1,6 +1,9 @@
 #include "server/settings_manager.h"
 
+#include "core/memory/mem_alloc.h"
 #include "core/script/conversions.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "core/script/security_scope.h"
 #include "player/security/security_scopes.h"
 #include "player/movie/sprite.h"
@@ -8,6 +11,7 @@
 #include "player/security/security_registry.h"
 #include "player/player_globals.h"
 #include "server/storage_services.h"
+#include "server/trust_files.h"
 
 namespace vxm {
 
@@ -147,6 +151,30 @@ bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimi
   }
   if (answer != "klimit") head.state = SettingsRequest::kAnswered;
   return true;
+}
+
+void SettingsManager::LoadTrustedPaths() {
+  trustLoaded_ = true;
+  Player& player = services_.player;
+  store.InitGlobals();
+  SystemScriptScope scope(player);
+  const ScriptValue list = store.GetSetting("", "trustedPaths");
+  if (!list.IsObject() || list.Object() == nullptr) return;
+  PropIterator it;
+  it.Init(list.Object(), false);
+  while (PropEntry* entry = it.Next()) {
+    if (entry->IsFree() || entry->HasAttr(kAttrDontEnum)) continue;
+    char* name = entry->NameString()->ToUtf8Copy();
+    std::string path;
+    if (name != nullptr && NormalizeTrustPath(name, &path)) trustedPaths_.insert(trustedPaths_.begin(), path);
+    MemFree(name);
+  }
+}
+
+bool SettingsManager::IsTrustedPath(const std::string& posixPath) {
+  if (!trustLoaded_) LoadTrustedPaths();
+  std::string path;
+  return NormalizeTrustPath(posixPath, &path) && MatchTrustList(path, trustedPaths_);
 }
 
 void SettingsManager::Reset() {

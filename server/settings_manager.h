@@ -56,6 +56,11 @@ class SettingsManager {
   // request ends with any answer, a panel with "ok". False when no request
   // is shown.
   bool AnswerShownRequest(const std::string& answer, double klimitKb);
+  // The local paths the user trusts (the global "trustedPaths", each
+  // property name a path or file URL), read once per player: true for one of
+  // them or a path below one.
+  bool IsTrustedPath(const std::string& posixPath);
+
   // Open questions go, the decisions of this run are forgotten.
   void Reset();
 
@@ -69,8 +74,11 @@ class SettingsManager {
 
  private:
   void AnswerStorage(const SettingsRequest& request);
+  void LoadTrustedPaths();
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
+  std::vector<std::string> trustedPaths_;
+  bool trustLoaded_ = false;
 };
 
 }  // namespace vxm

@@ -27,6 +27,7 @@ class StorageServices : public PlayerStorage, public GlobalSettingsStore {
   void ServiceFrame() override;
   void ServiceDialog() override;
   void Reset() override;
+  bool IsTrustedPath(const char* posixPath) override { return settings.IsTrustedPath(posixPath); }
 
   // The sandbox's global settings, kept in the settings store.
   bool SetText(const char* name, const char* value) override;

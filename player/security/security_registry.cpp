@@ -7,6 +7,7 @@
 #include "player/security/access_request.h"
 #include "net/file_url_paths.h"
 #include "net/security_domains.h"
+#include "player/player.h"
 #include "player/player_globals.h"
 
 namespace vxm {
@@ -303,6 +304,10 @@ bool SecurityRegistry::IsTrustedLocalPath(const UrlString& url) const {
     };
     if (below(globals_->systemTrust)) return true;
     if (globals_->settings.allowUserLocalTrust != 0 && below(globals_->userTrust)) return true;
+  }
+  // The paths the user trusts in the settings.
+  if (player_ != nullptr && player_->storage() != nullptr && player_->storage()->IsTrustedPath(path.Data())) {
+    return true;
   }
   for (const UrlString& trusted : trusted_) {
     StringBuffer root;

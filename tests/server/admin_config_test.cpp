@@ -18,7 +18,10 @@ namespace {
 class AdminConfigTest : public ::testing::Test {
  protected:
   void SetUp() override { globals_.Acquire(); }
-  void TearDown() override { globals_.Release(); }
+  void TearDown() override {
+    globals_.Release();
+    SetIncrementalCollection(true);
+  }
   AdminSettings& Apply(const std::string& text) {
     ApplyAdminConfig(text.data(), text.size(), &globals_);
     return globals_.settings;
@@ -135,6 +138,16 @@ TEST_F(AdminConfigTest, HeapLimitBecomesEachPlayersHeapCeiling) {
   Player unlimited(&globals_);
   ASSERT_TRUE(unlimited.Init());
   EXPECT_GT(unlimited.collector()->pageLimit(), limited.collector()->pageLimit());
+}
+
+// DisableIncrementalGC turns the collector's process-wide switch off; a later
+// file saying false turns it on again.
+TEST_F(AdminConfigTest, DisableIncrementalGcSwitchesTheCollector) {
+  ASSERT_TRUE(IncrementalCollection());
+  Apply("DisableIncrementalGC=true\n");
+  EXPECT_FALSE(IncrementalCollection());
+  Apply("DisableIncrementalGC=0\n");
+  EXPECT_TRUE(IncrementalCollection());
 }
 
 TEST_F(AdminConfigTest, FileIsReadWhenItCanBeOpened) {

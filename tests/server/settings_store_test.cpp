@@ -15,6 +15,7 @@
 #include "server/storage_services.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
+#include "tests/tools/run_in_process.h"
 
 namespace vxm {
 namespace {
@@ -130,6 +131,42 @@ TEST_F(SettingsStoreTest, SettingsLiveInTheReservedAreaOfTheProductFolder) {
   const std::string file = folders_.data() + "/vexil/vexil.invalid/support/vexilplayer/sys/settings.sol";
   EXPECT_TRUE(StorageFileSize(file.c_str(), &size)) << file;
   EXPECT_GT(size, 100u);
+  NewPlayer();
+}
+
+// The local paths the user trusts (property names of the global
+// "trustedPaths") make the movies at and below them localTrusted in the next
+// run; a neighbouring folder and other files stay localWithFile.
+TEST_F(SettingsStoreTest, TrustedPathsDecideTheSandboxOfLocalMovies) {
+  const std::string base = folders_.path();
+  ASSERT_EQ(std::system(("mkdir -p '" + base + "/trusted/sub' '" + base + "/trustedx'").c_str()), 0);
+  ScriptValue list = ScriptValue::Undefined();
+  ASSERT_TRUE(list.AssignNewObject(*player_));
+  ASSERT_TRUE(list.Object()->PutBoolByName(*player_, (base + "/trusted").c_str(), true));
+  ASSERT_TRUE(list.Object()->PutBoolByName(*player_, ("file://" + base + "/one.vxm").c_str(), true));
+  store().SetSetting("", "trustedPaths", list, true);
+  list.Clear();
+  delete player_;
+  player_ = nullptr;
+
+  const tools::Bytes movie =
+      test::ScriptMovie({"Push \"System\"\nReadVariable\nPush \"security\"\nReadMember\n"
+                         "Push \"sandboxType\"\nReadMember\nTrace\nStop\n"});
+  const struct {
+    const char* path;
+    const char* sandbox;
+  } cases[] = {
+      {"/trusted/m.vxm", "localTrusted"},  {"/trusted/sub/m.vxm", "localTrusted"},
+      {"/one.vxm", "localTrusted"},        {"/trustedx/m.vxm", "localWithFile"},
+      {"/two.vxm", "localWithFile"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = base + c.path;
+    test::WriteFile(path, movie);
+    const tools::RunResult r = tools::RunTool({"--trace", "--frames", "2", path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "trace: " + std::string(c.sandbox) + "\n") << c.path;
+  }
   NewPlayer();
 }
 

@@ -164,6 +164,9 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     player->ApplyHeapLimit();
   }
   player->SetClock(kClockStart);
+  // The settings store takes the sandbox's settings from the start, and the
+  // paths the user trusts decide the movie's sandbox.
+  StorageServices* storage = StorageServices::Of(*player);
   // As in the window program: level 0 opens the movie by the absolute file
   // URL of its path, which is then the movie's URL (its security context is
   // bound to it) and the base of the relative URLs it loads. A movie found
@@ -178,9 +181,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   if (options.socketPolicyPort != 0) {
     if (PolicyLoader* policies = player->policyLoader()) policies->SetMasterSocketConnectPort(int32_t(options.socketPolicyPort));
   }
-  // The settings store takes the sandbox's settings from the start; a script
-  // that answers the settings dialog shows its questions.
-  StorageServices* storage = StorageServices::Of(*player);
+  // A script that answers the settings dialog shows its questions.
   for (const HeadlessEvent& event : events) {
     if (event.kind != HeadlessEvent::kSettings || storage == nullptr) continue;
     storage->settings.UseScriptedAnswers(true);
