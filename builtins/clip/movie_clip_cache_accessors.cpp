@@ -54,15 +54,24 @@ void GetScrollRect(NativeCall* call, CachedBitmap* cache) {
 void SetScrollRect(NativeCall* call, DisplayObject* object, CachedBitmap* cache) {
   ScriptValue arg = call->argc >= 1 ? call->argv[0].LookThrough() : ScriptValue::Undefined();
   if (arg.IsObject()) {
+    const bool had = (cache->requestedFlags & kCacheScrollRect) != 0;
     cache->requestedFlags |= kCacheScrollRect;
     call->player->displayList().needsUpdate = true;
     ScriptRectRecord rect;
     // A missing member leaves the bit set and the previous rectangle.
     if (!ReadRectObject(*call->player, arg, &rect)) return;
+    const int32_t width = static_cast<int32_t>(int64_t{rect.width} * 20);
+    const int32_t height = static_cast<int32_t>(int64_t{rect.height} * 20);
+    const bool resized = !had || width != cache->scrollWidth || height != cache->scrollHeight;
     cache->scrollX = static_cast<int32_t>(int64_t{rect.x} * 20);
     cache->scrollY = static_cast<int32_t>(int64_t{rect.y} * 20);
-    cache->scrollWidth = static_cast<int32_t>(int64_t{rect.width} * 20);
-    cache->scrollHeight = static_cast<int32_t>(int64_t{rect.height} * 20);
+    cache->scrollWidth = width;
+    cache->scrollHeight = height;
+    if (!resized) {
+      // Only scrolled: the cache shifts its pixels where it can.
+      object->Invalidate();
+      return;
+    }
   } else {
     cache->requestedFlags &= ~uint32_t{kCacheScrollRect};
   }

@@ -128,6 +128,15 @@ void DisplayObject::GetBoundsRecursive(const SMatrix& parentMatrix, SRect* out, 
       SMatrix::Concat(&own, &parent, &m);
     }
     SRect content;
+    if (SRect scroll; o->GetScrollRect(&scroll)) {
+      // Only the scroll rectangle shows.
+      if (scroll.xmax > scroll.xmin && scroll.ymax > scroll.ymin) {
+        SRect r;
+        SMatrix::TransformRect(m, {0, scroll.xmax - scroll.xmin, 0, scroll.ymax - scroll.ymin}, &r);
+        SRect::Union(*out, r, out);
+      }
+      continue;
+    }
     DrawingCommands* commands = DrawsCommands(o->kind()) ? o->GetDrawingCommands() : nullptr;
     if (edgeBounds) {
       content = o->GetOwnBounds(false);
@@ -153,10 +162,7 @@ void DisplayObject::GetBounds(SRect* out, bool toStage, bool edgeBounds) {
   SMatrix m;
   SMatrix::SetIdentity(&m, Version8Rules());
   if (toStage) {
-    for (DisplayObject* a = parent; a != nullptr && a->parent != nullptr; a = a->parent) {
-      SMatrix own = a->matrix, acc = m;
-      SMatrix::Concat(&acc, &own, &m);
-    }
+    for (DisplayObject* a = parent; a != nullptr && a->parent != nullptr; a = a->parent) a->ConcatAsAncestor(&m);
     if (displayList != nullptr) {
       SMatrix stage = displayList->stageMatrix, acc = m;
       SMatrix::Concat(&acc, &stage, &m);
@@ -180,10 +186,7 @@ void DisplayObject::GetStageBounds(SRect* out, bool local) {
   // G: the object's and its ancestors' matrices, then the stage's.
   SMatrix g;
   SMatrix::SetIdentity(&g, Version8Rules());
-  for (const DisplayObject* a = this; a != nullptr && a->parent != nullptr; a = a->parent) {
-    SMatrix acc = g, own = a->matrix;
-    SMatrix::Concat(&acc, &own, &g);
-  }
+  for (const DisplayObject* a = this; a != nullptr && a->parent != nullptr; a = a->parent) a->ConcatAsAncestor(&g);
   {
     SMatrix acc = g, stage = displayList->stageMatrix;
     SMatrix::Concat(&acc, &stage, &g);

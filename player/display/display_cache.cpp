@@ -2,8 +2,11 @@
 // are drawn into, kept up to date by the tree update, and the drawing of
 // their subtree into the cache (where it changed), through the filters and
 // into the parent raster as a bitmap.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "player/movie/character.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/display/display_walk.h"
@@ -44,6 +47,48 @@ SRect ToContentPixels(const SRect& r, const SPoint& origin, int factor, int32_t 
   return out;
 }
 
+// The pixel shift (device pixels) of a cache's content when its scroll
+// rectangle moved from `before` to `after` (twips, same size) under the
+// matrix m; false when it is not a whole number of pixels (or either is
+// missing).
+bool ScrollShiftOf(const SMatrix& m, const SRect& before, const SRect& after, int factor, SPoint* shift) {
+  if (before.IsEmpty() || after.IsEmpty() || before.Width() != after.Width() || before.Height() != after.Height()) {
+    return false;
+  }
+  const int64_t vx = int64_t(before.xmin) - after.xmin, vy = int64_t(before.ymin) - after.ymin;
+  if (vx < INT32_MIN || vx > INT32_MAX || vy < INT32_MIN || vy > INT32_MAX) return false;
+  SPoint delta;
+  SMatrix::DeltaTransformPoint(m, {int32_t(vx), int32_t(vy)}, &delta);
+  const int32_t f = factor > 0 ? factor : 1;
+  if (delta.x % f != 0 || delta.y % f != 0) return false;
+  *shift = {delta.x / f, delta.y / f};
+  return true;
+}
+
+// The content pixels (w x h) to draw again after a shift by whole pixels:
+// those shifted in from outside the content or from outside the visible
+// area (parent-surface units, the scroll clip's, partly covered pixels
+// included).
+int UncoveredStrips(const SPoint& shift, const SRect& area, const SPoint& origin, int factor, int32_t w, int32_t h,
+                    SRect strips[2]) {
+  const int64_t f = factor > 0 ? factor : 1;
+  auto pixel = [f](int64_t v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
+  int64_t x0 = 0, x1 = w, y0 = 0, y1 = h;
+  if (!area.IsEmpty()) {
+    x0 = pixel(int64_t(area.xmin) - origin.x) + 1;
+    y0 = pixel(int64_t(area.ymin) - origin.y) + 1;
+    x1 = pixel(int64_t(area.xmax) - origin.x);
+    y1 = pixel(int64_t(area.ymax) - origin.y);
+  }
+  auto clamp = [](int64_t v, int32_t limit) { return int32_t(v < 0 ? 0 : v > limit ? limit : v); };
+  int n = 0;
+  if (shift.x > 0) strips[n++] = {0, clamp(std::max<int64_t>(x0, 0) + shift.x, w), 0, h};
+  if (shift.x < 0) strips[n++] = {clamp(std::min<int64_t>(x1, w) + shift.x, w), w, 0, h};
+  if (shift.y > 0) strips[n++] = {0, w, 0, clamp(std::max<int64_t>(y0, 0) + shift.y, h)};
+  if (shift.y < 0) strips[n++] = {0, w, clamp(std::min<int64_t>(y1, h) + shift.y, h), h};
+  return n;
+}
+
 }  // namespace
 
 bool DisplayObject::MovesCacheWhole(const SMatrix& m) const {
@@ -52,6 +97,10 @@ bool DisplayObject::MovesCacheWhole(const SMatrix& m) const {
       (cache->stateFlags & (kCacheRedraw | kCacheFiltersChanged)) != 0) {
     return false;
   }
+  // A new scroll offset moves the descendants within the cache.
+  SRect scroll;
+  if (!GetScrollRect(&scroll)) scroll.SetEmpty();
+  if (!(scroll == cache->builtScroll)) return false;
   const SMatrix& old = cache->updateMatrix;
   const int64_t f = surface != nullptr && surface->raster.factor > 0 ? surface->raster.factor : 1;
   return m.a == old.a && m.b == old.b && m.c == old.c && m.d == old.d && m.mode == old.mode &&
@@ -158,6 +207,15 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
                f != cache->builtFactor || !(fraction == cache->builtFraction) ||
                (cache->stateFlags & (kCacheRedraw | kCacheFiltersChanged)) != 0;
   for (int i = 0; i < 5; ++i) whole = whole || linear[i] != cache->builtMatrix[i];
+  // A scroll offset moved by whole device pixels shifts the pixels and draws
+  // only the strips uncovered (the object's own drawing does not shift).
+  SRect scroll;
+  if (!GetScrollRect(&scroll)) scroll.SetEmpty();
+  SPoint shift{0, 0};
+  if (!whole && !(scroll == cache->builtScroll)) {
+    whole = !ScrollShiftOf(state.matrix, cache->builtScroll, scroll, f, &shift) ||
+            (kind() != kCharSprite && kind() != kCharLoadedMovie) || GetDrawingCommands() != nullptr;
+  }
   bool failed = false;
   if (cache->EnsureContent(w, h, &failed)) whole = true;
   if (failed) {
@@ -168,11 +226,19 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
   FilterScale(state.matrix, f, cache->filterScale);
 
   // The parts to draw again, in content pixels.
-  SRect parts[DirtyRects::kMax];
+  SRect parts[DirtyRects::kMax + 2];
   int count = 0;
   if (whole) {
     parts[count++] = {0, w, 0, h};
   } else {
+    if (shift.x != 0 || shift.y != 0) {
+      if (cache->ShiftContent(shift.x, shift.y)) {
+        count = UncoveredStrips(shift, cache->areaBounds, cache->origin, f, w, h, parts);
+      } else {
+        parts[count++] = {0, w, 0, h};
+      }
+    }
+    cache->builtScroll = scroll;
     for (int i = 0; i < cache->dirtyCount; ++i) {
       const SRect p = ToContentPixels(cache->dirtyRects[i], cache->origin, f, w, h);
       if (!p.IsEmpty()) parts[count++] = p;
@@ -209,6 +275,7 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
     cache->builtFactor = f;
     for (int i = 0; i < 5; ++i) cache->builtMatrix[i] = linear[i];
     cache->builtFraction = fraction;
+    cache->builtScroll = scroll;
     cache->builtFlags = cache->requestedFlags;
   }
   cache->origin = origin;

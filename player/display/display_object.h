@@ -157,6 +157,29 @@ class DisplayObject : public GcObject, public DrawingOwner {
   // The object and its descendants into the raster of its own cache.
   void RenderCacheContent(RasterContext* raster, const RenderState& parentState);
 
+  // --- scroll rectangle and opaque background ---
+  // The scroll rectangle in own coordinates (twips) when one is set and the
+  // object is no mask.
+  bool GetScrollRect(SRect* rect) const;
+  // The object's opaque background is asked for (and it is no mask).
+  bool HasOpaqueBackground() const;
+  // m (the object's own matrix under its parent's) as the matrix its
+  // content and children are drawn under: the scroll offset comes off first.
+  void ScrollMatrix(SMatrix* m) const;
+  // acc (a descendant's matrix up to this object's content) on through this
+  // object: the scroll offset, then the object's own matrix.
+  void ConcatAsAncestor(SMatrix* acc) const;
+  // Whether `point` lies inside the scroll rectangle under `scrolled` (the
+  // matrix of ScrollMatrix); true without one.
+  bool InsideScrollRect(const SMatrix& scrolled, const SPoint& point) const;
+  // The corners, under m (the object's own matrix under its parent's), of
+  // the area its background and scroll clip cover: the scroll rectangle,
+  // else the subtree's bounds in own coordinates. False when empty.
+  bool GetAreaCorners(const SMatrix& m, SPoint corners[4]);
+  // The tree update of an object with a background or scroll clip: the old
+  // and new areas are invalidated in its surface when it changed or `self`.
+  void UpdateAreaBounds(const SMatrix& m, bool self);
+
   // Lets go of the mask partner and releases what the object owns (render
   // data, drawing commands, character, name, cache, private extras). Safe to
   // repeat; the record itself stays for the collector.

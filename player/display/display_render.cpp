@@ -12,6 +12,7 @@
 #include "player/display/render_state.h"
 #include "player/display/scale9_mapper.h"
 #include "player/movie/shape_parser.h"
+#include "render/display/cached_bitmap.h"
 #include "render/raster/blend_modes.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_context.h"
@@ -178,8 +179,27 @@ class Traversal {
         f->state.colorTransform.SetIdentity();
       }
     }
+    AddAreaQuads(*f);
     RenderOwnContent(*f);
     f->nextChild = o->firstChild;
+  }
+
+  // The opaque background and the scroll clip of an object, drawn directly
+  // or as the root of its own cache (whose whole pixels reach past them);
+  // then the state takes the scroll offset.
+  void AddAreaQuads(RenderFrame& f) {
+    DisplayObject* o = f.object;
+    CachedBitmap* cache = o->extras().cacheSurface;
+    SRect scroll;
+    const bool scrolls = o->GetScrollRect(&scroll), opaque = o->HasOpaqueBackground();
+    if (cache == nullptr || (!scrolls && !opaque) || o->displayList == nullptr) return;
+    const SMatrix m = f.state.matrix;
+    o->ScrollMatrix(&f.state.matrix);
+    SPoint corners[4];
+    if (!o->GetAreaCorners(m, corners)) return;
+    EdgeOwner* owner = &o->displayList->edgeOwner;
+    if (scrolls) f.clip = cache->AddScrollClip(raster_, owner, corners, f.clip);
+    if (opaque) cache->AddOpaqueQuad(raster_, owner, corners, f.clip, f.state.layers.count > 0 ? &f.state.layers : nullptr);
   }
 
   void RenderOwnContent(RenderFrame& f) {
@@ -292,8 +312,7 @@ void DisplayObject::UnionEdgeBoundsTree(SRect* rect) const {
 void DisplayObject::GetGlobalMatrix(RenderState* out, bool /*skipCaches*/) const {
   out->SetIdentity(Version8Rules());
   for (const DisplayObject* a = parent; a != nullptr && a->parent != nullptr; a = a->parent) {
-    SMatrix acc = out->matrix;
-    ConcatInto(acc, a->matrix, &out->matrix);
+    a->ConcatAsAncestor(&out->matrix);
   }
   if (displayList != nullptr) {
     SMatrix acc = out->matrix;
@@ -304,8 +323,7 @@ void DisplayObject::GetGlobalMatrix(RenderState* out, bool /*skipCaches*/) const
 bool DisplayObject::GetConcatenatedState(RenderState* out, SPoint* /*point*/) const {
   out->SetIdentity(Version8Rules());
   for (const DisplayObject* a = parent; a != nullptr; a = a->parent) {
-    SMatrix acc = out->matrix;
-    ConcatInto(acc, a->matrix, &out->matrix);
+    a->ConcatAsAncestor(&out->matrix);
     SColorTransform outer = a->extras().colorTransform;
     outer.Concat(out->colorTransform);
     out->colorTransform = outer;

@@ -63,6 +63,8 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
     if (e.inherited == 0 && (o->flags & (kObjDirty | kObjDescendantDirty)) == 0) continue;
     SMatrix own = o->matrix, parentMatrix = e.parent, m;
     SMatrix::Concat(&own, &parentMatrix, &m);
+    SMatrix content = m;  // what the object's content and children are drawn under
+    o->ScrollMatrix(&content);
     uint32_t out = e.inherited | (o->flags & (kObjDirty | kObjPlacementChanged));
     const bool self = e.inherited != 0 || (o->flags & kObjDirty) != 0;
     const bool ownChange = (o->flags & kObjDirty) != 0;
@@ -74,7 +76,7 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
         o->flags &= ~kObjInRasterContext;
       }
       o->surface = o->GetDrawSurface();
-      o->GetTransformedContentBounds(m, &o->bounds);
+      o->GetTransformedContentBounds(content, &o->bounds);
       if ((o->flags & kObjVisible) == 0) out |= kUpdateAncestorInvisible;
       if ((out & kUpdateAncestorInvisible) == 0 && o->surface != nullptr) o->surface->InvalidateRect(o->bounds, true);
       o->flags &= ~(kObjDirty | kObjDescendantDirty | kObjPlacementChanged);
@@ -87,6 +89,7 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
       o->flags &= ~(kObjDescendantDirty | kObjPlacementChanged);
     }
     if (CachedBitmap* cache = o->extras().cacheSurface) {
+      o->UpdateAreaBounds(m, self);
       const bool before = o->DrawsThroughCache();
       if (self && before && !descendantDirty && !(ownChange && ChangesOwnDrawing(o)) && o->MovesCacheWhole(m)) {
         // A whole-pixel move that keeps the cache's pixels: the descendants
@@ -110,7 +113,7 @@ void DisplayObject::UpdateTree(const RenderState& state, uint32_t inherited) {
     for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
       Entry* next = stack.Push();
       if (next == nullptr) break;
-      *next = {child, m, out, nullptr};
+      *next = {child, content, out, nullptr};
     }
   }
 }

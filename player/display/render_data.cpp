@@ -40,8 +40,9 @@ void DisplayObject::FreeRenderData() {
     renderRecords = nullptr;
   }
   if (CachedBitmap* cache = extras().cacheSurface) {
-    if (displayList == nullptr) cache->edgeOwner = nullptr;  // its edges went with the list's allocator
+    if (displayList == nullptr) cache->ForgetEdges();  // its edges went with the list's allocator
     cache->FreeQuad();
+    cache->FreeAreaQuads();
   }
 }
 

@@ -30,6 +30,7 @@ constexpr uint32_t kButtonEventMask = 0x3FC00;
 void LocalState(const DisplayObject* o, const RenderState& parent, RenderState* out) {
   SMatrix own = o->matrix, outer = parent.matrix;
   SMatrix::Concat(&own, &outer, &out->matrix);
+  o->ScrollMatrix(&out->matrix);
   out->colorTransform = parent.colorTransform;
   out->colorTransform.Concat(o->extras().colorTransform);
 }
@@ -196,6 +197,7 @@ void DisplayObject::HitTestContent(DisplayObject** out, const RenderState& state
     if (!PassesScriptMask(o, point)) return;
     RenderState local;
     LocalState(o, parentState, &local);
+    if (!o->InsideScrollRect(local.matrix, point)) return;  // scrolled out of sight
     const SRect saved = o->bounds;
     o->GetTransformedContentBounds(local.matrix, &o->bounds);
     if (o->HitTestShape(local, nullptr, point, false)) *out = o;
@@ -274,6 +276,7 @@ void DisplayObject::FindMouseTarget(const SPoint& point, DisplayObject** out, co
     if (!PassesScriptMask(o, point)) return;
     RenderState local;
     LocalState(o, parentState, &local);
+    if (!o->InsideScrollRect(local.matrix, point)) return;  // scrolled out of sight
     // A selectable text field is the target anywhere inside its bounds, a
     // field that is not selectable only over a link.
     if (void* field = TextFieldOf(o); field != nullptr && !inMask) {

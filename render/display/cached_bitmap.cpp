@@ -1,5 +1,6 @@
 #include "render/display/cached_bitmap.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/memory/mem_alloc.h"
@@ -24,6 +25,7 @@ CachedBitmap::CachedBitmap(RasterTables* tables, void* owner, void* player) : Di
 
 CachedBitmap::~CachedBitmap() {
   ReleaseContent();
+  FreeAreaQuads();
   filters.Clear();
 }
 
@@ -166,6 +168,73 @@ void CachedBitmap::FreeQuad() {
   quadFill_ = nullptr;
 }
 
+bool CachedBitmap::MakeAreaQuad(AreaQuad* quad, RasterContext* r, EdgeOwner* owner, const SPoint corners[4],
+                                int kind) {
+  FreeAreaQuad(quad);
+  if (r == nullptr || owner == nullptr) return false;
+  quad->fill = new (std::nothrow) FillRecord(r);
+  if (quad->fill == nullptr) return false;
+  FillRecord* fill = quad->fill;
+  if (kind == kFillSolid) {
+    fill->AllocKindData(kFillSolid);
+    fill->colour = LaneColor::Make(opaqueColor >> 16 & 0xFF, opaqueColor >> 8 & 0xFF, opaqueColor & 0xFF, 255);
+  } else {
+    fill->kind = uint8_t(kind);
+    fill->transparent = 1;
+  }
+  if (r->surface != nullptr) fill->Prepare();
+  quad->owner = owner;
+  quad->edges = BuildQuadEdges(owner, fill, corners);
+  if (quad->edges == nullptr) {
+    FreeAreaQuad(quad);
+    return false;
+  }
+  return true;
+}
+
+void CachedBitmap::FreeAreaQuad(AreaQuad* quad) {
+  if (quad->edges != nullptr && quad->owner != nullptr) FreeEdgeChain(quad->owner, quad->edges);
+  quad->edges = nullptr;
+  if (quad->fill != nullptr) {
+    quad->fill->Release();
+    delete quad->fill;
+  }
+  quad->fill = nullptr;
+}
+
+void CachedBitmap::AddOpaqueQuad(RasterContext* r, EdgeOwner* owner, const SPoint corners[4], FillRecord* clip,
+                                 LayerStack* layers) {
+  if (MakeAreaQuad(&opaqueQuad_, r, owner, corners, kFillSolid)) r->AddObject(opaqueQuad_.edges, opaqueQuad_.fill, clip, layers);
+}
+
+FillRecord* CachedBitmap::AddScrollClip(RasterContext* r, EdgeOwner* owner, const SPoint corners[4],
+                                        FillRecord* clip) {
+  if (!MakeAreaQuad(&clipQuad_, r, owner, corners, kFillClipMask)) return clip;
+  r->AddObject(clipQuad_.edges, clipQuad_.fill, clip != nullptr ? clip : kClipMaskChainEnd, nullptr);
+  return clipQuad_.fill;
+}
+
+void CachedBitmap::FreeAreaQuads() {
+  FreeAreaQuad(&opaqueQuad_);
+  FreeAreaQuad(&clipQuad_);
+}
+
+bool CachedBitmap::ShiftContent(int32_t dx, int32_t dy) {
+  const int32_t w = contentWidth, h = contentHeight;
+  const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+  if (content == nullptr || content->bits == nullptr || ax >= w || ay >= h) return false;
+  const size_t rowBytes = size_t(content->rowBytes), moved = size_t(w - ax) * 4;
+  const int32_t fromX = dx < 0 ? ax : 0, toX = dx > 0 ? ax : 0;
+  // Rows in the order that never overwrites a row still to be read.
+  for (int32_t i = 0; i < h - ay; ++i) {
+    const int32_t to = dy > 0 ? h - 1 - i : i;
+    const int32_t from = to - dy;
+    std::memmove(content->bits + size_t(to) * rowBytes + size_t(toX) * 4,
+                 content->bits + size_t(from) * rowBytes + size_t(fromX) * 4, moved);
+  }
+  return true;
+}
+
 void CachedBitmap::ReleaseContent() {
   FreeQuad();
   delete content;
@@ -173,6 +242,7 @@ void CachedBitmap::ReleaseContent() {
   content = output = nullptr;
   contentWidth = contentHeight = 0;
   contentValid = false;
+  builtScroll.SetEmpty();
   outputBounds.SetEmpty();
   subtreeBounds.SetEmpty();
   updated = false;

@@ -87,6 +87,28 @@ class CachedBitmap : public DisplaySurface {
                    FillRecord* clip, LayerStack* layers);
   // Frees the quad of the last AddToRaster (after the raster has painted).
   void FreeQuad();
+
+  // The opaque background as a solid quad (corners in raster units of
+  // `raster`), inside `clip`.
+  void AddOpaqueQuad(RasterContext* raster, EdgeOwner* owner, const SPoint corners[4], FillRecord* clip,
+                     LayerStack* layers);
+  // The scroll rectangle's quad as a clip inside `clip`; the new clip level,
+  // or `clip` when none could be made.
+  FillRecord* AddScrollClip(RasterContext* raster, EdgeOwner* owner, const SPoint corners[4], FillRecord* clip);
+  // Frees the quads of AddOpaqueQuad and AddScrollClip.
+  void FreeAreaQuads();
+  // The edges' allocator went away with its display list: the edges are
+  // dropped without being returned.
+  void ForgetEdges() {
+    edgeOwner = nullptr;
+    opaqueQuad_.owner = clipQuad_.owner = nullptr;
+  }
+  bool HasOpaqueBackground() const { return (requestedFlags & kCacheOpaqueBackground) != 0; }
+  bool HasScrollRect() const { return (requestedFlags & kCacheScrollRect) != 0; }
+
+  // Moves the content's pixels by (dx, dy) whole pixels in place; false
+  // (nothing moved) when the shift is not smaller than the content.
+  bool ShiftContent(int32_t dx, int32_t dy);
   // Frees the surfaces and the quad; the requests stay.
   void ReleaseContent();
 
@@ -118,14 +140,27 @@ class CachedBitmap : public DisplaySurface {
   int32_t builtFactor = 0;
   int32_t builtMatrix[5] = {};  // a, b, c, d and mode the content was drawn with
   SPoint builtFraction{0, 0};   // translation minus origin the content was drawn with
+  SRect builtScroll;            // the scroll rectangle (twips) the content was drawn with; empty for none
   bool moving = false;          // the object itself is being updated: ignore its descendants' rectangles
   bool oversize = false;        // the output exceeds kMaxSide: drawn directly
   bool contentValid = false;
+  SRect areaBounds;  // the background and scroll clip's area in the parent surface, as last invalidated
 
  private:
   BitmapSurface view_;
   FillRecord* quadFill_ = nullptr;
   RasterEdge* quadEdges_ = nullptr;
+  // One quad of the object's own area: a fill and its edges.
+  struct AreaQuad {
+    FillRecord* fill = nullptr;
+    RasterEdge* edges = nullptr;
+    EdgeOwner* owner = nullptr;
+  };
+  // A fresh quad of `kind` over the corners; false without memory.
+  bool MakeAreaQuad(AreaQuad* quad, RasterContext* raster, EdgeOwner* owner, const SPoint corners[4], int kind);
+  static void FreeAreaQuad(AreaQuad* quad);
+  AreaQuad opaqueQuad_;
+  AreaQuad clipQuad_;
 };
 
 }  // namespace vxm

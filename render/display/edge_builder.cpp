@@ -27,6 +27,16 @@ RasterEdge* BuildRectSides(EdgeOwner* owner, FillRecord* fill, const SRect& rect
   return edges;
 }
 
+RasterEdge* BuildQuadEdges(EdgeOwner* owner, FillRecord* fill, const SPoint corners[4]) {
+  RasterEdge* edges = nullptr;
+  EdgeBuilder builder(owner, &edges);
+  builder.fill0 = fill;
+  builder.fill1 = nullptr;
+  builder.ruleByte = 1;
+  for (int i = 0; i < 4; ++i) builder.AddCurve(Curve::MakeLine(corners[i], corners[(i + 1) & 3]));
+  return edges;
+}
+
 EdgeBuilder::EdgeBuilder(EdgeOwner* o, RasterEdge** list)
     : version(o ? o->version : 8), owner(o), edgeList(list) {}
 

@@ -28,6 +28,10 @@ void FreeEdgeChain(EdgeOwner* owner, RasterEdge* chain);
 // The two vertical sides of a rectangle (raster units), the fill between
 // them: a background or a bitmap drawn 1:1. Null when no edge could be had.
 RasterEdge* BuildRectSides(EdgeOwner* owner, FillRecord* fill, const SRect& rect);
+// The four sides of a quadrilateral (corners in order, raster units), the
+// fill inside: an opaque background or a scroll clip, turned with its
+// object. Null when no edge could be had.
+RasterEdge* BuildQuadEdges(EdgeOwner* owner, FillRecord* fill, const SPoint corners[4]);
 
 class EdgeBuilder {
  public:

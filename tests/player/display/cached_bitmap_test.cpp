@@ -2,6 +2,7 @@
 // directly, moves that only repaint the old and new areas without drawing
 // the cache again, changes inside that dirty only their part of the cache,
 // the size limit, and the pixels freed with the last request.
+#include <string>
 #include <vector>
 
 #include "display_tree_fixture.h"
@@ -146,6 +147,128 @@ TEST_F(CachedBitmapTest, AShadowMovesWithItsClipAndLeavesNothingBehind) {
   SRect bounds;
   clip->GetBounds(&bounds, false, false);
   EXPECT_EQ(bounds.xmax - bounds.xmin, 260);  // the two squares, 13 px, without the shadow
+}
+
+// The requests that scripts make through the clip properties.
+void RequestScrollRect(DisplayObject* o, int32_t x, int32_t y, int32_t width, int32_t height) {
+  CachedBitmap* cache = o->EnsureCache();
+  ASSERT_NE(cache, nullptr);
+  cache->requestedFlags |= kCacheScrollRect;
+  cache->scrollX = x;
+  cache->scrollY = y;
+  cache->scrollWidth = width;
+  cache->scrollHeight = height;
+  cache->stateFlags |= kCacheRedraw;
+  o->Invalidate();
+}
+void RequestOpaqueBackground(DisplayObject* o, uint32_t rgb) {
+  CachedBitmap* cache = o->EnsureCache();
+  ASSERT_NE(cache, nullptr);
+  cache->requestedFlags |= kCacheOpaqueBackground;
+  cache->opaqueColor = rgb;
+  cache->stateFlags |= kCacheRedraw;
+  o->Invalidate();
+}
+
+constexpr uint32_t kGreen = 0xFF00FF00u;
+
+// The clip at (5, 5) px holds red at its (0..5, 0..5) and blue at (10..13, 0..3).
+struct AreaCase {
+  const char* name;
+  bool cached;
+  bool scroll;  // scrollRect (2, 0, 10, 4) px: 2 px of the content scrolled out at the left
+  bool opaque;  // green background
+};
+
+class CacheAreaTest : public CachedBitmapTest, public ::testing::WithParamInterface<AreaCase> {};
+
+uint32_t ExpectedArea(const AreaCase& c, int x, int y) {
+  const int cx = x - 5 + (c.scroll ? 2 : 0), cy = y - 5;  // content coordinates
+  if (c.scroll && (x < 5 || x >= 15 || y < 5 || y >= 9)) return kWhite;
+  if (cx >= 0 && cx < 5 && cy >= 0 && cy < 5) return kRed;
+  if (cx >= 10 && cx < 13 && cy >= 0 && cy < 3) return kBlue;
+  if (!c.opaque) return kWhite;
+  if (c.scroll) return kGreen;  // the whole scroll rectangle
+  return cx >= 0 && cx < 13 && cy >= 0 && cy < 5 ? kGreen : kWhite;  // the content's bounds
+}
+
+TEST_P(CacheAreaTest, ScrollRectAndOpaqueBackgroundDrawTheirArea) {
+  const AreaCase& c = GetParam();
+  Sprite* m = PlayClip();
+  DisplayObject* clip = At(m->displayObject, 1);
+  ASSERT_NE(clip, nullptr);
+  if (!c.cached) clip->SetCacheAsBitmap(false);
+  if (c.scroll) RequestScrollRect(clip, 40, 0, 200, 80);
+  if (c.opaque) RequestOpaqueBackground(clip, 0x00FF00);
+  Draw();
+  EXPECT_EQ(clip->DrawsThroughCache(), c.cached);
+  EXPECT_EQ(Mismatches([&](int x, int y) { return ExpectedArea(c, x, y); }, 0), 0);
+  // Drawn again, from the cache's pixels where it has them: the same.
+  Draw();
+  EXPECT_EQ(Mismatches([&](int x, int y) { return ExpectedArea(c, x, y); }, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CacheAreaTest,
+                         ::testing::Values(AreaCase{"ScrollDirect", false, true, false},
+                                           AreaCase{"ScrollCached", true, true, false},
+                                           AreaCase{"OpaqueDirect", false, false, true},
+                                           AreaCase{"OpaqueCached", true, false, true},
+                                           AreaCase{"BothDirect", false, true, true},
+                                           AreaCase{"BothCached", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CachedBitmapTest, AScrolledClipsBoundsAreItsScrollRectangle) {
+  Sprite* m = PlayClip();
+  DisplayObject* clip = At(m->displayObject, 1);
+  RequestScrollRect(clip, 40, 20, 100, 60);
+  SRect bounds;
+  clip->GetBounds(&bounds, false, false);
+  EXPECT_EQ(bounds.xmin, 100);
+  EXPECT_EQ(bounds.xmax, 200);
+  EXPECT_EQ(bounds.ymin, 100);
+  EXPECT_EQ(bounds.ymax, 160);
+  // A child's matrix to the stage takes the scroll offset.
+  DisplayObject* blue = At(clip, 2);
+  RenderState global;
+  blue->GetGlobalMatrix(&global, false);
+  SPoint p;
+  SMatrix::TransformPoint(global.matrix, {200, 0}, &p);  // the blue square's corner in the clip
+  EXPECT_EQ(p.x, (100 + 200 - 40) * kFactor / 20);
+  EXPECT_EQ(p.y, (100 - 20) * kFactor / 20);
+}
+
+TEST_F(CachedBitmapTest, ScrollingByWholePixelsShiftsTheCachedPixelsAndDrawsOnlyTheStrip) {
+  Sprite* m = PlayClip();
+  DisplayObject* clip = At(m->displayObject, 1);
+  RequestScrollRect(clip, 0, 0, 200, 100);  // 10 x 5 px: red and 5 px of gap
+  Draw();
+  CachedBitmap* cache = CacheOf(clip);
+  ASSERT_NE(cache->content, nullptr);
+  ASSERT_GE(cache->contentWidth, 10);
+  // A mark inside the red square: a redraw would paint over it, a shift moves it.
+  auto contentPixel = [&](int x, int y) -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(cache->content->bits + size_t(y) * cache->content->rowBytes)[x];
+  };
+  contentPixel(4, 1) = 0xFF102030u;
+  const PixelSurface* content = cache->content;
+  // Scrolled 3 px to the right: the content moves 3 px left.
+  cache->scrollX = 60;
+  clip->Invalidate();
+  Repaint();
+  EXPECT_EQ(cache->content, content);
+  EXPECT_EQ(contentPixel(1, 1), 0xFF102030u);  // moved, not drawn again
+  EXPECT_EQ(contentPixel(4, 1), 0u);           // where the gap came in
+  EXPECT_EQ(Pixel(6, 6), 0xFF102030u);
+  // The strip at the right came in drawn: the blue square's first 3 columns.
+  EXPECT_EQ(Pixel(12, 5), kBlue);
+  EXPECT_EQ(Pixel(14, 7), kBlue);
+  EXPECT_EQ(Pixel(15, 5), kWhite);  // past the scroll rectangle
+  // Everything but the mark equals the clip drawn afresh.
+  std::vector<uint32_t> shifted = Snapshot();
+  clip->SetCacheAsBitmap(false);
+  Draw();
+  for (int y = 5; y < 10; ++y)
+    for (int x = 5; x < 15; ++x) EXPECT_EQ(Pixel(x, y), x == 6 && y == 6 ? kRed : shifted[size_t(y) * kSize + x]) << x << "," << y;
 }
 
 TEST_F(CachedBitmapTest, ACacheOverTheSizeLimitDrawsDirectly) {
