@@ -9,6 +9,7 @@
 
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/script_movie.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_bytes.h"
 #include "tools/lib/shape_tags.h"
@@ -183,6 +184,69 @@ TEST(FilteredMovies, ACachedClipShowsTheSamePixelsAsADirectOne) {
   EXPECT_LT(differing, 120);
   EXPECT_EQ(cached.Rgb(25, 27), 0xC8285Au);  // the moved square
   EXPECT_EQ(cached.Rgb(8, 8), kWhite);      // where it was
+}
+
+// A clip "c" at (10, 10) of a red 10 px square and a blue 6 px one 20 px to
+// its right. Frame 1's script gives it a green opaqueBackground and the
+// scrollRect (4, 0, 20, 8), cached or not; frame 3's scrolls it 3 px on.
+Bytes ScrolledClipMovie(bool cached) {
+  MovieBuilder b = Stage();
+  b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
+  b.tags().Tag(Square(2, 6, {0, 0, 255, 255}));
+  TagStream inner;
+  inner.Tag(EncodePlacement(PlaceAt(1, 1, 0, 0)));
+  inner.Tag(EncodePlacement(PlaceAt(2, 2, 20, 0)));
+  inner.FrameEnd();
+  b.tags().Tag(EncodeSprite(3, inner));
+  Placement clip = PlaceAt(3, 1, 10, 10);
+  clip.name = "c";
+  b.tags().Tag(EncodePlacement(clip));
+  auto scrollTo = [](int x) {
+    return "Push \"c\"\nReadVariable\nPush \"scrollRect\", 8, 20, 0, " + std::to_string(x) +
+           ", 4, \"vexil\"\nReadVariable\nPush \"geom\"\nReadMember\nPush \"Rectangle\"\n"
+           "ConstructMember\nWriteMember\n";
+  };
+  b.tags().Tag(EncodeFrameActions(AssembleScript(R"(
+    Push "c"
+    ReadVariable
+    Push "opaqueBackground", 65280
+    WriteMember
+    Push "c"
+    ReadVariable
+    Push "cacheAsBitmap", )" + std::string(cached ? "true" : "false") + R"(
+    WriteMember
+  )" + scrollTo(4))));
+  b.tags().FrameEnd();
+  b.tags().FrameEnd();
+  b.tags().Tag(EncodeFrameActions(AssembleScript(scrollTo(7) + "Stop\n")));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+TEST(FilteredMovies, AScriptsOpaqueBackgroundAndScrollRectShowCachedOrNot) {
+  Picture direct, cached, before;
+  Play("scrolled_direct", ScrolledClipMovie(false), 4, &direct);
+  Play("scrolled_cached", ScrolledClipMovie(true), 4, &cached);
+  Play("scrolled_first", ScrolledClipMovie(true), 1, &before);
+  // Frame 1: content x 4..24 shows; red to stage x 16, blue from 26.
+  EXPECT_EQ(before.Rgb(10, 10), 0xFF0000u);
+  EXPECT_EQ(before.Rgb(15, 17), 0xFF0000u);
+  EXPECT_EQ(before.Rgb(16, 12), 0x00FF00u);  // the background between
+  EXPECT_EQ(before.Rgb(26, 10), 0x0000FFu);
+  EXPECT_EQ(before.Rgb(12, 18), kWhite);     // below the scroll rectangle
+  EXPECT_EQ(before.Rgb(30, 12), kWhite);     // right of it
+  // Frame 3: 3 px further, the same whether drawn through the cache or not.
+  for (Picture* p : {&direct, &cached}) {
+    EXPECT_EQ(p->Rgb(12, 12), 0xFF0000u);
+    EXPECT_EQ(p->Rgb(13, 12), 0x00FF00u);
+    EXPECT_EQ(p->Rgb(23, 15), 0x0000FFu);
+    EXPECT_EQ(p->Rgb(28, 15), 0x0000FFu);
+    EXPECT_EQ(p->Rgb(29, 16), 0x00FF00u);  // under the blue square
+    EXPECT_EQ(p->Rgb(30, 15), kWhite);
+    EXPECT_EQ(p->Rgb(9, 12), kWhite);
+  }
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(direct.Rgb(x, y), cached.Rgb(x, y)) << x << "," << y;
 }
 
 }  // namespace
