@@ -264,7 +264,10 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
       r.ResetBuckets();
     }
     displayList->raster = saved;
-    cache->RunFilters();  // without filters (or when none can run) the content is drawn as it is
+    // A single filter runs again where the content changed; otherwise the
+    // chain runs over everything (without filters, or when none can run,
+    // the content is drawn as it is).
+    if (whole || !cache->RerunFilter(parts, count)) cache->RunFilters();
     cache->stateFlags &= ~uint32_t(kCacheRedraw | kCacheFiltersChanged);
     if (cache->filters.count > 0) {
       cache->stateFlags |= kCacheHadFilters;

@@ -110,6 +110,36 @@ bool CachedBitmap::RunFilters() {
   if (current == content) return false;
   output = current;
   outputOffset = offset;
+  filteredWidth = contentWidth;
+  filteredHeight = contentHeight;
+  filteredScale[0] = filterScale[0];
+  filteredScale[1] = filterScale[1];
+  return true;
+}
+
+bool CachedBitmap::RerunFilter(const SRect* parts, int count) {
+  BitmapFilter* f = filters.head;
+  // The shadow family's alpha plane is cut to what a run asks for; run over
+  // a part, its blur meets the plane's edge inside the object. Those run
+  // whole.
+  const int32_t type = f != nullptr ? f->GetType() : -1;
+  const bool partial = type == kFilterBlur || type == kFilterConvolution || type == kFilterColorMatrix;
+  if (!partial || filters.count != 1 || output == nullptr || content == nullptr ||
+      filteredWidth != contentWidth || filteredHeight != contentHeight || filteredScale[0] != filterScale[0] ||
+      filteredScale[1] != filterScale[1]) {
+    return false;
+  }
+  const SRect whole = {0, contentWidth, 0, contentHeight};
+  for (int i = 0; i < count; ++i) {
+    SRect part;
+    SRect::Intersect(parts[i], whole, &part);
+    if (part.IsEmpty() || part.Width() <= 0 || part.Height() <= 0) continue;
+    // The output area the part reaches, in the content's coordinates as the
+    // whole run placed it (output pixel = content pixel - outputOffset).
+    SRect reached;
+    f->GetFilterRect(&whole, &part, &reached, 1, filterScale);
+    if (!f->Apply(content, &part, output, &reached, &whole, filterScale)) return false;
+  }
   return true;
 }
 

@@ -77,6 +77,11 @@ class CachedBitmap : public DisplaySurface {
   // Runs the filter list over the content into the output surface; false
   // when the filters cannot run (then the content is drawn unfiltered).
   bool RunFilters();
+  // With one filter whose last run covered the content at its present size
+  // and scale: runs it again over the changed parts only (content pixels),
+  // each writing the output area it reaches. False when the whole chain
+  // must run instead.
+  bool RerunFilter(const SRect* parts, int count);
   // The surface drawn into the parent (the output, else the content), its
   // size and where its top-left lies relative to the content's (pixels).
   PixelSurface* DrawnPixels(SPoint* offset) const;
@@ -130,6 +135,9 @@ class CachedBitmap : public DisplaySurface {
   int32_t contentWidth = 0;
   int32_t contentHeight = 0;
   SPoint outputOffset{0, 0};  // output pixel (0, 0) stands for this content pixel
+  int32_t filteredWidth = 0;  // the content size and filter scale of the output's last whole run
+  int32_t filteredHeight = 0;
+  double filteredScale[2] = {0.0, 0.0};
   SRect outputBounds;         // the output in the parent surface (raster units), as last invalidated
   SRect subtreeBounds;        // the object's and its descendants' bounds at the last update, less its translation
   SMatrix updateMatrix;       // the object's concatenated matrix at the last update

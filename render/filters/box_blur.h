@@ -25,7 +25,7 @@ struct BoxBlurKernels {
 struct BoxWeights {
   bool copyOnly;    // radius <= 1 after the caps: rows are only transposed
   int32_t inner;    // i: taps x - i .. x + i weigh `scale`
-  uint32_t scale;
+  uint32_t scale;   // a power of two
   uint32_t outer;   // f: the weight of taps x - i - 1 and x + i + 1
   uint32_t total;   // D = scale * (2i + 1) + 2f
   uint32_t reciprocal;  // M = 1 + floor(2^24 / D)

@@ -119,16 +119,24 @@ TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
   const BoxBlurKernels& simd = Sse2BoxBlurKernels();
   if (simd.pass32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
   std::mt19937 rng(32);
-  const double radii[] = {1.0, 1.2, 1.5, 2.0, 2.75, 4.0, 7.9, 8.0, 16.5, 63.3, 127.9, 128.0, 200.0, 300.0};
-  for (int round = 0; round < 60; ++round) {
-    const uint32_t length = 1 + rng() % 300, rows = 1 + rng() % 19;
+  // 217 and 250 give totals (217, 249) that a 16-bit multiply cannot divide exactly.
+  const double radii[] = {1.0, 1.2, 1.5, 2.0, 2.75, 4.0, 7.9, 8.0, 16.5, 63.3, 127.9, 128.0, 200.0, 217.0, 250.0, 300.0};
+  for (int round = 0; round < 80; ++round) {
+    const uint32_t length = 1 + rng() % 600, rows = 1 + rng() % 35;
     const double radius = radii[rng() % (sizeof(radii) / sizeof(radii[0]))];
     const int passes = int(rng() % 4);
     const bool negative = (rng() & 1) != 0;
-    SCOPED_TRACE(::testing::Message() << length << "x" << rows << " r " << radius << " passes " << passes);
-    // Random bytes, also channels above alpha: the vector form must agree everywhere.
+    SCOPED_TRACE(::testing::Message() << length << "x" << rows << " r " << radius << " passes " << passes << " round "
+                                        << round);
+    // Random bytes, in half the rounds also channels above alpha: the vector
+    // form must agree everywhere.
     std::vector<uint8_t> in32(size_t(length) * rows * 4), in8(size_t(length) * rows);
-    for (auto& b : in32) b = uint8_t(rng());
+    const bool premultiplied = round % 2 == 0;
+    for (size_t i = 0; i < in32.size(); i += 4) {
+      const uint8_t alpha = uint8_t(rng());
+      for (int c = 0; c < 3; ++c) in32[i + c] = premultiplied ? uint8_t(rng() % (alpha + 1u)) : uint8_t(rng());
+      in32[i + 3] = alpha;
+    }
     for (auto& b : in8) b = uint8_t(rng());
     ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, length, rows, radius, passes, negative),
               RunRows(simd.pass32, 4, in32, length, rows, radius, passes, negative));

@@ -271,6 +271,49 @@ TEST_F(CachedBitmapTest, ScrollingByWholePixelsShiftsTheCachedPixelsAndDrawsOnly
     for (int x = 5; x < 15; ++x) EXPECT_EQ(Pixel(x, y), x == 6 && y == 6 ? kRed : shifted[size_t(y) * kSize + x]) << x << "," << y;
 }
 
+TEST_F(CachedBitmapTest, AChangeInsideABlurredClipFiltersOnlyItsPartAgain) {
+  tools::ByteWriter w;
+  w.U8(1);  // blur 3 x 3, two passes
+  w.U32(0x30000);
+  w.U32(0x30000);
+  w.U8(2 << 3);
+  Bytes blur = {1};
+  const Bytes record = w.Take();
+  blur.insert(blur.end(), record.begin(), record.end());
+  Sprite* m = PlayClip(blur);
+  DisplayObject* clip = At(m->displayObject, 1);
+  Repaint();
+  CachedBitmap* cache = CacheOf(clip);
+  ASSERT_NE(cache->output, nullptr);
+  // A mark in the output over the red square, far from the blue one: a
+  // whole run would write over it.
+  uint32_t& mark = reinterpret_cast<uint32_t*>(cache->output->bits + size_t(3) * cache->output->rowBytes)[3];
+  mark = 0xFF102030u;
+  DisplayObject* blue = At(clip, 2);
+  SColorTransform green;
+  green.SetIdentity();
+  green.redMul = green.blueMul = 0;
+  green.greenAdd = 255;
+  green.Classify();
+  blue->SetColorTransform(green);
+  blue->Invalidate();
+  Repaint();
+  const std::vector<uint32_t> rerun = Snapshot();
+  EXPECT_EQ(mark, 0xFF102030u);
+  // Drawn and filtered whole, the changed part looks the same.
+  cache->stateFlags |= kCacheRedraw;
+  clip->Invalidate();
+  Draw();
+  int compared = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 12; x < kSize; ++x) {  // right of the mark's blur
+      if (rerun[size_t(y) * kSize + x] == 0xFF123456u) continue;  // not repainted
+      ++compared;
+      EXPECT_EQ(rerun[size_t(y) * kSize + x], Pixel(x, y)) << x << "," << y;
+    }
+  EXPECT_GT(compared, 40);
+}
+
 TEST_F(CachedBitmapTest, ACacheOverTheSizeLimitDrawsDirectly) {
   MovieBuilder b(8);
   b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 2900 * 20, 100));  // 2900 px wide
