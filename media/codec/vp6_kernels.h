@@ -1,0 +1,97 @@
+// The pixel kernels of the VP6 decoder: sub-sample prediction, block copies,
+// the loop filter of fetched reference areas, the inverse transforms and the
+// reconstruction of 8x8 blocks, reached through one process-wide table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vxm {
+
+// Taps by fraction in eighths; four-tap sets by set 0..16 and fraction.
+extern const int16_t kVp6BilinearTaps[8][2];
+extern const int16_t kVp6FourTapTaps[17][8][4];
+// Prediction loop-filter limits by quantiser index.
+extern const uint8_t kVp6LoopFilterThresholds[64];
+// Natural index of each zigzag position.
+extern const uint8_t kVp6Zigzag[64];
+
+// v when |v| <= t, sign(v)(2t - |v|) when t < |v| < 2t, else 0.
+inline int Vp6Bound(int v, int t) {
+  const int a = v < 0 ? -v : v;
+  if (a >= 2 * t) return 0;
+  if (a <= t) return v;
+  return v < 0 ? -(2 * t - a) : 2 * t - a;
+}
+
+// How the second source pointer of a prediction lies from the first.
+enum class Vp6PredictCase : int {
+  kNone = 0,        // nothing is written
+  kHorizontal,      // one column right of the top-left sample
+  kVertical,        // one row below
+  kDiagonal,        // both
+};
+
+// The case of PredictBlock's pointer pair and the top-left full sample
+// (null for kNone): difference 1, stride, stride + 1 and stride - 1.
+Vp6PredictCase Vp6PredictCaseOf(const uint8_t* p1, const uint8_t* p2, ptrdiff_t stride,
+                                const uint8_t** topLeft);
+
+struct Vp6PostState;
+
+struct Vp6Kernels {
+  // 8x8 prediction into 16-bit values (row stride 8) from the pointer pair.
+  void (*predictBlock)(const uint8_t* p1, const uint8_t* p2, int16_t* out, ptrdiff_t stride,
+                       int fx, int fy, int fourTap, int filterSet);
+  // The bilinear prediction stored as bytes (row stride 8).
+  void (*predictBlockBilinear)(const uint8_t* p1, const uint8_t* p2, uint8_t* out,
+                               ptrdiff_t stride, int fx, int fy);
+  void (*copyBlock12x12)(const uint8_t* src, uint8_t* dst, ptrdiff_t srcStride, ptrdiff_t dstStride);
+  void (*copyBlock8x8)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+  void (*expandBlock8x8)(const uint8_t* src, int16_t* out, ptrdiff_t stride);
+  void (*clearSimdState)();
+  // By end position 0..64: the DC, ten-coefficient and full transforms.
+  void (*inverseTransform[65])(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+  void (*reconstructIntra)(int16_t* scratch, uint8_t* dst, const int16_t* residual, ptrdiff_t stride);
+  void (*reconstructInter)(int16_t* scratch, uint8_t* dst, const uint8_t* prediction,
+                           const int16_t* residual, ptrdiff_t stride);
+  void (*reconstructPredicted)(int16_t* prediction, const int16_t* residual, uint8_t* dst,
+                               ptrdiff_t stride);
+  // 12 lines across the edge at `p` (first sample right of / below it).
+  void (*loopFilterVerticalEdge)(int quantizer, uint8_t* p, ptrdiff_t stride);
+  void (*loopFilterHorizontalEdge)(int quantizer, uint8_t* p, ptrdiff_t stride);
+  // Post-processing members (vp6_post_filter.h).
+  const int32_t* (*buildBoundingTable)(int32_t* table512, int threshold);
+  void (*postLoopFilterVerticalEdge)(uint8_t* p, ptrdiff_t stride, const int32_t* bound);
+  void (*postLoopFilterHorizontalEdge)(uint8_t* p, ptrdiff_t stride, const int32_t* bound);
+  void (*deblockBand)(Vp6PostState* state, const uint8_t* src, uint8_t* dst, ptrdiff_t stride,
+                      int blockColumns, int activity, const uint8_t* qTable);
+  void (*deringBlockStrong)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer);
+  void (*deringBlockWeak)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer);
+};
+
+// The plain members, which define the results.
+const Vp6Kernels& Vp6PlainKernels();
+// The table the decoders use: chosen once per process.
+const Vp6Kernels& Vp6SelectedKernels();
+
+// Plain members, named for the tests.
+void Vp6PredictBlock(const uint8_t* p1, const uint8_t* p2, int16_t* out, ptrdiff_t stride, int fx,
+                     int fy, int fourTap, int filterSet);
+void Vp6PredictBlockBilinear(const uint8_t* p1, const uint8_t* p2, uint8_t* out, ptrdiff_t stride,
+                             int fx, int fy);
+void Vp6CopyBlock12x12(const uint8_t* src, uint8_t* dst, ptrdiff_t srcStride, ptrdiff_t dstStride);
+void Vp6CopyBlock8x8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void Vp6ExpandBlock8x8(const uint8_t* src, int16_t* out, ptrdiff_t stride);
+void Vp6InverseTransformFull(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void Vp6InverseTransform10(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void Vp6InverseTransformDc(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void Vp6ReconstructIntra(int16_t* scratch, uint8_t* dst, const int16_t* residual, ptrdiff_t stride);
+void Vp6ReconstructInter(int16_t* scratch, uint8_t* dst, const uint8_t* prediction,
+                         const int16_t* residual, ptrdiff_t stride);
+void Vp6ReconstructPredicted(int16_t* prediction, const int16_t* residual, uint8_t* dst,
+                             ptrdiff_t stride);
+void Vp6LoopFilterVerticalEdge(int quantizer, uint8_t* p, ptrdiff_t stride);
+void Vp6LoopFilterHorizontalEdge(int quantizer, uint8_t* p, ptrdiff_t stride);
+
+}  // namespace vxm
