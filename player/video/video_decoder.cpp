@@ -6,6 +6,7 @@
 #include "player/display/display_object.h"
 #include "player/video/h263_video_decoder.h"
 #include "player/video/screen_video_decoder.h"
+#include "player/video/vp6_video_decoder.h"
 
 namespace vxm {
 
@@ -29,7 +30,9 @@ VideoDecoder* CreateVideoDecoder(int codecId) {
     case 2: return H263VideoDecoder::Create();
     case 3:
     case 6: return new (std::nothrow) ScreenVideoDecoder();
-    default: return nullptr;  // 4 and 5 need the VP6-style codec
+    case 4:
+    case 5: return Vp6VideoDecoder::Create(codecId);
+    default: return nullptr;
   }
 }
 

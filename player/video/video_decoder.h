@@ -1,6 +1,6 @@
 // The decoders of the video that Video display objects show: one interface
-// over the H.263-style and screen video codecs (VP6-style video has no
-// member yet), with the bitmap set-up they share. A decoder either converts
+// over the H.263-style, screen video and VP6 codecs, with the bitmap set-up
+// they share. A decoder either converts
 // each frame into the video's 32-bit bitmap or, for an unrotated and
 // unsmoothed video, backs a depth-6 bitmap whose rows the rasterizer pulls
 // through it. Decoders are counted: the creator holds one reference and a
@@ -38,10 +38,10 @@ class VideoDecoder : public BitmapPixelSource {
   int32_t decodedFrames = 0;
 };
 
-// Streams: 2 H.263-style, 3 and 6 screen video; null for any other id
-// (VP6-style ids 4 and 5 included) or without memory.
+// Streams: 2 H.263-style, 3 and 6 screen video, 4 and 5 VP6 (5 with an
+// alpha stream); null for any other id or without memory.
 VideoDecoder* CreateVideoDecoder(int codecId);
-// Embedded video: the decoder for the character's codec id (2 and 3),
+// Embedded video: the decoder for the character's codec id (2 to 5),
 // attached to the display object, which owns it from then on; nothing for
 // other ids.
 VideoDecoder* CreateEmbeddedVideoDecoder(DisplayObject* video);
