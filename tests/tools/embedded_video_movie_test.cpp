@@ -237,9 +237,9 @@ TEST(EmbeddedVideoMovie, ScreenVideoFramesPaintTheirBlocks) {
 }
 
 TEST(EmbeddedVideoMovie, CodecsWithoutADecoderShowNothing) {
-  // Screen video 2 is not decoded when embedded, and VP6-style video has no
-  // decoder here: the stage keeps its background.
-  for (int codec : {4, 6, 9}) {
+  // Screen video 2 is not decoded when embedded, and codec 9 has no
+  // decoder: the stage keeps its background.
+  for (int codec : {6, 9}) {
     VideoMovie movie{32, 16};
     movie.codec = codec;
     movie.frames = {Bytes{0x10, 0x00, 0x20, 0x00, 0x10, 0, 0, 0}};

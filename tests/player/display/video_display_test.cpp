@@ -181,14 +181,14 @@ TEST_P(CodecWithoutDecoderTest, AttachesNothingAndDrawsNothing) {
   EXPECT_EQ(Pixel(3, 3), 0xFFFFFFFFu);
 }
 
-// VP6-style video has no decoder yet; screen video 2 is not embedded.
-INSTANTIATE_TEST_SUITE_P(Codecs, CodecWithoutDecoderTest, ::testing::Values(1, 4, 5, 6));
+// Codec 1 has no decoder; screen video 2 is not embedded.
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecWithoutDecoderTest, ::testing::Values(1, 6));
 
 TEST(VideoDecoderFactory, CreatesTheMembersItHas) {
   struct Case {
     int codec;
     int variant0, variant1;
-  } cases[] = {{2, 2, -1}, {3, 3, 6}, {6, 3, 6}};
+  } cases[] = {{2, 2, -1}, {3, 3, 6}, {6, 3, 6}, {4, 4, 5}, {5, 4, 5}};
   for (const Case& c : cases) {
     VideoDecoder* d = CreateVideoDecoder(c.codec);
     ASSERT_NE(d, nullptr) << c.codec;
@@ -197,7 +197,7 @@ TEST(VideoDecoderFactory, CreatesTheMembersItHas) {
     EXPECT_EQ(d->CodecId(2), -1);
     d->Release();
   }
-  for (int codec : {0, 1, 4, 5, 7, 15}) EXPECT_EQ(CreateVideoDecoder(codec), nullptr) << codec;
+  for (int codec : {0, 1, 7, 15}) EXPECT_EQ(CreateVideoDecoder(codec), nullptr) << codec;
 }
 
 }  // namespace
