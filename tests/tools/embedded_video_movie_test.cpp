@@ -19,6 +19,9 @@
 #include "tools/lib/media_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/screen_video_encoder.h"
+#include "tools/vp6/vp6_writer.h"
+#include "media/codec/codec_memory.h"
+#include "media/video/yuv_tables.h"
 
 namespace vxm::tools {
 namespace {
@@ -234,6 +237,107 @@ TEST(EmbeddedVideoMovie, ScreenVideoFramesPaintTheirBlocks) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) expected.push_back(images[3].At(x, y));
   EXPECT_EQ(Mismatches(shown, expected), 0);
+}
+
+// VP6 frames from the writer and the pictures they decode to (converted
+// from the writer's own reconstruction); a key frame every `keyPeriod`.
+EncodedVideo EncodeVp6(int w, int h, int frames, int keyPeriod) {
+  EncodedVideo out;
+  Vp6StreamWriter writer;
+  uint32_t seed = 5;
+  for (int f = 0; f < frames; ++f) {
+    Vp6FrameSpec spec;
+    spec.key = f % keyPeriod == 0;
+    spec.rows = h / 16;
+    spec.cols = w / 16;
+    spec.quantizer = 16;
+    spec.macroblocks.resize(size_t(spec.rows * spec.cols));
+    for (size_t i = 0; i < spec.macroblocks.size(); ++i) {
+      Vp6MacroblockSpec& mb = spec.macroblocks[i];
+      mb.mode = spec.key ? 1 : int(i + size_t(f)) % 3 == 0 ? 2 : 0;
+      mb.vector = Vp6MotionVector{int16_t(4 * f % 11 - 5), int16_t(3 - f % 7)};
+      FillRandomCoefficients(&mb, &seed, 9, spec.key ? 40 : 4);
+    }
+    out.frames.push_back(writer.WriteFrame(spec));
+    const Vp6FrameBuffer& p = writer.picture();
+    DecodedPictureHandle view{};
+    view.tables = CreateYuvToRgbTables();
+    view.width = w;
+    view.height = h;
+    view.planes[0] = p.y;
+    view.planes[1] = p.u;
+    view.planes[2] = p.v;
+    view.lumaStride = p.yStride;
+    view.chromaStride = p.uvStride;
+    view.bytePlanes = 1;
+    Picture picture(size_t(w) * h);
+    RgbPicture target{kRgbPicture32, w, h, 0, w * 4, reinterpret_cast<uint8_t*>(picture.data())};
+    EXPECT_EQ(H263Codec::ConvertToRgb(&view, &target), 0);
+    CodecFree(view.tables);
+    for (uint32_t& px : picture) px &= 0xFFFFFF;
+    out.decoded.push_back(picture);
+  }
+  return out;
+}
+
+TEST(EmbeddedVideoMovie, Vp6FramesShowTheirDecodedPictures) {
+  const int w = 64, h = 48;
+  const EncodedVideo video = EncodeVp6(w, h, 8, 4);
+  for (const int target : {7, 2}) {
+    VideoMovie movie{w, h};
+    movie.codec = 4;
+    movie.frames = video.frames;
+    if (target != 7) {
+      movie.scriptFrame = 6;
+      movie.gotoFrame = target;
+    }
+    int pw = 0, ph = 0;
+    const Picture shown = PlayToPicture(BuildVideoMovie(movie), "vp6", 12, &pw, &ph);
+    ASSERT_EQ(pw, w);
+    EXPECT_EQ(Mismatches(shown, video.decoded[size_t(target)]), 0) << target;
+  }
+  EXPECT_GT(Mismatches(video.decoded[6], video.decoded[7]), 50);
+}
+
+TEST(EmbeddedVideoMovie, Vp6AlphaStreamsShowOrHideTheVideo) {
+  // A colour stream beside an alpha stream whose luma is all 255 (opaque) or
+  // all 0 (transparent: the stage keeps its background).
+  const int w = 32, h = 32;
+  const EncodedVideo colour = EncodeVp6(w, h, 2, 2);
+  for (const int dc : {40, -40}) {
+    Vp6StreamWriter alphaWriter;
+    std::vector<Bytes> frames;
+    for (int f = 0; f < 2; ++f) {
+      Vp6FrameSpec spec;
+      spec.key = f == 0;
+      spec.rows = h / 16;
+      spec.cols = w / 16;
+      spec.quantizer = 0;
+      spec.macroblocks.resize(4);
+      for (Vp6MacroblockSpec& mb : spec.macroblocks) {
+        mb.mode = spec.key ? 1 : 0;
+        for (int b = 0; b < 4; ++b) mb.coeffs[b][0] = int16_t(spec.key ? dc : 0);
+      }
+      const Bytes alpha = alphaWriter.WriteFrame(spec);
+      if (f == 0) alphaWriter.SetLumaOnly(true);
+      const Bytes& c = colour.frames[size_t(f)];
+      Bytes data = {uint8_t(c.size() >> 16), uint8_t(c.size() >> 8), uint8_t(c.size())};
+      data.insert(data.end(), c.begin(), c.end());
+      data.insert(data.end(), alpha.begin(), alpha.end());
+      frames.push_back(data);
+    }
+    VideoMovie movie{w, h};
+    movie.codec = 5;
+    movie.frames = frames;
+    int pw = 0, ph = 0;
+    const Picture shown = PlayToPicture(BuildVideoMovie(movie), "vp6alpha", 4, &pw, &ph);
+    ASSERT_EQ(shown.size(), size_t(w * h));
+    if (dc > 0) {
+      EXPECT_EQ(Mismatches(shown, colour.decoded[1]), 0);
+    } else {
+      EXPECT_EQ(Mismatches(shown, Picture(size_t(w * h), 0x102030u)), 0);
+    }
+  }
 }
 
 TEST(EmbeddedVideoMovie, CodecsWithoutADecoderShowNothing) {
