@@ -19,4 +19,10 @@ uint32_t timeGetTime() {
   return uint32_t(ms) & 0x7FFFFFFFu;
 }
 
+uint32_t SystemTickCount() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
+
 }  // namespace vxm

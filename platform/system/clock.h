@@ -12,4 +12,8 @@ uint64_t QueryPerfFrequency();
 // Milliseconds of a monotonic clock, masked to 31 bits.
 uint32_t timeGetTime();
 
+// Milliseconds of the system's monotonic clock in 32 bits (wrapping after
+// 49 days), the same in every process of the machine.
+uint32_t SystemTickCount();
+
 }  // namespace vxm
