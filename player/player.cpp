@@ -59,6 +59,7 @@ Player::Player(PlayerGlobals* globals)
 Player::~Player() {
   destroying = true;
   ReleaseStorage();
+  ReleaseLocalConnections();
   // Every stream of this player reports its failure once; running fetches
   // get up to two seconds to stop.
   if (globals_ != nullptr && globals_->streams != nullptr) globals_->streams->AbortOwner(this);

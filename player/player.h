@@ -12,6 +12,7 @@
 #include "player/input/input_state.h"
 #include "player/timeline/interval_registry.h"
 #include "player/loading/loopback_ports.h"
+#include "player/player_local_connections.h"
 #include "player/player_storage.h"
 #include "player/player_core.h"
 #include "player/player_globals.h"
@@ -203,6 +204,11 @@ class Player : private PlayerHeap, public PlayerCore {
   void AttachStorage(PlayerStorage* storage) { storage_ = storage; }
   // Writes out and drops what the storage holds, then the storage itself.
   void ReleaseStorage();
+  // The local-connection mailbox, attached by its layer on first use.
+  PlayerLocalConnections* localConnections() const { return localConnections_; }
+  void AttachLocalConnections(PlayerLocalConnections* mailbox) { localConnections_ = mailbox; }
+  // Lets go of the mailbox (its names are unregistered).
+  void ReleaseLocalConnections();
 
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }
@@ -692,6 +698,7 @@ class Player : private PlayerHeap, public PlayerCore {
   SecurityContext* domainRecord_ = nullptr;
   SecurityRegistry* securityRegistry_ = nullptr;
   PlayerStorage* storage_ = nullptr;
+  PlayerLocalConnections* localConnections_ = nullptr;
   PolicyLoader* policyLoader_ = nullptr;
   // Deletes the policy loader (waiting requests dropped) and the registry.
   void ReleasePolicyLoader();

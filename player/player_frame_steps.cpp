@@ -23,8 +23,10 @@ bool Player::ServiceMediaAndConnections() {
   return false;
 }
 
-// Local connections and file-transfer jobs. None exist yet.
-void Player::ServiceLocalConnectionsAndJobs() {}
+// Local connections and file-transfer jobs (none of the latter exist yet).
+void Player::ServiceLocalConnectionsAndJobs() {
+  if (localConnections_ != nullptr) localConnections_->Poll();
+}
 
 // Interval timers shorter than the frame interval, between frames; and the
 // due ones at a frame.

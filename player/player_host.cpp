@@ -107,6 +107,7 @@ void Player::Reset() {
   resetting = true;
   // Shared objects are written while their movies and contexts still exist.
   if (storage_ != nullptr) storage_->Reset();
+  ReleaseLocalConnections();
   FinishPrintJob(false);
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
   StopClipSounds();
@@ -120,6 +121,12 @@ void Player::Reset() {
   if (changedVariables() != nullptr) changedVariables()->Clear();
   textBindings.Clear();
   resetting = wasResetting;
+}
+
+void Player::ReleaseLocalConnections() {
+  PlayerLocalConnections* mailbox = localConnections_;
+  localConnections_ = nullptr;
+  if (mailbox != nullptr) mailbox->Discard();
 }
 
 void Player::ReleaseStorage() {

@@ -15,7 +15,7 @@ namespace {
 const std::set<uint32_t> kUnbuiltTables = {
     14,   111,  500,
     1100, 1101, 1102, 1103, 1107, 1108, 1109, 1110, 1111, 1112, 2100,
-    2101, 2102, 2104, 2198, 2200, 2201, 2204, 2205};
+    2101, 2102, 2104, 2198, 2201, 2204, 2205};
 
 TEST(NativeTableTest, EveryTableNumberOccursOnceWithADispatcher) {
   std::set<uint32_t> seen;
