@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -133,6 +134,12 @@ class LocalConnectionMovieTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+  }
+  // The name is registered now.
+  static bool NameRegistered(const std::string& name) {
+    SharedMemoryView view;
+    return view.Open(UserSharedObjectName("CorvantaFMOmega"), kLocalConnectionBlockSize) &&
+           LocalConnectionBlock(view.data()).HasName(name.c_str());
   }
   // Waits (at most 30 s) for the process to end by itself; its exit code.
   int Finish(pid_t pid) {
@@ -265,6 +272,50 @@ TEST_F(LocalConnectionMovieTest, MessagesGoInOrderAndOnlyWithinTheSlotSize) {
             Trace(Call("lc", "send", {Str("_vxm_order"), Str("m"), Lit("3")}));
   EXPECT_EQ(Run(Movie("order.vxm", script)),
             (std::vector<std::string>{"true", "true", "false", "true", "true", "m 1", "m 2", "m 3"}));
+}
+
+TEST_F(LocalConnectionMovieTest, AReceiverThatQuitsWithMessagesQueuedLeavesTheSenderErrors) {
+  const std::string receiver =
+      Movie("q.vxm", NewConnection("lc") +
+                         SetMember("lc", "m", Function("v", Trace(Concat({Str("m "), Get("v")})) + Quit())) +
+                         Trace(Call("lc", "connect", {Str("_vxm_quit")})));
+  const pid_t r = Start(receiver, 1800);
+  ASSERT_GT(r, 0);
+  ASSERT_TRUE(WaitForName("_vxm_quit"));
+  // Three statuses end the sender.
+  const std::string counted = "Push \"c\", \"c\"\nReadVariable\nIncrement\nWriteVariable\n" + Get("c") + Lit("3") +
+                              "Equals\nLogicalNot\nJumpIf More\n" + Quit() + "More:\n";
+  std::string sender = SetVar("c", Lit("0")) + NewConnection("s") + TraceStatus("s", "", counted);
+  for (int i = 1; i <= 3; ++i) sender += Call("s", "send", {Str("_vxm_quit"), Str("m"), Lit(std::to_string(i))}) + "Drop\n";
+  const std::vector<std::string> statuses = Run(Movie("qs.vxm", sender), 1800);
+  EXPECT_EQ(Finish(r), 0);
+  EXPECT_EQ(Output(receiver), (std::vector<std::string>{"true", "m 1"}));
+  ASSERT_EQ(statuses.size(), 3u);
+  EXPECT_EQ(statuses.front(), "status status");
+  // The receiver's name went with it: what was still queued finds nobody
+  // (a message that entered the slot meanwhile goes stale first).
+  EXPECT_EQ(statuses.back(), "status error");
+  EXPECT_FALSE(NameRegistered("_vxm_quit"));
+}
+
+TEST_F(LocalConnectionMovieTest, ANameOfAKilledPlayerIsFreedByTheStaleRule) {
+  const std::string victim = Movie("k.vxm", NewConnection("lc") + Trace(Call("lc", "connect", {Str("_vxm_dead")})));
+  const pid_t k = Start(victim, 100000);
+  ASSERT_GT(k, 0);
+  ASSERT_TRUE(WaitForName("_vxm_dead"));
+  kill(k, SIGKILL);
+  waitpid(k, nullptr, 0);
+  children_.erase(std::remove(children_.begin(), children_.end(), k), children_.end());
+  // The dead player's name still stands: the message enters the slot and
+  // nobody takes it; once stale, the name is free to connect again.
+  const std::string retry = Function("", Call("other", "connect", {Str("_vxm_dead")}) + "LogicalNot\nJumpIf Wait\n" +
+                                             Trace(Str("reclaimed")) + Quit() + "Wait:\n");
+  const std::string script = NewConnection("lc") + NewConnection("other") + TraceStatus("lc", "") +
+                             Trace(Call("lc", "connect", {Str("_vxm_alive")})) +
+                             Trace(Call("lc", "send", {Str("_vxm_dead"), Str("m")})) +
+                             Lit("200") + retry + Lit("2") + Str("setInterval") + "CallNamed\nDrop\n";
+  EXPECT_EQ(Run(Movie("alive.vxm", script), 1800),
+            (std::vector<std::string>{"true", "true", "status status", "reclaimed"}));
 }
 
 }  // namespace
