@@ -2,19 +2,10 @@
 
 #include <cstring>
 
+#include "core/base/cstring_utils.h"
+
 namespace vxm {
 namespace {
-
-uint8_t Lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
-
-bool EqualsNoCase(const uint8_t* stored, size_t storedLength, const char* name) {
-  const size_t length = std::strlen(name);
-  if (length != storedLength) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (Lower(stored[i]) != Lower(uint8_t(name[i]))) return false;
-  }
-  return true;
-}
 
 bool IsMarker(const uint8_t* text, int32_t length) { return length >= 2 && text[0] == ':' && text[1] == ':'; }
 
@@ -66,7 +57,8 @@ int32_t LocalConnectionBlock::FindName(const char* name) const {
     if (length < 0) return -1;
     if (length == 0) return int32_t(at);
     // Markers are never names.
-    if (!IsMarker(names() + at, length) && EqualsNoCase(names() + at, size_t(length), name)) return int32_t(at);
+    const char* text = reinterpret_cast<const char*>(names() + at);
+    if (!IsMarker(names() + at, length) && StrEqualNoCase(text, name)) return int32_t(at);
     at += uint32_t(length) + 1;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/base/cstring_utils.h"
 #include "core/script/conversions.h"
 #include "core/script/member_lookup.h"
 #include "core/script/script_object.h"
@@ -18,16 +19,6 @@
 
 namespace vxm {
 namespace {
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsLocalSender(const LocalConnectionSender& sender) { return sender.domain == "localhost"; }
 
@@ -150,7 +141,7 @@ LocalDelivery DefaultLocalDelivery(const LocalConnectionSender& sender, const Lo
   if (senderType != receiverType) return LocalDelivery::kDrop;
   if (senderType != 0) return LocalDelivery::kDeliver;
   const std::string& own = question.useAsIs ? receiver.exactDomain : receiver.superDomain;
-  return EqualsNoCase(own, question.domain) ? LocalDelivery::kDeliver : LocalDelivery::kDrop;
+  return StrEqualNoCase(own.c_str(), question.domain.c_str()) ? LocalDelivery::kDeliver : LocalDelivery::kDrop;
 }
 
 void DeliverLocalConnectionMessage(Player& player, ScriptObject* receiver, const uint8_t* bytes, size_t count) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/cstring_utils.h"
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
 #include "core/script/script_object.h"
@@ -20,16 +21,6 @@ namespace {
 std::vector<LocalConnectionMailbox*>& Mailboxes() {
   static std::vector<LocalConnectionMailbox*> all;
   return all;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -126,7 +117,7 @@ int LocalConnectionMailbox::Unlock() {
 
 LocalConnectionMailbox::Listener* LocalConnectionMailbox::FindListener(const std::string& name) {
   for (const std::unique_ptr<Listener>& listener : listeners_) {
-    if (EqualsNoCase(listener->name, name)) return listener.get();
+    if (StrEqualNoCase(listener->name.c_str(), name.c_str())) return listener.get();
   }
   return nullptr;
 }
@@ -177,7 +168,8 @@ int LocalConnectionMailbox::NameVersion(const std::string& fullName) {
 }
 
 bool LocalConnectionMailbox::QueueMessage(ScriptObject* sender, const uint8_t* bytes, size_t count) {
-  if (count > kLocalConnectionSlotSize) return false;
+  // Without the block nothing would ever take it.
+  if (count > kLocalConnectionSlotSize || !available()) return false;
   auto message = std::make_unique<Outgoing>();
   message->bytes.assign(bytes, bytes + count);
   message->sender.reset(new GcWeakRef(player_.collector(), sender));

@@ -54,7 +54,8 @@ class LocalConnectionMailbox : public PlayerLocalConnections {
   bool Close(ScriptObject* object);
   // The registered version of the full name (0: absent or no lock).
   int NameVersion(const std::string& fullName);
-  // A copy of the encoded message waits to go; false past the slot's size.
+  // A copy of the encoded message waits to go; false past the slot's size
+  // or without the block.
   bool QueueMessage(ScriptObject* sender, const uint8_t* bytes, size_t count);
 
   void Poll() override;

@@ -74,8 +74,8 @@ LocalConnectionMessageReader::LocalConnectionMessageReader(Player& player, const
 
 LocalConnectionMessageReader::~LocalConnectionMessageReader() { reader_.ClearReferences(); }
 
-bool LocalConnectionMessageReader::AtEnd() const {
-  const ByteStream& s = const_cast<AmfSerializer&>(reader_).stream();
+bool LocalConnectionMessageReader::AtEnd() {
+  const ByteStream& s = reader_.stream();
   return s.error != 0 || s.cursor >= count_;
 }
 

@@ -51,7 +51,7 @@ class LocalConnectionMessageReader {
   bool Next(ScriptValue* slot);
   // The next value when it is a string (*isString tells), as UTF-8 text.
   bool NextText(std::string* text, bool* isString);
-  bool AtEnd() const;
+  bool AtEnd();
   // Reads everything up to the method name (its layout told by the types).
   bool ReadSender(LocalConnectionSender* sender);
 

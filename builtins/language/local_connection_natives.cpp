@@ -3,6 +3,7 @@
 #include <string>
 
 #include "builtins/language/native_dispatchers.h"
+#include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/conversions.h"
 #include "core/script/script_object.h"
@@ -24,19 +25,9 @@ enum LocalConnectionMethod : int32_t { kConnect = 0, kSend = 1, kClose = 2, kDom
 const char* const kReservedMethods[] = {"connect", "send", "close", "domain", "allowDomain", "allowInsecureDomain",
                                         "onStatus"};
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != 0; ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
 bool IsReservedMethod(const std::string& name) {
   for (const char* reserved : kReservedMethods) {
-    if (EqualsNoCase(name, reserved)) return true;
+    if (StrEqualNoCase(name.c_str(), reserved)) return true;
   }
   return false;
 }

@@ -117,7 +117,7 @@ TEST_F(LocalConnectionMailboxTest, ABlockWithAForeignMarkerLeavesLocalConnection
   EXPECT_FALSE(mailbox.available());
   EXPECT_EQ(mailbox.Lock(), 0);
   EXPECT_FALSE(mailbox.RegisterName(NewObject(0), "_x"));
-  EXPECT_TRUE(mailbox.QueueMessage(NewObject(0), Message(0, "_x", "localhost").data(), 20));
+  EXPECT_FALSE(mailbox.QueueMessage(NewObject(0), Message(0, "_x", "localhost").data(), 20));
   mailbox.Poll();
   EXPECT_EQ(mailbox.NameVersion("_x"), 0);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -316,6 +317,19 @@ TEST_F(LocalConnectionMovieTest, ANameOfAKilledPlayerIsFreedByTheStaleRule) {
                              Lit("200") + retry + Lit("2") + Str("setInterval") + "CallNamed\nDrop\n";
   EXPECT_EQ(Run(Movie("alive.vxm", script), 1800),
             (std::vector<std::string>{"true", "true", "status status", "reclaimed"}));
+}
+
+TEST_F(LocalConnectionMovieTest, ABlockOfAnotherMakerTurnsLocalConnectionsOff) {
+  SharedMemoryView view;
+  ASSERT_TRUE(view.Open(UserSharedObjectName("CorvantaFMOmega"), kLocalConnectionBlockSize));
+  const uint32_t marker = 0x7A7A7A7A;
+  std::memcpy(view.data(), &marker, 4);
+  const std::string script = NewConnection("lc") + TraceStatus("lc", "") +
+                             Trace(Call("lc", "connect", {Str("_vxm_off")})) +
+                             Trace(Call("lc", "send", {Str("_vxm_off"), Str("m")})) + Trace(Call("lc", "close")) +
+                             Trace(Call("lc", "domain"));
+  EXPECT_EQ(Run(Movie("off.vxm", script), 10), (std::vector<std::string>{"false", "false", "false", "localhost"}));
+  EXPECT_EQ(std::memcmp(view.data(), &marker, 4), 0);
 }
 
 }  // namespace
