@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "player/loading/clip_loading.h"
 #include "player/player.h"
+#include "player/security/security_scopes.h"
 #include "server/local_connection_delivery.h"
 #include "server/local_connection_message.h"
 
@@ -123,7 +124,7 @@ LocalConnectionMailbox::Listener* LocalConnectionMailbox::FindListener(const std
 }
 
 bool LocalConnectionMailbox::RegisterName(ScriptObject* object, const std::string& fullName) {
-  SecurityScope noScope(player_, nullptr);
+  NoSecurityScope noScope(player_);
   for (const std::unique_ptr<Listener>& listener : listeners_) {
     if (listener->Live() == object) return false;
   }

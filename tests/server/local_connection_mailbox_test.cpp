@@ -110,6 +110,19 @@ TEST_F(LocalConnectionMailboxTest, PlayersShareOneBlockAndNamesGoWithTheirPlayer
   EXPECT_EQ(Mailbox(1).NameVersion("_shared"), 0);
 }
 
+TEST_F(LocalConnectionMailboxTest, AMessageOfTheSlotsSizeIsQueuedAndOneByteMoreIsNot) {
+  ScriptObject* sender = NewObject(0);
+  const std::vector<uint8_t> full(kLocalConnectionSlotSize, 0);
+  EXPECT_TRUE(Mailbox(0).QueueMessage(sender, full.data(), full.size()));
+  const std::vector<uint8_t> over(kLocalConnectionSlotSize + 1, 0);
+  EXPECT_FALSE(Mailbox(0).QueueMessage(sender, over.data(), over.size()));
+  EXPECT_EQ(Mailbox(0).queuedCount(), 1u);
+  // Its first value is no string: it is withdrawn at once.
+  Mailbox(0).Poll();
+  EXPECT_EQ(Mailbox(0).queuedCount(), 0u);
+  EXPECT_EQ(LocalConnectionBlock(Block()).length(), 0u);
+}
+
 TEST_F(LocalConnectionMailboxTest, ABlockWithAForeignMarkerLeavesLocalConnectionsOff) {
   const uint32_t marker = 7;
   std::memcpy(Block(), &marker, 4);

@@ -175,7 +175,9 @@ std::string Sender(const std::string& name) {
   const std::string inner = SetVar("inner", "Push 0\nMakeObject\n") + SetMember("inner", "deep", Str("deeper"));
   const std::string obj = SetVar("obj", Lit("\"k\", \"v\", 1") + "MakeObject\n") + SetMember("obj", "inner", Get("inner")) +
                           SetMember("obj", "again", Get("inner"));
-  return inner + obj + NewConnection("s") + TraceStatus("s", "", Quit()) +
+  // The receiver holds the name in its own process.
+  const std::string taken = NewConnection("s2") + Trace(Concat({Str("taken "), Call("s2", "connect", {Str(name)})}));
+  return inner + obj + taken + NewConnection("s") + TraceStatus("s", "", Quit()) +
          Trace(Concat({Str("send "), Call("s", "send",
                                            {Str(name), Str("got"), Lit("1.5"), Str("caf\xC3\xA9"), Lit("true"),
                                             Lit("null"), Lit("undefined"), Lit("\"x\", 2, 2") + "MakeArray\n", Get("obj"),
@@ -194,7 +196,7 @@ TEST_F(LocalConnectionMovieTest, TwoPlayersInTwoProcessesCallWithValuesOfEveryKi
   ASSERT_GT(s, 0);
   EXPECT_EQ(Finish(s), 0);
   EXPECT_EQ(Finish(r), 0);
-  EXPECT_EQ(Output(sender), (std::vector<std::string>{"send true", "status status"}));
+  EXPECT_EQ(Output(sender), (std::vector<std::string>{"taken false", "send true", "status status"}));
   EXPECT_EQ(Output(receiver),
             (std::vector<std::string>{"connect true", "asked localhost", "number:1.5", "string:caf\xC3\xA9",
                                       "boolean:true", "null:null", "undefined:undefined", "arr 2 2,x",
@@ -283,19 +285,31 @@ TEST_F(LocalConnectionMovieTest, AReceiverThatQuitsWithMessagesQueuedLeavesTheSe
   const pid_t r = Start(receiver, 1800);
   ASSERT_GT(r, 0);
   ASSERT_TRUE(WaitForName("_vxm_quit"));
-  // Three statuses end the sender.
-  const std::string counted = "Push \"c\", \"c\"\nReadVariable\nIncrement\nWriteVariable\n" + Get("c") + Lit("3") +
-                              "Equals\nLogicalNot\nJumpIf More\n" + Quit() + "More:\n";
+  // Ten statuses end the sender.
+  const int kMessages = 10;
+  const std::string counted = "Push \"c\", \"c\"\nReadVariable\nIncrement\nWriteVariable\n" + Get("c") +
+                              Lit(std::to_string(kMessages)) + "Equals\nLogicalNot\nJumpIf More\n" + Quit() + "More:\n";
   std::string sender = SetVar("c", Lit("0")) + NewConnection("s") + TraceStatus("s", "", counted);
-  for (int i = 1; i <= 3; ++i) sender += Call("s", "send", {Str("_vxm_quit"), Str("m"), Lit(std::to_string(i))}) + "Drop\n";
+  for (int i = 1; i <= kMessages; ++i) {
+    sender += Call("s", "send", {Str("_vxm_quit"), Str("m"), Lit(std::to_string(i))}) + "Drop\n";
+  }
   const std::vector<std::string> statuses = Run(Movie("qs.vxm", sender), 1800);
   EXPECT_EQ(Finish(r), 0);
-  EXPECT_EQ(Output(receiver), (std::vector<std::string>{"true", "m 1"}));
-  ASSERT_EQ(statuses.size(), 3u);
-  EXPECT_EQ(statuses.front(), "status status");
-  // The receiver's name went with it: what was still queued finds nobody
-  // (a message that entered the slot meanwhile goes stale first).
-  EXPECT_EQ(statuses.back(), "status error");
+  // The receiver took the first message and perhaps one or two more before
+  // its quit took effect; they came in order.
+  const std::vector<std::string> received = Output(receiver);
+  ASSERT_GE(received.size(), 2u);
+  EXPECT_EQ(received[0], "true");
+  for (size_t i = 1; i < received.size(); ++i) EXPECT_EQ(received[i], "m " + std::to_string(i));
+  const size_t taken = received.size() - 1;
+  // Once its player was gone, its name went with it: what was still queued
+  // found nobody (one that entered the slot just before went stale first).
+  ASSERT_EQ(statuses.size(), size_t(kMessages));
+  size_t found = 0;
+  while (found < statuses.size() && statuses[found] == "status status") ++found;
+  EXPECT_GE(found, taken);
+  EXPECT_LE(found, taken + 1);
+  for (size_t i = found; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], "status error") << i;
   EXPECT_FALSE(NameRegistered("_vxm_quit"));
 }
 
