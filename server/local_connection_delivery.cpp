@@ -1,7 +1,5 @@
 #include "server/local_connection_delivery.h"
 
-#include <vector>
-
 #include "core/base/cstring_utils.h"
 #include "core/script/conversions.h"
 #include "core/script/member_lookup.h"
@@ -11,7 +9,6 @@
 #include "player/interpreter/action_interpreter.h"
 #include "player/interpreter/function_call.h"
 #include "player/interpreter/interpreter_state.h"
-#include "player/loading/clip_loading.h"
 #include "player/player.h"
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
@@ -84,19 +81,28 @@ void Warn(Player& player, const LocalConnectionSender& sender, ScriptObject* obj
 
 void CallDelivered(Player& player, ScriptObject* object, const std::string& method,
                    LocalConnectionMessageReader& reader) {
-  // The arguments come last first.
-  std::vector<ScriptValue> arguments;
+  InterpreterState* state = GetInterpreterState(player);
+  if (state == nullptr || state->stack() == nullptr) return;
+  ValueStack& stack = *state->stack();
+  const uint32_t depth = stack.count();
+  // The arguments come last first: pushed as read, the first ends on top.
+  // Each goes onto the traced stack at once, where the collector sees it.
+  int count = 0;
   for (;;) {
     ScriptValue value = ScriptValue::Undefined();
-    if (!reader.Next(&value)) {
-      value.Clear();
-      break;
+    const bool read = reader.Next(&value);
+    const bool pushed = read && stack.Push(value);
+    value.Clear();
+    if (!read) break;
+    if (!pushed) {
+      stack.Truncate(depth);
+      return;
     }
-    arguments.push_back(value);
+    ++count;
   }
-  std::vector<ScriptValue> inOrder(arguments.rbegin(), arguments.rend());
-  CallObjectHandlerWith(player, object, method.c_str(), inOrder.data(), int(inOrder.size()));
-  for (ScriptValue& value : arguments) value.Clear();
+  CallFunctionAndRun(player, object, nullptr, player.InternCString(method.c_str()), count, nullptr);
+  stack.Truncate(depth);
+  if (player.scriptNesting == 0) ActionInterpreter::DoActions(player, false);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (length > left) length = left;
   block.PutMessage(1, rest, length);
   const size_t names = left - length < vxm::kLocalConnectionNamesSize ? left - length : vxm::kLocalConnectionNamesSize;
-  std::memcpy(bytes.data() + vxm::kLocalConnectionNamesOffset, rest + length, names);
+  if (names > 0) std::memcpy(bytes.data() + vxm::kLocalConnectionNamesOffset, rest + length, names);
 
   const std::string target = vxm::ReadLocalConnectionTarget(*player, block.message(), block.length());
   for (const char* name : {target.c_str(), "_a", "x:y", "::3"}) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/gc_root.h"
 #include "core/script/script_object.h"
 #include "platform/system/clock.h"
 #include "platform/system/shared_memory.h"
@@ -31,25 +32,31 @@ class LocalConnectionMailboxTest : public ::testing::Test {
     setenv("VXM_SHARED_MEMORY_SUFFIX", suffix_.c_str(), 1);
     blockName_ = UserSharedObjectName("CorvantaFMOmega");
     lockName_ = UserSharedObjectName("CorvantaMutexOmega");
-    for (Player*& p : players_) {
-      p = new Player(&globals_);
-      ASSERT_TRUE(p->Init());
+    for (int i = 0; i < 2; ++i) {
+      players_[i] = new Player(&globals_);
+      ASSERT_TRUE(players_[i]->Init());
+      for (ScriptValue& v : pins_[i]) v.SetUndefined();
+      roots_[i] = new GcRoot(players_[i]->collector(), pins_[i], sizeof pins_[i]);
     }
   }
   void TearDown() override {
-    for (ScriptValue& v : objects_) v.Clear();
-    for (Player* p : players_) delete p;
+    for (int i = 0; i < 2; ++i) {
+      delete roots_[i];
+      for (ScriptValue& v : pins_[i]) v.Clear();
+      delete players_[i];
+    }
     SharedMemoryView::Remove(blockName_);
     SharedMemoryView::Remove(lockName_);
     unsetenv("VXM_SHARED_MEMORY_SUFFIX");
   }
 
   LocalConnectionMailbox& Mailbox(int i) { return *LocalConnectionMailbox::Of(*players_[i]); }
-  // A new plain object of player i, kept for the test.
+  // A new plain object of player i, kept alive for the test.
   ScriptObject* NewObject(int i) {
-    objects_.emplace_back(ScriptValue::Undefined());
-    objects_.back().AssignNewObject(*players_[i]);
-    return objects_.back().Object();
+    EXPECT_LT(pinned_[i], kPins);
+    ScriptValue& slot = pins_[i][pinned_[i]++ % kPins];
+    slot.AssignNewObject(*players_[i]);
+    return slot.Object();
   }
   // The block as another process sees it.
   uint8_t* Block() {
@@ -90,7 +97,10 @@ class LocalConnectionMailboxTest : public ::testing::Test {
   std::string suffix_, blockName_, lockName_;
   PlayerGlobals globals_;
   Player* players_[2] = {nullptr, nullptr};
-  std::vector<ScriptValue> objects_;
+  static constexpr int kPins = 8;
+  ScriptValue pins_[2][kPins];
+  int pinned_[2] = {0, 0};
+  GcRoot* roots_[2] = {nullptr, nullptr};
   SharedMemoryView raw_;
 };
 
@@ -106,7 +116,7 @@ TEST_F(LocalConnectionMailboxTest, PlayersShareOneBlockAndNamesGoWithTheirPlayer
   players_[0]->Reset();
   EXPECT_EQ(Mailbox(1).NameVersion("_shared"), 0);
   EXPECT_TRUE(Mailbox(1).RegisterName(NewObject(1), "_shared"));
-  EXPECT_TRUE(Mailbox(1).Close(objects_.back().Object()));
+  EXPECT_TRUE(Mailbox(1).Close(pins_[1][pinned_[1] - 1].Object()));
   EXPECT_EQ(Mailbox(1).NameVersion("_shared"), 0);
 }
 
