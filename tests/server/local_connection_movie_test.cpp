@@ -112,12 +112,18 @@ class LocalConnectionMovieTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (path + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, (path + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const pid_t pid = hosttest::Spawn({VXM_RUN_PATH, "--realtime", "--frames", std::to_string(frames), "--trace", path},
                                       {"VXM_SHARED_MEMORY_SUFFIX=" + suffix_}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pid > 0) children_.push_back(pid);
     return pid;
+  }
+  static std::string Errors(const std::string& path) {
+    std::ifstream in(path + ".err");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   static std::vector<std::string> Output(const std::string& path) {
     std::ifstream in(path + ".out");
@@ -194,8 +200,8 @@ TEST_F(LocalConnectionMovieTest, TwoPlayersInTwoProcessesCallWithValuesOfEveryKi
   const std::string sender = Movie("s.vxm", Sender("_vxm_pair"));
   const pid_t s = Start(sender, 1800);
   ASSERT_GT(s, 0);
-  EXPECT_EQ(Finish(s), 0);
-  EXPECT_EQ(Finish(r), 0);
+  EXPECT_EQ(Finish(s), 0) << Errors(sender);
+  EXPECT_EQ(Finish(r), 0) << Errors(receiver);
   EXPECT_EQ(Output(sender), (std::vector<std::string>{"taken false", "send true", "status status"}));
   EXPECT_EQ(Output(receiver),
             (std::vector<std::string>{"connect true", "asked localhost", "number:1.5", "string:caf\xC3\xA9",
@@ -294,7 +300,7 @@ TEST_F(LocalConnectionMovieTest, AReceiverThatQuitsWithMessagesQueuedLeavesTheSe
     sender += Call("s", "send", {Str("_vxm_quit"), Str("m"), Lit(std::to_string(i))}) + "Drop\n";
   }
   const std::vector<std::string> statuses = Run(Movie("qs.vxm", sender), 1800);
-  EXPECT_EQ(Finish(r), 0);
+  EXPECT_EQ(Finish(r), 0) << Errors(receiver);
   // The receiver took the first message and perhaps one or two more before
   // its quit took effect; they came in order.
   const std::vector<std::string> received = Output(receiver);
