@@ -1,11 +1,13 @@
 // Compiled into every program that links the natives: installs them into the
-// player's global object set-up, and the XML class into the AMF0 readers,
-// before main runs.
+// player's global object set-up, the XML class into the AMF0 readers and
+// the ID3 reader into the loading of sounds, before main runs.
+#include "builtins/data/sound_record.h"
 #include "builtins/data/xml_node.h"
 #include "builtins/language/library_inflate.h"
 #include "builtins/language/native_dispatchers.h"
 #include "builtins/language/native_table.h"
 #include "player/interpreter/global_object_natives.h"
+#include "player/loading/sound_loads.h"
 #include "server/player_amf_classes.h"
 
 namespace vxm {
@@ -18,6 +20,7 @@ struct NativesInstaller {
   NativesInstaller() {
     InstallGlobalObjectNatives(&kNatives);
     InstallXmlDocumentMaker(&MakeXmlDocument);
+    InstallId3Parser(&ParseSoundRecordId3);
   }
 } installer;
 

@@ -104,6 +104,12 @@ class PlayerCore : public ScriptRuntime {
   // A SoundStart tag of a timeline for a sound character: a channel in the
   // process mixer (player/timeline/event_sound.cpp).
   virtual void StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info);
+  // A Sound object's start: the sound character on the owner timeline from
+  // offset seconds on, played loops times, reporting to the object's link.
+  void StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectRef* object, double offsetSeconds,
+                        int32_t loops);
+  // The number of the next hidden level a Sound object loads into.
+  int32_t soundLevelCounter = 0x7f000000;
   // Whether the frame clock runs (stream sounds start only then).
   virtual bool FrameClockRunning() const { return true; }
   // Seconds a root movie's stream sound buffers before it starts.

@@ -7,6 +7,7 @@
 #include "player/display/display_list.h"
 #include "player/player.h"
 #include "player/loading/player_stream_client.h"
+#include "player/loading/sound_loads.h"
 #include "player/player_globals.h"
 #include "net/stream_registry.h"
 #include "player/movie/sprite.h"
@@ -139,6 +140,7 @@ void Player::DoFrame(bool waitForFrameTime) {
     }
     FireDueIntervals();
     DispatchSoundComplete();
+    ReleaseOrphanSoundLevels(*this);
     DisplayList& list = displayList();
     list.queues[kQueueFrame]->PrependQueue(list.queues[kQueueLoading]);
     RunActionQueues();

@@ -42,7 +42,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {300, &XmlToObjectNative},
     {301, &LoadVarsNatives},
     {400, &XmlSocketNatives},
-    {500, &UnbuiltNatives},  // SoundNatives
+    {500, &SoundNatives},
     {600, &SelectionNatives},
     {666, &StageNatives},
     {667, &VideoNatives},

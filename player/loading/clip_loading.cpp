@@ -25,6 +25,7 @@
 #include "player/input/edit_text_hooks.h"
 #include "player/display/display_object.h"
 #include "player/security/loaded_movie_security.h"
+#include "player/loading/sound_loads.h"
 #include "player/movie/movie_stream.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
@@ -116,6 +117,8 @@ void Sprite::SetBytesTotal(int64_t total) {
 void Sprite::OnLoadData(const uint8_t* data, size_t n) {
   if (n == 0) return;
   load.received += static_cast<int64_t>(n);
+  if (soundLevelReleased) return;
+  if (soundLink != nullptr) OnSoundLevelData(this, data, n);
   if (load.sniff.data == nullptr && load.kind == kLoadUndecided &&
       (IsMovieOrXml(n, data) || load.target.LookThrough().IsObject() || load.objectData)) {
     load.kind = kLoadMovieOrText;
@@ -263,6 +266,7 @@ void Sprite::OnLoadComplete() {
     case kLoadEventMp3:
       WrapMediaAsMovie(load.sniff.data, load.sniff.count, 0);
       ProcessLoadedData();
+      if (soundLink != nullptr) OnSoundLevelFile(this, load.sniff.data, load.sniff.count);
       break;
     case kLoadStreamMp3:
       ProcessLoadedData();
@@ -448,6 +452,7 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
       }
       sprite->load.complete = true;
     }
+    if (sprite->soundLink != nullptr) OnSoundLevelLoaded(sprite, success);
   } else if (p != nullptr) {
     sprite->load.data.Terminate();
     DeliverText(sprite, *p, version, success);

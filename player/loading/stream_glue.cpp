@@ -13,6 +13,7 @@
 #include "player/display/display_object.h"
 #include "player/player.h"
 #include "player/loading/player_stream_client.h"
+#include "player/loading/sound_loads.h"
 #include "player/movie/sprite.h"
 #include "net/stream_registry.h"
 
@@ -183,6 +184,9 @@ Sprite* Player::ResolveStreamTarget(ScriptValue target, uint32_t flags) {
 Sprite* Player::FindStreamTarget(ScriptValue target, uint32_t flags) {
   target = target.LookThrough();
   const bool variables = (flags & kRequestVariables) != 0;
+  if ((flags & kRequestSoundObject) != 0 && target.IsObject() && target.Object()->classCode() == kClassSound) {
+    return SoundLevelOf(*this, target.Object());
+  }
   if ((flags & kRequestImportLibrary) != 0 && target.IsNumber()) {
     const double n = target.NumberValue();
     return n >= 0 && n < kFirstHighLevel ? ImportLibraryTarget(static_cast<int32_t>(n)) : nullptr;

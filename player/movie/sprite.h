@@ -13,6 +13,8 @@
 
 namespace vxm {
 
+class SoundObjectLink;
+
 class Sprite : public TimelineThread, public Movie {
  public:
   explicit Sprite(PlayerCore* player);
@@ -67,6 +69,10 @@ class Sprite : public TimelineThread, public Movie {
   // The next sprite of the player's level list or detached-movies list.
   Sprite* nextLevel = nullptr;
   bool notDisplayed = false;  // a detached movie
+  // The link to the Sound object whose hidden level this is (links live as
+  // long as the player; player/loading/sound_loads.h).
+  SoundObjectLink* soundLink = nullptr;
+  bool soundLevelReleased = false;  // unloaded, destroyed by the next frame
   // What a load made the sprite for (kLoadInto* bits).
   uint32_t loadMode = 0;
   static constexpr uint32_t kLoadIntoTarget = 0x1;  // receives a load aimed at a clip

@@ -76,6 +76,11 @@ struct SpriteLoad {
   int32_t mp3Frames = 0;
   double streamedMs = 0;
   uint32_t streamStartTime = 0;
+  // A Sound object's load: the most recent bytes of a streaming file (for
+  // its ID3v1 trailer) and whether onLoad was told.
+  uint8_t recentBytes[128] = {};
+  uint32_t recentCount = 0;
+  bool soundLoadReported = false;
 };
 
 }  // namespace vxm

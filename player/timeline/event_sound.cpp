@@ -39,4 +39,34 @@ void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, 
   c->Release();
 }
 
+void PlayerCore::StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectRef* object,
+                                  double offsetSeconds, int32_t loops) {
+  ++soundStarts;
+  SoundMixer* mixer = ProcessMixer();
+  if (mixer == nullptr || sound == nullptr || sound->kind != kCharSound) return;
+  auto* c = new SoundChannel(this);
+  if (c == nullptr) return;
+  c->format = &sound->sound;
+  c->exportName = sound->exportName;
+  c->movieSound = true;
+  c->ownerTag = owner;
+  if (owner != nullptr) {
+    if (TimelineSound* timelineSound = owner->GetSound()) {
+      owner->RefreshStreamFeed();
+      c->transformOwner = timelineSound;
+    }
+  }
+  // The offset in 44 kHz samples; NaN, negative and huge offsets clamp.
+  const double samples = offsetSeconds * 44100.0;
+  c->inPoint = samples > 0 && samples < 2147483647.0 ? int32_t(samples) : samples >= 2147483647.0 ? 0x7FFFFFFF : 0;
+  c->loops = loops;
+  if (object != nullptr) {
+    object->SetSoundPosition(uint32_t(c->inPoint));
+    c->soundObject = object;
+    c->completionList = &soundCompletions;
+  }
+  mixer->StartChannel(c, GetCurrentVersion());
+  c->Release();
+}
+
 }  // namespace vxm

@@ -152,6 +152,12 @@ void TimelineThread::OnSoundStreamBlock() {
   c->streamContext = this;
   c->dataCallback = &TimelineThread::FeedStreamSoundThunk;
   c->firstBlock = true;
+  if (movie == this && movie->soundLink != nullptr) {
+    // The stream of a Sound object's hidden level moves the object's play
+    // position and ends with its onSoundComplete.
+    c->soundObject = movie->soundLink;
+    c->completionList = &player->soundCompletions;
+  }
   state.blockLength = 0;
   state.blockSamples = 0;
   state.blockSeek = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vxm::test {
@@ -42,11 +43,14 @@ inline Bytes Utf16(const std::u16string& text, bool bigEndian, bool mark) {
 }
 
 struct Id3Frame {
+  Id3Frame(std::string frameId, Bytes frameBody, uint16_t frameFlags = 0, Bytes extraBytes = {}, int32_t size = -1)
+      : id(std::move(frameId)), body(std::move(frameBody)), flags(frameFlags), extra(std::move(extraBytes)),
+        sizeOverride(size) {}
   std::string id;
   Bytes body;
-  uint16_t flags = 0;
-  Bytes extra;  // header bytes between the frame header and the body
-  int32_t sizeOverride = -1;
+  uint16_t flags;
+  Bytes extra;           // header bytes between the frame header and the body
+  int32_t sizeOverride;  // -1: the size of extra and body
 };
 
 // Inserts 0x00 after every 0xFF.

@@ -94,20 +94,27 @@ class ServedMovieTest : public ::testing::Test {
     block.ConstantPool(pool.strings());
     block.Raw(body.Op("OpStop").End().Finish());
     tools::MovieBuilder movie(version);
+    AddMovieTags(movie);
     movie.tags().Tag(tools::EncodeFrameActions(block.Finish())).FrameEnd();
     const tools::Bytes bytes = movie.Build();
-    server().Route("/root.vxm", [bytes](const TestHttpRequest&, TestHttpConnection& c) {
+    // Each movie at a path of its own: a route, once made, keeps its answer.
+    const std::string path = plays_++ == 0 ? "/root.vxm" : "/root" + std::to_string(plays_) + ".vxm";
+    server().Route(path, [bytes](const TestHttpRequest&, TestHttpConnection& c) {
       c.Send(TestHttpServer::Answer(200, std::string(bytes.begin(), bytes.end())));
     });
     // The log of a movie played before is not this one's.
     if (Sprite* old = player_->levelZero(); old != nullptr && old->scriptObject != nullptr) {
       old->scriptObject->PutProperty(*player_, player_->InternNarrow("log", 8), ScriptValue::Undefined(), 0);
     }
-    EXPECT_TRUE(player_->OpenRootMovie(loads_.Url("/root.vxm").c_str(), false));
+    EXPECT_TRUE(player_->OpenRootMovie(loads_.Url(path).c_str(), false));
     LoopbackLoads::Pump(
-        *player_, [&] { return Entries() >= count; }, nullptr, nullptr, [&] { player_->DoFrame(true); });
+        *player_, [&] { return Entries() >= count; }, nullptr, nullptr, [&] { Step(); });
     return LogText();
   }
+  // Definitions the served movie holds before its frame script.
+  virtual void AddMovieTags(tools::MovieBuilder& movie) { (void)movie; }
+  // One step of the pump between stream messages.
+  virtual void Step() { player_->DoFrame(true); }
   std::string LogText() {
     Sprite* root = player_->levelZero();
     ScriptValue v = ScriptValue::Undefined();
@@ -135,6 +142,7 @@ class ServedMovieTest : public ::testing::Test {
   PlayerGlobals globals_;
   Player* player_ = nullptr;
   LoopbackLoads loads_;
+  int plays_ = 0;
 };
 
 }  // namespace vxm::test
