@@ -106,7 +106,7 @@ class PlayerCore : public ScriptRuntime {
   virtual void StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info);
   // A Sound object's start: the sound character on the owner timeline from
   // offset seconds on, played loops times, reporting to the object's link.
-  void StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectRef* object, double offsetSeconds,
+  void StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectLink* object, double offsetSeconds,
                         int32_t loops);
   // The number of the next hidden level a Sound object loads into.
   int32_t soundLevelCounter = 0x7f000000;

@@ -133,6 +133,13 @@ bool SoundMixer::IsSoundPlaying(const SoundFormat* format) {
   return false;
 }
 
+bool SoundMixer::IsObjectPlaying(const SoundObjectRef* object) {
+  ProcessLockGuard lock;
+  for (SoundChannel* c = channels_; c != nullptr; c = c->next)
+    if (!c->finished && c->soundObject == object) return true;
+  return false;
+}
+
 void SoundMixer::Reap() {
   ProcessLockGuard lock;
   SoundChannel** link = &channels_;

@@ -41,6 +41,8 @@ class SoundMixer {
   void StopOwnerSounds(const void* owner, const char* name);
   void StopSound(const SoundFormat* format);
   bool IsSoundPlaying(const SoundFormat* format);
+  // Whether a channel that reports to the Sound object still plays.
+  bool IsObjectPlaying(const SoundObjectRef* object);
   void Reap();
   // A dying timeline's channels: transforms from its root, and the channels
   // owned by ownerTag pass to newOwnerTag.

@@ -39,7 +39,7 @@ void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, 
   c->Release();
 }
 
-void PlayerCore::StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectRef* object,
+void PlayerCore::StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectLink* object,
                                   double offsetSeconds, int32_t loops) {
   ++soundStarts;
   SoundMixer* mixer = ProcessMixer();
@@ -64,6 +64,7 @@ void PlayerCore::StartScriptSound(TimelineThread* owner, Character* sound, Sound
     object->SetSoundPosition(uint32_t(c->inPoint));
     c->soundObject = object;
     c->completionList = &soundCompletions;
+    object->Hold(true);
   }
   mixer->StartChannel(c, GetCurrentVersion());
   c->Release();

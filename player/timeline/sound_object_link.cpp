@@ -14,9 +14,42 @@
 
 namespace vxm {
 
-SoundObjectLink::SoundObjectLink(GarbageCollector* gc, ScriptObject* sound) : weak_(new GcWeakRef(gc, sound)) {}
+SoundObjectLink::SoundObjectLink(GarbageCollector* gc, ScriptObject* sound)
+    : weak_(new GcWeakRef(gc, sound)), gc_(gc) {}
 
-SoundObjectLink::~SoundObjectLink() { delete weak_; }
+// The player's heap goes with the player: a held object is not released.
+SoundObjectLink::~SoundObjectLink() {
+  delete holdRoot_;
+  delete weak_;
+}
+
+void SoundObjectLink::Hold(bool playing) {
+  if (playing && holdRoot_ == nullptr) {
+    // A root for the collector's tracing and a counted reference for the
+    // reap of objects whose count fell to zero.
+    held_ = object();
+    if (held_ == nullptr) return;
+    holdRoot_ = new GcRoot(gc_, &held_, sizeof held_);
+    if (holdRoot_ == nullptr) {
+      held_ = nullptr;
+      return;
+    }
+    held_->AddRef();
+  } else if (!playing && holdRoot_ != nullptr) {
+    delete holdRoot_;
+    holdRoot_ = nullptr;
+    ScriptObject* released = held_;
+    held_ = nullptr;
+    released->Release();
+  }
+}
+
+void SoundObjectLinks::UpdateHolds(SoundMixer* mixer) {
+  for (int32_t i = 0; i < links_.Count(); ++i) {
+    auto* link = static_cast<SoundObjectLink*>(links_.At(i));
+    if (link->held() || mixer == nullptr) link->Hold(mixer != nullptr && mixer->IsObjectPlaying(link));
+  }
+}
 
 void* SoundObjectLink::operator new(size_t size) noexcept { return MemAlloc(size); }
 void SoundObjectLink::operator delete(void* pointer) { MemFree(pointer); }
@@ -51,16 +84,15 @@ void Player::AddSoundComplete(SoundObjectRef* sound) {
 }
 
 void Player::DispatchSoundComplete() {
-  if (SoundMixer* mixer = ProcessMixer()) mixer->Reap();
+  SoundMixer* mixer = ProcessMixer();
+  if (mixer != nullptr) mixer->Reap();
   SoundObjectRef** taken = nullptr;
   int count = 0;
   {
     ProcessLockGuard lock;
     int pending = soundCompletions.count();
-    if (pending == 0) return;
-    taken = static_cast<SoundObjectRef**>(MemAlloc(sizeof(SoundObjectRef*) * size_t(pending)));
-    if (taken == nullptr) return;
-    count = soundCompletions.Take(taken, pending);
+    if (pending != 0) taken = static_cast<SoundObjectRef**>(MemAlloc(sizeof(SoundObjectRef*) * size_t(pending)));
+    if (taken != nullptr) count = soundCompletions.Take(taken, pending);
   }
   InterpreterState* state = GetInterpreterState(*this);
   for (int i = 0; i < count && state != nullptr && !abortFlag; ++i) {
@@ -71,6 +103,8 @@ void Player::DispatchSoundComplete() {
     state->stack()->Truncate(depth);
   }
   MemFree(taken);
+  // The objects are let go only after they heard of their sounds' end.
+  soundLinks.UpdateHolds(mixer);
 }
 
 }  // namespace vxm

@@ -13,6 +13,8 @@
 namespace vxm {
 
 class GarbageCollector;
+class GcRoot;
+class SoundMixer;
 class GcWeakRef;
 class ScriptObject;
 
@@ -28,11 +30,18 @@ class SoundObjectLink final : public SoundObjectRef {
 
   // The Sound object, or null once it was collected.
   ScriptObject* object() const;
+  // While a sound of the object plays, the object is a collector root, so
+  // that it lives to hear onSoundComplete (window thread).
+  void Hold(bool playing);
+  bool held() const { return holdRoot_ != nullptr; }
   uint32_t SoundPosition() const override { return position_.load(std::memory_order_relaxed); }
   void SetSoundPosition(uint32_t position44) override { position_.store(position44, std::memory_order_relaxed); }
 
  private:
   GcWeakRef* weak_;
+  GarbageCollector* gc_;
+  ScriptObject* held_ = nullptr;  // the range of holdRoot_
+  GcRoot* holdRoot_ = nullptr;
   std::atomic<uint32_t> position_{0};
 };
 
@@ -49,6 +58,9 @@ class SoundObjectLinks {
   // null for an object of another class or without memory.
   SoundObjectLink* LinkFor(GarbageCollector* gc, ScriptObject* sound);
   int32_t count() const { return links_.Count(); }
+  SoundObjectLink* At(int32_t i) const { return static_cast<SoundObjectLink*>(links_.At(i)); }
+  // Holds the objects whose sounds play, lets go of the others.
+  void UpdateHolds(SoundMixer* mixer);
 
  private:
   PtrVector links_;

@@ -157,6 +157,7 @@ void TimelineThread::OnSoundStreamBlock() {
     // position and ends with its onSoundComplete.
     c->soundObject = movie->soundLink;
     c->completionList = &player->soundCompletions;
+    movie->soundLink->Hold(true);
   }
   state.blockLength = 0;
   state.blockSamples = 0;

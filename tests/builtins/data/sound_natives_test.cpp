@@ -145,6 +145,19 @@ TEST_F(SoundNativesTest, StartFromAnOffsetAndStopByName) {
   EXPECT_EQ(LogText(), "500;t:undefined:1000;");
 }
 
+TEST_F(SoundNativesTest, ASoundObjectNothingRefersToLivesWhileItsSoundPlays) {
+  // The collector runs a whole cycle after every frame.
+  afterStep_ = [this] { player_->collector()->Collect(); };
+  const std::string code = Set("x", New("Sound")) + Do(Call(Get("x"), "attachSound", {Lit("tone")})) +
+                           SetMember(Get("x"), "onSoundComplete", Handler("done")) +
+                           Do(Call(Get("x"), "start", {Raw("0.6")})) + Set("x", Raw("undefined"));
+  EXPECT_EQ(Play(code, 1), "done:undefined;");
+  // Once it has heard of the end it is let go like any other object.
+  StepFor(100);
+  ASSERT_EQ(player_->soundLinks.count(), 1);
+  EXPECT_FALSE(player_->soundLinks.At(0)->held());
+}
+
 class SoundLoadingTest : public SoundNativesTest {
  protected:
   void SetUp() override {
