@@ -158,6 +158,29 @@ TEST_F(SoundNativesTest, ASoundObjectNothingRefersToLivesWhileItsSoundPlays) {
   EXPECT_FALSE(player_->soundLinks.At(0)->held());
 }
 
+// A library MP3 sound whose data ends with an ID3v1 trailer.
+class LibraryMp3Test : public SoundNativesTest {
+ protected:
+  void AddMovieTags(tools::MovieBuilder& movie) override {
+    Bytes data = EncodeTone(4410, 44100);
+    const Bytes trailer = Id3v1Trailer("Library song", "Us", "", "2020", "", 4, 0);
+    data.insert(data.end(), trailer.begin(), trailer.end());
+    movie.tags().Tag(tools::EncodeSound(tools::SoundDef{9, 0x2E, 4410, 0, data}));
+    movie.tags().Tag(tools::EncodeExports({{9, "song"}}));
+  }
+};
+
+TEST_F(LibraryMp3Test, AttachingAnMp3WithATrailerReportsItsTagsOnce) {
+  const std::string code =
+      Set("s", New("Sound")) + Log(Get("s.id3")) +
+      SetMember(Get("s"), "onID3", Handler("id3", Cat({Get("s.id3.songname"), Get("s.id3.track"),
+                                                       Get("s.id3.year"), Get("s.id3.TIT2")}))) +
+      Do(Call(Get("s"), "attachSound", {Lit("song")})) + Do(Call(Get("s"), "attachSound", {Lit("song")})) +
+      Set("t", New("Sound")) + Do(Call(Get("t"), "attachSound", {Lit("song")})) + Log(Get("t.id3.artist"));
+  // The check runs when the prototype first gets its accessors: once.
+  EXPECT_EQ(Play(code, 3), "undefined;id3:true:Library song|4|2020|undefined;Us;");
+}
+
 class SoundLoadingTest : public SoundNativesTest {
  protected:
   void SetUp() override {
