@@ -5,6 +5,7 @@
 // their duration, play position and byte counts, and their ID3 tags.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "builtins/data/sound_record.h"
 #include "builtins/language/native_dispatchers.h"
@@ -288,8 +289,9 @@ void LoadSound(NativeCall* call, ScriptObject* self, SoundRecord* record) {
     load.kind = kLoadMovie;
   }
   extras.loadContext = &load;
-  player.GetUrl(url, "", nullptr, 0, self, streaming ? kRequestStreamingSoundLoad : kRequestEventSoundLoad, context,
-                extras);
+  const std::string level = "_level" + std::to_string(record->levelNumber);
+  player.GetUrl(url, level.c_str(), nullptr, 0, nullptr,
+                streaming ? kRequestStreamingSoundLoad : kRequestEventSoundLoad, context, extras);
   MemFree(url);
 }
 

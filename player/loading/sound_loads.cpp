@@ -47,14 +47,6 @@ Sprite* FindSoundLevel(Player& player, int32_t levelNumber) {
   return level != nullptr && level->soundLink != nullptr ? level : nullptr;
 }
 
-Sprite* SoundLevelOf(Player& player, ScriptObject* sound) {
-  if (sound == nullptr) return nullptr;
-  for (Sprite* s = player.firstDetachedMovie(); s != nullptr; s = s->nextLevel) {
-    if (s->soundLink != nullptr && s->soundLink->object() == sound) return s;
-  }
-  return nullptr;
-}
-
 ScriptObject* SoundObjectOf(const Sprite* level) {
   return level != nullptr && level->soundLink != nullptr ? level->soundLink->object() : nullptr;
 }

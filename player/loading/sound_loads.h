@@ -32,8 +32,6 @@ constexpr int32_t kFirstSoundLevel = 0x7f000000;
 Sprite* NewSoundLevel(Player& player, ScriptObject* sound, int32_t levelNumber);
 // The hidden level with that number, or null.
 Sprite* FindSoundLevel(Player& player, int32_t levelNumber);
-// The newest hidden level that loads for the object, or null.
-Sprite* SoundLevelOf(Player& player, ScriptObject* sound);
 // The Sound object a level loads for, or null (no object, or collected).
 ScriptObject* SoundObjectOf(const Sprite* level);
 // Stops the level's playback and sounds and destroys it (null is ignored).

@@ -184,8 +184,11 @@ Sprite* Player::ResolveStreamTarget(ScriptValue target, uint32_t flags) {
 Sprite* Player::FindStreamTarget(ScriptValue target, uint32_t flags) {
   target = target.LookThrough();
   const bool variables = (flags & kRequestVariables) != 0;
-  if ((flags & kRequestSoundObject) != 0 && target.IsObject() && target.Object()->classCode() == kClassSound) {
-    return SoundLevelOf(*this, target.Object());
+  // A Sound object's load names the hidden level made for it (a later load
+  // of the same object has a level of its own).
+  if ((flags & kRequestSoundObject) != 0 && target.IsNumber()) {
+    const double n = target.NumberValue();
+    return n >= kFirstSoundLevel && n <= 2147483647.0 ? FindSoundLevel(*this, int32_t(n)) : nullptr;
   }
   if ((flags & kRequestImportLibrary) != 0 && target.IsNumber()) {
     const double n = target.NumberValue();
