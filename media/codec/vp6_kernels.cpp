@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "media/codec/cpu_features.h"
 #include "media/codec/vp6_post_filter.h"
 
 namespace vxm {
@@ -311,6 +312,15 @@ const Vp6Kernels& Vp6PlainKernels() {
   return kernels;
 }
 
-const Vp6Kernels& Vp6SelectedKernels() { return Vp6PlainKernels(); }
+const Vp6Kernels& Vp6VectorKernels() {
+  static const Vp6Kernels kernels = [] {
+    Vp6Kernels k = MakePlainKernels();
+    Vp6InstallSse2Kernels(&k);
+    return k;
+  }();
+  return kernels;
+}
+
+const Vp6Kernels& Vp6SelectedKernels() { return Sse2Usable() ? Vp6VectorKernels() : Vp6PlainKernels(); }
 
 }  // namespace vxm

@@ -72,7 +72,13 @@ struct Vp6Kernels {
 
 // The plain members, which define the results.
 const Vp6Kernels& Vp6PlainKernels();
-// The table the decoders use: chosen once per process.
+// The SSE2 members where they exist (prediction, 8x8 copies, the ten and
+// full transforms, reconstruction), plain elsewhere; equal to the plain
+// members for every input.
+const Vp6Kernels& Vp6VectorKernels();
+void Vp6InstallSse2Kernels(Vp6Kernels* kernels);
+// The table new decoders use: the vector set when SSE2 may be used
+// (Sse2Usable, taken from the processor once), else the plain set.
 const Vp6Kernels& Vp6SelectedKernels();
 
 // Plain members, named for the tests.

@@ -10,14 +10,6 @@
 
 namespace vxm {
 
-namespace {
-
-RgbPicture PictureOf(const BitmapSurface& bitmap) {
-  return RgbPicture{kRgbPicture32, bitmap.width, bitmap.height, 0, bitmap.rowBytes, bitmap.bits};
-}
-
-}  // namespace
-
 H263VideoDecoder* H263VideoDecoder::Create() {
   auto* decoder = new (std::nothrow) H263VideoDecoder();
   if (decoder == nullptr) return nullptr;
@@ -60,25 +52,17 @@ bool H263VideoDecoder::Decode(DisplayObject* video, const uint8_t* bytes, size_t
   for (int attempt = 0; attempt < 2; ++attempt) {
     int type = 0, width = 0, height = 0;
     if (H263Codec::ReadPictureHeader(handle_, bytes, length, &type, &width, &height) != 0) return false;
-    BitmapSurface* bitmap = nullptr;
-    if (video != nullptr && PrepareVideoBitmap(video, width, height, allowDirect, false))
-      bitmap = video->extras().bitmapSurface;
-    int result;
-    if (bitmap != nullptr && bitmap->depthCode == kBitmapDepthSource) {
-      if (bitmap->source != this) {
-        AddRef();
-        if (bitmap->source != nullptr) bitmap->source->Release();
-        bitmap->source = this;
-      }
-      result = H263Codec::DecodeFrame(handle_, bytes, length, nullptr);
-    } else if (bitmap != nullptr && bitmap->HasPixels()) {
-      bitmap->Lock();
-      const RgbPicture picture = PictureOf(*bitmap);
-      result = H263Codec::DecodeFrame(handle_, bytes, length, &picture);
-      bitmap->Unlock();
-    } else {
-      result = H263Codec::DecodeFrame(handle_, bytes, length, nullptr);
-    }
+    struct Step {
+      H263DecoderHandle* handle;
+      const uint8_t* bytes;
+      size_t length;
+    } step{handle_, bytes, length};
+    const int result = DecodeIntoBitmap(video, width, height, allowDirect, false,
+                                        [](void* c, const RgbPicture* picture) {
+                                          auto* s = static_cast<Step*>(c);
+                                          return H263Codec::DecodeFrame(s->handle, s->bytes, s->length, picture);
+                                        },
+                                        &step);
     if (result == kCodecOk) {
       ++decodedFrames;
       InvalidateSourceRowCache(this);
@@ -95,28 +79,6 @@ bool H263VideoDecoder::Decode(DisplayObject* video, const uint8_t* bytes, size_t
     InvalidateSourceRowCache(this);
   }
   return false;
-}
-
-bool H263VideoDecoder::ConvertFrame(BitmapSurface* bitmap) {
-  if (bitmap == nullptr || !bitmap->HasPixels()) return false;
-  bitmap->Lock();
-  const RgbPicture picture = PictureOf(*bitmap);
-  const int result = H263Codec::ConvertToRgb(handle_, &picture);
-  bitmap->Unlock();
-  return result == kCodecOk;
-}
-
-void H263VideoDecoder::GetPixel32(int32_t x, int32_t y, uint32_t* out) {
-  H263Codec::GetPixelArgb(handle_, x << 16, y << 16, out);
-}
-void H263VideoDecoder::GetRow32(int32_t x, int32_t y, int32_t count, uint32_t* out) {
-  H263Codec::GetRowArgb(handle_, x, y, count, out);
-}
-void H263VideoDecoder::GetPixel16(int32_t x, int32_t y, uint16_t* out, bool rgb565) {
-  H263Codec::GetPixel16(handle_, x << 16, y << 16, out, rgb565 ? 5 : 4);
-}
-void H263VideoDecoder::GetRow16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565) {
-  H263Codec::GetRow16(handle_, x, y, count, out, rgb565 ? 5 : 4);
 }
 
 }  // namespace vxm

@@ -11,10 +11,6 @@ namespace vxm {
 
 namespace {
 
-RgbPicture PictureOf(const BitmapSurface& bitmap) {
-  return RgbPicture{kRgbPicture32, bitmap.width, bitmap.height, 0, bitmap.rowBytes, bitmap.bits};
-}
-
 // Bits 1 to 3 of the video's smoothing byte.
 int PostProcessingSetting(const DisplayObject* video) {
   if (video == nullptr || video->character == nullptr) return 0;
@@ -113,52 +109,22 @@ bool Vp6VideoDecoder::Decode(DisplayObject* video, const uint8_t* bytes, size_t 
   }
   Vp6Codec::SetPostProcessing(colour_, setting);
   if (!sizeFrom(colour_, colour, colourLength)) return false;
-  BitmapSurface* bitmap = nullptr;
-  if (video != nullptr &&
-      PrepareVideoBitmap(video, displayWidth_, displayHeight_, allowDirect, codec_ == 5))
-    bitmap = video->extras().bitmapSurface;
-  int result;
-  if (bitmap != nullptr && bitmap->depthCode == kBitmapDepthSource) {
-    if (bitmap->source != this) {
-      AddRef();
-      if (bitmap->source != nullptr) bitmap->source->Release();
-      bitmap->source = this;
-    }
-    result = Vp6Codec::DecodeFrame(colour_, colour, colourLength, nullptr, displayWidth_, displayHeight_);
-  } else if (bitmap != nullptr && bitmap->HasPixels()) {
-    bitmap->Lock();
-    const RgbPicture picture = PictureOf(*bitmap);
-    result = Vp6Codec::DecodeFrame(colour_, colour, colourLength, &picture, displayWidth_, displayHeight_);
-    bitmap->Unlock();
-  } else {
-    result = Vp6Codec::DecodeFrame(colour_, colour, colourLength, nullptr, displayWidth_, displayHeight_);
-  }
+  struct Step {
+    Vp6VideoDecoder* self;
+    const uint8_t* bytes;
+    size_t length;
+  } step{this, colour, colourLength};
+  const int result = DecodeIntoBitmap(video, displayWidth_, displayHeight_, allowDirect, codec_ == 5,
+                                      [](void* c, const RgbPicture* picture) {
+                                        auto* s = static_cast<Step*>(c);
+                                        return Vp6Codec::DecodeFrame(s->self->colour_, s->bytes, s->length, picture,
+                                                                     s->self->displayWidth_, s->self->displayHeight_);
+                                      },
+                                      &step);
   if (result != kCodecOk) return false;
   ++decodedFrames;
   InvalidateSourceRowCache(this);
   return true;
-}
-
-bool Vp6VideoDecoder::ConvertFrame(BitmapSurface* bitmap) {
-  if (bitmap == nullptr || !bitmap->HasPixels()) return false;
-  bitmap->Lock();
-  const RgbPicture picture = PictureOf(*bitmap);
-  const int result = H263Codec::ConvertToRgb(colour_, &picture);
-  bitmap->Unlock();
-  return result == kCodecOk;
-}
-
-void Vp6VideoDecoder::GetPixel32(int32_t x, int32_t y, uint32_t* out) {
-  H263Codec::GetPixelArgb(colour_, x << 16, y << 16, out);
-}
-void Vp6VideoDecoder::GetRow32(int32_t x, int32_t y, int32_t count, uint32_t* out) {
-  H263Codec::GetRowArgb(colour_, x, y, count, out);
-}
-void Vp6VideoDecoder::GetPixel16(int32_t x, int32_t y, uint16_t* out, bool rgb565) {
-  H263Codec::GetPixel16(colour_, x << 16, y << 16, out, rgb565 ? 5 : 4);
-}
-void Vp6VideoDecoder::GetRow16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565) {
-  H263Codec::GetRow16(colour_, x, y, count, out, rgb565 ? 5 : 4);
 }
 
 }  // namespace vxm

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "media/video/vp6_codec.h"
-#include "player/video/video_decoder.h"
+#include "player/video/picture_video_decoder.h"
 
 namespace vxm {
 
-class Vp6VideoDecoder : public VideoDecoder {
+class Vp6VideoDecoder : public PictureVideoDecoder {
  public:
   // Codec id 4 or 5; null without memory.
   static Vp6VideoDecoder* Create(int codecId);
@@ -21,12 +21,6 @@ class Vp6VideoDecoder : public VideoDecoder {
   // Embedded frames: the VP6 data alone, shown at the character's size.
   bool DecodeData(DisplayObject* video, const uint8_t* bytes, size_t length) override;
   bool IsKeyFrame(DisplayObject* video, const uint8_t* bytes, size_t length) override;
-  bool ConvertFrame(BitmapSurface* bitmap) override;
-
-  void GetPixel32(int32_t x, int32_t y, uint32_t* out) override;
-  void GetRow32(int32_t x, int32_t y, int32_t count, uint32_t* out) override;
-  void GetPixel16(int32_t x, int32_t y, uint16_t* out, bool rgb565) override;
-  void GetRow16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565) override;
 
   const Vp6CodecHandle* colour() const { return colour_; }
   const Vp6CodecHandle* alpha() const { return alpha_; }
@@ -35,6 +29,7 @@ class Vp6VideoDecoder : public VideoDecoder {
 
  private:
   explicit Vp6VideoDecoder(int codecId) : codec_(codecId) {}
+  const DecodedPictureHandle* Picture() const override { return colour_; }
   bool Decode(DisplayObject* video, const uint8_t* bytes, size_t length, int hAdjust, int vAdjust,
               bool allowDirect);
   // The colour stream and, for codec id 5, the alpha stream of a frame.

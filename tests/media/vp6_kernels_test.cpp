@@ -231,11 +231,14 @@ TEST(Vp6KernelsTest, ReconstructionWrapsInSixteenBitsThenClamps) {
 }
 
 TEST(Vp6KernelsTest, TableChoosesTheTransformByEndPosition) {
-  const Vp6Kernels& k = Vp6SelectedKernels();
+  const Vp6Kernels& k = Vp6PlainKernels();
+  const Vp6Kernels& v = Vp6VectorKernels();
   for (int n = 0; n <= 64; ++n) {
     const auto expected = n <= 1 ? Vp6InverseTransformDc : n <= 10 ? Vp6InverseTransform10 : Vp6InverseTransformFull;
     EXPECT_EQ(k.inverseTransform[n], expected) << n;
+    EXPECT_EQ(v.inverseTransform[n], v.inverseTransform[n <= 1 ? 0 : n <= 10 ? 2 : 11]) << n;
   }
+  EXPECT_NE(v.inverseTransform[2], v.inverseTransform[11]);
   EXPECT_EQ(&Vp6SelectedKernels(), &Vp6SelectedKernels());
 }
 
@@ -250,6 +253,89 @@ TEST(Vp6KernelsTest, BlockCopiesAndWidening) {
   Vp6ExpandBlock8x8(p.At(1, 1), wide, kStride);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) ASSERT_EQ(wide[8 * r + c], *p.At(r + 1, c + 1));
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+// Every entry of the vector table against the plain one on random blocks,
+// extremes included: all members agree bit for bit.
+TEST(Vp6KernelTableTest, VectorMembersEqualThePlainOnes) {
+  const Vp6Kernels& plain = Vp6PlainKernels();
+  const Vp6Kernels& vector = Vp6VectorKernels();
+  std::mt19937 random(2024);
+  auto sample = [&] { return uint8_t(random() % 4 == 0 ? (random() & 1) * 255 : random()); };
+  for (int trial = 0; trial < 3000; ++trial) {
+    uint8_t plane[40 * 40];
+    for (uint8_t& s : plane) s = sample();
+    const int stride = 40;
+    const uint8_t* p1 = plane + 12 * stride + 12;
+    const int dr = int(random() % 3) - 1, dc = int(random() % 3) - 1;
+    const uint8_t* p2 = p1 + dr * stride + dc;
+    const int fx = int(random() % 8), fy = int(random() % 8), fourTap = int(random() % 2),
+              set = int(random() % 17);
+    int16_t a[64], b[64];
+    for (int i = 0; i < 64; ++i) a[i] = b[i] = int16_t(i * 3);
+    plain.predictBlock(p1, p2, a, stride, fx, fy, fourTap, set);
+    vector.predictBlock(p1, p2, b, stride, fx, fy, fourTap, set);
+    ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "predict " << dr << "," << dc << " " << fx << " " << fy << " " << fourTap;
+    uint8_t c[64], d[64];
+    std::memset(c, 7, sizeof c);
+    std::memset(d, 7, sizeof d);
+    plain.predictBlockBilinear(p1, p2, c, stride, fx, fy);
+    vector.predictBlockBilinear(p1, p2, d, stride, fx, fy);
+    ASSERT_EQ(std::memcmp(c, d, sizeof c), 0) << "bilinear";
+    plain.expandBlock8x8(p1, a, stride);
+    vector.expandBlock8x8(p1, b, stride);
+    ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "expand";
+    uint8_t copyA[40 * 40], copyB[40 * 40];
+    std::memcpy(copyA, plane, sizeof plane);
+    std::memcpy(copyB, plane, sizeof plane);
+    plain.copyBlock8x8(plane + 3, copyA + 200, stride);
+    vector.copyBlock8x8(plane + 3, copyB + 200, stride);
+    ASSERT_EQ(std::memcmp(copyA, copyB, sizeof copyA), 0) << "copy";
+
+    // Transforms: small coefficients, and anything at all.
+    int16_t coeffs[64], dequant[64];
+    const bool wild = trial % 3 == 0;
+    for (int i = 0; i < 64; ++i) {
+      coeffs[i] = int16_t(wild ? int(random()) : (random() % 3 == 0 ? int(random() % 61) - 30 : 0));
+      dequant[i] = int16_t(wild ? int(random()) : int(4 + random() % 370));
+    }
+    const int n = int(random() % 65);
+    plain.inverseTransform[n](coeffs, dequant, a);
+    vector.inverseTransform[n](coeffs, dequant, b);
+    ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "transform " << n << (wild ? " wild" : "");
+
+    // Reconstruction, sums past 16 bits included.
+    int16_t residual[64], prediction[64], predA[64], predB[64], scratch[64];
+    for (int i = 0; i < 64; ++i) {
+      residual[i] = int16_t(wild ? int(random()) : int(random() % 601) - 300);
+      prediction[i] = int16_t(wild ? int(random()) : int(random() % 256));
+    }
+    uint8_t outA[8 * 40], outB[8 * 40];
+    std::memset(outA, 1, sizeof outA);
+    std::memset(outB, 1, sizeof outB);
+    plain.reconstructIntra(scratch, outA, residual, 40);
+    vector.reconstructIntra(scratch, outB, residual, 40);
+    ASSERT_EQ(std::memcmp(outA, outB, sizeof outA), 0) << "intra";
+    plain.reconstructInter(scratch, outA, plane, residual, 40);
+    vector.reconstructInter(scratch, outB, plane, residual, 40);
+    ASSERT_EQ(std::memcmp(outA, outB, sizeof outA), 0) << "inter";
+    std::memcpy(predA, prediction, sizeof predA);
+    std::memcpy(predB, prediction, sizeof predB);
+    plain.reconstructPredicted(predA, residual, outA, 40);
+    vector.reconstructPredicted(predB, residual, outB, 40);
+    ASSERT_EQ(std::memcmp(outA, outB, sizeof outA), 0) << "predicted";
+  }
+  // The members that have no vector form are the plain ones.
+  EXPECT_EQ(vector.inverseTransform[0], plain.inverseTransform[0]);
+  EXPECT_EQ(vector.loopFilterVerticalEdge, plain.loopFilterVerticalEdge);
+  EXPECT_EQ(vector.deringBlockWeak, plain.deringBlockWeak);
+  EXPECT_NE(vector.predictBlock, plain.predictBlock);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 
+#include "media/codec/cpu_features.h"
 #include "tests/media/vp6_test_support.h"
 
 namespace vxm {
@@ -143,6 +144,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"adaptive v8, Huffman, deblock 3", 3, true, true, 8, 2, 4, 3, 12, 3},
                       StreamCase{"bilinear, deblocked fetches", 1, false, false, 8, 0, 0, 0, 3, 2}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST(Vp6RoundTripTest, PlainAndVectorKernelsDecodeTheSamePictures) {
+  const bool saved = Sse2Usable();
+  SetSse2Usable(false);
+  Decoding plain;
+  SetSse2Usable(true);
+  Decoding vector;
+  SetSse2Usable(saved);
+  Vp6FrameSpec key = test::Vp6Frame(true, 3, 4, 1, 21, 40);
+  key.profile = 1;
+  key.multiStream = true;
+  key.filterMode = 2;
+  key.varianceThreshold = 1;
+  key.filterSet = 11;
+  plain.Frame(key, "plain key");
+  vector.Frame(key, "vector key");
+  for (int f = 1; f < 6; ++f) {
+    Vp6FrameSpec inter = InterFrame(3, 4, uint32_t(f * 13), {2, 7, 3, 6, 4, 0, 9});
+    inter.multiStream = true;
+    inter.deblockFlag = f % 2 == 0 ? 2 : 0;
+    plain.Frame(inter, "plain inter");
+    vector.Frame(inter, "vector inter");
+    EXPECT_EQ(test::Vp6PictureDifference(plain.decoder->lastFrame(), vector.decoder->lastFrame()), "") << f;
+  }
+}
 
 }  // namespace
 }  // namespace vxm
