@@ -178,3 +178,36 @@ TEST(Vp6RoundTripTest, PlainAndVectorKernelsDecodeTheSamePictures) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST(Vp6RoundTripTest, VectorsFarPastTheBorderReadInsideThePlane) {
+  // Each macroblock codes its vector as the one to its left plus 200
+  // quarter samples (or minus): along a row they reach 1800 quarter samples,
+  // far past the 48-sample border, in every direction. The fetch is held at
+  // the border's edge; the decoder reads nothing outside its planes.
+  for (const int sign : {1, -1}) {
+    for (const bool deblock : {false, true}) {
+      Decoding d;
+      Vp6FrameSpec key = test::Vp6Frame(true, 3, 10, 1, 5, 30);
+      key.profile = deblock ? 1 : 0;
+      key.multiStream = true;
+      key.filterMode = 1;
+      d.Frame(key, "key");
+      Vp6FrameSpec inter = test::Vp6Frame(false, 3, 10, 2, 6, 2);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 10; ++c) {
+          tools::Vp6MacroblockSpec& mb = inter.macroblocks[size_t(r * 10 + c)];
+          mb.vector = Vp6MotionVector{int16_t(sign * 200 * (c + 1)), int16_t(-sign * (150 * (c + 1) + r))};
+        }
+      inter.multiStream = true;
+      inter.deblockFlag = deblock ? 2 : 0;
+      d.Frame(inter, sign > 0 ? "far right and up" : "far left and down");
+      EXPECT_EQ(d.decoder->quantizer(), inter.quantizer);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vxm

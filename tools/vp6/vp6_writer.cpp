@@ -638,6 +638,7 @@ Vp6Bytes Vp6StreamWriter::WriteFrame(const Vp6FrameSpec& spec) {
   std::vector<Context> aboveY(2 * size_t(cols_)), aboveU(size_t(cols_) + 0), aboveV(size_t(cols_) + 0);
   int dcZeroRun[2] = {}, eobRun[2] = {};
   int previous = 0;
+  bool codable = true;
   const Vp6Kernels& k = Vp6PlainKernels();
   int16_t dequant[64];
   dequant[0] = int16_t(4 * kVp6DcQuant[m.q]);
@@ -657,6 +658,8 @@ Vp6Bytes Vp6StreamWriter::WriteFrame(const Vp6FrameSpec& spec) {
         const Vp6MotionVector base = near.firstIndex <= 1 ? near.first : Vp6MotionVector{};
         Vp6MotionVector v;
         auto delta = [&](Vp6MotionVector want, Vp6MotionVector from) {
+          // A coded difference holds at most 255 in each component.
+          if (std::abs(want.x - from.x) > 255 || std::abs(want.y - from.y) > 255) codable = false;
           WriteVectorDelta(e, m, 0, want.x - from.x);
           WriteVectorDelta(e, m, 1, want.y - from.y);
           return want;
@@ -829,6 +832,7 @@ Vp6Bytes Vp6StreamWriter::WriteFrame(const Vp6FrameSpec& spec) {
       }
     }
   }
+  if (!codable) return {};
   std::swap(frames_[0], frames_[1]);
   frames_[1].ExtendBorders(lumaOnly_);
   if (key || spec.goldenRefresh) frames_[2].CopyFrom(frames_[1], lumaOnly_);

@@ -106,7 +106,8 @@ class Vp6StreamWriter {
   Vp6StreamWriter& operator=(const Vp6StreamWriter&) = delete;
 
   // Codes the frame and reconstructs it. Empty when the spec cannot be
-  // coded (an inter frame first, a coefficient out of the token range).
+  // coded (an inter frame first, a coefficient out of the token range, a
+  // vector difference beyond 255).
   Vp6Bytes WriteFrame(const Vp6FrameSpec& spec);
 
   // The last reconstructed frame (what a decoder shows at level 0).

@@ -84,6 +84,26 @@ TEST(Vp6VideoDecoder, StreamedKeyFramesSetTheCroppedDisplaySize) {
   decoder->Release();
 }
 
+TEST(Vp6VideoDecoder, CropBytesOfOddSizes) {
+  struct Case {
+    int rows, cols;
+    uint8_t crop;
+    int width, height;
+  } cases[] = {{2, 3, 0x13, 47, 29}, {1, 1, 0xFF, 1, 1}, {5, 1, 0x0F, 16, 65}, {1, 2, 0x70, 25, 16}};
+  for (const Case& c : cases) {
+    tools::Vp6StreamWriter writer;
+    Vp6VideoDecoder* decoder = Vp6VideoDecoder::Create(4);
+    ASSERT_NE(decoder, nullptr);
+    StreamMessage* m = VideoMessage(1, 4, c.crop, writer.WriteFrame(Frame(true, c.rows, c.cols, 4)));
+    EXPECT_TRUE(decoder->DecodeMessage(nullptr, m, true));
+    StreamMessage::Dispose(m);
+    EXPECT_EQ(decoder->displayWidth(), c.width);
+    EXPECT_EQ(decoder->displayHeight(), c.height);
+    EXPECT_EQ(decoder->colour()->width, c.width);
+    decoder->Release();
+  }
+}
+
 TEST(Vp6VideoDecoder, AlphaStreamsGiveTransparentBitmaps) {
   tools::Vp6StreamWriter colourWriter, alphaWriter;
   Vp6VideoDecoder* decoder = Vp6VideoDecoder::Create(5);
