@@ -211,3 +211,29 @@ TEST(Vp6RoundTripTest, VectorsFarPastTheBorderReadInsideThePlane) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST(Vp6RoundTripTest, HuffmanRunsSpanBlocksAndMacroblocks) {
+  // Long stretches of blocks without AC coefficients and of zero DC
+  // differences: end-of-block and DC runs of up to 74 blocks, several in a
+  // row, with a few coded blocks between them.
+  Decoding d;
+  Vp6FrameSpec key = test::Vp6Frame(true, 10, 10, 1, 1, 0);
+  key.huffman = true;
+  key.multiStream = true;
+  d.Frame(key, "flat key");
+  for (int f = 0; f < 2; ++f) {
+    Vp6FrameSpec inter = test::Vp6Frame(false, 10, 10, 0, 2, 0);
+    inter.huffman = true;
+    inter.multiStream = true;
+    inter.macroblocks[37].coeffs[2][5] = 9;
+    inter.macroblocks[80].coeffs[4][0] = -3;
+    inter.macroblocks[99].coeffs[0][1] = int16_t(f + 1);
+    d.Frame(inter, "runs");
+  }
+}
+
+}  // namespace
+}  // namespace vxm
