@@ -167,17 +167,26 @@ Vp6PredictCase Vp6PredictCaseOf(const uint8_t* p1, const uint8_t* p2, ptrdiff_t 
   return Vp6PredictCase::kNone;
 }
 
+Vp6PredictSetup Vp6SetUpPrediction(const uint8_t* p1, const uint8_t* p2, ptrdiff_t stride, int fx,
+                                   int fy, int filterSet) {
+  Vp6PredictSetup setup{};
+  setup.kind = Vp6PredictCaseOf(p1, p2, stride, &setup.topLeft);
+  setup.fx = fx & 7;
+  setup.fy = fy & 7;
+  setup.filterSet = filterSet < 0 || filterSet > 16 ? 16 : filterSet;
+  return setup;
+}
+
 namespace {
 
 // The prediction in ints; false when the pointer pair names no case.
-bool PredictInts(const uint8_t* p1, const uint8_t* p2, int* out, ptrdiff_t stride, int fx, int fy,
-                 bool fourTap, int filterSet) {
-  const uint8_t* t = nullptr;
-  const Vp6PredictCase kind = Vp6PredictCaseOf(p1, p2, stride, &t);
+bool PredictInts(const uint8_t* p1, const uint8_t* p2, int* out, ptrdiff_t stride, int fxIn, int fyIn,
+                 bool fourTap, int setIn) {
+  const Vp6PredictSetup setup = Vp6SetUpPrediction(p1, p2, stride, fxIn, fyIn, setIn);
+  const Vp6PredictCase kind = setup.kind;
   if (kind == Vp6PredictCase::kNone) return false;
-  fx &= 7;
-  fy &= 7;
-  if (filterSet < 0 || filterSet > 16) filterSet = 16;
+  const uint8_t* t = setup.topLeft;
+  const int fx = setup.fx, fy = setup.fy, filterSet = setup.filterSet;
   auto s = [&](int r, int c) -> int { return t[r * stride + c]; };
   if (kind != Vp6PredictCase::kDiagonal) {
     const bool horizontal = kind == Vp6PredictCase::kHorizontal;

@@ -36,6 +36,15 @@ enum class Vp6PredictCase : int {
 // (null for kNone): difference 1, stride, stride + 1 and stride - 1.
 Vp6PredictCase Vp6PredictCaseOf(const uint8_t* p1, const uint8_t* p2, ptrdiff_t stride,
                                 const uint8_t** topLeft);
+// The case and top-left sample with the fractions and filter set held to
+// their ranges (0..7, 0..16).
+struct Vp6PredictSetup {
+  Vp6PredictCase kind;
+  const uint8_t* topLeft;
+  int fx, fy, filterSet;
+};
+Vp6PredictSetup Vp6SetUpPrediction(const uint8_t* p1, const uint8_t* p2, ptrdiff_t stride, int fx,
+                                   int fy, int filterSet);
 
 struct Vp6PostState;
 

@@ -135,14 +135,13 @@ inline __m128i FourTap(__m128i a, __m128i b, __m128i c, __m128i d, const int16_t
 }
 
 // The prediction as 16-bit rows of eight; false when the pointers name no case.
-bool PredictRows(const uint8_t* p1, const uint8_t* p2, __m128i* out, ptrdiff_t stride, int fx, int fy,
-                 bool fourTap, int filterSet) {
-  const uint8_t* t = nullptr;
-  const Vp6PredictCase kind = Vp6PredictCaseOf(p1, p2, stride, &t);
+bool PredictRows(const uint8_t* p1, const uint8_t* p2, __m128i* out, ptrdiff_t stride, int fxIn, int fyIn,
+                 bool fourTap, int setIn) {
+  const Vp6PredictSetup setup = Vp6SetUpPrediction(p1, p2, stride, fxIn, fyIn, setIn);
+  const Vp6PredictCase kind = setup.kind;
   if (kind == Vp6PredictCase::kNone) return false;
-  fx &= 7;
-  fy &= 7;
-  if (filterSet < 0 || filterSet > 16) filterSet = 16;
+  const uint8_t* t = setup.topLeft;
+  const int fx = setup.fx, fy = setup.fy, filterSet = setup.filterSet;
   if (kind != Vp6PredictCase::kDiagonal) {
     const ptrdiff_t step = kind == Vp6PredictCase::kHorizontal ? 1 : stride;
     const int fraction = kind == Vp6PredictCase::kHorizontal ? fx : fy;
