@@ -58,10 +58,11 @@ bool InitDecoder(Vp6CodecHandle* handle, int width, int height) {
 int AttachAlpha(Vp6CodecHandle* colour, Vp6CodecHandle* alpha) {
   if (colour == nullptr || alpha == nullptr || alpha->decoder == nullptr) return kCodecOk;
   alpha->decoder->SetAlphaOnly();
-  const Vp6FrameBuffer& plane = alpha->decoder->lastFrame();
-  colour->planes[3] = plane.y;
-  colour->alphaStride = plane.yStride;
-  colour->alphaHeight = plane.yHeight;
+  // The alpha picture as its last decode handed it out (post-processed
+  // like any picture).
+  colour->planes[3] = alpha->planes[0];
+  colour->alphaStride = alpha->lumaStride;
+  colour->alphaHeight = alpha->planes[0] != nullptr ? alpha->decoder->height() : 0;
   return kCodecOk;
 }
 

@@ -32,7 +32,8 @@ void Destroy(Vp6CodecHandle* handle);
 // Replaces the handle's decoder with one for width x height: true on success.
 bool InitDecoder(Vp6CodecHandle* handle, int width, int height);
 // For a codec-id-5 frame, after the alpha stream was decoded: the alpha
-// decoder becomes luma-only and its luma plane the colour handle's alpha.
+// decoder becomes luma-only and the luma plane of its picture the colour
+// handle's alpha.
 int AttachAlpha(Vp6CodecHandle* colour, Vp6CodecHandle* alpha);
 // 1..5 fixed levels 0..4; other values the automatic level. Repeating the
 // stored setting changes nothing.

@@ -197,7 +197,7 @@ TEST(Vp6CodecTest, AlphaStreamBesideAColourStream) {
     ASSERT_EQ(Decode(alpha.h, ab, 32, 32), kCodecOk) << f;
     ASSERT_EQ(Vp6Codec::AttachAlpha(colour.h, alpha.h), kCodecOk);
     EXPECT_TRUE(alpha.decoder()->alphaOnly());
-    EXPECT_EQ(colour.h->planes[3], alpha.decoder()->lastFrame().y);
+    EXPECT_EQ(colour.h->planes[3], alpha.decoder()->lastFrame().y);  // level 0: the frame itself
     EXPECT_EQ(colour.h->alphaStride, alpha.decoder()->lastFrame().yStride);
     std::vector<uint32_t> pixels(32 * 32, 0);
     RgbPicture picture{kRgbPicture32, 32, 32, 0, 32 * 4, reinterpret_cast<uint8_t*>(pixels.data())};
@@ -214,6 +214,20 @@ TEST(Vp6CodecTest, AlphaStreamBesideAColourStream) {
   Vp6Codec::AttachAlpha(colour.h, alpha.h);
   const Vp6Bytes next = colourWriter.WriteFrame(test::Vp6Frame(false, 2, 2, 0, 9));
   EXPECT_EQ(Decode(colour.h, next, 32, 32), kVp6DecodeFailed);
+}
+
+TEST(Vp6CodecTest, AlphaPlaneIsTheAlphaStreamsShownPicture) {
+  // Post-processed alpha: the colour handle takes the filtered plane.
+  tools::Vp6StreamWriter writer;
+  Handle colour, alpha;
+  EXPECT_EQ(Vp6Codec::AttachAlpha(colour.h, alpha.h), kCodecOk);
+  EXPECT_EQ(colour.h->planes[3], nullptr) << "nothing decoded yet";
+  Vp6Codec::SetPostProcessing(alpha.h, 4);
+  ASSERT_EQ(Decode(alpha.h, writer.WriteFrame(test::Vp6Frame(true, 2, 2, 1, 7, 30)), 32, 32), kCodecOk);
+  Vp6Codec::AttachAlpha(colour.h, alpha.h);
+  EXPECT_EQ(colour.h->planes[3], alpha.h->planes[0]);
+  EXPECT_NE(colour.h->planes[3], alpha.decoder()->lastFrame().y);
+  EXPECT_EQ(colour.h->alphaHeight, 32);
 }
 
 TEST(Vp6CodecTest, LumaOnlyDecoderStaysInStepWithChromaTokens) {

@@ -118,7 +118,7 @@ TEST(Vp6VideoDecoder, AlphaStreamsGiveTransparentBitmaps) {
     ASSERT_TRUE(decoder->DecodeMessage(nullptr, m, true)) << f;
     StreamMessage::Dispose(m);
     ASSERT_NE(decoder->alpha(), nullptr);
-    EXPECT_EQ(decoder->colour()->planes[3], decoder->alpha()->decoder->lastFrame().y);
+    EXPECT_EQ(decoder->colour()->planes[3], decoder->alpha()->planes[0]);
   }
   EXPECT_EQ(decoder->displayWidth(), 48);
   BitmapSurface bitmap;
