@@ -151,6 +151,23 @@ TEST(Vp6HeaderTest, SecondPartitionOutsideTheFrameIsRefused) {
   EXPECT_EQ(Vp6Codec::DecodeFrame(h.h, nullptr, 0, nullptr, 32, 32), kVp6DecodeFailed);
 }
 
+TEST(Vp6CodecTest, InitDecoderMakesADecoderOfTheSize) {
+  Handle h;
+  EXPECT_EQ(h.decoder()->width(), 0);
+  ASSERT_TRUE(Vp6Codec::InitDecoder(h.h, 48, 32));
+  EXPECT_EQ(h.decoder()->width(), 48);
+  EXPECT_EQ(h.decoder()->allocations(), 1);
+  tools::Vp6StreamWriter writer;
+  const Vp6Bytes key = writer.WriteFrame(test::Vp6Frame(true, 2, 3, 1, 5));
+  int w = 0, ht = 0;
+  EXPECT_EQ(Vp6Codec::GetFrameSize(h.h, key.data(), key.size(), &w, &ht), kCodecOk);
+  EXPECT_EQ(h.decoder()->allocations(), 1) << "a key frame of the same size keeps the buffers";
+  const Vp6Bytes other = tools::Vp6StreamWriter().WriteFrame(test::Vp6Frame(true, 3, 3, 1, 5));
+  EXPECT_EQ(Vp6Codec::GetFrameSize(h.h, other.data(), other.size(), &w, &ht), kCodecOk);
+  EXPECT_EQ(h.decoder()->allocations(), 2) << "the header of a new size reallocates at once";
+  EXPECT_EQ(ht, 48);
+}
+
 TEST(Vp6CodecTest, DisplaySizeUpToTheRowStride) {
   tools::Vp6StreamWriter writer;
   const Vp6Bytes key = writer.WriteFrame(test::Vp6Frame(true, 2, 3, 1, 5));
