@@ -241,7 +241,6 @@ class Vp6Decoder {
   int ppLevel_ = 4;
   int ppFixedLevel_ = 0;
   int ppBudget_ = 70;
-  bool decodeTimed_ = false;
 };
 
 // Leaf weights of the token and run trees from their probabilities.
