@@ -176,11 +176,39 @@ void DisplayObject::UpdateCacheArea(const SMatrix& parentMatrix, bool self, bool
   }
 }
 
+DisplayObject* DisplayObject::AlphaMask() const {
+  DisplayObject* mask = extras().maskPartner;
+  if (mask == nullptr || (flags & kObjScriptMask) != 0 || displayList == nullptr) return nullptr;
+  if (!DrawsThroughCache() || !mask->DrawsThroughCache() || HasOpaqueBackground() || mask->HasOpaqueBackground()) {
+    return nullptr;
+  }
+  // Both drawn into the stage: their caches' places compare.
+  if (surface != displayList->stage || mask->surface != displayList->stage) return nullptr;
+  return mask;
+}
+
 void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState& parentState, const RenderState& state,
                                        FillRecord* clip, LayerStack* layers) {
   CachedBitmap* cache = extras().cacheSurface;
   if (cache == nullptr || raster == nullptr || displayList == nullptr) return;
   const int f = raster->factor > 0 ? raster->factor : 1;
+  if (!RefreshCachePixels(f, parentState, state)) {
+    cache->FreeQuad();
+    return;
+  }
+  SPoint offset;
+  cache->DrawnPixels(&offset);
+  const SPoint at{cache->origin.x / f + offset.x, cache->origin.y / f + offset.y};
+  if (CachedBitmap::CanBlitDirect(raster, state.colorTransform, clip, layers)) {
+    cache->BlitTo(raster, at);
+    return;
+  }
+  cache->AddToRaster(raster, &displayList->edgeOwner, at, state.colorTransform, clip, layers);
+}
+
+bool DisplayObject::RefreshCachePixels(int f, const RenderState& parentState, const RenderState& state) {
+  CachedBitmap* cache = extras().cacheSurface;
+  if (cache == nullptr || displayList == nullptr) return false;
   // The bounds of the last tree update, where the object is now; walked
   // afresh when there are none.
   SRect b = cache->subtreeBounds;
@@ -189,16 +217,34 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
   } else {
     SRect::Offset(state.matrix.tx, state.matrix.ty, &b);
   }
-  if (b.IsEmpty()) {
-    cache->FreeQuad();
-    return;
-  }
+  if (b.IsEmpty()) return false;
   SPoint origin;
   int32_t w = 0, h = 0;
   CachedBitmap::SnapContent(b, f, &origin, &w, &h);
   // The tree update sends larger objects down the direct path; one that
   // outgrew the limit since then is left out until it does.
-  if (w > CachedBitmap::kMaxSide || h > CachedBitmap::kMaxSide) return;
+  if (w > CachedBitmap::kMaxSide || h > CachedBitmap::kMaxSide) return false;
+
+  // A cached script mask masks by its pixels' alpha: its own cache is
+  // brought up to date first.
+  DisplayObject* mask = AlphaMask();
+  CachedBitmap* maskCache = nullptr;
+  SPoint maskAt{0, 0};
+  uint64_t maskStamp = 0;
+  if (mask != nullptr) {
+    RenderState maskParent, maskState;
+    mask->GetGlobalMatrix(&maskParent, false);
+    SMatrix own = mask->matrix, outer = maskParent.matrix;
+    SMatrix::Concat(&own, &outer, &maskState.matrix);
+    maskStamp = ~uint64_t{0};  // a mask without pixels
+    if (mask->RefreshCachePixels(f, maskParent, maskState)) {
+      maskCache = mask->extras().cacheSurface;
+      SPoint offset;
+      maskCache->DrawnPixels(&offset);
+      maskAt = {maskCache->origin.x / f + offset.x, maskCache->origin.y / f + offset.y};
+      maskStamp = maskCache->generation;
+    }
+  }
 
   int32_t linear[5];
   LinearPart(state.matrix, linear);
@@ -207,13 +253,16 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
                f != cache->builtFactor || !(fraction == cache->builtFraction) ||
                (cache->stateFlags & (kCacheRedraw | kCacheFiltersChanged)) != 0;
   for (int i = 0; i < 5; ++i) whole = whole || linear[i] != cache->builtMatrix[i];
+  // Masked anew, by another mask or from another place: masked whole again.
+  whole = whole || maskStamp != cache->maskGeneration || !(maskAt == cache->maskPlace);
   // A scroll offset moved by whole device pixels shifts the pixels and draws
-  // only the strips uncovered (the object's own drawing does not shift).
+  // only the strips uncovered (the object's own drawing does not shift; a
+  // masked content is masked where it lies).
   SRect scroll;
   if (!GetScrollRect(&scroll)) scroll.SetEmpty();
   SPoint shift{0, 0};
   if (!whole && !(scroll == cache->builtScroll)) {
-    whole = !ScrollShiftOf(state.matrix, cache->builtScroll, scroll, f, &shift) ||
+    whole = !ScrollShiftOf(state.matrix, cache->builtScroll, scroll, f, &shift) || mask != nullptr ||
             (kind() != kCharSprite && kind() != kCharLoadedMovie) || GetDrawingCommands() != nullptr;
   }
   bool failed = false;
@@ -221,7 +270,7 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
   if (failed) {
     cache->stateFlags |= kCacheAllocFailed;  // not tried again; drawn directly from the next update
     Invalidate();
-    return;
+    return false;
   }
   FilterScale(state.matrix, f, cache->filterScale);
 
@@ -264,6 +313,7 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
       r.ResetBuckets();
     }
     displayList->raster = saved;
+    if (mask != nullptr) cache->ApplyMaskAlpha(maskCache, maskAt, {origin.x / f, origin.y / f}, parts, count);
     // A single filter runs again where the content changed; otherwise the
     // chain runs over everything (without filters, or when none can run,
     // the content is drawn as it is).
@@ -280,12 +330,12 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
     cache->builtFraction = fraction;
     cache->builtScroll = scroll;
     cache->builtFlags = cache->requestedFlags;
+    cache->generation = CachedBitmap::NextGeneration();
   }
+  cache->maskGeneration = maskStamp;
+  cache->maskPlace = maskAt;
   cache->origin = origin;
-  SPoint offset;
-  cache->DrawnPixels(&offset);
-  const SPoint at{origin.x / f + offset.x, origin.y / f + offset.y};
-  cache->AddToRaster(raster, &displayList->edgeOwner, at, state.colorTransform, clip, layers);
+  return true;
 }
 
 }  // namespace vxm

@@ -154,6 +154,14 @@ class DisplayObject : public GcObject, public DrawingOwner {
   // pixels to `raster` (state: the object's own, parentState: its parent's).
   void RenderThroughCache(RasterContext* raster, const RenderState& parentState, const RenderState& state,
                           FillRecord* clip, LayerStack* layers);
+  // Brings the cache's pixels up to date for the object drawn at `state`
+  // (its parent at parentState) into a raster of `factor`; false when
+  // nothing is to be drawn from them.
+  bool RefreshCachePixels(int factor, const RenderState& parentState, const RenderState& state);
+  // The script mask whose cache's alpha masks this object's cache pixel by
+  // pixel: both cached in the stage surface, neither with an opaque
+  // background; null when the mask's shape clips instead (or there is none).
+  DisplayObject* AlphaMask() const;
   // The object and its descendants into the raster of its own cache.
   void RenderCacheContent(RasterContext* raster, const RenderState& parentState);
 

@@ -145,13 +145,19 @@ class Traversal {
  private:
   void Enter(DisplayObject* o, const RenderState& parentState, FillRecord* clip, bool allowDeviceText,
              const Scale9Mapper* parentMapper) {
-    if ((o->flags & kObjVisible) == 0 || (o->flags & kObjScriptMask) != 0) return;
+    // A script mask is drawn only into its own cache (when it masks by alpha).
+    if ((o->flags & kObjVisible) == 0 || ((o->flags & kObjScriptMask) != 0 && o != cacheRoot_)) return;
     RenderFrame* f = frames_.Push();
     if (f == nullptr) return;
     f->object = o;
     f->allowDeviceText = allowDeviceText;
     f->clipLayerBase = layers_.count();
-    if (DisplayObject* mask = o->extras().maskPartner) RenderScriptMask(raster_, mask, &clip, nullptr);
+    DisplayObject* mask = o->extras().maskPartner;
+    // Inside its own cache an object is not masked: its cache's pixels are
+    // (by the mask's shape around them, or by its alpha).
+    if (mask != nullptr && (o->flags & kObjScriptMask) == 0 && o != cacheRoot_ && o->AlphaMask() == nullptr) {
+      RenderScriptMask(raster_, mask, &clip, nullptr);
+    }
     f->clip = clip;
     ConcatInto(o->matrix, parentState.matrix, &f->state.matrix);
     f->state.colorTransform = parentState.colorTransform;

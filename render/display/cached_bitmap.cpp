@@ -1,5 +1,7 @@
 #include "render/display/cached_bitmap.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -7,9 +9,11 @@
 #include "render/display/edge_builder.h"
 #include "render/filters/filter_pixels.h"
 #include "render/pixels/bitmap_fill.h"
+#include "render/pixels/pixel_conversions.h"
 #include "render/pixels/surface_blit.h"
 #include "render/raster/color_transform.h"
 #include "render/raster/fill_record.h"
+#include "render/raster/layer_stack.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_edge.h"
 
@@ -188,6 +192,39 @@ void CachedBitmap::AddToRaster(RasterContext* r, EdgeOwner* owner, const SPoint&
   r->AddObject(quadEdges_, quadFill_, clip, layers);
 }
 
+bool CachedBitmap::CanBlitDirect(const RasterContext* r, const SColorTransform& transform, const FillRecord* clip,
+                                 const LayerStack* layers) {
+  if (r == nullptr || r->surface == nullptr || r->surface->bits == nullptr || clip != nullptr ||
+      (layers != nullptr && layers->count > 0)) {
+    return false;
+  }
+  const int format = r->surface->format;
+  if (format != kFormat24 && format != kFormat32 && format != kFormat32Alpha) return false;
+  SColorTransform t = transform;
+  t.Classify();
+  return t.flags == 0;
+}
+
+void CachedBitmap::BlitTo(RasterContext* r, const SPoint& at) {
+  FreeQuad();
+  SPoint ignored;
+  PixelSurface* pixels = DrawnPixels(&ignored);
+  if (pixels == nullptr || pixels->bits == nullptr || r->rasterClip.IsEmpty()) return;
+  const int64_t f = r->factor > 0 ? r->factor : 1;
+  const int32_t width = output != nullptr ? output->width : contentWidth;
+  const int32_t height = output != nullptr ? output->height : contentHeight;
+  const SRect clip = {int32_t(r->rasterClip.xmin / f), int32_t((r->rasterClip.xmax + f - 1) / f),
+                      int32_t(r->rasterClip.ymin / f), int32_t((r->rasterClip.ymax + f - 1) / f)};
+  SRect shown;
+  SRect::Intersect({at.x, int32_t(int64_t(at.x) + width), at.y, int32_t(int64_t(at.y) + height)}, clip, &shown);
+  if (shown.IsEmpty() || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
+  // What lies under the pixels is painted first.
+  r->Finish();
+  r->backgroundFromTarget = 1;
+  const SRect source = {shown.xmin - at.x, shown.xmax - at.x, shown.ymin - at.y, shown.ymax - at.y};
+  BlitConvert(pixels, r->surface, source, {shown.xmin, shown.ymin}, nullptr, nullptr, false, nullptr);
+}
+
 void CachedBitmap::FreeQuad() {
   if (quadEdges_ != nullptr && edgeOwner != nullptr) FreeEdgeChain(edgeOwner, quadEdges_);
   quadEdges_ = nullptr;
@@ -265,6 +302,42 @@ bool CachedBitmap::ShiftContent(int32_t dx, int32_t dy) {
   return true;
 }
 
+uint64_t CachedBitmap::NextGeneration() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
+void CachedBitmap::ApplyMaskAlpha(const CachedBitmap* mask, const SPoint& maskAt, const SPoint& at,
+                                  const SRect* parts, int count) {
+  if (content == nullptr || content->bits == nullptr) return;
+  SPoint ignored;
+  const PixelSurface* maskPixels = mask != nullptr ? mask->DrawnPixels(&ignored) : nullptr;
+  const bool usable = maskPixels != nullptr && maskPixels->bits != nullptr && maskPixels->format == kFormat32Alpha;
+  const int64_t maskWidth = usable ? (mask->output != nullptr ? mask->output->width : mask->contentWidth) : 0;
+  const int64_t maskHeight = usable ? (mask->output != nullptr ? mask->output->height : mask->contentHeight) : 0;
+  const SRect whole = {0, contentWidth, 0, contentHeight};
+  for (int i = 0; i < count; ++i) {
+    SRect part;
+    SRect::Intersect(parts[i], whole, &part);
+    if (part.IsEmpty() || part.xmax <= part.xmin || part.ymax <= part.ymin) continue;
+    // The part's columns over the mask's pixels, in content pixels.
+    const int64_t dx = int64_t(at.x) - maskAt.x, dy = int64_t(at.y) - maskAt.y;
+    const int64_t x0 = std::max<int64_t>(part.xmin, -dx), x1 = std::min<int64_t>(part.xmax, maskWidth - dx);
+    for (int32_t y = part.ymin; y < part.ymax; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(content->bits + size_t(y) * size_t(content->rowBytes));
+      const int64_t my = y + dy;
+      if (!usable || my < 0 || my >= maskHeight || x0 >= x1) {
+        std::memset(row + part.xmin, 0, size_t(part.xmax - part.xmin) * 4);
+        continue;
+      }
+      const auto* maskRow = reinterpret_cast<const uint32_t*>(maskPixels->bits + size_t(my) * size_t(maskPixels->rowBytes));
+      std::memset(row + part.xmin, 0, size_t(x0 - part.xmin) * 4);
+      MultiplyByMaskAlpha(row + x0, maskRow + (x0 + dx), int(x1 - x0));
+      std::memset(row + x1, 0, size_t(part.xmax - x1) * 4);
+    }
+  }
+}
+
 void CachedBitmap::ReleaseContent() {
   FreeQuad();
   delete content;
@@ -273,6 +346,7 @@ void CachedBitmap::ReleaseContent() {
   contentWidth = contentHeight = 0;
   contentValid = false;
   builtScroll.SetEmpty();
+  maskGeneration = 0;
   outputBounds.SetEmpty();
   subtreeBounds.SetEmpty();
   updated = false;

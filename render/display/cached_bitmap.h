@@ -90,6 +90,15 @@ class CachedBitmap : public DisplaySurface {
   // device pixel `at`, with the colour transform applied by the fill.
   void AddToRaster(RasterContext* raster, EdgeOwner* owner, const SPoint& at, const SColorTransform& transform,
                    FillRecord* clip, LayerStack* layers);
+  // The drawn pixels can be composited 1:1 into the raster's target instead
+  // of going through it as a bitmap fill: a target of 24 or 32 bits, no
+  // clip, blend layer or colour transform to apply.
+  static bool CanBlitDirect(const RasterContext* raster, const SColorTransform& transform, const FillRecord* clip,
+                            const LayerStack* layers);
+  // Paints what the raster holds so far, then composites the drawn pixels
+  // with their top-left at device pixel `at` into its target, within its
+  // clip; what is added later paints over them.
+  void BlitTo(RasterContext* raster, const SPoint& at);
   // Frees the quad of the last AddToRaster (after the raster has painted).
   void FreeQuad();
 
@@ -114,6 +123,13 @@ class CachedBitmap : public DisplaySurface {
   // Moves the content's pixels by (dx, dy) whole pixels in place; false
   // (nothing moved) when the shift is not smaller than the content.
   bool ShiftContent(int32_t dx, int32_t dy);
+  // Scales the content's pixels in `parts` (content pixels) by the alpha of
+  // the mask cache's drawn pixels over them: the content's top-left lies at
+  // device pixel `at`, the mask's at `maskAt`; content outside the mask's
+  // pixels is cleared. Without mask pixels everything in the parts clears.
+  void ApplyMaskAlpha(const CachedBitmap* mask, const SPoint& maskAt, const SPoint& at, const SRect* parts, int count);
+  // A new stamp for pixels drawn anew: never the same twice in a process.
+  static uint64_t NextGeneration();
   // Frees the surfaces and the quad; the requests stay.
   void ReleaseContent();
 
@@ -149,6 +165,9 @@ class CachedBitmap : public DisplaySurface {
   int32_t builtMatrix[5] = {};  // a, b, c, d and mode the content was drawn with
   SPoint builtFraction{0, 0};   // translation minus origin the content was drawn with
   SRect builtScroll;            // the scroll rectangle (twips) the content was drawn with; empty for none
+  uint64_t generation = 0;      // stamp of the drawn pixels' last change
+  uint64_t maskGeneration = 0;  // the alpha mask's stamp and place the content was masked with; 0 when not masked
+  SPoint maskPlace{0, 0};
   bool moving = false;          // the object itself is being updated: ignore its descendants' rectangles
   bool oversize = false;        // the output exceeds kMaxSide: drawn directly
   bool contentValid = false;

@@ -3,6 +3,7 @@
 // the cache again, changes inside that dirty only their part of the cache,
 // the size limit, and the pixels freed with the last request.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display_tree_fixture.h"
@@ -312,6 +313,108 @@ TEST_F(CachedBitmapTest, AChangeInsideABlurredClipFiltersOnlyItsPartAgain) {
       EXPECT_EQ(rerun[size_t(y) * kSize + x], Pixel(x, y)) << x << "," << y;
     }
   EXPECT_GT(compared, 40);
+}
+
+// The clip of PlayClip masked by a clip (depth 2) of a half-transparent
+// 8 x 8 px square at (7, 5) px, cached or not.
+class CacheMaskTest : public CachedBitmapTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  DisplayObject* MaskedClip(bool maskCached) {
+    MovieBuilder b(8);
+    b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 100, 100));
+    b.tags().Tag(Solid(2, {0, 0, 255, 255}, 0, 0, 60, 60));
+    tools::TagStream inner;
+    inner.Tag(tools::EncodePlacement(PlaceAt(1, 1, 0, 0)));
+    inner.Tag(tools::EncodePlacement(PlaceAt(2, 2, 200, 0)));
+    inner.FrameEnd();
+    b.tags().Tag(tools::EncodeSprite(3, inner));
+    b.tags().Tag(Solid(4, {0, 0, 0, 128}, 0, 0, 160, 160));
+    tools::TagStream maskInner;
+    maskInner.Tag(tools::EncodePlacement(PlaceAt(4, 1, 0, 0)));
+    maskInner.FrameEnd();
+    b.tags().Tag(tools::EncodeSprite(5, maskInner));
+    tools::Placement clip = PlaceAt(3, 1, 100, 100);
+    clip.code = 70;
+    clip.bitmapCache = 1;
+    b.tags().Tag(tools::EncodePlacement(clip));
+    tools::Placement mask = PlaceAt(5, 2, 140, 100);
+    mask.code = 70;
+    if (maskCached) mask.bitmapCache = 1;
+    b.tags().Tag(tools::EncodePlacement(mask));
+    b.tags().FrameEnd();
+    Sprite* m = Start(b.Build());
+    m->StopPlaying();
+    DisplayObject* masked = At(m->displayObject, 1);
+    DisplayObject* maskObject = At(m->displayObject, 2);
+    if (masked == nullptr || maskObject == nullptr) return nullptr;
+    // As setMask pairs them.
+    maskObject->SetExtrasLink(masked);
+    maskObject->flags |= kObjScriptMask;
+    masked->SetExtrasLink(maskObject);
+    maskObject->Invalidate();
+    masked->Invalidate();
+    return masked;
+  }
+};
+
+TEST_P(CacheMaskTest, ACachedMaskMasksByItsAlphaAnUncachedOneByItsShape) {
+  const bool maskCached = GetParam();
+  DisplayObject* masked = MaskedClip(maskCached);
+  ASSERT_NE(masked, nullptr);
+  Draw();
+  EXPECT_EQ(masked->AlphaMask() != nullptr, maskCached);
+  // Red half covered by black at alpha 128: red scaled by 128/256 over white.
+  const uint32_t inside = maskCached ? 0xFFFF7F7Fu : kRed;
+  for (const auto& [x, y, expected] : std::vector<std::tuple<int, int, uint32_t>>{
+           {7, 5, inside}, {9, 9, inside}, {6, 7, kWhite}, {5, 5, kWhite}, {16, 6, kWhite}, {12, 8, kWhite}}) {
+    EXPECT_LE(Distance(Pixel(x, y), expected), 1) << x << "," << y << " " << std::hex << Pixel(x, y);
+  }
+  // The mask moves 2 px left: the masked clip is masked anew where it lies.
+  DisplayObject* mask = masked->extras().maskPartner;
+  SMatrix::SetFromDoubles(&mask->matrix, 1, 0, 0, 1, 100, 100);
+  mask->Invalidate();
+  Draw();
+  EXPECT_LE(Distance(Pixel(5, 5), inside), 1) << std::hex << Pixel(5, 5);
+  EXPECT_LE(Distance(Pixel(9, 9), inside), 1);
+  EXPECT_LE(Distance(Pixel(6, 7), inside), 1);  // outside the mask before
+  EXPECT_EQ(Pixel(16, 6), kWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(MaskCached, CacheMaskTest, ::testing::Bool());
+
+TEST_F(CachedBitmapTest, ACacheCopiedIntoTheStageLiesBetweenWhatIsUnderAndOverIt) {
+  // Green under a half-transparent red clip, opaque blue over it: in rows
+  // 0..10 the clip is drawn directly, in rows 20..30 through its cache.
+  MovieBuilder b(8);
+  b.tags().Tag(Solid(1, {0, 255, 0, 255}, 0, 0, 200, 200));
+  b.tags().Tag(Solid(2, {255, 0, 0, 128}, 0, 0, 200, 200));
+  tools::TagStream inner;
+  inner.Tag(tools::EncodePlacement(PlaceAt(2, 1, 0, 0)));
+  inner.FrameEnd();
+  b.tags().Tag(tools::EncodeSprite(3, inner));
+  b.tags().Tag(Solid(4, {0, 0, 255, 255}, 0, 0, 200, 200));
+  for (int row = 0; row < 2; ++row) {
+    const int y = row * 400;
+    const uint16_t depth = uint16_t(1 + row * 3);
+    b.tags().Tag(tools::EncodePlacement(PlaceAt(1, depth, 0, y)));
+    tools::Placement clip = PlaceAt(3, uint16_t(depth + 1), 100, y);
+    clip.code = 70;
+    clip.bitmapCache = row == 1 ? 1 : 0;
+    b.tags().Tag(tools::EncodePlacement(clip));
+    b.tags().Tag(tools::EncodePlacement(PlaceAt(4, uint16_t(depth + 2), 200, y)));
+  }
+  b.tags().FrameEnd();
+  Sprite* m = Start(b.Build());
+  m->StopPlaying();
+  Repaint();
+  EXPECT_FALSE(At(m->displayObject, 2)->DrawsThroughCache());
+  EXPECT_TRUE(At(m->displayObject, 5)->DrawsThroughCache());
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_LE(Distance(Pixel(x, y), Pixel(x, y + 20)), 1) << x << "," << y;
+  EXPECT_EQ(Pixel(2, 22), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(12, 22), kBlue);                    // over the clip
+  EXPECT_LE(Distance(Pixel(7, 22), 0xFF807F00u), 1);  // red at 128 over green
+  EXPECT_LE(Distance(Pixel(17, 25), kBlue), 0);
 }
 
 TEST_F(CachedBitmapTest, ACacheOverTheSizeLimitDrawsDirectly) {
