@@ -417,6 +417,32 @@ TEST_F(CachedBitmapTest, ACacheCopiedIntoTheStageLiesBetweenWhatIsUnderAndOverIt
   EXPECT_LE(Distance(Pixel(17, 25), kBlue), 0);
 }
 
+TEST_F(CachedBitmapTest, PointsHitAScrolledClipWhereItsContentShowsInsideTheScrollRectangle) {
+  Sprite* m = PlayClip();
+  DisplayObject* clip = At(m->displayObject, 1);
+  DisplayObject* red = At(clip, 1);
+  DisplayObject* blue = At(clip, 2);
+  struct Case {
+    int32_t scrollWidth;  // px; the scroll offset is 2 px
+    int x, y;             // stage pixel
+    DisplayObject* hit;
+  };
+  const Case cases[] = {
+      {10, 6, 6, red},     // content x 3
+      {10, 9, 6, nullptr}, // content x 6: between the squares
+      {10, 13, 6, blue},   // content x 10: shifted in by the offset
+      {7, 13, 6, nullptr}, // the same, past a narrower scroll rectangle
+      {10, 6, 9, nullptr},   // content y 4: below the 4 px of the rectangle
+  };
+  for (const Case& c : cases) {
+    RequestScrollRect(clip, 40, 0, c.scrollWidth * 20, 80);
+    Update();
+    DisplayObject* out = nullptr;
+    list().root->HitTestContent(&out, StageState(), {c.x * kFactor + 2, c.y * kFactor + 2}, false, false);
+    EXPECT_EQ(out, c.hit) << c.scrollWidth << " " << c.x << "," << c.y;
+  }
+}
+
 TEST_F(CachedBitmapTest, ACacheOverTheSizeLimitDrawsDirectly) {
   MovieBuilder b(8);
   b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 2900 * 20, 100));  // 2900 px wide
