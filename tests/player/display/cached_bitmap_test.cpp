@@ -41,6 +41,16 @@ class CachedBitmapTest : public DisplayTreeTest {
     for (int y = 0; y < kSize; ++y) out.insert(out.end(), Row(y), Row(y) + kSize);
     return out;
   }
+  // A colour transform that makes the object green, and its invalidation.
+  static void TurnGreen(DisplayObject* o) {
+    SColorTransform green;
+    green.SetIdentity();
+    green.redMul = green.blueMul = 0;
+    green.greenAdd = 255;
+    green.Classify();
+    o->SetColorTransform(green);
+    o->Invalidate();
+  }
   // Repaints what is dirty over a sentinel; the pixels repainted.
   int Repaint() {
     Fill(0xFF123456);
@@ -101,13 +111,7 @@ TEST_F(CachedBitmapTest, AChangeInsideDirtiesOnlyItsRectangleOfTheCache) {
   DisplayObject* blue = At(clip, 2);
   ASSERT_NE(blue, nullptr);
   EXPECT_EQ(blue->surface, CacheOf(clip));  // descendants draw into the cache
-  SColorTransform green;
-  green.SetIdentity();
-  green.redMul = green.blueMul = 0;
-  green.greenAdd = 255;
-  green.Classify();
-  blue->SetColorTransform(green);
-  blue->Invalidate();
+  TurnGreen(blue);
   Update();
   CachedBitmap* cache = CacheOf(clip);
   ASSERT_EQ(cache->dirtyCount, 1);
@@ -291,13 +295,7 @@ TEST_F(CachedBitmapTest, AChangeInsideABlurredClipFiltersOnlyItsPartAgain) {
   uint32_t& mark = reinterpret_cast<uint32_t*>(cache->output->bits + size_t(3) * cache->output->rowBytes)[3];
   mark = 0xFF102030u;
   DisplayObject* blue = At(clip, 2);
-  SColorTransform green;
-  green.SetIdentity();
-  green.redMul = green.blueMul = 0;
-  green.greenAdd = 255;
-  green.Classify();
-  blue->SetColorTransform(green);
-  blue->Invalidate();
+  TurnGreen(blue);
   Repaint();
   const std::vector<uint32_t> rerun = Snapshot();
   EXPECT_EQ(mark, 0xFF102030u);
