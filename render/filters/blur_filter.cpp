@@ -120,9 +120,16 @@ bool BlurFilter::Apply(PixelSurface* source, const SRect* sourceRect, PixelSurfa
       SRect outside[4];
       const int n = SubtractRect(&valid, &t, outside);
       for (int i = 0; i < n; ++i) FillRect(target, outside[i], 0);
+    } else if (Usable(validS)) {
+      // The source where it lands, transparency around it.
+      SRect placed = validS;
+      SRect::Offset(dx, dy, &placed);
+      SRect outside[4];
+      const int n = SubtractRect(&placed, &t, outside);
+      for (int i = 0; i < n; ++i) FillRect(target, outside[i], 0);
+      Copy(source, validS, target, {placed.xmin, placed.ymin});
     } else {
       FillRect(target, t, 0);
-      if (Usable(validS)) Copy(source, validS, target, {validS.xmin + dx, validS.ymin + dy});
     }
     BlurRect(target, t, target, {t.xmin, t.ymin}, scale);
     return true;
