@@ -61,6 +61,9 @@ bool ScrollShiftOf(const SMatrix& m, const SRect& before, const SRect& after, in
   SMatrix::DeltaTransformPoint(m, {int32_t(vx), int32_t(vy)}, &delta);
   const int32_t f = factor > 0 ? factor : 1;
   if (delta.x % f != 0 || delta.y % f != 0) return false;
+  // A shift past the content's size draws everything anyway.
+  const int32_t limit = CachedBitmap::kMaxSide;
+  if (delta.x / f < -limit || delta.x / f > limit || delta.y / f < -limit || delta.y / f > limit) return false;
   *shift = {delta.x / f, delta.y / f};
   return true;
 }

@@ -147,6 +147,8 @@ class Traversal {
              const Scale9Mapper* parentMapper) {
     // A script mask is drawn only into its own cache (when it masks by alpha).
     if ((o->flags & kObjVisible) == 0 || ((o->flags & kObjScriptMask) != 0 && o != cacheRoot_)) return;
+    // A scroll rectangle without area shows nothing.
+    if (SRect scroll; o->GetScrollRect(&scroll) && (scroll.xmax <= scroll.xmin || scroll.ymax <= scroll.ymin)) return;
     RenderFrame* f = frames_.Push();
     if (f == nullptr) return;
     f->object = o;

@@ -441,6 +441,19 @@ TEST_F(CachedBitmapTest, PointsHitAScrolledClipWhereItsContentShowsInsideTheScro
   }
 }
 
+TEST_F(CachedBitmapTest, AScrollRectWithoutAreaShowsNothingCachedOrNot) {
+  Sprite* m = PlayClip();
+  DisplayObject* clip = At(m->displayObject, 1);
+  for (const bool cached : {true, false}) {
+    clip->SetCacheAsBitmap(cached);
+    for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{0, 80}, {-200, 80}, {200, -1}}) {
+      RequestScrollRect(clip, 0, 0, width, height);
+      Draw();
+      EXPECT_EQ(Mismatches([](int, int) { return kWhite; }, 0), 0) << cached << " " << width << "x" << height;
+    }
+  }
+}
+
 TEST_F(CachedBitmapTest, ACacheOverTheSizeLimitDrawsDirectly) {
   MovieBuilder b(8);
   b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 2900 * 20, 100));  // 2900 px wide
