@@ -249,5 +249,59 @@ TEST(FilteredMovies, AScriptsOpaqueBackgroundAndScrollRectShowCachedOrNot) {
     for (int x = 0; x < 60; ++x) ASSERT_EQ(direct.Rgb(x, y), cached.Rgb(x, y)) << x << "," << y;
 }
 
+// A cached clip "c" of a red 10 px square at (10, 10), and a clip "m" of a
+// black 8 px square at alpha 128 at (14, 12), cached or not, that frame 1's
+// script makes c's mask.
+Bytes MaskedClipMovie(bool maskCached) {
+  MovieBuilder b = Stage();
+  b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
+  b.tags().Tag(Square(2, 8, {0, 0, 0, 128}));
+  for (uint16_t id : {3, 4}) {
+    TagStream inner;
+    inner.Tag(EncodePlacement(PlaceAt(uint16_t(id - 2), 1, 0, 0)));
+    inner.FrameEnd();
+    b.tags().Tag(EncodeSprite(id, inner));
+  }
+  Placement clip = PlaceAt(3, 1, 10, 10);
+  clip.name = "c";
+  clip.bitmapCache = 1;
+  b.tags().Tag(EncodePlacement(clip));
+  Placement mask = PlaceAt(4, 2, 14, 12);
+  mask.name = "m";
+  if (maskCached) mask.bitmapCache = 1;
+  b.tags().Tag(EncodePlacement(mask));
+  b.tags().Tag(EncodeFrameActions(AssembleScript(R"(
+    Push "m"
+    ReadVariable
+    Push 1, "c"
+    ReadVariable
+    Push "setMask"
+    CallMember
+    Drop
+    Stop
+  )")));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+TEST(FilteredMovies, ACachedMaskMasksACachedClipByItsAlphaAnUncachedOneByItsShape) {
+  Picture byAlpha, byShape;
+  Play("masked_alpha", MaskedClipMovie(true), 2, &byAlpha);
+  Play("masked_shape", MaskedClipMovie(false), 2, &byShape);
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 1) return false;
+    return true;
+  };
+  // Inside the mask: red scaled by 128/256 over white, or red.
+  EXPECT_TRUE(near(byAlpha.Rgb(16, 15), 0xFF7F7Fu)) << std::hex << byAlpha.Rgb(16, 15);
+  EXPECT_EQ(byShape.Rgb(16, 15), 0xFF0000u);
+  for (Picture* p : {&byAlpha, &byShape}) {
+    EXPECT_EQ(p->Rgb(11, 11), kWhite);  // the clip outside its mask
+    EXPECT_EQ(p->Rgb(19, 11), kWhite);
+    EXPECT_EQ(p->Rgb(21, 18), kWhite);  // the mask outside the clip: not drawn
+  }
+}
+
 }  // namespace
 }  // namespace vxm::tools
