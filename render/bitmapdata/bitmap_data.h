@@ -1,0 +1,137 @@
+// BitmapData: the 32-bit pixel surface behind a script bitmap, counted by
+// its holders, with the display objects that show it registered as users
+// so that every change redraws them. Pixels are 0xAARRGGBB, premultiplied
+// in format 8 (transparent), alpha always 0xFF in format 7 (opaque).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/geometry.h"
+
+namespace vxm {
+
+class PixelSurface;
+
+// Sides of a script bitmap lie in 1..kBitmapDataMaxSide.
+constexpr int kBitmapDataMaxSide = 2880;
+
+// How a change of pixels reaches one user (a display object of the player
+// above); installed by the player, nothing happens without it.
+using BitmapUserNotifier = void (*)(void* user, const SRect& changed);
+void SetBitmapUserNotifier(BitmapUserNotifier notifier);
+
+class BitmapData {
+ public:
+  static void* operator new(size_t size) noexcept;  // MemAlloc; null when out of memory
+  static void operator delete(void* pointer);
+
+  // A width x height bitmap filled with fill (ARGB, stored as a pixel of
+  // this bitmap stores it); without surface when a side lies outside
+  // 1..2880 or memory ran out.
+  BitmapData(void* owner, int64_t width, int64_t height, bool transparent, uint32_t fill);
+  // A copy of source's pixels in its format; without surface when the
+  // source has none.
+  static BitmapData* Clone(void* owner, const BitmapData& source);
+  // A bitmap without surface, to be given one with AdoptSurface.
+  explicit BitmapData(void* owner);
+
+  // Frees everything of a record nobody else holds (a failed construction).
+  void Dispose();
+  bool IsValid() const;
+  // dispose: the pixels go; the users, the count and the record stay.
+  void FreePixels();
+
+  // Takes one reference and registers a non-null user.
+  void AddUser(void* user);
+  // Unregisters a non-null user and drops one reference; the last one frees
+  // the record (this pointer is then gone).
+  void Release(void* user);
+  int32_t referenceCount() const { return references_; }
+  int userCount() const { return userCount_; }
+  bool HasUser(void* user) const;
+
+  // Clears the clean flag and tells every user that rect changed.
+  void NotifyUsers(const SRect& rect);
+  void NotifyAll();
+
+  // Unpremultiplied ARGB at (x, y); 0 outside or without pixels.
+  uint32_t GetPixel(int64_t x, int64_t y) const;
+  // Stores one pixel (premultiplied for transparent data) and notifies.
+  void SetPixel32(int64_t x, int64_t y, uint32_t argb);
+  // Stores the colour with the pixel's own alpha and notifies.
+  void SetPixel(int64_t x, int64_t y, uint32_t rgb);
+
+  // The stored word of an ARGB value: premultiplied for format 8, alpha
+  // forced to 0xFF for format 7.
+  uint32_t StoredWord(uint32_t argb) const;
+  // The ARGB value of a stored word.
+  uint32_t UnstoredValue(uint32_t word) const;
+
+  int width() const;
+  int height() const;
+  bool transparent() const { return format_ == 8; }
+  int format() const { return format_; }
+  PixelSurface* surface() const { return surface_; }
+  SRect Bounds() const;  // {0, width, 0, height}, empty without pixels
+  uint32_t* Row(int y) const { return firstRow_ + static_cast<ptrdiff_t>(y) * stride_; }
+  ptrdiff_t stride() const { return stride_; }
+  bool clean() const { return clean_; }
+  void SetClean() { clean_ = true; }
+  PixelSurface* cachedSurface() const { return cachedSurface_; }
+  // Replaces the cached surface (the old one is freed).
+  void SetCachedSurface(PixelSurface* surface);
+  // Gives a surfaceless record a locked surface of format 7 or 8; false
+  // (and the surface freed) when it has no bits.
+  bool AdoptSurface(PixelSurface* surface);
+
+  void* owner() const { return owner_; }
+
+ private:
+  ~BitmapData();
+  void FreeEverything();
+
+  void* owner_;
+  PixelSurface* surface_ = nullptr;
+  PixelSurface* cachedSurface_ = nullptr;
+  bool clean_ = false;
+  void** users_ = nullptr;
+  int userCount_ = 0;
+  int userCapacity_ = 0;
+  int32_t references_ = 1;
+  uint32_t* firstRow_ = nullptr;
+  ptrdiff_t stride_ = 0;  // in pixels, negative for bottom-up rows
+  int format_ = 8;
+};
+
+// A user's handle on a BitmapData: one reference, the user registered, the
+// changes not yet redrawn and the display settings of an attached bitmap.
+class BitmapDataSource {
+ public:
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* pointer);
+
+  BitmapDataSource(BitmapData* data, void* user);
+  ~BitmapDataSource();
+  BitmapDataSource(const BitmapDataSource&) = delete;
+  BitmapDataSource& operator=(const BitmapDataSource&) = delete;
+
+  void SetUser(void* user);
+  // Grows rect by a pixel, unites it with the dirty rectangle and clips the
+  // result to the bitmap.
+  void AddDirtyRect(const SRect& rect);
+  // Gives back the reference (once).
+  void Release();
+
+  BitmapData* data() const { return data_; }
+  void* user() const { return user_; }
+  SRect dirty;
+  int32_t pixelSnapping = 2;  // 0 never, 1 always, 2 auto
+  bool smoothing = false;
+
+ private:
+  BitmapData* data_;
+  void* user_ = nullptr;
+};
+
+}  // namespace vxm

@@ -1,0 +1,42 @@
+// The inner loops of the bitmap operations that run over many pixels, in a
+// plain form and an SSE2 form chosen once for the processor; both give the
+// same words.
+#pragma once
+
+#include <cstdint>
+
+namespace vxm {
+
+// A rectangle side moved by a 64-bit amount, kept far inside the range in
+// which rectangles stay meaningful (and far from the empty marker).
+int32_t ClampRectSide(int64_t value);
+
+struct ThresholdArgs {
+  uint32_t threshold;  // already ANDed with the mask
+  uint32_t colour;
+  uint32_t mask;
+  int32_t operation;  // 0..5
+  bool copySource;
+};
+// One row of threshold: out[i] becomes colour where (in[i] & mask) op
+// threshold holds, in[i] elsewhere with copySource; the number that passed.
+using ThresholdKernel = int (*)(uint32_t* out, const uint32_t* in, int count, const ThresholdArgs& args);
+
+struct BitmapKernels {
+  void (*fill)(uint32_t* words, uint32_t value, int count);
+  // Every byte of every word times m (0..256) >> 8.
+  void (*scale)(uint32_t* words, uint32_t m, int count);
+  ThresholdKernel threshold;
+};
+
+const BitmapKernels& PlainBitmapKernels();
+// The SSE2 forms, or nulls in a build without SSE2.
+const BitmapKernels& Sse2BitmapKernels();
+// The kernels chosen for this processor.
+const BitmapKernels& ActiveBitmapKernels();
+
+inline void FillWords(uint32_t* words, uint32_t value, int count) { ActiveBitmapKernels().fill(words, value, count); }
+inline void ScaleWords(uint32_t* words, uint32_t m, int count) { ActiveBitmapKernels().scale(words, m, count); }
+inline ThresholdKernel ChosenThresholdKernel() { return ActiveBitmapKernels().threshold; }
+
+}  // namespace vxm

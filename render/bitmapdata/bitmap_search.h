@@ -1,0 +1,36 @@
+// Searches over a BitmapData's pixels: the 4-connected flood fill, the
+// bounds of the pixels of a colour and the hit tests of a placed bitmap
+// against a point, a rectangle or another placed bitmap.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/geometry.h"
+
+namespace vxm {
+
+class BitmapData;
+
+// Most pending segments of a flood fill; a fill that needs more at once
+// stops early and keeps what it filled.
+constexpr int kFloodFillStackLimit = 15999;
+
+// Fills the 4-connected region of pixels equal to the one at (x, y) with
+// the stored word `word`; changed gets the filled pixels' bounds (pixels,
+// right and bottom exclusive). True when a pixel changed.
+bool FloodFillPixels(BitmapData* bitmap, int64_t x, int64_t y, uint32_t word, SRect* changed);
+// floodFill: the colour stored as the bitmap stores it; the users are told.
+bool BitmapFloodFill(BitmapData* bitmap, int64_t x, int64_t y, uint32_t argb);
+
+// The bounds of the pixels whose stored word AND mask equals (findColor) or
+// differs from colour (already a stored word for transparent data); the
+// zero rectangle when none qualifies.
+SRect ColorBoundsRect(const BitmapData& bitmap, uint32_t mask, uint32_t colour, bool findColor);
+
+// The bitmap placed with its top-left corner at position.
+bool BitmapHitTestPoint(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position, const SPoint& point);
+bool BitmapHitTestRect(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position, const SRect& rect);
+bool BitmapHitTestBitmap(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position,
+                         const BitmapData& other, int32_t otherThreshold, const SPoint& otherPosition);
+
+}  // namespace vxm
