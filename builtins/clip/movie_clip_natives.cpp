@@ -2,6 +2,8 @@
 // pieces every family of them uses.
 #include "builtins/clip/movie_clip_natives.h"
 
+#include "builtins/bitmap/attached_bitmap.h"
+
 #include "builtins/language/native_dispatchers.h"
 #include "core/script/conversions.h"
 #include "core/base/float_to_int.h"
@@ -123,10 +125,12 @@ void MovieClipNatives(NativeCall* call) {
     case kAttachVideo:
       // Video is attached to Video objects, never to clips.
       return;
+    case kAttachBitmap:
+      if (TimelineThread* clip = ThisClip(call)) AttachBitmapToClip(call, clip);
+      return;
     default:
       if (index >= kPlay && index <= kGotoAndStop) MovieClipTimelineMethod(call, index);
-      // attachAudio (8) and attachBitmap (25) need the live-audio sources
-      // and script bitmaps, which do not exist yet.
+      // attachAudio (8) needs the live-audio sources, which do not exist yet.
       return;
   }
 }

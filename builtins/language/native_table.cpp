@@ -52,7 +52,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {901, &MovieClipDrawingNatives},
     {1066, &SetClipboardNative},
     {1067, &TextSnapshotNatives},
-    {1100, &UnbuiltNatives},  // BitmapDataNatives
+    {1100, &BitmapDataNatives},
     {1101, &UnbuiltNatives},  // DropShadowFilterNatives
     {1102, &UnbuiltNatives},  // BlurFilterNatives
     {1103, &UnbuiltNatives},  // GlowFilterNatives

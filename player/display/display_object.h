@@ -264,6 +264,8 @@ class DisplayObject : public GcObject, public DrawingOwner {
   // Decodes the frames that lead to the object's ratio and makes the fill
   // of the video bitmap over the character's bounds.
   void BuildVideo(const RenderState& state);
+  // The render data of an object showing a script bitmap (kind 12).
+  void BuildAttachedBitmap(const RenderState& state);
   // Releases the decoder and the video bitmap.
   void ReleaseVideo();
 

@@ -141,6 +141,8 @@ void DisplayObject::BuildRenderData(const RenderState& state, const Scale9Mapper
     BuildStaticText(state);
   } else if (k == kCharVideo) {
     BuildVideo(state);
+  } else if (k == kCharAttachedBitmap) {
+    BuildAttachedBitmap(state);
   }
   if (HasRenderData()) ++displayList->renderDataBuilt;
 }

@@ -4,6 +4,7 @@
 #include "core/memory/mem_alloc.h"
 #include "media/sound/sound_mixer.h"
 #include "player/timeline/sound_service.h"
+#include "render/bitmapdata/bitmap_data.h"
 #include "render/pixels/bitmap_surface.h"
 
 namespace vxm {
@@ -29,6 +30,8 @@ void Character::FreeData() {
     delete bitmap;
     bitmap = nullptr;
   }
+  delete attachedSource;
+  attachedSource = nullptr;
   MemFree(glyphBounds);
   glyphBounds = nullptr;
   delete kerning;

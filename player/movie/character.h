@@ -11,6 +11,7 @@
 
 namespace vxm {
 
+class BitmapDataSource;
 class HashTable;
 class Sprite;
 struct BitmapSurface;
@@ -73,6 +74,8 @@ struct Character {
   int32_t buttonColorsLength = 0;
   // Bitmaps: the decoded picture (made on first use).
   BitmapSurface* bitmap = nullptr;
+  // Attached script bitmaps: the handle on the bitmap shown (owned).
+  BitmapDataSource* attachedSource = nullptr;
   // Fonts.
   const uint8_t* fontInfo = nullptr;
   uint8_t fontInfoCode = 0;

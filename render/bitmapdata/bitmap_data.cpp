@@ -214,6 +214,13 @@ void BitmapDataSource::AddDirtyRect(const SRect& rect) {
   SRect::Intersect(dirty, bounds, &dirty);
 }
 
+BitmapSurface* BitmapDataSource::View() {
+  if (data_ == nullptr || !data_->IsValid()) return nullptr;
+  view_.InitView(data_->surface(), data_->width(), data_->height());
+  view_.hasAlpha = data_->transparent() ? 1 : 0;
+  return &view_;
+}
+
 void BitmapDataSource::Release() {
   if (data_ == nullptr) return;
   BitmapData* data = data_;

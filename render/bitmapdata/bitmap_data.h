@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/geometry.h"
+#include "render/pixels/bitmap_surface.h"
 
 namespace vxm {
 
@@ -125,6 +126,9 @@ class BitmapDataSource {
 
   BitmapData* data() const { return data_; }
   void* user() const { return user_; }
+  // A view of the data's pixels for the samplers, or null when the data
+  // has none (disposed).
+  BitmapSurface* View();
   SRect dirty;
   int32_t pixelSnapping = 2;  // 0 never, 1 always, 2 auto
   bool smoothing = false;
@@ -132,6 +136,7 @@ class BitmapDataSource {
  private:
   BitmapData* data_;
   void* user_ = nullptr;
+  BitmapSurface view_;
 };
 
 }  // namespace vxm

@@ -1,0 +1,53 @@
+// Scripts on BitmapData objects: the assembly of new expressions of the
+// bitmap and geometry classes and a run that returns what the script logged.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tests/builtins/clip/clip_test_movie.h"
+#include "tests/builtins/language/library_fixture.h"
+#include "tests/builtins/language/script_lines.h"
+
+namespace vxm::test {
+
+class BitmapScriptTest : public LibraryTest {
+ protected:
+  // new PACKAGE.CLASS(args...), PACKAGE a dotted path.
+  static std::string NewAt(const std::string& package, const std::string& name,
+                           std::initializer_list<std::string> args) {
+    return script::Args(args) + script::Get(package) + "Push " + script::Quote(name) + "\nConstructMember\n";
+  }
+  static std::string NewBitmap(std::initializer_list<std::string> args) {
+    return NewAt("vexil.display", "BitmapData", args);
+  }
+  static std::string NewRect(int x, int y, int w, int h) {
+    return NewAt("vexil.geom", "Rectangle", {N(x), N(y), N(w), N(h)});
+  }
+  static std::string NewPoint(int x, int y) { return NewAt("vexil.geom", "Point", {N(x), N(y)}); }
+  // A number literal: an integer when it is one of 32 bits, else a double.
+  static std::string N(double v) {
+    if (v == static_cast<double>(static_cast<int64_t>(v)) && v >= -2147483648.0 && v <= 2147483647.0)
+      return script::Raw(std::to_string(static_cast<int64_t>(v)));
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    std::string s = text;
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return script::Raw(s);
+  }
+  // Plays the clip test movie of that version, runs code and gives the log.
+  std::string Logged(const std::string& code, int version = 8) {
+    delete player_;
+    blocks_.clear();
+    player_ = new Player(&globals_);
+    EXPECT_TRUE(player_->Init());
+    const tools::Bytes bytes = ClipTestMovie(version);
+    EXPECT_TRUE(p().PlayRootMovieBytes(bytes.data(), bytes.size()));
+    p().currentContext = &root()->security;
+    EXPECT_TRUE(Run(script::Set("log", script::Lit("")) + code));
+    return Variable("log");
+  }
+};
+
+}  // namespace vxm::test
