@@ -1,0 +1,144 @@
+// Script bitmaps played end to end: frame scripts make BitmapData objects,
+// fill, draw, generate and change them and show them with attachBitmap;
+// vxm-run's picture shows their pixels, and what scripts read is traced.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "tests/tools/movie_files.h"
+#include "tests/tools/script_movie.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/media_tags.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm::tools {
+namespace {
+
+// b = new vexil.display.BitmapData(w, h, transparent, colour)
+std::string NewBitmap(const std::string& var, int w, int h, bool transparent, const std::string& colour) {
+  return "Push \"" + var + "\", " + colour + ", " + (transparent ? "true" : "false") + ", " + std::to_string(h) +
+         ", " + std::to_string(w) + ", 4, \"vexil\"\nReadVariable\nPush \"display\"\nReadMember\n"
+         "Push \"BitmapData\"\nConstructMember\nWriteVariable\n";
+}
+// new vexil.geom.Rectangle(x, y, w, h) left on the stack.
+std::string NewRect(int x, int y, int w, int h) {
+  return "Push " + std::to_string(h) + ", " + std::to_string(w) + ", " + std::to_string(y) + ", " +
+         std::to_string(x) + ", 4, \"vexil\"\nReadVariable\nPush \"geom\"\nReadMember\nPush \"Rectangle\"\n"
+         "ConstructMember\n";
+}
+// target.attachBitmap(var, depth)
+std::string Attach(const std::string& target, const std::string& var, int depth) {
+  return "Push " + std::to_string(depth) + ", \"" + var + "\"\nReadVariable\nPush 2, \"" + target +
+         "\"\nReadVariable\nPush \"attachBitmap\"\nCallMember\nDrop\n";
+}
+
+struct Picture {
+  BitmapSurface surface;
+  ~Picture() { surface.Free(); }
+  uint32_t Rgb(int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
+    return p & 0xFFFFFF;
+  }
+};
+
+MovieBuilder Stage() {
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, 80 * 20, 0, 40 * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
+  return b;
+}
+
+RunResult PlayToPng(const std::string& name, const Bytes& movie, int frames, Picture* picture) {
+  const std::string path = WriteMovie(name + ".vxm", movie);
+  const std::string png = TempPath(name + ".png");
+  std::remove(png.c_str());
+  RunResult r = RunTool({"--trace", "--frames", std::to_string(frames), "--png", png, path});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(ReadPng(png, &picture->surface));
+  picture->surface.Lock();
+  return r;
+}
+
+TEST(BitmapDataMovies, AttachedBitmapsShowTheirPixelsAndFollowChanges) {
+  MovieBuilder b = Stage();
+  // Frame 1: a red and blue bitmap at the origin, a copy drawn into a
+  // transparent bitmap shown 40 pixels right, half of it scaled by 0.5.
+  const std::string frame1 = NewBitmap("b", 20, 10, false, "16711680") + "Push 255\n" + NewRect(10, 0, 10, 10) +
+           "Push 2, \"b\"\nReadVariable\nPush \"fillRect\"\nCallMember\nDrop\n" + Attach("_root", "b", 1) +
+           NewBitmap("c", 20, 20, true, "0") +
+           "Push \"b\"\nReadVariable\nPush 1, \"c\"\nReadVariable\nPush \"draw\"\nCallMember\nTrace\n" +
+           "Push 2, \"holder\", 2, \"_root\"\nReadVariable\nPush \"createEmptyMovieClip\"\nCallMember\nDrop\n"
+           "Push \"holder\"\nReadVariable\nPush \"_x\", 40\nWriteMember\n" +
+           Attach("holder", "c", 1) +
+           "Push 0, 0, 2, \"c\"\nReadVariable\nPush \"getPixel32\"\nCallMember\nTrace\n"
+           "Push 15, 0, 2, \"c\"\nReadVariable\nPush \"getPixel32\"\nCallMember\nTrace\n";
+  b.tags().Tag(EncodeFrameActions(AssembleScript(frame1)));
+  b.tags().FrameEnd();
+  // Frame 2: the first bitmap turns green where it was blue; the attached
+  // copy shows it at the next redraw.
+  const std::string frame2 = "Push 65280\n" + NewRect(10, 0, 10, 10) +
+                             "Push 2, \"b\"\nReadVariable\nPush \"fillRect\"\nCallMember\nTrace\nStop\n";
+  b.tags().Tag(EncodeFrameActions(AssembleScript(frame2)));
+  b.tags().FrameEnd();
+  Picture pic;
+  const RunResult r = PlayToPng("attached", b.Build(), 2, &pic);
+  EXPECT_EQ(TracesOf(r), "0\n-65536\n0\n0\n");  // draw, opaque red, transparent below, fillRect
+  EXPECT_EQ(pic.Rgb(5, 5), 0xFF0000u);
+  EXPECT_EQ(pic.Rgb(15, 5), 0x00FF00u);  // changed in frame 2
+  EXPECT_EQ(pic.Rgb(5, 12), 0xFFFFFFu);  // below the 10-pixel bitmap
+  EXPECT_EQ(pic.Rgb(45, 5), 0xFF0000u);  // the drawn copy keeps frame 1's pixels
+  EXPECT_EQ(pic.Rgb(55, 5), 0x0000FFu);
+  EXPECT_EQ(pic.Rgb(45, 15), 0xFFFFFFu);  // its transparent lower half shows the stage
+  EXPECT_EQ(pic.Rgb(70, 5), 0xFFFFFFu);
+}
+
+TEST(BitmapDataMovies, LibraryBitmapsLoadAndGeneratedNoiseShows) {
+  MovieBuilder b = Stage();
+  LosslessBitmap bitmap;
+  bitmap.code = 20;
+  bitmap.id = 7;
+  bitmap.format = 5;
+  bitmap.width = 4;
+  bitmap.height = 2;
+  for (int i = 0; i < 8; ++i) {
+    const bool left = i % 4 < 2;
+    bitmap.rows.insert(bitmap.rows.end(), {0xFF, uint8_t(left ? 0x20 : 0), uint8_t(left ? 0x40 : 0xC0), 0x60});
+  }
+  b.tags().Tag(EncodeLosslessBitmap(bitmap));
+  b.tags().Tag(EncodeExports({{7, "tile"}}));
+  const std::string script =
+      "Push \"t\", \"tile\", 1, \"vexil\"\nReadVariable\nPush \"display\"\nReadMember\nPush \"BitmapData\"\n"
+      "ReadMember\nPush \"loadBitmap\"\nCallMember\nWriteVariable\n"
+      "Push \"t\"\nReadVariable\nPush \"width\"\nReadMember\nTrace\n"
+      "Push 1, 0, 2, \"t\"\nReadVariable\nPush \"getPixel\"\nCallMember\nTrace\n"
+      "Push 1, 3, 2, \"t\"\nReadVariable\nPush \"getPixel\"\nCallMember\nTrace\n"
+      "Push \"r:\", \"missing\", 1, \"vexil\"\nReadVariable\nPush \"display\"\nReadMember\n"
+      "Push \"BitmapData\"\nReadMember\nPush \"loadBitmap\"\nCallMember\nAdd\nTrace\n" +
+      NewBitmap("n", 30, 30, false, "0") +
+      // n.perlinNoise(10, 10, 2, 7, false, true, 7, true)
+      "Push true, 7, true, false, 7, 2, 10, 10, 8, \"n\"\nReadVariable\nPush \"perlinNoise\"\nCallMember\nTrace\n" +
+      Attach("_root", "n", 1);
+  b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  b.tags().FrameEnd();
+  Picture pic;
+  const RunResult r = PlayToPng("library", b.Build(), 1, &pic);
+  EXPECT_EQ(TracesOf(r), "4\n2113632\n49248\nr:undefined\n0\n");
+  // Grey noise: equal channels, not all the same.
+  uint32_t lowest = 255, highest = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const uint32_t p = pic.Rgb(x, y);
+      ASSERT_EQ(p & 255, (p >> 8) & 255);
+      ASSERT_EQ(p & 255, (p >> 16) & 255);
+      lowest = std::min(lowest, p & 255);
+      highest = std::max(highest, p & 255);
+    }
+  EXPECT_LT(lowest + 40, highest);
+  EXPECT_EQ(pic.Rgb(40, 10), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace vxm::tools
