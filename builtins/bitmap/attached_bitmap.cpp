@@ -62,8 +62,8 @@ void AttachBitmapToClip(NativeCall* call, TimelineThread* clip) {
 BitmapData* AttachedBitmapOfClipValue(NativeCall* call, ScriptValue value) {
   value = value.LookThrough();
   if (!value.IsClipRef()) return nullptr;
-  auto* object = static_cast<DisplayObject*>(value.GetDisplayObject(*call->player));
-  return object != nullptr ? AttachedBitmapOf(object->character) : nullptr;
+  TimelineThread* clip = ClipFromValue(call, value);  // resolved with the access check
+  return clip != nullptr && clip->displayObject != nullptr ? AttachedBitmapOf(clip->displayObject->character) : nullptr;
 }
 
 }  // namespace vxm

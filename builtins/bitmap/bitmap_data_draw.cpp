@@ -11,6 +11,8 @@
 #include "builtins/clip/movie_clip_natives.h"
 #include "core/base/matrix.h"
 #include "core/script/conversions.h"
+#include "core/script/object_ref.h"
+#include "core/script/script_object.h"
 #include "player/display/attached_bitmap.h"
 #include "player/display/bitmap_object_drawing.h"
 #include "player/display/display_list.h"
@@ -40,12 +42,22 @@ uint32_t StageBitmapFlags(Player& player) {
   return player.displayList().raster->bitmapFlags;
 }
 
-// The display object a value names: a clip (with the access check of clip
-// references) or an object standing for one.
+// The display object a value names: a clip reference, a target path or an
+// object standing for a clip. Whether the caller may read it is the draw's
+// own check, which answers -5.
 DisplayObject* DisplayObjectOfValue(NativeCall* call, ScriptValue value) {
   value = value.LookThrough();
+  if (ObjectRef* ref = value.ClipRef()) {
+    ScriptObject* object = ref->Resolve(*call->player, true);
+    auto* clip = object != nullptr ? static_cast<TimelineThread*>(object->GetDisplayObject()) : nullptr;
+    return clip != nullptr ? clip->displayObject : nullptr;
+  }
   if (TimelineThread* clip = ClipFromValue(call, value)) return clip->displayObject;
-  return static_cast<DisplayObject*>(value.GetDisplayObject(*call->player));
+  if (value.IsObject()) {
+    auto* clip = static_cast<TimelineThread*>(value.GetDisplayObject(*call->player));
+    if (clip != nullptr) return clip->displayObject;
+  }
+  return nullptr;
 }
 
 // A blend mode by number or by name; normal for anything else.
@@ -79,7 +91,7 @@ int DrawIntoBitmap(NativeCall* call, BitmapData* bitmap) {
   const int f = StageFactor(player);
   SMatrix matrix;
   SMatrix::SetIdentity(&matrix, true);
-  if (call->argc >= 2) {
+  if (call->argc >= 2 && !call->argv[1].LookThrough().IsUndefined() && !call->argv[1].LookThrough().IsNull()) {
     if (ReadMatrixObject(player, call->argv[1].LookThrough(), &matrix, true) != 1) return -4;
     SMatrix::SetA(&matrix, matrix.GetA() * f * 0.05);
     SMatrix::SetB(&matrix, matrix.GetB() * f * 0.05);

@@ -9,6 +9,7 @@
 #include "player/security/movie_security.h"
 #include "player/timeline/timeline_thread.h"
 #include "render/bitmapdata/bitmap_data.h"
+#include "render/display/display_surface.h"
 #include "render/raster/raster_context.h"
 
 namespace vxm {
@@ -37,7 +38,9 @@ int64_t CheckDrawAccess(PlayerCore& player, const SecurityContext* caller, Displ
 
 int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject* object, const SMatrix& matrix,
                           const SColorTransform& transform, uint8_t blendMode, const SRect& clip) {
-  if (bitmap == nullptr || !bitmap->IsValid() || object == nullptr || object->displayList == nullptr) return 0;
+  if (bitmap == nullptr || !bitmap->IsValid() || object == nullptr || object->displayList == nullptr ||
+      object->displayList->stage == nullptr)
+    return 0;
   if (CheckDrawAccess(player, player.currentContext, object) < 0) return -5;
   DisplayList& list = *object->displayList;
   // The object's own placement is set aside: only the given matrix counts.
@@ -57,16 +60,55 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
   SMatrix::SetIdentity(&none, true);
   object->GetBoundsRecursive(none, &bounds, true, false);
   const int factor = list.raster != nullptr && RasterContext::IsSupportedFactor(list.raster->factor) ? list.raster->factor : 1;
-  if (!bounds.IsEmpty()) {
+  // The objects' bounds are the stage's; the draw culls nothing, and the
+  // stage's bounds come back afterwards.
+  struct SavedBounds {
+    DisplayObject* object;
+    SRect bounds;
+  };
+  WalkStack<SavedBounds> saved;
+  bool listed = true;
+  {
+    WalkStack<DisplayObject*> stack;
+    DisplayObject** top = stack.Push();
+    if (top != nullptr) *top = object;
+    listed = top != nullptr;
+    while (listed && !stack.empty()) {
+      DisplayObject* o = stack.Top();
+      stack.Pop();
+      SavedBounds* entry = saved.Push();
+      if (entry == nullptr) {
+        listed = false;
+        break;
+      }
+      *entry = {o, o->bounds};
+      o->bounds.SetHuge();
+      for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
+        DisplayObject** next = stack.Push();
+        if (next == nullptr) {
+          listed = false;
+          break;
+        }
+        *next = child;
+      }
+    }
+  }
+  if (listed && !bounds.IsEmpty()) {
     // Render data built for the stage does not fit this matrix: the
     // subtree is built again for the draw and once more for the stage.
     object->FreeRenderDataTree();
-    RasterContext raster;
+    // The fills of the subtree are made for the raster of the surface the
+    // objects draw into, the stage's: it is bound to the bitmap for the
+    // draw and to the stage's pixels again afterwards.
+    RasterContext& raster = list.stage->raster;
+    PixelSurface* const stagePixels = raster.surface;
+    const SRect stageClip = raster.deviceClip;
+    const uint8_t stageBackground = raster.backgroundFromTarget;
     raster.BeginFrame(bitmap->surface(), &clip, factor);
     raster.ResetBuckets();
     if (!raster.rasterClip.IsEmpty()) {
       raster.backgroundFromTarget = 1;  // drawn over the bitmap's pixels
-      if (list.raster != nullptr) raster.bitmapFlags = list.raster->bitmapFlags;
+      raster.targetHasAlpha = bitmap->transparent() ? 1 : 0;
       RasterContext* savedRaster = list.raster;
       list.raster = &raster;
       RenderState state;
@@ -78,6 +120,10 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
       object->FreeRenderDataTree();
       list.raster = savedRaster;
     }
+    raster.targetHasAlpha = 0;
+    raster.BeginFrame(stagePixels, stageClip.IsEmpty() ? nullptr : &stageClip, factor);
+    raster.ResetBuckets();
+    raster.backgroundFromTarget = stageBackground;
     SRect drawn;
     SMatrix::TransformRect(matrix, bounds, &drawn);
     SRect pixels;
@@ -86,6 +132,7 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
     SRect::Intersect(pixels, clip, &pixels);
     bitmap->NotifyUsers(pixels);
   }
+  for (size_t i = 0; i < saved.count(); ++i) saved.At(i).object->bounds = saved.At(i).bounds;
   object->matrix = savedMatrix;
   object->SetColorTransform(savedTransform);
   object->SetBlendMode(savedBlend);

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "builtins/bitmap/bitmap_data_value.h"
+#include "builtins/language/native_dispatchers.h"
+#include "core/script/security_context.h"
+#include "render/bitmapdata/bitmap_data.h"
 #include "tests/builtins/bitmap/bitmap_script_fixture.h"
+#include "tests/builtins/language/native_call_helper.h"
 
 namespace vxm::test {
 namespace {
@@ -242,6 +247,61 @@ TEST_F(BitmapDataNativesTest, ClassConstantsAndVersion) {
             "1;8;");
   // Bound for version-8 movies only.
   EXPECT_EQ(Logged(Set("b", NewBitmap({N(3), N(3)})) + Log(Get("b.width")), 7), "undefined;");
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+using namespace script;
+
+class BitmapDrawTest : public BitmapScriptTest {};
+
+TEST_F(BitmapDrawTest, AClipIsDrawnWithTheGivenMatrixOnly) {
+  // plain: a red 20-pixel square, scaled 2, moved 10 pixels and halved in red on the stage.
+  const std::string log = Logged(
+      Set("b", NewBitmap({N(60), N(60), Raw("true"), N(0)})) + Log(Call(Get("b"), "draw", {Get("plain")})) +
+      Log(Call(Get("b"), "getPixel32", {N(5), N(5)})) + Log(Call(Get("b"), "getPixel32", {N(25), N(5)})) +
+      Set("m", NewAt("vexil.geom", "Matrix", {N(1), N(0), N(0), N(1), N(30), N(30)})) +
+      Log(Call(Get("b"), "draw", {Get("plain"), Get("m")})) + Log(Call(Get("b"), "getPixel32", {N(35), N(35)})) +
+      Log(Call(Get("b"), "getPixel32", {N(29), N(35)})) + Log(Get("plain._xscale")) + Log(Get("plain._x")));
+  EXPECT_EQ(log, "0;-65536;0;0;-65536;0;200;10;");
+}
+
+TEST_F(BitmapDrawTest, DrawArgumentCodesAndClipRectangle) {
+  EXPECT_EQ(Logged(Set("b", NewBitmap({N(10), N(10), Raw("false"), N(0)})) +
+                   Set("s", NewBitmap({N(10), N(10), Raw("false"), N(0xFF)})) +
+                   Log(Call(Get("b"), "draw", {N(5)})) + Log(Call(Get("b"), "draw", {Get("s"), N(5)})) +
+                   Log(Call(Get("b"), "draw", {Get("s"), Raw("undefined"), Raw("undefined"), Raw("undefined"), NewRect(0, 0, 5, 5)})) +
+                   Log(Call(Get("b"), "getPixel", {N(4), N(4)})) + Log(Call(Get("b"), "getPixel", {N(5), N(5)})) +
+                   Do(Call(Get("s"), "dispose", {})) + Log(Call(Get("b"), "draw", {Get("s")}))),
+            "-2;-4;0;255;0;-3;");
+}
+
+TEST_F(BitmapDrawTest, ADrawThatMayNotReadTheClipLeavesTheBitmapAlone) {
+  Logged(Set("b", NewBitmap({N(40), N(40), Raw("true"), N(0x11223344)})) + Set("clip", Get("plain")));
+  const ScriptValue bitmap = Own(root()->scriptObject, "b")->value;
+  const ScriptValue clip = Own(root()->scriptObject, "clip")->value;
+  BitmapData* data = BitmapDataOfObject(bitmap.Object());
+  ASSERT_NE(data, nullptr);
+  const uint32_t before = data->Row(5)[5];
+  constexpr int32_t kDraw = 8;
+  // A script of a domain that may not read the movie's clips.
+  SecurityContext other;
+  int domainMark = 0;
+  other.domain = &domainMark;
+  other.version = 8;
+  p().currentContext = &other;
+  NativeResult refused = CallNative(p(), &BitmapDataNatives, kDraw, {clip}, bitmap);
+  p().currentContext = &root()->security;
+  EXPECT_EQ(Text(refused.result), "-5");
+  EXPECT_EQ(data->Row(5)[5], before);
+  // The movie's own script draws it.
+  NativeResult drawn = CallNative(p(), &BitmapDataNatives, kDraw, {clip}, bitmap);
+  EXPECT_EQ(Text(drawn.result), "0");
+  EXPECT_EQ(data->Row(5)[5], 0xFFFF0000u);
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ class BitmapScriptTest : public LibraryTest {
     if (s.find_first_of(".eE") == std::string::npos) s += ".0";
     return script::Raw(s);
   }
+  std::string Text(ScriptValue v) {
+    char* text = ValueToCString(p(), v);
+    std::string s = text != nullptr ? text : "<null>";
+    MemFree(text);
+    return s;
+  }
   // Plays the clip test movie of that version, runs code and gives the log.
   std::string Logged(const std::string& code, int version = 8) {
     delete player_;
