@@ -1,6 +1,8 @@
 // The bitmap-cache accessors of MovieClip.prototype: cacheAsBitmap,
 // opaqueBackground, scrollRect and filters.
 #include "builtins/clip/movie_clip_natives.h"
+
+#include "builtins/bitmap/filter_script_arrays.h"
 #include "builtins/language/geometry_makers.h"
 
 #include "core/script/conversions.h"
@@ -12,6 +14,7 @@
 #include "player/player.h"
 #include "player/timeline/timeline_thread.h"
 #include "render/display/cached_bitmap.h"
+#include "render/filters/filter_list.h"
 
 namespace vxm {
 
@@ -86,16 +89,25 @@ void MovieClipCacheAccessor(NativeCall* call, int index) {
   if (clip == nullptr) return;
   DisplayObject* object = clip->displayObject;
   if (index == kFiltersGet) {
-    // Filter objects come with the filter classes; a clip without filters
-    // reads an empty array.
+    // Fresh filter objects holding copies: changing them changes nothing
+    // until the array is assigned back.
     const CachedBitmap* cache = object->extras().cacheSurface;
-    if (cache == nullptr || cache->filters.count == 0) {
-      ScriptValue array;
-      if (array.SetNewArray(player)) call->result = array;
-    }
+    FilterList none;
+    FilterListToScriptArray(call, cache != nullptr ? cache->filters : none);
     return;
   }
-  if (index == kFiltersSet) return;
+  if (index == kFiltersSet) {
+    if (call->argc < 1) return;
+    CachedBitmap* cache = object->EnsureCache();
+    if (cache == nullptr) return;
+    FilterListFromScriptArray(player, call->argv[0], &cache->filters);
+    if (cache->filters.count > 0) cache->requestedFlags |= kCacheFilters;
+    else cache->requestedFlags &= ~uint32_t{kCacheFilters};
+    cache->stateFlags |= kCacheFiltersChanged;
+    call->player->displayList().needsUpdate = true;
+    Rebuild(object, cache);
+    return;
+  }
   CachedBitmap* cache = object->EnsureCache();
   if (cache == nullptr) return;
   call->player->displayList().needsUpdate = true;

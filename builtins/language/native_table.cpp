@@ -53,17 +53,17 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {1066, &SetClipboardNative},
     {1067, &TextSnapshotNatives},
     {1100, &BitmapDataNatives},
-    {1101, &UnbuiltNatives},  // DropShadowFilterNatives
-    {1102, &UnbuiltNatives},  // BlurFilterNatives
-    {1103, &UnbuiltNatives},  // GlowFilterNatives
+    {1101, &DropShadowFilterNatives},
+    {1102, &BlurFilterNatives},
+    {1103, &GlowFilterNatives},
     {1105, &ColorTransformNatives},
     {1106, &TransformNatives},
-    {1107, &UnbuiltNatives},  // BevelFilterNatives
-    {1108, &UnbuiltNatives},  // GradientFilterNatives
-    {1109, &UnbuiltNatives},  // ConvolutionFilterNatives
-    {1110, &UnbuiltNatives},  // ColorMatrixFilterNatives
-    {1111, &UnbuiltNatives},  // DisplacementMapFilterNatives
-    {1112, &UnbuiltNatives},  // BitmapFilterNatives
+    {1107, &BevelFilterNatives},
+    {1108, &GradientFilterNatives},
+    {1109, &ConvolutionFilterNatives},
+    {1110, &ColorMatrixFilterNatives},
+    {1111, &DisplacementMapFilterNatives},
+    {1112, &BitmapFilterNatives},
     {1999, &AccessibilityNatives},
     {2100, &UnbuiltNatives},  // NetConnectionNatives
     {2101, &UnbuiltNatives},  // NetStreamNatives

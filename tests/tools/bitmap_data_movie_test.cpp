@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
@@ -138,6 +140,36 @@ TEST(BitmapDataMovies, LibraryBitmapsLoadAndGeneratedNoiseShows) {
     }
   EXPECT_LT(lowest + 40, highest);
   EXPECT_EQ(pic.Rgb(40, 10), 0xFFFFFFu);
+}
+
+TEST(BitmapDataMovies, ScriptFiltersShowAroundAClip) {
+  MovieBuilder b = Stage();
+  // holder at (30, 15) shows a red 10 x 10 bitmap; a blue glow made by
+  // script is assigned to its filters, then read back.
+  const std::string script =
+      NewBitmap("b", 10, 10, false, "16711680") +
+      "Push 1, \"holder\", 2, \"_root\"\nReadVariable\nPush \"createEmptyMovieClip\"\nCallMember\nDrop\n"
+      "Push \"holder\"\nReadVariable\nPush \"_x\", 30\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"_y\", 15\nWriteMember\n" +
+      Attach("holder", "b", 1) +
+      // g = new GlowFilter(0x0000FF, 1, 8, 8, 4); holder.filters = [g]
+      "Push \"g\", 4, 8, 8, 1, 255, 5, \"vexil\"\nReadVariable\nPush \"filters\"\nReadMember\n"
+      "Push \"GlowFilter\"\nConstructMember\nWriteVariable\n"
+      "Push \"holder\"\nReadVariable\nPush \"filters\", \"g\"\nReadVariable\nPush 1\nMakeArray\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"filters\"\nReadMember\nPush 0\nReadMember\nPush \"blurX\"\n"
+      "ReadMember\nTrace\n";
+  b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  b.tags().FrameEnd();
+  Picture pic;
+  const RunResult r = PlayToPng("filtered", b.Build(), 1, &pic);
+  EXPECT_EQ(TracesOf(r), "8\n");
+  EXPECT_EQ(pic.Rgb(35, 20), 0xFF0000u);  // the bitmap itself
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{28, 20}, {41, 20}, {35, 13}, {35, 26}}) {
+    const uint32_t p = pic.Rgb(x, y);
+    EXPECT_LT(p & 0xFF00, 0xF000u) << x << "," << y;  // blue glow, not the white stage
+    EXPECT_EQ(p & 0xFF, 0xFFu) << x << "," << y;
+  }
+  EXPECT_EQ(pic.Rgb(5, 5), 0xFFFFFFu);
 }
 
 }  // namespace
