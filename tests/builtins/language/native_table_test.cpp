@@ -13,8 +13,7 @@ namespace {
 
 // Tables whose dispatcher is still UnbuiltNatives: every method undefined.
 const std::set<uint32_t> kUnbuiltTables = {
-    14,   111,
-    1100, 1101, 1102, 1103, 1107, 1108, 1109, 1110, 1111, 1112, 2100,
+    14,   111,  2100,
     2101, 2102, 2104, 2198, 2201, 2204, 2205};
 
 TEST(NativeTableTest, EveryTableNumberOccursOnceWithADispatcher) {

@@ -1,0 +1,144 @@
+// bench-links: vxm_render
+// Script bitmap operations at their sizes of use: fillRect and copyPixels of
+// a 1920 x 1080 bitmap beside pixman doing the same fill and copy of the
+// same pixels, perlinNoise of 512 x 512 with four octaves and the flood
+// fill of a region of a million pixels.
+#include <benchmark/benchmark.h>
+
+#include <pixman.h>
+
+#include <cstdint>
+
+#include "render/bitmapdata/bitmap_data.h"
+#include "render/bitmapdata/bitmap_generators.h"
+#include "render/bitmapdata/bitmap_region_ops.h"
+#include "render/bitmapdata/bitmap_search.h"
+#include "render/pixels/pixel_surface.h"
+
+namespace vxm {
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+struct Bitmap {
+  BitmapData* data;
+  Bitmap(int w, int h, bool transparent, uint32_t fill) : data(new BitmapData(nullptr, w, h, transparent, fill)) {}
+  ~Bitmap() { data->Release(nullptr); }
+};
+
+SRect Whole(int w, int h) {
+  SRect r;
+  SRect::FromPoints(0, 0, w, h, &r);
+  return r;
+}
+
+// pixman images over the bitmaps' own rows (top row first: the stride is
+// negative, which pixman takes as it is).
+pixman_image_t* ImageOf(const BitmapData& b) {
+  return pixman_image_create_bits(b.transparent() ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, b.width(), b.height(),
+                                  b.Row(b.height() - 1), int(b.surface()->rowBytes));
+}
+
+void BM_FillRect(benchmark::State& state) {
+  Bitmap b(kWidth, kHeight, true, 0);
+  uint32_t colour = 0x80FF0000u;
+  for (auto _ : state) {
+    BitmapFillRect(b.data, Whole(kWidth, kHeight), colour);
+    colour ^= 0x00000101u;
+    benchmark::DoNotOptimize(b.data->Row(0)[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_FillRect);
+
+void BM_PixmanFill(benchmark::State& state) {
+  Bitmap b(kWidth, kHeight, true, 0);
+  pixman_image_t* image = ImageOf(*b.data);
+  uint32_t colour = 0x80800000u;
+  for (auto _ : state) {
+    pixman_fill(reinterpret_cast<uint32_t*>(b.data->Row(kHeight - 1)), int(b.data->surface()->rowBytes / 4), 32, 0,
+                0, kWidth, kHeight, colour);
+    colour ^= 0x00000101u;
+    benchmark::DoNotOptimize(b.data->Row(0)[0]);
+  }
+  pixman_image_unref(image);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_PixmanFill);
+
+void BM_CopyPixels(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0);
+  for (auto _ : state) {
+    BitmapCopyPixels(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, nullptr, SPoint{0, 0}, false);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_CopyPixels);
+
+void BM_PixmanCopy(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0);
+  pixman_image_t* source = ImageOf(*from.data);
+  pixman_image_t* target = ImageOf(*to.data);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  pixman_image_unref(source);
+  pixman_image_unref(target);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_PixmanCopy);
+
+void BM_CopyPixelsMergeAlpha(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xFF0000FFu);
+  for (auto _ : state) {
+    BitmapCopyPixels(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, nullptr, SPoint{0, 0}, true);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_CopyPixelsMergeAlpha);
+
+void BM_PixmanOver(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xFF0000FFu);
+  pixman_image_t* source = ImageOf(*from.data);
+  pixman_image_t* target = ImageOf(*to.data);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  pixman_image_unref(source);
+  pixman_image_unref(target);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_PixmanOver);
+
+void BM_PerlinNoise512(benchmark::State& state) {
+  Bitmap b(512, 512, true, 0);
+  PerlinOptions o;
+  o.baseX = o.baseY = 64;
+  o.octaves = 4;
+  o.seed = 7;
+  o.fractal = true;
+  o.channels = 15;
+  for (auto _ : state) {
+    BitmapPerlinNoise(b.data, Whole(512, 512), o);
+    benchmark::DoNotOptimize(b.data->Row(0)[0]);
+  }
+}
+BENCHMARK(BM_PerlinNoise512)->Unit(benchmark::kMillisecond);
+
+void BM_FloodFillMillion(benchmark::State& state) {
+  Bitmap b(1000, 1000, false, 0xFF000000u);
+  uint32_t colour = 0xFF102030u;
+  for (auto _ : state) {
+    BitmapFloodFill(b.data, 500, 500, colour);
+    colour ^= 0x00FFFFFFu;
+    benchmark::DoNotOptimize(b.data->Row(0)[0]);
+  }
+}
+BENCHMARK(BM_FloodFillMillion)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vxm
