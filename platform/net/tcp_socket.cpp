@@ -122,6 +122,12 @@ bool TcpSocket::ConnectHost(const char* host, uint16_t port, uint32_t timeoutMs,
   return true;
 }
 
+void TcpSocket::SetNoDelay(bool on) {
+  if (handle_ < 0) return;
+  int value = on ? 1 : 0;
+  ::setsockopt(handle_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
+}
+
 int TcpSocket::WaitReadable(uint32_t timeoutMs) {
   if (handle_ < 0) return -1;
   pollfd p{handle_, POLLIN, 0};

@@ -25,6 +25,8 @@ class TcpSocket {
   // peer's dotted quad goes to peer (at least 16 bytes) on success.
   bool ConnectHost(const char* host, uint16_t port, uint32_t timeoutMs, bool (*stop)(const void*), const void* stopContext, char* peer,
                    size_t peerSize);
+  // Switches the send delay (Nagle's algorithm) off (true) or back on.
+  void SetNoDelay(bool on);
   // 1 when bytes (or the end) can be received, 0 after timeoutMs, -1 on failure.
   int WaitReadable(uint32_t timeoutMs);
 

@@ -39,6 +39,12 @@ class LoopbackEndpoint {
   ChunkReader& reader() { return reader_; }
   int acknowledgementsSeen() const { return acknowledgementsSeen_; }
   bool refused() const { return refused_; }
+  bool receiverEnded() const { return receiverEnded_; }
+  // Payloads of the user control messages the peer sent.
+  std::vector<std::vector<uint8_t>> userControls() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return userControls_;
+  }
 
   // A queue whose messages this end sends with the given share.
   MessageQueue* AddQueue(int32_t share, uint32_t streamId) {
@@ -115,7 +121,12 @@ class LoopbackEndpoint {
   static void OnEvent(void* context, int event, void* argument, int32_t value) {
     LoopbackEndpoint* self = static_cast<LoopbackEndpoint*>(context);
     if (event == kEventPeerAcknowledgement) ++self->acknowledgementsSeen_;
-    if (event == kEventUserControl) return;
+    if (event == kEventUserControl) {
+      const StreamMessage* m = static_cast<const StreamMessage*>(argument);
+      std::lock_guard<std::mutex> hold(self->lock_);
+      if (m != nullptr) self->userControls_.emplace_back(m->data, m->data + m->Length());
+      return;
+    }
     if (!self->writer_.Notify(event, argument, value)) self->refused_ = true;
   }
 
@@ -167,6 +178,7 @@ class LoopbackEndpoint {
   uint32_t blockUsed_ = 0;
   std::mutex lock_;
   MessageList received_;
+  std::vector<std::vector<uint8_t>> userControls_;
 };
 
 // Connects two endpoints through a loopback listener.

@@ -1,0 +1,185 @@
+// A streaming server of the tests' own on loopback, speaking the chunk
+// stream through the player's wire layers (the handshake and the chunk
+// layers are symmetric) and the commands through the tests' AMF0 codec.
+// One session at a time; each received command goes to a handler, which
+// answers with Send. By default "connect" is accepted.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/loopback_endpoint.h"
+#include "tests/server/test_amf.h"
+
+namespace vxm::test {
+
+class TestStreamServer {
+ public:
+  using Handler = std::function<void(TestStreamServer& server, const std::vector<Amf>& command)>;
+
+  TestStreamServer() = default;
+  ~TestStreamServer() { Stop(); }
+
+  // Before Start: what commands get (the default accepts connect and echoes nothing else).
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // Before Start: the chunk size and window the server announces after the handshake.
+  void SetChunkSize(uint32_t size) { chunkSize_ = size; }
+  void SetWindow(uint32_t window) { window_ = window; }
+
+  bool Start() {
+    if (!listener_.ListenLoopback()) return false;
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+    return true;
+  }
+
+  void Stop() {
+    if (stopping_.exchange(true)) return;
+    listener_.Shutdown();
+    if (acceptor_.joinable()) acceptor_.join();
+    listener_.Close();
+  }
+
+  uint16_t port() const { return listener_.port(); }
+
+  // From a handler (or any thread while a session runs): one command or data message.
+  void Send(const std::vector<Amf>& values, uint8_t type = kMsgCommand, uint32_t streamId = 0) {
+    const std::vector<uint8_t> bytes = AmfEncode(values);
+    SendBytes(type, bytes, streamId);
+  }
+  void SendBytes(uint8_t type, const std::vector<uint8_t>& bytes, uint32_t streamId = 0) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    if (session_ == nullptr) return;
+    MessageQueue* queue = streamId == 0 ? control_ : session_->AddQueue(kShareConnection, streamId);
+    queue->SendMessage(type, bytes.data(), uint32_t(bytes.size()), 0);
+  }
+  void SendPing(uint32_t time) {
+    const uint8_t bytes[6] = {0, 6, uint8_t(time >> 24), uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time)};
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    if (session_ != nullptr) session_->writer().SendUserControl(bytes, 6);
+  }
+  // Raw bytes straight onto the socket (garbage, a cut message).
+  void SendRaw(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    if (session_ != nullptr) session_->socket().Send(bytes.data(), bytes.size());
+  }
+  // Ends the session from the server's side.
+  void DropSession() {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    if (session_ != nullptr) session_->socket().Shutdown();
+  }
+
+  // The "connect" reply of a server that accepts, for handlers to reuse.
+  void AcceptConnect(const std::vector<Amf>& command) {
+    Send({Amf::Str("_result"), Amf::Num(1), Amf::Nil(),
+          Amf::Obj({{"level", Amf::Str("status")},
+                    {"code", Amf::Str("NetConnection.Connect.Success")},
+                    {"description", Amf::Str("Connection succeeded.")},
+                    {"app", Amf::Str(command.size() > 2 ? command[2].MemberText("app") : "")}})});
+  }
+
+  std::vector<std::vector<Amf>> commands() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    return commands_;
+  }
+  std::vector<std::vector<uint8_t>> userControls() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    return userControls_;
+  }
+  int acknowledgements() const { return acknowledgements_.load(); }
+  int sessions() const { return sessions_.load(); }
+  int sessionsEnded() const { return sessionsEnded_.load(); }
+
+  // Waits (at most timeoutMs) until pred holds.
+  static bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  bool WaitForCommands(size_t count, int timeoutMs = 10000) {
+    return WaitFor([&] { return commands().size() >= count; }, timeoutMs);
+  }
+
+ private:
+  void AcceptLoop() {
+    while (!stopping_) {
+      auto endpoint = std::make_unique<LoopbackEndpoint>();
+      if (!listener_.Accept(&endpoint->socket())) return;
+      ++sessions_;
+      MessageQueue* control = endpoint->AddQueue(kShareConnection, 0);
+      if (chunkSize_ != 0) endpoint->writer().SendChunkSize(chunkSize_);
+      if (window_ != 0) endpoint->writer().SendWindowSize(window_);
+      endpoint->Start();
+      {
+        std::lock_guard<std::mutex> hold(sessionLock_);
+        session_ = endpoint.get();
+        control_ = control;
+      }
+      Serve(*endpoint);
+      {
+        std::lock_guard<std::mutex> hold(sessionLock_);
+        session_ = nullptr;
+        control_ = nullptr;
+      }
+      endpoint->Stop();
+      ++sessionsEnded_;
+    }
+  }
+
+  void Serve(LoopbackEndpoint& endpoint) {
+    size_t controlsSeen = 0;
+    while (!stopping_) {
+      StreamMessage* m = endpoint.TakeReceived();
+      if (m == nullptr) {
+        const auto controls = endpoint.userControls();
+        {
+          std::lock_guard<std::mutex> hold(recordLock_);
+          for (; controlsSeen < controls.size(); ++controlsSeen) userControls_.push_back(controls[controlsSeen]);
+        }
+        acknowledgements_ = endpoint.acknowledgementsSeen();
+        if (endpoint.receiverEnded()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (m->Type() == kMsgCommand || m->Type() == kMsgData) {
+        std::vector<Amf> values = AmfDecodeAll(m->data, m->Length());
+        {
+          std::lock_guard<std::mutex> hold(recordLock_);
+          commands_.push_back(values);
+        }
+        if (handler_) {
+          handler_(*this, values);
+        } else if (!values.empty() && values[0].text == "connect") {
+          AcceptConnect(values);
+        }
+      }
+      StreamMessage::Dispose(m);
+    }
+  }
+
+  TcpSocket listener_;
+  std::thread acceptor_;
+  std::atomic<bool> stopping_{false};
+  Handler handler_;
+  uint32_t chunkSize_ = 0;
+  uint32_t window_ = 0;
+  std::mutex sessionLock_;
+  LoopbackEndpoint* session_ = nullptr;
+  MessageQueue* control_ = nullptr;
+  std::mutex recordLock_;
+  std::vector<std::vector<Amf>> commands_;
+  std::vector<std::vector<uint8_t>> userControls_;
+  std::atomic<int> acknowledgements_{0};
+  std::atomic<int> sessions_{0};
+  std::atomic<int> sessionsEnded_{0};
+};
+
+}  // namespace vxm::test
