@@ -58,6 +58,7 @@ Player::Player(PlayerGlobals* globals)
 
 Player::~Player() {
   destroying = true;
+  ReleaseConnections();
   ReleaseStorage();
   ReleaseLocalConnections();
   // Every stream of this player reports its failure once; running fetches

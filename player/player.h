@@ -12,6 +12,7 @@
 #include "player/input/input_state.h"
 #include "player/timeline/interval_registry.h"
 #include "player/loading/loopback_ports.h"
+#include "player/player_connections.h"
 #include "player/player_local_connections.h"
 #include "player/player_storage.h"
 #include "player/player_core.h"
@@ -209,6 +210,11 @@ class Player : private PlayerHeap, public PlayerCore {
   void AttachLocalConnections(PlayerLocalConnections* mailbox) { localConnections_ = mailbox; }
   // Lets go of the mailbox (its names are unregistered).
   void ReleaseLocalConnections();
+  // Streaming and remoting connections, attached by their layer on first use.
+  PlayerConnections* connections() const { return connections_; }
+  void AttachConnections(PlayerConnections* connections) { connections_ = connections; }
+  // Closes the connections and drops them.
+  void ReleaseConnections();
 
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }
@@ -699,6 +705,7 @@ class Player : private PlayerHeap, public PlayerCore {
   SecurityRegistry* securityRegistry_ = nullptr;
   PlayerStorage* storage_ = nullptr;
   PlayerLocalConnections* localConnections_ = nullptr;
+  PlayerConnections* connections_ = nullptr;
   PolicyLoader* policyLoader_ = nullptr;
   // Deletes the policy loader (waiting requests dropped) and the registry.
   void ReleasePolicyLoader();

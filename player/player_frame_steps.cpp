@@ -15,12 +15,11 @@
 namespace vxm {
 
 // Cameras, microphones, the settings manager and the streaming connections;
-// true when any of them delivered new video to show. None exist yet.
+// true when any of them delivered new video to show.
 bool Player::ServiceMediaAndConnections() {
-  // The settings dialog's questions; cameras, microphones and connections
-  // are not built yet.
+  // The settings dialog's questions; cameras and microphones are not built yet.
   if (storage_ != nullptr) storage_->ServiceDialog();
-  return false;
+  return connections_ != nullptr && connections_->ServiceBeforeTimelines();
 }
 
 // Local connections and file-transfer jobs (none of the latter exist yet).
@@ -47,6 +46,7 @@ void Player::RecomputeHandlerMasks() {
 // Shared objects and the pending remote calls of the connections.
 void Player::ServiceSharedObjectsAndCalls() {
   if (storage_ != nullptr) storage_->ServiceFrame();
+  if (connections_ != nullptr) connections_->ServiceAfterTimelines();
 }
 
 // A drag started since the last frame follows the pointer, and the mouse is

@@ -105,6 +105,7 @@ bool Player::QuitIfCorruptMovie() {
 void Player::Reset() {
   bool wasResetting = resetting;
   resetting = true;
+  if (connections_ != nullptr) connections_->Reset();
   // Shared objects are written while their movies and contexts still exist.
   if (storage_ != nullptr) storage_->Reset();
   ReleaseLocalConnections();
@@ -127,6 +128,13 @@ void Player::ReleaseLocalConnections() {
   PlayerLocalConnections* mailbox = localConnections_;
   localConnections_ = nullptr;
   if (mailbox != nullptr) mailbox->Discard();
+}
+
+void Player::ReleaseConnections() {
+  if (connections_ == nullptr) return;
+  connections_->Reset();
+  delete connections_;
+  connections_ = nullptr;
 }
 
 void Player::ReleaseStorage() {

@@ -13,6 +13,7 @@ packages=(
   libcairo2-dev libxml2-dev
   duktape-dev
   lame sox
+  nginx-light libnginx-mod-rtmp
   libswscale-dev libpixman-1-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps
 )

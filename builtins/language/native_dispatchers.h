@@ -66,7 +66,6 @@ void ColorMatrixFilterNatives(NativeCall* call);   // 1110
 void DisplacementMapFilterNatives(NativeCall* call);  // 1111
 void BitmapFilterNatives(NativeCall* call);        // 1112
 void AccessibilityNatives(NativeCall* call);       // 1999
-void NetConnectionNatives(NativeCall* call);       // 2100
 void NetStreamNatives(NativeCall* call);           // 2101
 void CameraNatives(NativeCall* call);              // 2102
 void MicrophoneNatives(NativeCall* call);          // 2104

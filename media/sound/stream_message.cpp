@@ -52,9 +52,9 @@ void StreamMessage::FreeData() {
 }
 
 int StreamMessage::Class() const {
-  if (Type() == kMsgAudio) return kClassAudio;
-  if (Type() == kMsgVideo) return kClassVideo;
-  return kClassOther;
+  if (Type() == kMsgAudio) return kTrafficAudio;
+  if (Type() == kMsgVideo) return kTrafficVideo;
+  return kTrafficOther;
 }
 
 uint32_t StreamMessage::Length() const { return Read24(header + 1); }

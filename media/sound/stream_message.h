@@ -22,7 +22,7 @@ enum StreamMessageType : uint8_t {
 };
 
 // Queue classes of a message.
-enum : int { kClassAudio = 0, kClassVideo = 1, kClassOther = 2 };
+enum : int { kTrafficAudio = 0, kTrafficVideo = 1, kTrafficOther = 2 };
 
 // Largest payload the 24-bit length field can carry.
 constexpr uint32_t kMaxMessageLength = 0xFFFFFF;

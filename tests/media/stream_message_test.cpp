@@ -42,8 +42,8 @@ TEST(StreamMessage, QueueClassByType) {
     uint8_t type;
     int cls;
   };
-  for (Case c : {Case{8, kClassAudio}, Case{9, kClassVideo}, Case{18, kClassOther}, Case{20, kClassOther},
-                 Case{1, kClassOther}}) {
+  for (Case c : {Case{8, kTrafficAudio}, Case{9, kTrafficVideo}, Case{18, kTrafficOther}, Case{20, kTrafficOther},
+                 Case{1, kTrafficOther}}) {
     StreamMessage* m = StreamMessage::New();
     m->SetType(c.type);
     EXPECT_EQ(m->Class(), c.cls) << int{c.type};

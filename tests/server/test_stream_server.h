@@ -68,6 +68,15 @@ class TestStreamServer {
     std::lock_guard<std::mutex> hold(sessionLock_);
     if (session_ != nullptr) session_->socket().Send(bytes.data(), bytes.size());
   }
+  // Ends the session once what was sent so far has left (bounded).
+  void DrainThenDrop() {
+    WaitFor([&] {
+      std::lock_guard<std::mutex> hold(sessionLock_);
+      return control_ == nullptr || control_->OutgoingCount() == 0;
+    }, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    DropSession();
+  }
   // Ends the session from the server's side.
   void DropSession() {
     std::lock_guard<std::mutex> hold(sessionLock_);
