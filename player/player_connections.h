@@ -3,7 +3,12 @@
 // player's frame driver, at a reset and at its end.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vxm {
+
+class ScriptObject;
 
 class PlayerConnections {
  public:
@@ -17,6 +22,10 @@ class PlayerConnections {
   // Reset and end of the player: every connection closes, and each is
   // destroyed once its threads have ended.
   virtual void Reset() = 0;
+  // The reply to a remoting packet, for the request target that names its
+  // client (httpStatus 0 when the request failed without one).
+  virtual void OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
+                               int32_t httpStatus) = 0;
 };
 
 }  // namespace vxm

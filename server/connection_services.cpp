@@ -7,6 +7,7 @@
 #include "core/script/security_scope.h"
 #include "player/player.h"
 #include "server/net_connection.h"
+#include "server/remoting_client.h"
 
 namespace vxm {
 
@@ -60,15 +61,29 @@ bool ConnectionServices::ServiceBeforeTimelines() {
   return false;
 }
 
-void ConnectionServices::ServiceAfterTimelines() {}
+void ConnectionServices::ServiceAfterTimelines() {
+  const std::vector<NetConnection*> serviced = peers_;
+  for (NetConnection* peer : serviced) {
+    if (Contains(peer)) peer->SendRemotingPacket();
+  }
+}
 
-void ConnectionServices::StartRemoting(NetConnection*, const char*) {}
-
-bool ConnectionServices::RemotingCall(NetConnection*, const ScriptValue*, int) { return false; }
-
-void ConnectionServices::CloseRemoting(NetConnection*) {}
-
-void ConnectionServices::AddRemotingHeader(NetConnection*, const ScriptValue*, int) {}
+void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
+                                         int32_t httpStatus) {
+  if (target == nullptr || target->classCode() != kRemotingTargetClassCode) return;
+  const auto serial = static_cast<uint32_t>(target->rare().nativeData);
+  for (NetConnection* peer : peers_) {
+    RemotingClient* client = peer->FindRemotingClient(serial);
+    if (client == nullptr) continue;
+    client->OnReply(bytes, count, succeeded, httpStatus);
+    // The handlers may have closed or replaced the connection meanwhile.
+    if (Contains(peer) && peer->FindRemotingClient(serial) == client && client->closed() &&
+        client->outstanding() == 0) {
+      peer->RemoveRemotingClient(client);
+    }
+    return;
+  }
+}
 
 void ConnectionServices::Reset() {
   // Every connection closes; its threads are joined (bounded) rather than

@@ -12,6 +12,7 @@ namespace vxm {
 
 class NetConnection;
 class Player;
+class ScriptObject;
 
 class ConnectionServices : public PlayerConnections {
  public:
@@ -24,6 +25,8 @@ class ConnectionServices : public PlayerConnections {
   bool ServiceBeforeTimelines() override;
   void ServiceAfterTimelines() override;
   void Reset() override;
+  void OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
+                       int32_t httpStatus) override;
 
   // A new peer goes to the head of the list (holding its values when the
   // frame's servicing holds the others').
@@ -32,13 +35,6 @@ class ConnectionServices : public PlayerConnections {
   void Destroy(NetConnection* peer);
   bool Contains(const NetConnection* peer) const;
 
-  // Remoting: the gateway's first client; a call collected for the next
-  // packet (false when the connection has no open client); the clients'
-  // close.
-  void StartRemoting(NetConnection* peer, const char* url);
-  bool RemotingCall(NetConnection* peer, const ScriptValue* args, int count);
-  void CloseRemoting(NetConnection* peer);
-  void AddRemotingHeader(NetConnection* peer, const ScriptValue* args, int count);
 
   const std::vector<NetConnection*>& peers() const { return peers_; }
   RetiredConnections& retired() { return retired_; }

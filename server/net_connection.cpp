@@ -24,6 +24,7 @@
 #include "server/amf_serializer.h"
 #include "server/connection_services.h"
 #include "server/player_amf_classes.h"
+#include "server/remoting_client.h"
 #include "server/script_method_call.h"
 
 namespace vxm {
@@ -114,6 +115,8 @@ void DeliverStatus(Player& player, ScriptObject* object, const char* code, const
 NetConnection::NetConnection(Player& player, ScriptObject* object) : player_(player), scriptObject_(object) {}
 
 NetConnection::~NetConnection() {
+  for (RemotingClient* client : remoting_) delete client;
+  remoting_.clear();
   Detach();
   FreePendingCalls();
   ClearHeldValues();
@@ -279,7 +282,7 @@ void NetConnection::Connect(Player& player, ScriptObject* object, const ScriptVa
   object->SetFinalizer(&NetConnection::OnScriptObjectDied);
   peer->url_ = text;
   if (isNull) peer->SetConnected(true);
-  if (remoting) services->StartRemoting(peer, normalised);
+  if (remoting) peer->StartRemoting(normalised);
 }
 
 void NetConnection::ReadOptions(StreamConnectionOptions* options) {
@@ -393,6 +396,15 @@ PendingCall* NetConnection::TakePendingCall(uint32_t id) {
   return nullptr;
 }
 
+ScriptValue NetConnection::ResponderOf(uint32_t id) const {
+  for (const PendingCall* call = pendingCalls_; call != nullptr; call = call->next) {
+    if (call->id == id) return call->responder;
+  }
+  return ScriptValue::Undefined();
+}
+
+void NetConnection::DropPendingCall(uint32_t id) { delete TakePendingCall(id); }
+
 void NetConnection::FreePendingCalls() {
   while (PendingCall* call = pendingCalls_) {
     pendingCalls_ = call->next;
@@ -419,10 +431,7 @@ void NetConnection::SendValues(const ScriptValue* values, int count) {
 
 void NetConnection::Call(const ScriptValue* args, int count) {
   if (count < 1 || isNull_) return;
-  if (isRemoting_ && ConnectionServices::Of(player_) != nullptr &&
-      ConnectionServices::Of(player_)->RemotingCall(this, args, count)) {
-    return;
-  }
+  if (isRemoting_ && RemotingCall(args, count)) return;
   uint32_t id = 0;
   if (count > 1 && args[1].IsObject()) {
     id = nextTransactionId_++;
@@ -445,7 +454,7 @@ void NetConnection::CloseByScript() {
   PutReadOnly("uri", ScriptValue::Undefined());
   OnClosed();
   if (connection_ != nullptr) connection_->Close(1);
-  if (ConnectionServices* services = ConnectionServices::Of(player_)) services->CloseRemoting(this);
+  CloseRemoting();
 }
 
 // ---- status
@@ -495,9 +504,10 @@ void NetConnection::OnConnectionEnded() {
 }
 
 bool NetConnection::StillNeeded() const {
-  if (isNull_) return scriptObject_ != nullptr;
   if (connection_ != nullptr) return connection_->IsOpen();
-  return scriptObject_ != nullptr || isRemoting_;
+  // Null and remoting connections live while their object does, and a
+  // remoting connection while a client waits for its reply.
+  return scriptObject_ != nullptr || !remoting_.empty();
 }
 
 StreamConnection* NetConnection::TakeConnection() {

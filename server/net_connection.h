@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/script/script_value.h"
 #include "server/stream_connection.h"
@@ -74,6 +75,21 @@ class NetConnection {
   void OnClosed();
   bool IsConnected();
 
+  // Remoting (an HTTP gateway): the clients, newest first; the newest
+  // collects the calls of this frame.
+  void StartRemoting(const std::string& url);
+  bool RemotingCall(const ScriptValue* args, int count);
+  void AddHeader(const ScriptValue* args, int count);
+  void CloseRemoting();
+  // The end of a frame: the newest client's packet goes out.
+  void SendRemotingPacket();
+  RemotingClient* FindRemotingClient(uint32_t serial) const;
+  void RemoveRemotingClient(RemotingClient* client);
+  const std::vector<RemotingClient*>& remotingClients() const { return remoting_; }
+  // The responder of a pending call (undefined when none), and its removal.
+  ScriptValue ResponderOf(uint32_t id) const;
+  void DropPendingCall(uint32_t id);
+
   // Hands the streaming connection to the player's retired list; null after.
   StreamConnection* TakeConnection();
   uint32_t nextTransactionId() const { return nextTransactionId_; }
@@ -107,6 +123,7 @@ class NetConnection {
   bool notifying_ = false;
   bool wasConnected_ = false;
   ValueStack* held_ = nullptr;
+  std::vector<RemotingClient*> remoting_;
 };
 
 // Rebuilds a connect text against the movie's URL: "rtmp:/app" becomes

@@ -3,7 +3,6 @@
 #include "core/script/script_object.h"
 #include "player/interpreter/native_call.h"
 #include "player/player.h"
-#include "server/connection_services.h"
 #include "server/net_connection.h"
 
 namespace vxm {
@@ -37,11 +36,7 @@ void NetConnectionNatives(NativeCall* call) {
   switch (call->methodIndex) {
     case kClose: return peer->CloseByScript();
     case kCall: return peer->Call(call->argv, call->argc);
-    case kAddHeader: {
-      ConnectionServices* services = ConnectionServices::Of(player);
-      if (services != nullptr) services->AddRemotingHeader(peer, call->argv, call->argc);
-      return;
-    }
+    case kAddHeader: return peer->AddHeader(call->argv, call->argc);
     default: return;
   }
 }

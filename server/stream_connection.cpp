@@ -221,6 +221,18 @@ void StreamConnection::ReceiveLoop() {
   reader_.FreeChannels();
 }
 
+void StreamConnection::DeliverReceived(const uint8_t* bytes, size_t count) {
+  while (count > 0 && !reader_.failed()) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, sizeof receiveBuffer_));
+    std::memcpy(receiveBuffer_, bytes, n);
+    receiveLength_ = n;
+    receivePosition_ = 0;
+    DispatchReceived();
+    bytes += n;
+    count -= n;
+  }
+}
+
 void StreamConnection::DispatchReceived() {
   bool more = true;
   while (more && !reader_.failed()) {

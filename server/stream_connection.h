@@ -94,6 +94,10 @@ class StreamConnection final : public QueueConnection {
   void Wake() override;
   StreamMessage* TakeUnclaimed(uint32_t streamId) override;
 
+  // Hands bytes to the reader and the routing as the receive thread does
+  // with what it read (fuzzing and tests; not while the thread runs).
+  void DeliverReceived(const uint8_t* bytes, size_t count);
+
   int unclaimedCount();
   bool tunnelled() const { return tunnelled_.load(); }
   // Host and port of each transport attempt, in order.

@@ -27,6 +27,7 @@
 #include "player/security/loaded_movie_security.h"
 #include "player/loading/sound_loads.h"
 #include "player/movie/movie_stream.h"
+#include "player/loading/url_stream.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
 
@@ -453,6 +454,16 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
       sprite->load.complete = true;
     }
     if (sprite->soundLink != nullptr) OnSoundLevelLoaded(sprite, success);
+  } else if (p != nullptr && (sprite->loadFlags & kRequestAmfBody) != 0) {
+    // A remoting reply belongs to the connection that posted it; a reply
+    // that could not be kept whole counts as failed, not as a short one.
+    const ScriptValue target = sprite->load.target.LookThrough();
+    if (p->connections() != nullptr && target.IsObject()) {
+      p->connections()->OnRemotingReply(target.Object(), sprite->load.data.data, sprite->load.data.count,
+                                        success && sprite->loadError != -2, sprite->load.httpStatus);
+    }
+    sprite->load.data.Free();
+    sprite->load.complete = true;
   } else if (p != nullptr) {
     sprite->load.data.Terminate();
     DeliverText(sprite, *p, version, success);

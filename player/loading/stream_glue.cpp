@@ -248,13 +248,18 @@ void Player::OnStreamFinished(UrlStream& stream) {
   if (QuitIfCorruptMovie()) return;
   Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
   if (s == nullptr) return;
+  s->load.httpStatus = stream.httpStatus();
+  s->loadFlags |= stream.flags() & kRequestAmfBody;
   if (s->framesLoaded < 0) OnStreamSize(stream, s->load.received);
   OnStreamComplete(&stream);
 }
 
 void Player::OnStreamFailed(UrlStream& stream) {
   Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
-  if (s != nullptr) LoadVariablesIntoClip(s, false, GetCurrentVersion());
+  if (s == nullptr) return;
+  s->load.httpStatus = stream.httpStatus();
+  s->loadFlags |= stream.flags() & kRequestAmfBody;
+  LoadVariablesIntoClip(s, false, GetCurrentVersion());
 }
 
 void Player::OpenUrlInWindow(const char* url, const char* window, bool newWindow) {

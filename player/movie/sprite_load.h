@@ -61,6 +61,7 @@ struct SpriteLoad {
   bool waitingForAccess = false;
   bool completionPending = false;
   bool queryDecoded = false;
+  int32_t httpStatus = 0;  // the answer's HTTP status, 0 when none came
   // Security of a loaded movie: whether its look-ahead bound its context,
   // and the sandbox type of the context that requested the load (-1: none
   // given, as for the root movie).
