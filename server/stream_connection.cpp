@@ -39,7 +39,8 @@ struct StreamConnection::StartRecord {
 
 void StreamConnection::SetDefaultPortMap(PortMap map) { gPortMap.store(map); }
 
-StreamConnection::StreamConnection() : reader_(&MovieClock), writer_(&MovieClock) {
+StreamConnection::StreamConnection()
+    : reader_(&MovieClock), writer_(&MovieClock), tunnel_(std::make_unique<TunnelClient>(this)) {
   writer_.SetTimeBase(MovieClock());
   reader_.SetInput(&StreamConnection::ReadInput, this);
   reader_.SetEventHandler(&StreamConnection::OnChunkEvent, this);
@@ -72,6 +73,7 @@ bool StreamConnection::Start(const std::string& host, int32_t port, int protocol
   if (record == nullptr) return false;
   combinePackets_ = options.combinePackets;
   contentType_ = options.contentType;
+  tunnel_->SetContentType(options.contentType);
   if (!connectionThread_.Start(&StreamConnection::ConnectionThreadMain, record, kThreadPriorityNormal)) {
     delete record;
     MarkEnded();
@@ -104,8 +106,19 @@ bool StreamConnection::StopConnecting(const void* context) {
 }
 
 bool StreamConnection::OpenTransport(const std::string& host, int32_t port, int protocol) {
-  if (ended_.load() || protocol != kProtocolRtmp) return false;
+  if (ended_.load()) return false;
   interrupt_.store(false);
+  if (protocol == kProtocolRtmpt || protocol == kProtocolRtmps) {
+    sendBufferLimit_ = kTunnelSendLimit;
+    tunnelled_.store(true);
+    NoteAttempt(host, port, true);
+    const std::string address = host.empty() ? std::string("localhost") : host;
+    const bool open = tunnel_->Open(address, DefaultPort(static_cast<uint16_t>(port)), protocol == kProtocolRtmps);
+    if (!open || StopConnecting(this)) return false;
+    connectedPort_.store(port);
+    return true;
+  }
+  if (protocol != kProtocolRtmp) return false;
   sendBufferLimit_ = kSocketSendLimit;
   tunnelled_.store(false);
   const uint16_t wirePort = DefaultPort(static_cast<uint16_t>(port));
@@ -131,7 +144,8 @@ void StreamConnection::Run(StartRecord& start) {
 
   bool connected = OpenTransport(start.host, port, protocol);
   if (!connected && protocol == kProtocolRtmp && !portGiven) {
-    connected = OpenTransport(start.host, 443, protocol) || OpenTransport(start.host, 80, protocol);
+    connected = OpenTransport(start.host, 443, protocol) || OpenTransport(start.host, 80, protocol) ||
+                OpenTransport(start.host, 80, kProtocolRtmpt);  // the last resort: the tunnel
   }
   if (!connected) {
     MarkEnded();
@@ -150,6 +164,12 @@ void StreamConnection::Run(StartRecord& start) {
   if (!receiveThread_.Start(&StreamConnection::ReceiveThreadMain, this, kThreadPriorityNormal)) MarkEnded();
   SendLoop();
   writer_.Reset();
+  if (tunnelled_.load()) {
+    // The session ends here, on this thread, once the reader has let go.
+    tunnel_->StopReading();
+    for (uint32_t waited = 0; receiveThread_.IsActive() && waited < kTunnelStopWaitMs; waited += 20) SleepMs(20);
+    tunnel_->Close();
+  }
 }
 
 void StreamConnection::SendLoop() {
@@ -168,6 +188,13 @@ void StreamConnection::SendLoop() {
         if (!progress || static_cast<int64_t>(sendUsed_) > budget) break;
       }
     }
+    if (tunnelled_.load() && idleRequested_.exchange(false) && tunnel_->WaitingReplies() == 0) {
+      static const uint8_t kZero = 0;
+      if (tunnel_->Request("/idle", &kZero, 1) < 0) {
+        MarkEnded();
+        break;
+      }
+    }
     if (sendUsed_ > 0) {
       floor -= sendUsed_;
       budget -= sendUsed_;
@@ -184,7 +211,8 @@ void StreamConnection::SendLoop() {
 }
 
 bool StreamConnection::Flush() {
-  const bool sent = socket_ != nullptr && socket_->Send(sendBuffer_, sendUsed_);
+  const bool sent = tunnelled_.load() ? tunnel_->Request("/send", sendBuffer_, sendUsed_) >= 0
+                                      : socket_ != nullptr && socket_->Send(sendBuffer_, sendUsed_);
   sendUsed_ = 0;
   return sent;
 }
@@ -210,7 +238,9 @@ uint32_t StreamConnection::ReadInput(void* context, uint8_t* buffer, uint32_t co
 
 void StreamConnection::ReceiveLoop() {
   for (;;) {
-    const int64_t n = socket_ != nullptr ? socket_->Receive(receiveBuffer_, sizeof receiveBuffer_) : -1;
+    const int64_t n = tunnelled_.load() ? tunnel_->Read(receiveBuffer_, sizeof receiveBuffer_)
+                      : socket_ != nullptr ? socket_->Receive(receiveBuffer_, sizeof receiveBuffer_)
+                                           : -1;
     if (n <= 0) break;  // the end of the stream, a failure, or a close from another thread
     receiveLength_ = static_cast<uint32_t>(n);
     receivePosition_ = 0;
@@ -379,6 +409,14 @@ void StreamConnection::Close(int reason) {
   if (reason == 1) ended_.store(true);
   interrupt_.store(true);  // an attempt still connecting gives up
   ShutdownTransport();     // a blocked receive returns, and the receive thread ends the connection
+  // The tunnel's reader gives up at its next look; the connection thread
+  // sends the session's close (no HTTP request blocks the caller here).
+  if (tunnelled_.load()) tunnel_->StopReading();
+  Wake();
+}
+
+void StreamConnection::RequestIdle() {
+  idleRequested_.store(true);
   Wake();
 }
 

@@ -17,6 +17,7 @@
 #include "server/chunk_reader.h"
 #include "server/chunk_writer.h"
 #include "server/message_queue.h"
+#include "server/tunnel_client.h"
 
 namespace vxm {
 
@@ -48,12 +49,15 @@ struct StreamConnectionOptions {
   int32_t discoveryWait = 100;
 };
 
-class StreamConnection final : public QueueConnection {
+class StreamConnection final : public QueueConnection, public TunnelOwner {
  public:
   static constexpr uint32_t kReceiveBufferSize = 4096;
   static constexpr uint32_t kSendBufferSize = 8192;
   static constexpr uint32_t kSocketSendLimit = 4096;
   static constexpr uint32_t kTunnelSendLimit = 8192;
+  // The receive thread of a tunnel is given this long to stop before the
+  // session's "/close" goes out.
+  static constexpr uint32_t kTunnelStopWaitMs = 2000;
   // A direct attempt gives up after this long.
   static constexpr uint32_t kConnectTimeoutMs = 10000;
   // Video and data messages held for streams not claimed yet, at most.
@@ -93,6 +97,10 @@ class StreamConnection final : public QueueConnection {
   Gate TakeConnectGate(StreamMessage** connectCommand) override;
   void Wake() override;
   StreamMessage* TakeUnclaimed(uint32_t streamId) override;
+  // TunnelOwner
+  void RequestIdle() override;
+
+  TunnelClient& tunnel() { return *tunnel_; }
 
   // Hands bytes to the reader and the routing as the receive thread does
   // with what it read (fuzzing and tests; not while the thread runs).
@@ -157,6 +165,8 @@ class StreamConnection final : public QueueConnection {
 
   std::mutex transportLock_;  // guards socket_ against a close from another thread
   std::unique_ptr<TcpSocket> socket_;
+  std::unique_ptr<TunnelClient> tunnel_;
+  std::atomic<bool> idleRequested_{false};
   std::atomic<bool> tunnelled_{false};
   std::atomic<int32_t> connectedPort_{0};
   bool combinePackets_ = false;

@@ -256,6 +256,13 @@ void TestHttpServer::Serve(std::shared_ptr<TcpSocket> socket) {
       requests_.push_back(request);
       auto it = routes_.find(request.path);
       if (it != routes_.end()) handler = it->second;
+      // A route ending in '*' takes every path that starts with the rest.
+      for (auto r = routes_.begin(); !handler && r != routes_.end(); ++r) {
+        const std::string& route = r->first;
+        if (!route.empty() && route.back() == '*' && request.path.compare(0, route.size() - 1, route, 0, route.size() - 1) == 0) {
+          handler = r->second;
+        }
+      }
     }
     if (handler) {
       handler(request, connection);

@@ -52,7 +52,8 @@ class TestHttpServer {
   bool Start(bool tls);
   void Stop();
   uint16_t port() const { return listener_.port(); }
-  // A handler for a path (without query); unknown paths answer 404.
+  // A handler for a path (without query), or for every path starting with
+  // the text before a final '*'; unknown paths answer 404.
   void Route(const std::string& path, TestHttpHandler handler);
   std::vector<TestHttpRequest> Requests();
   int CountRequests(const std::string& path);

@@ -151,6 +151,7 @@ TEST_F(StreamConnectionTest, StreamMessagesWaitForTheirStreamWithinBounds) {
   ASSERT_TRUE(server.WaitForCommands(1));
   server.SendBytes(kMsgAudio, {0xAF, 1, 2}, 3);  // nobody's: dropped
   server.SendBytes(kMsgVideo, {0x12, 9, 9}, 3);
+  ASSERT_TRUE(TestStreamServer::WaitFor([&] { return server.OutgoingCount(3) == 0; }));
   server.Send({Amf::Str("marker")}, kMsgData, 0);
   ASSERT_NE(WaitIncoming(c, kMsgData), nullptr);  // everything before it has been routed
   EXPECT_EQ(c.unclaimedCount(), 1);
@@ -168,6 +169,8 @@ TEST_F(StreamConnectionTest, StreamMessagesWaitForTheirStreamWithinBounds) {
 
   // A flood for an id nobody claims keeps only the newest.
   for (int i = 0; i < StreamConnection::kMaxUnclaimed + 40; ++i) server.SendBytes(kMsgData, {uint8_t(i)}, 5);
+  // One-chunk messages taken by the server's writer are on the wire before the marker.
+  ASSERT_TRUE(TestStreamServer::WaitFor([&] { return server.OutgoingCount(5) == 0; }));
   server.Send({Amf::Str("marker")}, kMsgData, 0);
   StreamMessage* marker = WaitIncoming(c, kMsgData);
   ASSERT_NE(marker, nullptr);

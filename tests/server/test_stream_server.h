@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,8 +56,13 @@ class TestStreamServer {
   void SendBytes(uint8_t type, const std::vector<uint8_t>& bytes, uint32_t streamId = 0) {
     std::lock_guard<std::mutex> hold(sessionLock_);
     if (session_ == nullptr) return;
-    MessageQueue* queue = streamId == 0 ? control_ : session_->AddQueue(kShareConnection, streamId);
+    MessageQueue* queue = QueueFor(streamId);
     queue->SendMessage(type, bytes.data(), uint32_t(bytes.size()), 0);
+  }
+  // Messages of a stream id not yet taken by the server's writer.
+  int OutgoingCount(uint32_t streamId) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    return session_ == nullptr ? 0 : QueueFor(streamId)->OutgoingCount();
   }
   void SendPing(uint32_t time) {
     const uint8_t bytes[6] = {0, 6, uint8_t(time >> 24), uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time)};
@@ -118,6 +124,14 @@ class TestStreamServer {
   }
 
  private:
+  // One queue per stream id, so that a stream's messages keep their order.
+  MessageQueue* QueueFor(uint32_t streamId) {
+    if (streamId == 0) return control_;
+    MessageQueue*& queue = streamQueues_[streamId];
+    if (queue == nullptr) queue = session_->AddQueue(kShareConnection, streamId);
+    return queue;
+  }
+
   void AcceptLoop() {
     while (!stopping_) {
       auto endpoint = std::make_unique<LoopbackEndpoint>();
@@ -137,6 +151,7 @@ class TestStreamServer {
         std::lock_guard<std::mutex> hold(sessionLock_);
         session_ = nullptr;
         control_ = nullptr;
+        streamQueues_.clear();
       }
       endpoint->Stop();
       ++sessionsEnded_;
@@ -183,6 +198,7 @@ class TestStreamServer {
   std::mutex sessionLock_;
   LoopbackEndpoint* session_ = nullptr;
   MessageQueue* control_ = nullptr;
+  std::map<uint32_t, MessageQueue*> streamQueues_;
   std::mutex recordLock_;
   std::vector<std::vector<Amf>> commands_;
   std::vector<std::vector<uint8_t>> userControls_;
