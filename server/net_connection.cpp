@@ -48,13 +48,6 @@ ScriptValue ObjectValue(ScriptObject* object) {
   return object != nullptr ? ScriptValue::Tagged(object, kTagObject) : ScriptValue::Undefined();
 }
 
-std::string TextOf(Player& player, ScriptValue v) {
-  char* text = ValueToCString(player, v);
-  std::string out = text != nullptr ? text : "";
-  MemFree(text);
-  return out;
-}
-
 int ProtocolOf(const char* text) {
   if (StartsWithNoCase(text, "rtmp:") != nullptr) return kProtocolRtmp;
   if (StartsWithNoCase(text, "rtmpt:") != nullptr) return kProtocolRtmpt;
@@ -72,7 +65,7 @@ ScriptValue MemberOf(Player& player, ScriptObject* object, const char* name) {
 bool IsErrorInfo(Player& player, ScriptValue info) {
   if (!info.IsObject()) return false;
   ScriptValue level = MemberOf(player, info.Object(), "level");
-  return level.IsStringOrName() && StrEqualNoCase(TextOf(player, level).c_str(), "error");
+  return level.IsStringOrName() && StrEqualNoCase(ScriptValueText(player, level).c_str(), "error");
 }
 
 // A number truncated toward zero as an unsigned 32-bit call id; 0 otherwise.
@@ -223,7 +216,7 @@ void NetConnection::Connect(Player& player, ScriptObject* object, const ScriptVa
   }
   result->SetBool(false);
   const ScriptValue first = count > 0 ? args[0].LookThrough() : ScriptValue::Undefined();
-  const std::string text = TextOf(player, first);
+  const std::string text = ScriptValueText(player, first);
   UrlString url;
   url.text.SetText(text.c_str());
   url.Parse();
@@ -296,11 +289,11 @@ void NetConnection::ReadOptions(StreamConnectionOptions* options) {
     return std::isfinite(d) && std::fabs(d) < 2147483648.0 ? static_cast<int32_t>(d) : fallback;
   };
   const ScriptValue type = MemberOf(player_, scriptObject_, "contentType");
-  if (type.IsStringOrName()) options->contentType = TextOf(player_, type);
+  if (type.IsStringOrName()) options->contentType = ScriptValueText(player_, type);
   flag(MemberOf(player_, scriptObject_, "combinePackets"), &options->combinePackets);
   options->discoveryPort = static_cast<uint16_t>(integer(MemberOf(player_, scriptObject_, "vpadPort"), 67));
   const ScriptValue uri = MemberOf(player_, scriptObject_, "uri");
-  if (uri.IsStringOrName()) options->uri = TextOf(player_, uri);
+  if (uri.IsStringOrName()) options->uri = ScriptValueText(player_, uri);
   options->zone = integer(MemberOf(player_, scriptObject_, "vpadZone"), 0);
   flag(MemberOf(player_, scriptObject_, "vpadOnly"), &options->discoveryOnly);
   options->discoveryWait = integer(MemberOf(player_, scriptObject_, "vpadWait"), options->discoveryOnly ? 250 : 100);
@@ -335,7 +328,7 @@ StreamMessage* NetConnection::BuildConnectMessage(const UrlString& url, bool via
   Sprite* root = player_.levelZero();
   const ScriptValue version = MemberOf(player_, root != nullptr ? root->scriptObject : nullptr, "$version");
   info->PutStringByName(player_, "vexilVer",
-                        version.IsStringOrName() ? TextOf(player_, version).c_str() : Player::kVersionString);
+                        version.IsStringOrName() ? ScriptValueText(player_, version).c_str() : Player::kVersionString);
   const SecurityContextRecord* record = scriptObject_ != nullptr ? RecordOf(scriptObject_->GetSecurityOwner()) : nullptr;
   const char* movieUrl = record != nullptr && record->url.text.Data() != nullptr ? record->url.text.Data() : "";
   info->PutStringByName(player_, "vxmUrl", movieUrl);
@@ -579,7 +572,7 @@ ScriptValue StatusInfoOf(ValueStack& values) { return ValueAt(values, values.cou
 
 void NetConnection::HandleCommand(ValueStack& values) {
   if (values.count() < 3 || !ValueAt(values, 0).IsStringOrName()) return;
-  const std::string name = TextOf(player_, ValueAt(values, 0));
+  const std::string name = ScriptValueText(player_, ValueAt(values, 0));
   const uint32_t id = CallIdOf(ValueAt(values, 1));
   if (id == 1) {
     HandleConnectReply(name.c_str(), values);
@@ -622,7 +615,7 @@ void NetConnection::HandleReply(const char* name, uint32_t id, ValueStack& value
 }
 
 void NetConnection::HandleServerCall(ScriptValue name, uint32_t id, ValueStack& values) {
-  const std::string method = TextOf(player_, name);
+  const std::string method = ScriptValueText(player_, name);
   const uint32_t count = values.count();
   ScriptValue args[kValuesPerCommand];
   int argc = 0;

@@ -13,6 +13,7 @@
 #include "server/net_connection.h"
 #include "server/player_amf_classes.h"
 #include "server/remoting_client.h"
+#include "server/script_method_call.h"
 
 namespace vxm {
 
@@ -32,13 +33,6 @@ std::vector<uint8_t> EncodeValue(Player& player, ScriptValue value) {
   writer.ClearReferences();
   if (writer.stream().error != 0) return {};
   return std::vector<uint8_t>(writer.stream().buffer, writer.stream().buffer + writer.stream().cursor);
-}
-
-std::string TextOf(Player& player, ScriptValue v) {
-  char* text = ValueToCString(player, v);
-  std::string out = text != nullptr ? text : "";
-  MemFree(text);
-  return out;
 }
 
 }  // namespace
@@ -62,13 +56,13 @@ bool NetConnection::RemotingCall(const ScriptValue* args, int count) {
   const std::vector<uint8_t> value = EncodeValue(player_, array);
   array.Clear();
   if (value.empty()) return true;
-  remoting_.front()->AddBody(TextOf(player_, args[0]), response, value.data(), static_cast<uint32_t>(value.size()));
+  remoting_.front()->AddBody(ScriptValueText(player_, args[0]), response, value.data(), static_cast<uint32_t>(value.size()));
   return true;
 }
 
 void NetConnection::AddHeader(const ScriptValue* args, int count) {
   if (remoting_.empty() || remoting_.front()->closed() || count < 1 || !args[0].IsStringOrName()) return;
-  const std::string name = TextOf(player_, args[0]);
+  const std::string name = ScriptValueText(player_, args[0]);
   const ScriptValue value = count > 2 ? args[2].LookThrough() : ScriptValue::Null();
   if (value.IsUndefined()) {
     remoting_.front()->RemoveHeader(name);

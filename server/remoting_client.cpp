@@ -42,18 +42,11 @@ void PutShortText(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-std::string TextOf(Player& player, ScriptValue v) {
-  char* text = ValueToCString(player, v);
-  std::string out = text != nullptr ? text : "";
-  MemFree(text);
-  return out;
-}
-
 bool IsErrorLevel(Player& player, ScriptValue value) {
   if (!value.IsObject()) return false;
   ScriptValue level = ScriptValue::Undefined();
   if (GetMemberByCName(player, value.Object(), "level", &level, 0, nullptr) == 0) return false;
-  return level.IsStringOrName() && TextOf(player, level) == "error";
+  return level.IsStringOrName() && ScriptValueText(player, level) == "error";
 }
 
 }  // namespace
@@ -186,7 +179,7 @@ void RemotingClient::OnReply(const uint8_t* bytes, size_t count, bool succeeded,
     std::string uri;
     if (object != nullptr) {
       ScriptValue v = ScriptValue::Undefined();
-      if (GetMemberByCName(player_, object, "uri", &v, 0, nullptr) != 0 && v.IsStringOrName()) uri = TextOf(player_, v);
+      if (GetMemberByCName(player_, object, "uri", &v, 0, nullptr) != 0 && v.IsStringOrName()) uri = ScriptValueText(player_, v);
     }
     NotifyStatus("error", "NetConnection.Call.Failed", description.c_str(), uri.c_str());
     return;

@@ -1,5 +1,7 @@
 #include "server/script_method_call.h"
 
+#include "core/memory/mem_alloc.h"
+#include "core/script/conversions.h"
 #include "core/script/member_lookup.h"
 #include "core/script/prop_entry.h"
 #include "core/script/script_object.h"
@@ -45,6 +47,13 @@ bool CallScriptMethod(Player& player, ScriptObject* target, const char* name, co
   stack.Truncate(depth);
   if (player.scriptNesting == 0) ActionInterpreter::DoActions(player, false);
   return true;
+}
+
+std::string ScriptValueText(Player& player, ScriptValue value) {
+  char* text = ValueToCString(player, value);
+  std::string out = text != nullptr ? text : "";
+  MemFree(text);
+  return out;
 }
 
 bool CallSystemOnStatus(Player& player, ScriptValue info) {
