@@ -27,6 +27,8 @@ void BM_StreamConnectionDataEcho(benchmark::State& state) {
   const size_t textLength = static_cast<size_t>(state.range(0));
   constexpr int kMessagesPerRound = 200;
   test::TestStreamServer server;
+  // As streaming servers do: a bandwidth the client paces its sending by.
+  server.SetPeerBandwidth(50000000);
   server.SetHandler([](test::TestStreamServer& s, const std::vector<test::Amf>& values) {
     if (values.empty()) return;
     if (values[0].text == "connect") return s.AcceptConnect(values);

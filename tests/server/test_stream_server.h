@@ -32,6 +32,8 @@ class TestStreamServer {
   // Before Start: the chunk size and window the server announces after the handshake.
   void SetChunkSize(uint32_t size) { chunkSize_ = size; }
   void SetWindow(uint32_t window) { window_ = window; }
+  // Before Start: the bandwidth (bytes a second) the server grants the client.
+  void SetPeerBandwidth(uint32_t bytesPerSecond) { peerBandwidth_ = bytesPerSecond; }
 
   bool Start() {
     if (!listener_.ListenLoopback()) return false;
@@ -140,6 +142,11 @@ class TestStreamServer {
       MessageQueue* control = endpoint->AddQueue(kShareConnection, 0);
       if (chunkSize_ != 0) endpoint->writer().SendChunkSize(chunkSize_);
       if (window_ != 0) endpoint->writer().SendWindowSize(window_);
+      if (peerBandwidth_ != 0) {
+        const uint8_t bandwidth[5] = {uint8_t(peerBandwidth_ >> 24), uint8_t(peerBandwidth_ >> 16),
+                                      uint8_t(peerBandwidth_ >> 8), uint8_t(peerBandwidth_), 2};
+        control->SendMessage(kMsgPeerBandwidth, bandwidth, sizeof bandwidth, 0);
+      }
       endpoint->Start();
       {
         std::lock_guard<std::mutex> hold(sessionLock_);
@@ -195,6 +202,7 @@ class TestStreamServer {
   Handler handler_;
   uint32_t chunkSize_ = 0;
   uint32_t window_ = 0;
+  uint32_t peerBandwidth_ = 0;
   std::mutex sessionLock_;
   LoopbackEndpoint* session_ = nullptr;
   MessageQueue* control_ = nullptr;
