@@ -59,6 +59,10 @@ class TestTunnelServer {
         }
       });
     }
+    bool HasPending() {
+      std::lock_guard<std::mutex> hold(lock);
+      return !pending.empty();
+    }
     std::string Take() {
       std::lock_guard<std::mutex> hold(lock);
       std::string out;
@@ -105,9 +109,14 @@ class TestTunnelServer {
       c.Send(TestHttpServer::Answer(404, ""));
       return;
     }
-    if (send && !r.body.empty()) session->upstream.Send(r.body.data(), r.body.size());
-    // Give the streaming server a moment to answer what was just sent.
-    if (send) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (send && !r.body.empty()) {
+      session->upstream.Send(r.body.data(), r.body.size());
+      // What the streaming server answers to this goes with this reply
+      // (bounded): a lone client then reads it without polling.
+      for (int waited = 0; waited < 2000 && !session->HasPending(); waited += 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
     c.Send(TestHttpServer::Answer(200, std::string(1, char(status_.load())) + session->Take(),
                                   "Content-Type: application/x-qmr\r\n"));
   }

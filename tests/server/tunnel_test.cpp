@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/http_fetch.h"
@@ -26,6 +28,7 @@ class TunnelTest : public ::testing::Test {
     SetHttpTestOverrides(nullptr, kNoEntries);
   }
   void TearDown() override { SetHttpTestOverrides(nullptr, nullptr); }
+  std::atomic<bool> readDone_{false};
 };
 
 // The sequence number at the end of a tunnel path, -1 for "/open/1".
@@ -107,16 +110,19 @@ TEST_F(TunnelTest, StatusByteSetsThePollDelayOrFailsTheSession) {
     hello[0] = 3;
     ASSERT_EQ(client.Request("/send", hello.data(), uint32_t(hello.size())), int32_t(hello.size()));
     uint8_t buffer[4096];
-    int32_t n = client.Read(buffer, sizeof buffer);
+    // The reply to "/send" carries the server's answer; a reader that found
+    // nothing would wait for polls no one makes here, so a watchdog bounds it.
+    std::thread watchdog([&] {
+      for (int i = 0; i < 500 && !readDone_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!readDone_) client.StopReading();
+    });
+    const int32_t n = client.Read(buffer, sizeof buffer);
+    readDone_ = true;
+    watchdog.join();
+    readDone_ = false;
     if (c.firstRead < 0) {
       EXPECT_EQ(n, -1);
     } else {
-      // The reply may come before the server's answer: poll until it does.
-      for (int i = 0; i < 100 && n <= 0; ++i) {
-        static const uint8_t kZero = 0;
-        if (client.WaitingReplies() == 0) client.Request("/idle", &kZero, 1);
-        n = client.Read(buffer, sizeof buffer);
-      }
       EXPECT_GT(n, 0);
       EXPECT_EQ(buffer[0], 3);
       EXPECT_EQ(client.pollDelay(), c.delay);
