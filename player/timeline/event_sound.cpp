@@ -1,6 +1,7 @@
-// Event sounds that a timeline's SoundStart tags start: a channel for the
-// sound character with the tag's sync flags, points, loops and envelope,
-// owned by the timeline and shaped by its clip chain's transform.
+// Event sounds that a timeline's SoundStart tags and Sound objects start: a
+// channel for the sound character with the tag's sync flags, points, loops
+// and envelope (or the object's offset and loops), owned by the timeline and
+// shaped by its clip chain's transform.
 #include "media/sound/sound_mixer.h"
 #include "player/movie/character.h"
 #include "player/player_core.h"
@@ -12,12 +13,14 @@
 
 namespace vxm {
 
-void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info) {
-  ++soundStarts;
-  SoundMixer* mixer = ProcessMixer();
-  if (mixer == nullptr || sound == nullptr || sound->kind != kCharSound) return;
-  auto* c = new SoundChannel(this);
-  if (c == nullptr) return;
+namespace {
+
+// A channel for the sound character, owned by the timeline and shaped by
+// its transform; null without a mixer, a sound or memory.
+SoundChannel* NewEventChannel(PlayerCore* player, TimelineThread* timeline, Character* sound) {
+  if (ProcessMixer() == nullptr || sound == nullptr || sound->kind != kCharSound) return nullptr;
+  auto* c = new SoundChannel(player);
+  if (c == nullptr) return nullptr;
   c->format = &sound->sound;
   c->exportName = sound->exportName;
   c->movieSound = true;
@@ -28,6 +31,15 @@ void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, 
       c->transformOwner = owner;
     }
   }
+  return c;
+}
+
+}  // namespace
+
+void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, const SoundInfo& info) {
+  ++soundStarts;
+  SoundChannel* c = NewEventChannel(this, timeline, sound);
+  if (c == nullptr) return;
   c->syncFlags = info.SyncFlags();
   if (info.flags & SoundInfo::kHasInPoint) c->inPoint = int32_t(info.inPoint & 0x7FFFFFFF);
   if (info.flags & SoundInfo::kHasOutPoint) c->outPoint = int32_t(info.outPoint & 0x7FFFFFFF);
@@ -35,27 +47,15 @@ void PlayerCore::StartTimelineSound(TimelineThread* timeline, Character* sound, 
   c->envelope.count = info.envelopeCount;
   for (int i = 0; i < info.envelopeCount && i < SoundEnvelope::kMaxPoints; ++i)
     c->envelope.points[i] = {info.envelope[i].position, info.envelope[i].left, info.envelope[i].right};
-  mixer->StartChannel(c, GetCurrentVersion());
+  ProcessMixer()->StartChannel(c, GetCurrentVersion());
   c->Release();
 }
 
 void PlayerCore::StartScriptSound(TimelineThread* owner, Character* sound, SoundObjectLink* object,
                                   double offsetSeconds, int32_t loops) {
   ++soundStarts;
-  SoundMixer* mixer = ProcessMixer();
-  if (mixer == nullptr || sound == nullptr || sound->kind != kCharSound) return;
-  auto* c = new SoundChannel(this);
+  SoundChannel* c = NewEventChannel(this, owner, sound);
   if (c == nullptr) return;
-  c->format = &sound->sound;
-  c->exportName = sound->exportName;
-  c->movieSound = true;
-  c->ownerTag = owner;
-  if (owner != nullptr) {
-    if (TimelineSound* timelineSound = owner->GetSound()) {
-      owner->RefreshStreamFeed();
-      c->transformOwner = timelineSound;
-    }
-  }
   // The offset in 44 kHz samples; NaN, negative and huge offsets clamp.
   const double samples = offsetSeconds * 44100.0;
   c->inPoint = samples > 0 && samples < 2147483647.0 ? int32_t(samples) : samples >= 2147483647.0 ? 0x7FFFFFFF : 0;
@@ -66,7 +66,7 @@ void PlayerCore::StartScriptSound(TimelineThread* owner, Character* sound, Sound
     c->completionList = &soundCompletions;
     object->Hold(true);
   }
-  mixer->StartChannel(c, GetCurrentVersion());
+  ProcessMixer()->StartChannel(c, GetCurrentVersion());
   c->Release();
 }
 

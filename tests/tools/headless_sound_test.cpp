@@ -69,29 +69,28 @@ TEST(HeadlessSoundTest, LoadedSoundsPlayWithTheirTagsAndEvents) {
   ASSERT_TRUE(server.Start(false));
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
 
+  // An object that traces its tags, starts its sound from onLoad and traces
+  // the end, then loads the file.
+  auto eventLoad = [&base](const std::string& name, const std::string& path) {
+    return Set(name, New("Sound")) +
+           SetMember(Get(name), "onID3",
+                     Fn(Trace(Words({Lit("id3"), Get(name + ".id3.songname"), Get(name + ".id3.artist"),
+                                     Get(name + ".id3.track")})))) +
+           SetMember(Get(name), "onLoad",
+                     Fn(Trace(Words({Lit("load"), Get("v"), Get(name + ".duration")})) +
+                        Do(Call(Get(name), "start")))) +
+           SetMember(Get(name), "onSoundComplete", Fn(Trace(Words({Lit("done"), Get(name + ".position")})))) +
+           Do(Call(Get(name), "loadSound", {Lit(base + path)}));
+  };
+  // s's first load is replaced by the missing file at once; a second object
+  // u loads the tagged file again.
   const std::string script =
-      Set("s", New("Sound")) +
-      SetMember(Get("s"), "onID3",
-                Fn(Trace(Words({Lit("id3"), Get("s.id3.songname"), Get("s.id3.artist"), Get("s.id3.track")})))) +
-      SetMember(Get("s"), "onLoad",
-                Fn(Trace(Words({Lit("load"), Get("v"), Get("s.duration")})) + Do(Call(Get("s"), "start")))) +
-      SetMember(Get("s"), "onSoundComplete", Fn(Trace(Words({Lit("done"), Get("s.position")})))) +
-      Do(Call(Get("s"), "loadSound", {Lit(base + "/tagged.mp3")})) + Set("t", New("Sound")) +
-      Do(Call(Get("t"), "setVolume", {Raw("50")})) +
+      eventLoad("s", "/tagged.mp3") + Set("t", New("Sound")) + Do(Call(Get("t"), "setVolume", {Raw("50")})) +
       SetMember(Get("t"), "onLoad", Fn(Trace(Words({Lit("stream"), Get("v"), Get("t.duration")})))) +
       SetMember(Get("t"), "onSoundComplete", Fn(Trace(Lit("stream done")))) +
       Args({Lit(base + "/plain.mp3"), Raw("true")}) + Get("t") + "Push \"loadSound\"\nCallMember\nDrop\n" +
       Do(Call(Get("s"), "loadSound", {Lit(base + "/missing.mp3")})) + Trace(Lit("started"));
-  // s's first load is replaced by the missing file at once; a second object
-  // loads the tagged file again.
-  const std::string again =
-      Set("u", New("Sound")) +
-      SetMember(Get("u"), "onID3",
-                Fn(Trace(Words({Lit("id3"), Get("u.id3.songname"), Get("u.id3.artist"), Get("u.id3.track")})))) +
-      SetMember(Get("u"), "onLoad",
-                Fn(Trace(Words({Lit("load"), Get("v"), Get("u.duration")})) + Do(Call(Get("u"), "start")))) +
-      SetMember(Get("u"), "onSoundComplete", Fn(Trace(Words({Lit("done"), Get("u.position")})))) +
-      Do(Call(Get("u"), "loadSound", {Lit(base + "/tagged.mp3")}));
+  const std::string again = eventLoad("u", "/tagged.mp3");
   MovieBuilder movie(8);
   movie.tags().Tag(EncodeMovieAttributes(1));  // a local movie that uses the network
   movie.tags().Tag(EncodeFrameActions(AssembleScript(script + again + "Stop\n")));
