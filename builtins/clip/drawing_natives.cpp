@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "builtins/clip/drawing_natives.h"
+#include "builtins/bitmap/bitmap_data_value.h"
+#include "render/bitmapdata/bitmap_data.h"
 #include "builtins/clip/movie_clip_natives.h"
 #include "builtins/language/geometry_makers.h"
 #include "builtins/language/native_dispatchers.h"
@@ -155,6 +157,36 @@ void SetScale9Grid(NativeCall* call, DisplayObject* object) {
   object->Invalidate();
 }
 
+namespace {
+
+// beginBitmapFill(bitmap [, matrix [, repeat [, smoothing]]]): one bitmap
+// pixel per twentieth of the matrix's unit, so that without a matrix a
+// bitmap pixel is a stage pixel.
+void BeginBitmapFill(NativeCall* call, DrawingCommands* commands) {
+  if (call->argc < 1) return;
+  BitmapData* bitmap = BitmapDataFromValue(call, call->argv[0]);
+  if (bitmap == nullptr || !bitmap->IsValid()) return;
+  PlayerCore& player = *call->player;
+  SMatrix matrix;
+  SMatrix::SetIdentity(&matrix, true);
+  SMatrix read;
+  if (call->argc >= 2 && ReadMatrixObject(player, call->argv[1], &read, true) == 1) {
+    matrix = read;
+    SMatrix::SetA(&matrix, read.GetA() * 20);
+    SMatrix::SetB(&matrix, read.GetB() * 20);
+    SMatrix::SetC(&matrix, read.GetC() * 20);
+    SMatrix::SetD(&matrix, read.GetD() * 20);
+  } else {
+    SMatrix::SetA(&matrix, 20);
+    SMatrix::SetD(&matrix, 20);
+  }
+  const bool repeat = call->argc >= 3 ? ToBoolean(player, call->argv[2].LookThrough()) : true;
+  const bool smoothing = call->argc >= 4 && ToBoolean(player, call->argv[3].LookThrough());
+  commands->BeginBitmapFill(bitmap, matrix, !repeat, smoothing);
+}
+
+}  // namespace
+
 void MovieClipDrawingNatives(NativeCall* call) {
   TimelineThread* clip = ThisClip(call);
   if (clip == nullptr) return;
@@ -209,9 +241,11 @@ void MovieClipDrawingNatives(NativeCall* call) {
     case kClear:
       commands->Clear();
       return;
+    case kBeginBitmapFill:
+      BeginBitmapFill(call, commands);
+      return;
     default:
-      // beginMeshFill draws nothing; beginBitmapFill needs script bitmaps,
-      // which do not exist yet.
+      // beginMeshFill draws nothing.
       return;
   }
 }

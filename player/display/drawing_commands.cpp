@@ -1,5 +1,8 @@
 #include "player/display/drawing_commands.h"
 
+#include "player/display/display_object.h"
+#include "render/bitmapdata/bitmap_data.h"
+
 #include <cstring>
 #include <new>
 
@@ -27,8 +30,35 @@ DrawingCommands::~DrawingCommands() { ReleaseAll(); }
 void DrawingCommands::ReleaseOwned(DrawingCommand* c) {
   delete c->matrix;
   delete c->gradient;
+  delete c->bitmap;
   c->matrix = nullptr;
   c->gradient = nullptr;
+  c->bitmap = nullptr;
+}
+
+void* DrawingCommands::BitmapUser() const {
+  return owner_ != nullptr ? static_cast<DisplayObject*>(owner_) : nullptr;
+}
+
+bool DrawingCommands::BeginBitmapFill(BitmapData* bitmap, const SMatrix& matrix, bool clipped, bool smoothing) {
+  if (bitmap == nullptr) return false;
+  auto* m = new (std::nothrow) SMatrix(matrix);
+  auto* source = new BitmapDataSource(bitmap, BitmapUser());
+  if (m == nullptr || source == nullptr) {
+    delete m;
+    delete source;
+    return false;
+  }
+  source->smoothing = smoothing;
+  Append(DrawingCommand{});
+  DrawingCommand c;
+  c.code = DrawingCommand::kBitmapFill;
+  c.a[0] = clipped ? 1 : 0;
+  c.a[1] = smoothing ? 1 : 0;
+  c.matrix = m;
+  c.bitmap = source;
+  Append(c);
+  return true;
 }
 
 void DrawingCommands::ReleaseAll() {
@@ -226,10 +256,12 @@ void DrawingCommands::EndFill() {
 void DrawingCommands::CopyFrom(const DrawingCommands& other) {
   for (int32_t i = 0; i < other.count_; ++i) {
     DrawingCommand c = other.commands_[i];
-    if (c.matrix || c.gradient) {
+    if (c.matrix || c.gradient || c.bitmap) {
       c.matrix = c.matrix ? new (std::nothrow) SMatrix(*c.matrix) : nullptr;
       c.gradient = c.gradient ? new (std::nothrow) DrawingGradient(*c.gradient) : nullptr;
-      if ((other.commands_[i].matrix && !c.matrix) || (other.commands_[i].gradient && !c.gradient)) {
+      c.bitmap = c.bitmap ? new BitmapDataSource(c.bitmap->data(), BitmapUser()) : nullptr;
+      if ((other.commands_[i].matrix && !c.matrix) || (other.commands_[i].gradient && !c.gradient) ||
+          (other.commands_[i].bitmap && !c.bitmap)) {
         ReleaseOwned(&c);
         continue;
       }

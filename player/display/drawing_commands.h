@@ -13,6 +13,8 @@
 
 namespace vxm {
 
+class BitmapData;
+class BitmapDataSource;
 class RasterContext;
 
 // What the list needs of the display object that owns it.
@@ -51,6 +53,8 @@ struct DrawingCommand {
   // Owned copies of code 1 (the argument words a2 and a4 of the format).
   SMatrix* matrix = nullptr;
   DrawingGradient* gradient = nullptr;
+  // Code 7: the handle on the script bitmap (owned); a[0] clipped, a[1] smoothing.
+  BitmapDataSource* bitmap = nullptr;
 };
 
 // Where BuildEdges puts the owner's render data and how it draws.
@@ -82,6 +86,9 @@ class DrawingCommands {
   bool BeginGradientFill(bool linear, int count, const uint32_t* rgbs, const double* alphaPercents,
                          const int32_t* ratios, const SMatrix& matrix, bool noFill, int32_t spreadFocalWord,
                          bool lineFill);
+  // A fill of a script bitmap under matrix (bitmap pixels to twips), the
+  // owner registered as its user; false without memory.
+  bool BeginBitmapFill(BitmapData* bitmap, const SMatrix& matrix, bool clipped, bool smoothing);
   void LineStyle(double thicknessPixels, uint32_t rgb, double alphaPercent, bool noLine, uint32_t flags,
                  int32_t miterLimit);
   void EndFill();
@@ -108,6 +115,8 @@ class DrawingCommands {
   // Takes ownership of the record's objects (freed when it cannot be stored).
   void Append(const DrawingCommand& command);
   void ReleaseOwned(DrawingCommand* command);
+  // The display object that owns the list, as bitmaps know their users.
+  void* BitmapUser() const;
   void ReleaseAll();
   void AddSegmentBounds(const SPoint& control, const SPoint& end, bool curve);
 

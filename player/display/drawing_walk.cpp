@@ -8,6 +8,11 @@
 #include "render/raster/gradient_fill.h"
 #include "render/raster/raster_context.h"
 
+#include "render/bitmapdata/bitmap_data.h"
+#include "render/pixels/bitmap_fill.h"
+#include "render/pixels/bitmap_surface.h"
+#include "player/movie/shape_parser.h"
+
 namespace vxm {
 
 class DrawingWalk {
@@ -56,7 +61,7 @@ class DrawingWalk {
           break;
         case DrawingCommand::kSolidFill:
         case DrawingCommand::kGradientFill: StyleFill(c); break;
-        case DrawingCommand::kBitmapFill: SetFill(nullptr); break;  // bitmap sources come with bitmap data
+        case DrawingCommand::kBitmapFill: BitmapFill(c); break;
         default: break;
       }
     }
@@ -189,6 +194,32 @@ class DrawingWalk {
       GradientFillInverse(*c.matrix, target_.matrix, *target_.raster, version,
                           (g->flags & kGradientSpreadMask) != 0, nullptr, false, &g->matrix);
     }
+  }
+
+  // A script bitmap under the command's matrix, repeated unless clipped;
+  // a disposed bitmap fills nothing.
+  void BitmapFill(const DrawingCommand& c) {
+    BitmapSurface* view = c.bitmap != nullptr ? c.bitmap->View() : nullptr;
+    if (view == nullptr || c.matrix == nullptr) {
+      SetFill(nullptr);
+      return;
+    }
+    FillRecord* f = NewRecord();
+    if (f && !boundsFill_) {
+      if (target_.isMask) {
+        f->kind = kFillClipMask;
+        f->transparent = 1;
+      } else if (BitmapFillRecord* record = AllocBitmapFillRecord(f)) {
+        record->modeFlags = uint8_t((c.a[0] ? BitmapFillRecord::kClamped : 0) | (c.a[1] ? 0 : BitmapFillRecord::kNoSmoothing));
+        record->bitmap = view;
+        record->transform = target_.colorTransform;
+        BitmapFillInverse(target_.matrix, *c.matrix, target_.raster != nullptr ? target_.raster->factor : 1,
+                          &record->matrix, true);
+        f->transparent = view->hasAlpha || target_.colorTransform.alphaMul < 256 || target_.colorTransform.alphaAdd < 0;
+      }
+      Prepare(f);
+    }
+    SetFill(f);
   }
 
   void StyleFill(const DrawingCommand& c) {

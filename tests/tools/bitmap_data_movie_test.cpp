@@ -172,5 +172,45 @@ TEST(BitmapDataMovies, ScriptFiltersShowAroundAClip) {
   EXPECT_EQ(pic.Rgb(5, 5), 0xFFFFFFu);
 }
 
+TEST(BitmapDataMovies, BitmapFillsOfDrawnShapesRepeatAScriptBitmap) {
+  MovieBuilder b = Stage();
+  // A 2 x 2 checker of red and blue fills a 20 x 10 rectangle drawn by
+  // script, repeated; a second rectangle 30 pixels right is drawn after
+  // the bitmap's corner turned green.
+  auto line = [](int x, int y) {
+    return "Push " + std::to_string(y) + ", " + std::to_string(x) +
+           ", 2, \"d\"\nReadVariable\nPush \"lineTo\"\nCallMember\nDrop\n";
+  };
+  auto rectangle = [&](int x) {
+    return "Push 0, " + std::to_string(x) + ", 2, \"d\"\nReadVariable\nPush \"moveTo\"\nCallMember\nDrop\n" +
+           line(x + 20, 0) + line(x + 20, 10) + line(x, 10) + line(x, 0) +
+           "Push 0, \"d\"\nReadVariable\nPush \"endFill\"\nCallMember\nDrop\n";
+  };
+  const std::string fill = "Push \"b\"\nReadVariable\nPush 1, \"d\"\nReadVariable\nPush \"beginBitmapFill\"\n"
+                           "CallMember\nDrop\n";
+  const std::string script =
+      NewBitmap("b", 2, 2, false, "16711680") +
+      "Push 255, 0, 1, 3, \"b\"\nReadVariable\nPush \"setPixel\"\nCallMember\nDrop\n"
+      "Push 255, 1, 0, 3, \"b\"\nReadVariable\nPush \"setPixel\"\nCallMember\nDrop\n"
+      "Push 1, \"d\", 2, \"_root\"\nReadVariable\nPush \"createEmptyMovieClip\"\nCallMember\nDrop\n" +
+      fill + rectangle(0) +
+      "Push 65280, 0, 0, 3, \"b\"\nReadVariable\nPush \"setPixel\"\nCallMember\nDrop\n" + fill + rectangle(30);
+  b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  b.tags().FrameEnd();
+  Picture pic;
+  PlayToPng("bitmapfill", b.Build(), 1, &pic);
+  // Both rectangles show the bitmap as it is when drawn: the corner is green.
+  for (int left : {0, 30}) {
+    EXPECT_EQ(pic.Rgb(left + 0, 0), 0x00FF00u) << left;
+    EXPECT_EQ(pic.Rgb(left + 1, 0), 0x0000FFu) << left;
+    EXPECT_EQ(pic.Rgb(left + 0, 1), 0x0000FFu) << left;
+    EXPECT_EQ(pic.Rgb(left + 1, 1), 0xFF0000u) << left;
+    EXPECT_EQ(pic.Rgb(left + 2, 0), 0x00FF00u) << left;  // repeated
+    EXPECT_EQ(pic.Rgb(left + 19, 9), 0xFF0000u) << left;
+  }
+  EXPECT_EQ(pic.Rgb(25, 5), 0xFFFFFFu);
+  EXPECT_EQ(pic.Rgb(5, 15), 0xFFFFFFu);
+}
+
 }  // namespace
 }  // namespace vxm::tools
