@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/memory/gc_object.h"
 #include "core/script/script_value.h"
@@ -19,6 +21,7 @@
 #include "player/player_globals.h"
 #include "player/input/text_bindings.h"
 #include "player/input/text_focus_state.h"
+#include "player/file_dialog_request.h"
 
 namespace vxm {
 
@@ -259,6 +262,12 @@ class Player : private PlayerHeap, public PlayerCore {
   virtual int BrowseForFolder(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e, uintptr_t f) {
     (void)a; (void)b; (void)c; (void)d; (void)e; (void)f;
     return 0;
+  }
+  // The open, save and folder dialogs (player/file_dialog_request.h): true
+  // with the chosen full paths, false when cancelled or there is no dialog.
+  virtual bool ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
+    (void)request; (void)paths;
+    return false;
   }
   // Fills the whole window with the stage colour (no offscreen surface).
   virtual int FillBackground(uint8_t red, uint8_t green, uint8_t blue) { (void)red; (void)green; (void)blue; return 0; }

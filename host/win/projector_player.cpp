@@ -5,6 +5,8 @@
 
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
+#include "host/win/browser_launch.h"
+#include "host/win/host_strings.h"
 #include "host/win/screen_surface.h"
 #include "platform/window/message_box.h"
 #include "platform/system/process_info.h"
@@ -15,21 +17,6 @@ namespace vxm {
 namespace {
 
 constexpr char kHostCommandPrefix[] = "VXCommand:";
-
-struct ResString {
-  int id;
-  const char* text;
-};
-
-// The host's string resources.
-constexpr ResString kResStrings[] = {
-    {2, "Vexil"},
-    {104, "A script in this movie is causing the player to run slowly. If it continues to run, your "
-          "computer may become unresponsive. Do you want to abort the script?"},
-    {105, "Vexil"},
-    {106, "This movie cannot be played here."},
-    {107, "Vexil"},
-};
 
 // The player's cursor kinds to the window's cursors.
 constexpr int kCursorOfKind[5] = {kCursorHidden, kCursorArrow, kCursorHand, kCursorGrab, kCursorIBeam};
@@ -184,6 +171,14 @@ int ProjectorPlayer::ShowWarning() {
   return 1;
 }
 
+int ProjectorPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,
+                                      int32_t postLength, int method, int reserved) {
+  (void)target;
+  (void)method;
+  (void)reserved;
+  return OpenUrlInWebBrowser(url, postData, postLength);
+}
+
 int ProjectorPlayer::FillBackground(uint8_t red, uint8_t green, uint8_t blue) {
   if (window_ == nullptr || !window_->IsOpen()) return 0;
   int width = 0, height = 0;
@@ -206,9 +201,8 @@ void ProjectorPlayer::ResizeWindowToMovie(int width, int height) {
 }
 
 int ProjectorPlayer::LoadResString(int id, char** out) {
-  for (const ResString& entry : kResStrings) {
-    if (entry.id != id) continue;
-    *out = StrDup(entry.text);
+  if (const char* text = HostString(id)) {
+    *out = StrDup(text);
     return *out != nullptr ? 1 : 0;
   }
   *out = StrDup("");

@@ -56,6 +56,9 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   int SetCursorKind(int kind) override;
   // The warning box (strings 106 and 107).
   int ShowWarning() override;
+  // Every URL opens in the user's default browser (the target is not used).
+  int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method,
+                       int reserved) override;
   void ResizeWindowToMovie(int width, int height) override;
   int LoadResString(int id, char** out) override;
   void* GetWindow() override { return window_; }

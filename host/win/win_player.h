@@ -26,6 +26,16 @@ class WinPlayer : public Player {
   // for the movie version and the input method (host/win/capabilities.cpp).
   void GetPlatformCapabilities(int movieVersion, PlatformCapabilities* out) override;
 
+  // The desktop's open, save and folder dialogs (host/win/file_dialogs.cpp).
+  bool ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) override;
+  // The local-security warning (movie path, other party, other-is-URL flag
+  // as text pointers): 2 for Settings, else 1.
+  int RunPlatformDialog(uintptr_t moviePath, uintptr_t other, uintptr_t otherIsUrl) override;
+  // The settings' local-path choice: a file (any mode but 0) or a folder;
+  // 1 when one was chosen (kept as the chosen path), else 0.
+  int BrowseForFile(uintptr_t mode, uintptr_t filter, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override;
+  int BrowseForFolder(uintptr_t filter, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override;
+
   // The window and the instance of the host; none at this layer.
   virtual void* GetWindow() { return nullptr; }
   virtual void* GetInstance() { return nullptr; }

@@ -13,4 +13,13 @@ enum MessageBoxKind : int {
 // True when the user chose Yes (a warning box answers false).
 bool ShowMessageBox(int kind, const char* titleUtf8, const char* textUtf8);
 
+// A warning with buttons of its own (UTF-8 captions, Return picks
+// defaultIndex, Escape escapeIndex): the index of the button chosen, or
+// escapeIndex when the box is closed or cannot be shown. With no display the
+// scripted answers are used in order, else escapeIndex.
+int ShowButtonBox(const char* titleUtf8, const char* textUtf8, const char* const* buttons, int count,
+                  int defaultIndex, int escapeIndex);
+void QueueScriptedButton(int index);
+void ClearScriptedButtons();
+
 }  // namespace vxm

@@ -9,6 +9,8 @@
 #include "host/win/key_event.h"
 #include "host/win/window_input.h"
 #include "platform/window/clipboard_store.h"
+#include "platform/window/file_chooser.h"
+#include "platform/window/message_box.h"
 #include "server/storage_services.h"
 #include "platform/window/virtual_keys.h"
 #include "player/player.h"
@@ -189,6 +191,25 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     }
     return true;
   }
+  if (name == "dialog") {
+    event->kind = HeadlessEvent::kDialog;
+    if (w.size() < 2) {
+      *error = "dialog takes paths or cancel";
+      return false;
+    }
+    if (!(w.size() == 2 && w[1] == "cancel")) event->words.assign(w.begin() + 1, w.end());
+    return true;
+  }
+  if (name == "warning") {
+    event->kind = HeadlessEvent::kWarning;
+    if (!arguments(1)) return false;
+    if (w[1] != "ok" && w[1] != "settings") {
+      *error = "warning takes ok or settings";
+      return false;
+    }
+    event->x = w[1] == "settings" ? 1 : 0;
+    return true;
+  }
   if (name == "stuck") {
     event->kind = HeadlessEvent::kStuck;
     if (!arguments(1)) return false;
@@ -334,6 +355,12 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
       break;
     case HeadlessEvent::kFocus:
       player.SetWindowFocus(event.x != 0);
+      break;
+    case HeadlessEvent::kDialog:
+      QueueScriptedFileChoice(event.words);
+      break;
+    case HeadlessEvent::kWarning:
+      QueueScriptedButton(event.x);
       break;
     case HeadlessEvent::kFrames:
     case HeadlessEvent::kStuck:

@@ -1,7 +1,8 @@
 // Scripted input of the headless runner: a text file with one event per
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
-// focus on|off, settings ANSWER [N], stuck stop|continue, frames N), X and Y
+// focus on|off, settings ANSWER [N], stuck stop|continue, dialog PATH...|cancel,
+// warning ok|settings, frames N), X and Y
 // in stage pixels, applied in order between frames.
 #pragma once
 
@@ -26,10 +27,13 @@ struct HeadlessEvent {
     kSettings,   // the settings dialog's answer (in bytes), a limit in KB in x
     kStuck,      // the answer when a script runs too long from now on: stop (x = 1) or continue
     kFocus,      // the window gains (x 1) or loses (x 0) the keyboard focus
+    kDialog,     // the next file dialog's answer: the paths in words (none: cancelled)
+    kWarning,    // the next warning's answer: OK (x 0) or Settings (x 1)
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units
   std::string bytes;           // clipboard: its text
+  std::vector<std::string> words;  // dialog: the paths chosen
 };
 
 // Reads the script; false (with "vxm-run: FILE:LINE: message" on err) when

@@ -1,8 +1,12 @@
 #include "tools/headless/headless_player.h"
 
 #include <cstring>
+#include <string>
 
+#include "host/win/file_dialogs.h"
 #include "host/win/platform_info.h"
+#include "host/win/security_warning_dialog.h"
+#include "platform/system/url_opener.h"
 #include "player/capabilities.h"
 #include "player/movie/sprite.h"
 #include "render/pixels/pixel_surface.h"
@@ -87,6 +91,49 @@ void HeadlessPlayer::BlitToWindow(PixelSurface* surface, int x, int y, int width
   (void)y;
   (void)width;
   (void)height;
+}
+
+int HeadlessPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,
+                                     int32_t postLength, int method, int reserved) {
+  (void)target;
+  (void)method;
+  (void)reserved;
+  std::string full = url != nullptr ? url : "";
+  std::string variables;
+  for (int32_t i = 0; postData != nullptr && i < postLength && postData[i] != 0; ++i) variables.push_back(char(postData[i]));
+  if (!variables.empty()) full += "?" + variables;
+  if (!IsOpenableUrl(full)) {
+    std::fprintf(out_, "browser: refused\n");
+    return 0;
+  }
+  std::fprintf(out_, "browser: %s\n", full.c_str());
+  return 1;
+}
+
+bool HeadlessPlayer::ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
+  const bool chosen = RunFileDialog(*this, request, paths);
+  const FileChooserRequest& shown = LastFileChooserRequest();
+  static constexpr const char* kKinds[] = {"open", "save", "folder"};
+  std::fprintf(out_, "dialog: %s%s \"%s\"", kKinds[shown.kind], shown.multiple ? " multiple" : "",
+               shown.title.c_str());
+  if (!shown.folder.empty()) std::fprintf(out_, " folder=%s", shown.folder.c_str());
+  if (!shown.name.empty()) std::fprintf(out_, " name=%s", shown.name.c_str());
+  for (const FileChooserFilter& filter : shown.filters) {
+    std::fprintf(out_, " filter=\"%s|%s\"", filter.description.c_str(), filter.patterns.c_str());
+  }
+  std::fputc('\n', out_);
+  if (!chosen) std::fprintf(out_, "dialog: cancelled\n");
+  for (const std::string& path : *paths) std::fprintf(out_, "dialog: chose %s\n", path.c_str());
+  return chosen;
+}
+
+int HeadlessPlayer::RunPlatformDialog(uintptr_t moviePath, uintptr_t other, uintptr_t otherIsUrl) {
+  const char* movie = reinterpret_cast<const char*>(moviePath);
+  const char* party = reinterpret_cast<const char*>(other);
+  if (movie == nullptr || party == nullptr) return kWarningOk;
+  const int answer = RunSecurityWarning(movie, party, otherIsUrl != 0);
+  std::fprintf(out_, "warning: %s | %s: %s\n", movie, party, answer == kWarningSettings ? "settings" : "ok");
+  return answer;
 }
 
 }  // namespace vxm::tools

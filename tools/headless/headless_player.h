@@ -53,6 +53,17 @@ class HeadlessPlayer : public Player, public PlayerHost {
   // The window repaints at once.
   void InvalidateDeviceRect(const SRect& rect) override { RenderTo(&rect); }
 
+  // The desktop's dialogs as the window program shows them, answered from
+  // the scripted answers (dialog and warning events); each request and its
+  // answer are printed as "dialog:" and "warning:" lines.
+  bool ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) override;
+  int RunPlatformDialog(uintptr_t moviePath, uintptr_t other, uintptr_t otherIsUrl) override;
+
+  // A URL for the browser is printed as "browser: URL [?VARIABLES]" when the
+  // window program would hand it over; nothing is started.
+  int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method,
+                       int reserved) override;
+
   uint32_t frameTimerTick() const { return frameTimerTick_; }
 
  private:

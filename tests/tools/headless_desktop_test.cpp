@@ -1,0 +1,108 @@
+// What a person meets around a movie, played by vxm-run: links that open
+// the browser (and those that never reach it), the local-security warning
+// with its two answers, and the scripted answers of the file dialogs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/script_movie.h"
+
+namespace vxm::tools {
+namespace {
+
+// A one-frame movie of the frame script; with network, a local movie that
+// may reach the network (its attributes say so) instead of local files.
+// Movies of version 8 warn only where their author asked for it: the
+// warnings are played by version 7.
+Bytes DesktopMovie(const std::string& script, bool network) {
+  MovieBuilder movie(network ? 8 : 7);
+  if (network) movie.tags().Tag(69, Bytes{0x01, 0x00, 0x00, 0x00});
+  movie.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  movie.tags().FrameEnd();
+  return movie.Build();
+}
+
+// Plays the movie of the frame script with the event script (frames after it).
+RunResult PlayWithEvents(const std::string& script, const std::string& events, bool network) {
+  const std::string eventsPath = ScriptMoviePath("events.txt");
+  std::ofstream(eventsPath) << events;
+  RunResult r = PlayMovie(DesktopMovie(script, network), 2, {"--events", eventsPath});
+  std::remove(eventsPath.c_str());
+  return r;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(HeadlessDesktop, WindowLinksGoToTheBrowserAndScriptUrlsNever) {
+  const RunResult r = PlayWithEvents(R"script(
+    Push "http://example.com/page?a=1"
+    Push "_blank"
+    OpenUrlFromStack 0
+    Push "javascript:alert(1)"
+    Push "_blank"
+    OpenUrlFromStack 0
+    Push "mailto:someone@example.com"
+    Push "_self"
+    OpenUrlFromStack 0
+  )script", "frames 1\n", true);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(LinesStartingWith(r.out, "browser:"),
+            (std::vector<std::string>{"browser: http://example.com/page?a=1", "browser: mailto:someone@example.com"}))
+      << r.out;
+}
+
+TEST(HeadlessDesktop, ALocalMovieReachingTheNetworkShowsTheWarningOnce) {
+  // A movie that may read local files opens two links to the network.
+  const std::string script = R"(
+    Push "http://www.example.com/data.txt"
+    Push "_blank"
+    OpenUrlFromStack 0
+    Push "http://www.example.com/more.txt"
+    Push "_blank"
+    OpenUrlFromStack 0
+  )";
+  for (const char* answer : {"ok", "settings"}) {
+    const RunResult r = PlayWithEvents(script, std::string("warning ") + answer + "\nframes 2\n", false);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> warnings = LinesStartingWith(r.out, "warning: ");
+    ASSERT_EQ(warnings.size(), 1u) << r.out;
+    EXPECT_EQ(warnings[0].rfind("warning: " + ScriptMoviePath("movie.vxm") + " | www%2Eexample%2Ecom: ", 0), 0u)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find(std::string(": ") + answer), std::string::npos) << warnings[0];
+    // Settings opens the local-security settings page in the browser.
+    const std::vector<std::string> browser = LinesStartingWith(r.out, "browser:");
+    if (std::string(answer) == "ok") {
+      EXPECT_TRUE(browser.empty()) << r.out;
+    } else {
+      ASSERT_EQ(browser.size(), 1u) << r.out;
+      EXPECT_NE(browser[0].find("settmgr_locsecy"), std::string::npos) << browser[0];
+    }
+  }
+}
+
+TEST(HeadlessDesktop, EventScriptsAnswerDialogsAndRefuseMalformedLines) {
+  const std::string eventsPath = ScriptMoviePath("bad-events.txt");
+  for (const char* line : {"dialog", "warning maybe", "warning"}) {
+    std::ofstream(eventsPath) << line << "\n";
+    const RunResult r = PlayMovie(FrameScriptMovie(8, "Stop\n"), 1, {"--events", eventsPath});
+    EXPECT_EQ(r.code, 1) << line;
+    EXPECT_NE(r.err.find("bad-events.txt:1:"), std::string::npos) << r.err;
+  }
+  std::remove(eventsPath.c_str());
+}
+
+}  // namespace
+}  // namespace vxm::tools
