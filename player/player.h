@@ -392,6 +392,11 @@ class Player : private PlayerHeap, public PlayerCore {
   // Runs the pending actions when the running movie (else level 0's) is of
   // version 6 or later.
   void RunPendingActionsV6();
+  // Runs the queued actions now unless a script is running (a menu
+  // handler's work is done before the menu goes).
+  void RunPendingActions() {
+    if (scriptNesting == 0) RunActionQueues();
+  }
   // Sprites bound to the player for the target kinds of URL streams; null
   // without memory.
   Sprite* NewLoadTargetSprite();

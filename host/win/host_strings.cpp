@@ -15,6 +15,8 @@ constexpr HostStringEntry kHostStrings[] = {
     {105, "Vexil"},
     {106, "This movie cannot be played here."},
     {107, "Vexil"},
+    {kStringAboutTitle, "About Corvanta Vexil Player 8"},
+    {kStringAboutText, "Corvanta Vexil Player 8 (WIN 8,0,42,0), the standalone player."},
     {kStringChooseFile, "Select a file to upload from"},
     {kStringChooseFiles, "Select files to upload from"},
     {kStringSaveDownload, "Select location for download from"},

@@ -7,6 +7,8 @@ namespace vxm {
 enum HostStringId : int {
   kStringWindowTitle = 2,
   kStringChooseFile = 168,
+  kStringAboutTitle = 401,
+  kStringAboutText = 402,
   kStringChooseFiles = 169,
   kStringSaveDownload = 170,
   kStringWarningTitle = 9101,

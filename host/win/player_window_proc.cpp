@@ -3,12 +3,15 @@
 
 #include "core/memory/mem_alloc.h"
 #include "host/win/clipboard.h"
+#include "host/win/context_menus.h"
+#include "host/win/host_strings.h"
 #include "host/win/key_event.h"
 #include "host/win/palette_pool.h"
 #include "host/win/projector_app.h"
 #include "host/win/projector_player.h"
 #include "host/win/screen_surface.h"
 #include "player/loading/url_stream.h"
+#include "platform/window/message_box.h"
 #include "platform/window/virtual_keys.h"
 #include "player/display/display_list.h"
 #include "net/stream_registry.h"
@@ -36,19 +39,25 @@ class FloatModeGuard {
   int saved_;
 };
 
-// The special key of an edit command, 0 for other commands.
-uint32_t EditCommandKey(uint32_t command) {
-  switch (command) {
-    case kCommandDelete: return kKeyClear;
-    case kCommandCut: return kKeyCut;
-    case kCommandCopy: return kKeyCopy;
-    case kCommandPaste: return kKeyPaste;
-    case kCommandSelectAll: return kKeySelectAll;
-    default: return 0;
-  }
+}  // namespace
+
+void ProjectorPlayer::OnRightButtonDown(int32_t x, int32_t y) {
+  PopupMenu menu;
+  if (!BuildRightClickPopup(*this, x, y, &menu)) return;
+  rightClickX_ = int16_t(x);
+  rightClickY_ = int16_t(y);
+  if (window_ == nullptr) return;
+  const uint32_t chosen = window_->TrackPopupMenu(menu, x, y);
+  if (chosen == 0) return;
+  WindowMessage command;
+  command.code = WM_COMMAND;
+  command.wParam = chosen;
+  WindowProc(command);
 }
 
-}  // namespace
+void ProjectorPlayer::ShowAbout() {
+  ShowMessageBox(kMessageBoxWarning, HostString(kStringAboutTitle), HostString(kStringAboutText));
+}
 
 void ProjectorPlayer::OnPaint() {
   InvalidRect area;
@@ -138,13 +147,10 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       }
       return Forward(message);
     case WM_COMMAND:
-      // The edit commands of the accelerators reach the focused text field
-      // as special keys.
-      if (const uint32_t key = EditCommandKey(uint32_t(message.wParam & 0xFFFF)); key != 0) {
-        KeyEvent event = KeyEvent::Make(key, true);
-        event.keyDown = 1;
-        OnKeyChar(event, nullptr);
-      }
+      // The player's commands (the context menus, the frame menu's and the
+      // accelerators' same ids); the frame window gets the rest.
+      if (RunPlayerMenuCommand(*this, uint32_t(message.wParam & 0xFFFF), SPoint{rightClickX_, rightClickY_}, this))
+        return 0;
       return Forward(message);
     // Pointer input in client pixels; the window keeps the capture while the
     // button is held.
@@ -161,9 +167,7 @@ intptr_t ProjectorPlayer::WindowProc(const WindowMessage& message) {
       OnMouseUp(PointParamX(message.lParam), PointParamY(message.lParam));
       return 0;
     case WM_RBUTTONDOWN:
-      rightClickX_ = PointParamX(message.lParam);
-      rightClickY_ = PointParamY(message.lParam);
-      FocusTextFieldAt(rightClickX_, rightClickY_);
+      OnRightButtonDown(PointParamX(message.lParam), PointParamY(message.lParam));
       return 0;
     case WM_MOUSEWHEEL: {
       // The wheel's point is on the screen: the pointer's last client

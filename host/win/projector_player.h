@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/geometry.h"
+#include "host/win/context_menus.h"
 #include "host/win/frame_timer.h"
 #include "host/win/host_commands.h"
 #include "host/win/message_loop.h"
@@ -20,7 +21,7 @@ namespace vxm {
 
 class ProjectorApp;
 
-class ProjectorPlayer : public WinPlayer, public PlayerHost {
+class ProjectorPlayer : public WinPlayer, public PlayerHost, public MenuCommandHost {
  public:
   explicit ProjectorPlayer(PlatformGlobals* platform);
   // Detaches the window before the player empties itself.
@@ -71,6 +72,9 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
   void BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) override;
   void InvalidateDeviceRect(const SRect& rect) override { InvalidatePlayerRect(rect); }
 
+  // The About box of the player menu.
+  void ShowAbout() override;
+
   // The window rectangle that needs painting (player rectangle).
   void InvalidatePlayerRect(const SRect& rect);
 
@@ -90,6 +94,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost {
 
   intptr_t Forward(const WindowMessage& message);
   void OnPaint();
+  // A right click: the context menu at the point and its command.
+  void OnRightButtonDown(int32_t x, int32_t y);
   void OnFrameTick();
   // A stream worker's message (its record is freed here).
   void OnStreamMessage(const WindowMessage& message);

@@ -67,6 +67,10 @@ class HeadlessWindow final : public WindowBackend {
   bool HasCapture() const override { return capture_; }
   bool HasFocus() const override { return open_; }
   void SetKeyboardCodePage(uint32_t) override {}
+  uint32_t TrackPopupMenu(const PopupMenu& menu, int, int) override {
+    shownMenu_ = menu;
+    return 0;
+  }
   void PumpEvents(EventQueue*) override {}
   bool Present(const uint8_t* topRow, int rowStep, int x, int y, int width, int height) override {
     return open_ && CopyIntoFrame(&frame_, width_, height_, topRow, rowStep, x, y, width, height);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/window/sdl_event_translation.h"
+#include "platform/window/sdl_popup_menu.h"
 #include "platform/window/window_backend.h"
 
 namespace vxm {
@@ -115,6 +116,14 @@ class SdlWindow final : public WindowBackend {
   }
 
   void SetKeyboardCodePage(uint32_t codePage) override { translation_.keyboardCodePage = codePage; }
+
+  uint32_t TrackPopupMenu(const PopupMenu& menu, int x, int y) override {
+    shownMenu_ = menu;
+    if (window_ == nullptr) return 0;
+    const uint32_t chosen = RunSdlPopupMenu(window_, menu, x, y);
+    Redraw();  // the menu took the window's exposure events
+    return chosen;
+  }
 
   void PumpEvents(EventQueue* queue) override {
     if (window_ == nullptr) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system/event_queue.h"
+#include "platform/window/popup_menu.h"
 
 namespace vxm {
 
@@ -41,6 +42,16 @@ class WindowBackend : public EventPump {
   virtual bool HasFocus() const = 0;
   // Code page of the characters posted for text input (0: UTF-16 units).
   virtual void SetKeyboardCodePage(uint32_t codePage) = 0;
+  // Shows the menu at the client point and waits for the choice: the chosen
+  // item's id, 0 when it was dismissed. The headless window keeps the menu
+  // (shownMenu) and chooses nothing.
+  virtual uint32_t TrackPopupMenu(const PopupMenu& menu, int x, int y) = 0;
+  const PopupMenu& shownMenu() const { return shownMenu_; }
+
+ protected:
+  PopupMenu shownMenu_;
+
+ public:
 
   // Copies a rectangle of 32-bit 0x00RRGGBB pixels to the same place of the
   // client area. `topRow` is the rectangle's top row and `rowStep` the

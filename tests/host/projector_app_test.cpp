@@ -21,12 +21,14 @@
 #include "core/memory/mem_alloc.h"
 #include "host/win/appended_movie.h"
 #include "host/win/key_event.h"
+#include "host/win/menu_ids.h"
 #include "host/win/message_loop.h"
 #include "host/win/projector_app.h"
 #include "host/win/window_input.h"
 #include "platform/system/process_info.h"
 #include "player/movie/sprite.h"
 #include "player/input/text_field_input.h"
+#include "platform/window/clipboard_store.h"
 #include "platform/window/virtual_keys.h"
 #include "text/fields/edit_text.h"
 #include "tools/lib/text_tags.h"
@@ -418,10 +420,15 @@ TEST_F(WindowProcTest, EditCommandsCaretTicksAndTheRightButtonReachTheFocusedFie
   ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
   app_->RestartFrameTimer();
   Send(kMsgFrameTick, 1);
-  // A right-button press gives the field the focus.
+  // A right-button press over the field (the pointer came there first)
+  // gives it the focus and shows the edit menu.
+  ClipboardSetUtf8("on the clipboard");
+  Send(WM_MOUSEMOVE, 0, MakePointParam(5, 5));
   Send(WM_RBUTTONDOWN, 0, MakePointParam(5, 5));
   DisplayObject* focus = app_->input.textFocus;
   ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(DescribeMenu(app_->window()->shownMenu()),
+            "57635 Cut (grayed)\n57634 Copy (grayed)\n57637 Paste\n57632 Delete (grayed)\n-\n57642 Select All\n");
   EditText* text = EditTextOf(focus);
   ASSERT_NE(text, nullptr);
   for (char c : std::string("abc")) Send(WM_CHAR, uintptr_t(c));
@@ -444,6 +451,29 @@ TEST_F(WindowProcTest, EditCommandsCaretTicksAndTheRightButtonReachTheFocusedFie
   EXPECT_EQ(text->caretVisible, blink ^ 1u);
   Send(kMsgFrameTick, 3);
   EXPECT_EQ(app_->caretBlink, blink);
+}
+
+TEST_F(WindowProcTest, TheRightButtonShowsThePlayerMenuAndItsCommandsRun) {
+  Start(8);
+  app_->RestartFrameTimer();
+  Send(kMsgFrameTick, 1);
+  Send(WM_RBUTTONDOWN, 0, MakePointParam(120, 30));
+  const PopupMenu& shown = app_->window()->shownMenu();
+  ASSERT_NE(shown.Find(kMenuIdZoomIn), nullptr);
+  EXPECT_TRUE(shown.Find(kMenuIdZoomOut)->grayed) << "nothing to zoom out of";
+  EXPECT_TRUE(shown.Find(kMenuIdQualityHigh)->checked);
+  Send(WM_COMMAND, kMenuIdQualityLow);
+  EXPECT_EQ(app_->quality, 0);
+  EXPECT_TRUE(app_->zoomRect.IsEmpty());
+  Send(WM_COMMAND, kMenuIdZoomIn);
+  ASSERT_FALSE(app_->zoomRect.IsEmpty());
+  // Zoomed about the clicked point, right of the centre.
+  EXPECT_GT((app_->zoomRect.xmin + app_->zoomRect.xmax) / 2, 80 * 20);
+  Send(WM_RBUTTONDOWN, 0, MakePointParam(120, 30));
+  EXPECT_FALSE(app_->window()->shownMenu().Find(kMenuIdZoomOut)->grayed);
+  EXPECT_TRUE(app_->window()->shownMenu().Find(kMenuIdQualityLow)->checked);
+  Send(WM_COMMAND, kMenuIdShowAll);
+  EXPECT_TRUE(app_->zoomRect.IsEmpty());
 }
 
 // The composition message as the platform posts it: the string travels in

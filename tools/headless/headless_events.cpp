@@ -200,6 +200,15 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     if (!(w.size() == 2 && w[1] == "cancel")) event->words.assign(w.begin() + 1, w.end());
     return true;
   }
+  if (name == "menu") {
+    event->kind = HeadlessEvent::kMenu;
+    if (!arguments(1)) return false;
+    if (!Number(w[1], 1, 65535, &event->x)) {
+      *error = "bad menu command: " + w[1];
+      return false;
+    }
+    return true;
+  }
   if (name == "warning") {
     event->kind = HeadlessEvent::kWarning;
     if (!arguments(1)) return false;
@@ -322,7 +331,10 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
       break;
     }
     case HeadlessEvent::kRightDown:
-      player.FocusTextFieldAt(at.x, at.y);
+      player.RightClick();
+      break;
+    case HeadlessEvent::kMenu:
+      player.RunMenuCommand(uint32_t(event.x));
       break;
     case HeadlessEvent::kHold:
     case HeadlessEvent::kRelease: {

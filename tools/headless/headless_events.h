@@ -2,7 +2,7 @@
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
 // focus on|off, settings ANSWER [N], stuck stop|continue, dialog PATH...|cancel,
-// warning ok|settings, frames N), X and Y
+// warning ok|settings, menu ID, frames N), X and Y
 // in stage pixels, applied in order between frames.
 #pragma once
 
@@ -29,6 +29,7 @@ struct HeadlessEvent {
     kFocus,      // the window gains (x 1) or loses (x 0) the keyboard focus
     kDialog,     // the next file dialog's answer: the paths in words (none: cancelled)
     kWarning,    // the next warning's answer: OK (x 0) or Settings (x 1)
+    kMenu,       // a menu command id (x) as if chosen
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units

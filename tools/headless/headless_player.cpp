@@ -4,6 +4,8 @@
 #include <string>
 
 #include "host/win/file_dialogs.h"
+#include "host/win/menu_captions.h"
+#include "host/win/menu_ids.h"
 #include "host/win/platform_info.h"
 #include "host/win/security_warning_dialog.h"
 #include "platform/system/url_opener.h"
@@ -91,6 +93,35 @@ void HeadlessPlayer::BlitToWindow(PixelSurface* surface, int x, int y, int width
   (void)y;
   (void)width;
   (void)height;
+}
+
+void HeadlessPlayer::RightClick() {
+  const SPoint at = input.pointer;
+  PopupMenu menu;
+  if (!BuildRightClickPopup(*this, at.x, at.y, &menu)) {
+    std::fprintf(out_, "menu: none\n");
+    return;
+  }
+  rightClick_ = at;
+  std::fprintf(out_, "menu:\n%s", DescribeMenu(menu).c_str());
+}
+
+void HeadlessPlayer::RunMenuCommand(uint32_t id) {
+  std::fprintf(out_, "menu: %u\n", id);
+  if (RunPlayerMenuCommand(*this, id, rightClick_, this)) return;
+  const bool passedOn = (id >= kMenuIdFirstCustom && id <= kMenuIdLastCustom) ||
+                        (id >= kMenuIdDelete && id <= kMenuIdCopyLink);
+  if (id == kMenuIdExit) {
+    quit_ = true;
+    return;
+  }
+  if (!passedOn) std::fprintf(out_, "menu: %u unknown\n", id);
+}
+
+void HeadlessPlayer::ShowAbout() { std::fprintf(out_, "dialog: about\n"); }
+
+bool HeadlessPlayer::IsBuiltInMenuCaption(const char* caption) {
+  return MenuHasCaption(*this, caption, kEditMenuCaptions) || MenuHasCaption(*this, caption, kPlayerMenuCaptions);
 }
 
 int HeadlessPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/base/geometry.h"
+#include "host/win/context_menus.h"
 #include "player/player.h"
 
 namespace vxm::tools {
 
-class HeadlessPlayer : public Player, public PlayerHost {
+class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost {
  public:
   HeadlessPlayer(PlayerGlobals* globals, std::FILE* out);
 
@@ -64,6 +66,15 @@ class HeadlessPlayer : public Player, public PlayerHost {
   int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method,
                        int reserved) override;
 
+  // A right click at the pointer: the context menu is built as the window
+  // program shows it and printed ("menu:" and one line an item).
+  void RightClick();
+  // A menu command as if chosen (context, frame or accelerator id); printed
+  // as "menu: ID" first, "menu: ID unknown" when nothing runs it.
+  void RunMenuCommand(uint32_t id);
+  void ShowAbout() override;
+  bool IsBuiltInMenuCaption(const char* caption) override;
+
   uint32_t frameTimerTick() const { return frameTimerTick_; }
 
  private:
@@ -74,6 +85,7 @@ class HeadlessPlayer : public Player, public PlayerHost {
   bool quit_ = false;
   bool stopStuckScripts_ = true;
   bool focused_ = true;
+  SPoint rightClick_{0, 0};
 };
 
 }  // namespace vxm::tools

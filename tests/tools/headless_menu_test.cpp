@@ -1,0 +1,224 @@
+// The right-click menus and the menu commands played through vxm-run: the
+// player menu as each movie state shows it, the commands of every id and
+// the states they leave, the movie's custom items with their handlers and
+// the captions they may not take.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/script_movie.h"
+
+namespace vxm::tools {
+namespace {
+
+// Frame 1 defines the root's menu: custom items "Hello" (enabled), "Zoom
+// In" (a player caption), "Quiet" (separator before, disabled), "Vexil
+// Player fan" (a name of the player) and "Third" (separator before), each
+// tracing its caption and what it was given; frame 2 traces the quality
+// and the frame number each time it plays.
+constexpr const char kMenuScript[] = R"script(
+  Push "menu"
+  Push "builtInItems"
+  Push 0
+  MakeObject
+  Push "customItems"
+  Push "caption", "Third", "separatorBefore", true, "enabled", true, "onSelect"
+  function (clip, item)
+    Push "chose "
+    Push "item"
+    ReadVariable
+    Push "caption"
+    ReadMember
+    Add
+    Trace
+  end
+  Push 4
+  MakeObject
+  Push "caption", "Vexil Player fan", "enabled", true, "onSelect"
+  function ()
+  end
+  Push 3
+  MakeObject
+  Push "caption", "Quiet", "separatorBefore", true, "onSelect"
+  function ()
+    Push "quiet chosen"
+    Trace
+  end
+  Push 3
+  MakeObject
+  Push "caption", "Zoom In", "enabled", true, "onSelect"
+  function ()
+  end
+  Push 3
+  MakeObject
+  Push "caption", "Hello", "enabled", true, "onSelect"
+  function (clip, item)
+    Push "chose "
+    Push "item"
+    ReadVariable
+    Push "caption"
+    ReadMember
+    Add
+    Push " on "
+    Add
+    Push "clip"
+    ReadVariable
+    Add
+    Trace
+  end
+  Push 3
+  MakeObject
+  Push 5
+  MakeArray
+  Push 2
+  MakeObject
+  WriteVariable
+)script";
+
+constexpr const char kFrameTwoScript[] = R"script(
+  Push "frame 2 quality "
+  Push "_quality"
+  ReadVariable
+  Add
+  Trace
+)script";
+
+Bytes MenuMovie(int frames, bool customItems) {
+  MovieBuilder movie(8);
+  movie.FrameRect({0, 400 * 20, 0, 300 * 20, -1});
+  if (customItems) movie.tags().Tag(EncodeFrameActions(AssembleScript(kMenuScript)));
+  movie.tags().FrameEnd();
+  if (frames > 1) movie.tags().Tag(EncodeFrameActions(AssembleScript(kFrameTwoScript)));
+  for (int i = 1; i < frames; ++i) movie.tags().FrameEnd();
+  return movie.Build();
+}
+
+RunResult PlayMenuEvents(const Bytes& movie, const std::string& events) {
+  const std::string eventsPath = ScriptMoviePath("menu-events.txt");
+  std::ofstream(eventsPath) << events;
+  RunResult r = PlayMovie(movie, 0, {"--events", eventsPath});
+  std::remove(eventsPath.c_str());
+  return r;
+}
+
+// The printed menus of a run, each its item lines.
+std::vector<std::string> Menus(const std::string& out) {
+  std::vector<std::string> menus;
+  bool inMenu = false;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line == "menu:") {
+      menus.emplace_back();
+      inMenu = true;
+      continue;
+    }
+    if (line.rfind("menu:", 0) == 0 || line.rfind("trace:", 0) == 0 || line.rfind("dialog:", 0) == 0) inMenu = false;
+    if (inMenu) menus.back() += line + "\n";
+  }
+  return menus;
+}
+
+constexpr const char kFullMenu[] =
+    "20042 Zoom In\n20030 Zoom Out (grayed)\n20046 100%\n20034 Show All (checked)\n-\n"
+    "Quality >\n  20037 High (checked)\n  20036 Medium\n  20035 Low\n-\n"
+    "20039 Play (checked)\n20043 Loop (checked)\n-\n20025 Rewind (grayed)\n20040 Forward\n20041 Back (grayed)\n-\n"
+    "20058 Settings...\n-\n20054 Print\n-\n20044 About Corvanta Vexil Player 8...\n";
+
+TEST(HeadlessMenu, ThePlayerMenuShowsWhatTheMovieAllows) {
+  struct Case {
+    const char* what;
+    int frames;
+    const char* menu;
+  };
+  const Case cases[] = {
+      {"three frames, at the first", 3, kFullMenu},
+      {"one frame: no playback", 1,
+       "20042 Zoom In\n20030 Zoom Out (grayed)\n20046 100%\n20034 Show All (checked)\n-\n"
+       "Quality >\n  20037 High (checked)\n  20036 Medium\n  20035 Low\n-\n"
+       "20058 Settings...\n-\n20054 Print\n-\n20044 About Corvanta Vexil Player 8...\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = PlayMenuEvents(MenuMovie(c.frames, false), "rightdown\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> menus = Menus(r.out);
+    ASSERT_EQ(menus.size(), 1u) << r.out;
+    EXPECT_EQ(menus[0], c.menu) << c.what;
+  }
+}
+
+// One command after the movie's first frame, then the menu again.
+TEST(HeadlessMenu, EachCommandLeavesTheStatesItShould) {
+  struct Case {
+    const char* events;
+    std::vector<std::string> lines;  // lines of the menu afterwards
+  };
+  const Case cases[] = {
+      {"menu 20035", {"  20037 High", "  20035 Low (checked)"}},
+      {"menu 20036", {"  20036 Medium (checked)", "  20035 Low"}},
+      {"menu 20035\nmenu 20037", {"  20037 High (checked)"}},
+      {"menu 20039", {"20039 Play"}},
+      {"menu 20039\nmenu 20039", {"20039 Play (checked)"}},
+      {"menu 20043", {"20043 Loop"}},
+      {"menu 20040", {"20025 Rewind", "20041 Back"}},
+      {"menu 20040\nmenu 20040", {"20040 Forward (grayed)"}},
+      {"menu 20040\nmenu 20041", {"20025 Rewind (grayed)", "20041 Back (grayed)"}},
+      {"menu 20040\nmenu 20025", {"20025 Rewind (grayed)"}},
+      {"menu 20042", {"20030 Zoom Out", "20034 Show All"}},
+      {"menu 20033", {"20030 Zoom Out", "20034 Show All"}},
+      {"menu 20042\nmenu 20030", {"20030 Zoom Out (grayed)", "20034 Show All (checked)"}},
+      {"menu 20042\nmenu 20034", {"20030 Zoom Out (grayed)", "20034 Show All (checked)"}},
+      {"menu 20046", {"20046 100% (checked)", "20034 Show All"}},
+      {"menu 20046\nmenu 20034", {"20046 100%", "20034 Show All (checked)"}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = PlayMenuEvents(MenuMovie(3, false), std::string("move 100 80\n") + c.events + "\nrightdown\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> menus = Menus(r.out);
+    ASSERT_EQ(menus.size(), 1u) << c.events << "\n" << r.out;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(menus[0].find("\n" + line + "\n"), std::string::npos) << c.events << ": " << line << "\n" << menus[0];
+    }
+  }
+}
+
+TEST(HeadlessMenu, PlayStopsTheMovieAndPlayAgainGoesOn) {
+  // Frame 2 traces each time the loop reaches it.
+  const RunResult stopped = PlayMenuEvents(MenuMovie(3, false), "menu 20039\nframes 6\n");
+  EXPECT_EQ(TracesOf(stopped), "");
+  const RunResult playing = PlayMenuEvents(MenuMovie(3, false), "frames 6\n");
+  EXPECT_EQ(TracesOf(playing), "frame 2 quality HIGH\nframe 2 quality HIGH\n");
+  const RunResult lowered = PlayMenuEvents(MenuMovie(3, false), "menu 20035\nframes 2\n");
+  EXPECT_EQ(TracesOf(lowered), "frame 2 quality LOW\n");
+}
+
+TEST(HeadlessMenu, OtherCommandsAboutExitAndUnknownIds) {
+  const RunResult r = PlayMenuEvents(MenuMovie(3, false), "menu 20044\nmenu 12345\nmenu 20007\nmenu 20035\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "menu: 20044\ndialog: about\nmenu: 12345\nmenu: 12345 unknown\nmenu: 20007\n")
+      << "nothing runs after Exit";
+}
+
+TEST(HeadlessMenu, CustomItemsComeFirstAndRunTheirHandlers) {
+  const RunResult r = PlayMenuEvents(MenuMovie(1, true),
+                                     "frames 1\nmove 100 80\nrightdown\nmenu 20059\nmenu 20062\nrightdown\nmenu 20062\n"
+                                     "rightdown\nmenu 20061\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> menus = Menus(r.out);
+  ASSERT_EQ(menus.size(), 3u) << r.out;
+  // The player's captions and names are refused; the separator before the
+  // second item takes a position, so the third is 20062.
+  EXPECT_EQ(menus[0].substr(0, menus[0].find("20042")), "20059 Hello\n-\n20060 Quiet (grayed)\n-\n20062 Third\n-\n");
+  EXPECT_EQ(menus[0].find("Zoom In"), menus[0].rfind("Zoom In")) << "only the player's own";
+  EXPECT_EQ(menus[0].find("fan"), std::string::npos);
+  // A choice is made once: the items go with the menu; 20061 is the separator.
+  EXPECT_EQ(TracesOf(r), "chose Hello on _level0\nchose Third\n");
+}
+
+}  // namespace
+}  // namespace vxm::tools
