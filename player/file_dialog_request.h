@@ -14,6 +14,7 @@ enum FileDialogMode : int {
   kFileDialogBrowse = 2,  // a file reference browses for one or several files
   kFileDialogSave = 3,    // a file reference chooses where to save a download
   kFileDialogFolder = 4,  // the folder browser
+  kFileDialogProjector = 5,  // where the player writes a projector (the File menu)
 };
 
 // A script's file type: a description, its extension list ("*.jpg;*.png")

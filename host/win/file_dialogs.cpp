@@ -90,6 +90,12 @@ bool PrepareFileDialog(Player& player, TextMeasurer& measurer, const FileDialogR
       out->kind = kChooseFolder;
       out->title = Text(kStringChooseFolder);
       return true;
+    case kFileDialogProjector:
+      out->kind = kChooseSaveFile;
+      out->confirmOverwrite = true;
+      out->title = Text(kStringSaveProjector);
+      out->filters = {ResourceFilter(kStringAllFiles, "*")};
+      return true;
     case kFileDialogBrowse:
       out->kind = kChooseOpenFile;
       out->multiple = request.multiple;

@@ -29,6 +29,7 @@ constexpr HostStringEntry kHostStrings[] = {
     {kStringMovieFiles, "Movies"},
     {kStringProgramFiles, "Programs"},
     {kStringAllFiles, "All files"},
+    {kStringSaveProjector, "Save the projector as"},
     {kStringChooseFolder, "Choose a folder"},
 };
 

@@ -18,6 +18,7 @@ enum HostStringId : int {
   kStringMovieFiles = 9106,
   kStringProgramFiles = 9107,
   kStringAllFiles = 9108,
+  kStringSaveProjector = 9109,
   kStringChooseFolder = 9110,
 };
 

@@ -6,6 +6,8 @@
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "host/win/message_loop.h"
+#include "host/win/recent_movies.h"
+#include "platform/window/virtual_keys.h"
 #include "player/movie/sprite.h"
 
 namespace vxm {
@@ -91,23 +93,16 @@ intptr_t ProjectorApp::FrameWindowProc(const WindowMessage& message) {
       events_.PostQuitMessage(0);
       return 0;
     case WM_COMMAND:
-      switch (message.wParam & 0xFFFF) {
-        case kCommandExit:
-          DestroyPlayerWindow();
-          return 0;
-        case kCommandFullScreen:
-          SetFullScreen(!fullScreen_);
-          return 0;
-        case kCommandLeaveFullScreen:
-          SetFullScreen(false);
-          return 0;
-        case kCommandClose:
-          // The appended movie is the program: closing it quits.
-          if (embedded_) DestroyPlayerWindow();
-          return 0;
-        default:
-          return 0;
-      }
+      RunFrameCommand(*this, uint32_t(message.wParam & 0xFFFF));
+      return 0;
+    case WM_DROPFILES:
+      // The first dropped file, unless the program carries its movie.
+      if (message.data != nullptr && !embedded_) OpenMovieForUser(*this, static_cast<const char*>(message.data));
+      return 0;
+    case WM_KEYDOWN:
+      // F10 opens the File menu (the window has no menu bar of its own).
+      if (message.wParam == VK_F10 && !trapAllKeys_ && menuShown_) ShowFileMenu();
+      return 0;
     default:
       return 0;
   }
@@ -129,7 +124,44 @@ void ProjectorApp::SetFullScreen(bool on) {
     fullScreen_ = on;
     return;
   }
-  if (frameWindow_->SetFullScreen(on)) fullScreen_ = on;
+  if (on) {
+    frameWindow_->GetClientSize(&savedClientWidth_, &savedClientHeight_);
+    if (frameWindow_->SetFullScreen(true)) fullScreen_ = true;
+    return;
+  }
+  if (!frameWindow_->SetFullScreen(false)) return;
+  fullScreen_ = false;
+  if (refit_) {
+    refit_ = false;
+    ProjectorPlayer::ResizeWindowToMovie(savedClientWidth_, savedClientHeight_);
+  }
+}
+
+void ProjectorApp::ResizeWindowToMovie(int width, int height) {
+  if (!fullScreen_) {
+    ProjectorPlayer::ResizeWindowToMovie(width, height);
+    return;
+  }
+  // Applied when full screen ends.
+  if (width <= 0 || height <= 0) return;
+  savedClientWidth_ = width;
+  savedClientHeight_ = height;
+  refit_ = true;
+}
+
+KeyStore* ProjectorApp::keyStore() {
+  if (keyStore_ == nullptr) keyStore_ = std::make_unique<KeyStore>(KeyStore::DefaultPath());
+  return keyStore_.get();
+}
+
+void ProjectorApp::ShowFileMenu() {
+  if (!windowOpen()) return;
+  const uint32_t chosen = frameWindow_->TrackPopupMenu(FileMenu(*this), 0, 0);
+  if (chosen == 0) return;
+  WindowMessage command;
+  command.code = WM_COMMAND;
+  command.wParam = chosen;
+  WindowProc(command);
 }
 
 void ProjectorApp::ShowMenuBar(bool show) {
@@ -152,8 +184,12 @@ bool ProjectorApp::CreateMainWindow(int argc, const char* const* argv, const cha
   events_.SetPump(frameWindow_.get());
   AttachWindow(frameWindow_.get(), &events_, &ProjectorApp::FrameProc, this);
 
+  if (programPath != nullptr) programPath_ = programPath;
   StartupMovie movie;
-  if (ChooseStartupMovie(argc, argv, programPath, &movie)) StartMovie(movie, programPath);
+  if (ChooseStartupMovie(argc, argv, programPath, &movie) && StartMovie(movie, programPath) &&
+      movie.kind == kStartupCommandLine && movie.path != nullptr) {
+    RecentMovies(keyStore()).Add(movie.path);
+  }
   ReleaseStartupMovie(&movie);
   frameWindow_->Show(true);
   return true;

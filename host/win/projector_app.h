@@ -6,15 +6,18 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "host/win/frame_menu.h"
 #include "host/win/projector_player.h"
 #include "host/win/startup_movie.h"
 #include "platform/system/event_queue.h"
+#include "platform/system/key_store.h"
 #include "platform/window/window_backend.h"
 
 namespace vxm {
 
-class ProjectorApp : public ProjectorPlayer {
+class ProjectorApp : public ProjectorPlayer, public FrameMenuHost {
  public:
   explicit ProjectorApp(PlatformGlobals* platform);
   ~ProjectorApp() override;
@@ -31,9 +34,24 @@ class ProjectorApp : public ProjectorPlayer {
   intptr_t FrameWindowProc(const WindowMessage& message);
   static intptr_t FrameProc(const WindowMessage& message, void* context);
 
+  // Full screen covers the screen; the window's size comes back when it
+  // ends, then the size asked for meanwhile (ResizeWindowToMovie) applies.
   void SetFullScreen(bool on) override;
   void ShowMenuBar(bool show) override;
   bool fullScreen() const override { return fullScreen_; }
+  void ResizeWindowToMovie(int width, int height) override;
+
+  // The File menu's host (host/win/frame_menu.h).
+  Player& framePlayer() override { return *this; }
+  bool embedded() const override { return embedded_; }
+  void Exit() override { DestroyPlayerWindow(); }
+  void ShowAbout() override { ProjectorPlayer::ShowAbout(); }
+  const char* programPath() const override { return programPath_.empty() ? nullptr : programPath_.c_str(); }
+  KeyStore* keyStore() override;
+  // Test hook: the store of the recent movies.
+  void UseKeyStore(std::unique_ptr<KeyStore> store) { keyStore_ = std::move(store); }
+  // Shows the File menu at the window's top-left corner and runs its choice.
+  void ShowFileMenu();
   bool trapAllKeys() const override { return trapAllKeys_; }
   void SetTrapAllKeys(bool on) override { trapAllKeys_ = on; }
   const bool* trapAllKeysFlag() const { return &trapAllKeys_; }
@@ -46,7 +64,6 @@ class ProjectorApp : public ProjectorPlayer {
   // Returns the standard palette to the pool (shutdown).
   void ReleasePalette();
 
-  bool embedded() const { return embedded_; }
   EventQueue& events() { return events_; }
   bool windowOpen() const { return frameWindow_ != nullptr && frameWindow_->IsOpen(); }
   // Test hook: the window to use instead of the one CreateWindowBackend picks.
@@ -67,6 +84,11 @@ class ProjectorApp : public ProjectorPlayer {
   bool fullScreen_ = false;
   bool trapAllKeys_ = false;
   bool menuShown_ = true;
+  // The client size before full screen, and whether it changes on the way back.
+  int savedClientWidth_ = 0, savedClientHeight_ = 0;
+  bool refit_ = false;
+  std::string programPath_;
+  std::unique_ptr<KeyStore> keyStore_;
   bool destroyed_ = false;
   bool paletteReady_ = false;
   PooledPalette* standardPalette_ = nullptr;

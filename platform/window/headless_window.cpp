@@ -60,7 +60,21 @@ class HeadlessWindow final : public WindowBackend {
   void SetClientSize(int width, int height) override {
     if (open_ && width >= 0 && height >= 0) Resize(width, height);
   }
-  bool SetFullScreen(bool) override { return open_; }
+  // Full screen covers a virtual screen of 1024 x 768; the size before
+  // comes back when it ends.
+  bool SetFullScreen(bool on) override {
+    if (!open_) return false;
+    if (on == fullScreen_) return true;
+    if (on) {
+      savedWidth_ = width_;
+      savedHeight_ = height_;
+      Resize(kScreenWidth, kScreenHeight);
+    } else {
+      Resize(savedWidth_, savedHeight_);
+    }
+    fullScreen_ = on;
+    return true;
+  }
   void SetCursorKind(int kind) override { cursor_ = kind; }
   int GetCursorKind() const override { return cursor_; }
   void SetCapture(bool capture) override { capture_ = capture; }
@@ -93,6 +107,9 @@ class HeadlessWindow final : public WindowBackend {
   bool open_ = false;
   bool capture_ = false;
   int cursor_ = kCursorArrow;
+  static constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+  bool fullScreen_ = false;
+  int savedWidth_ = 0, savedHeight_ = 0;
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> frame_;
 };

@@ -207,6 +207,9 @@ void Sprite::Unload() {
     stream = nullptr;
     buffer = nullptr;
   }
+  // The pools were read from the movie that goes: the next movie's blocks
+  // may lie at the same places.
+  GcStore(static_cast<TimelineThread*>(this), &constantPoolCache, static_cast<NameMap*>(nullptr));
   Reset();
   flags &= ~kTlEndReached;
   headerRead = false;

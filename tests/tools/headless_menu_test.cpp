@@ -4,6 +4,7 @@
 // the captions they may not take.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -218,6 +219,48 @@ TEST(HeadlessMenu, CustomItemsComeFirstAndRunTheirHandlers) {
   EXPECT_EQ(menus[0].find("fan"), std::string::npos);
   // A choice is made once: the items go with the menu; 20061 is the separator.
   EXPECT_EQ(TracesOf(r), "chose Hello on _level0\nchose Third\n");
+}
+
+// A movie whose first frame traces its name.
+Bytes NamedMovie(const std::string& name) {
+  MovieBuilder movie(8);
+  movie.tags().Tag(EncodeFrameActions(AssembleScript("Push \"playing " + name + "\"\nTrace\n")));
+  movie.tags().FrameEnd();
+  return movie.Build();
+}
+
+TEST(HeadlessMenu, TheFileMenuOpensDropsAndRemembersMovies) {
+  char config[] = "/tmp/vxm_filemenu_XXXXXX";
+  ASSERT_NE(mkdtemp(config), nullptr);
+  const char* saved = getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = saved != nullptr ? saved : "";
+  setenv("XDG_CONFIG_HOME", config, 1);
+  const std::string one = WriteScriptMovie("one.vxm", NamedMovie("one"));
+  const std::string two = WriteScriptMovie("two.vxm", NamedMovie("two"));
+  const RunResult r = PlayMenuEvents(NamedMovie("first"), "frames 1\ndialog " + two +
+                                                              "\nmenu 20002\nframes 1\ndrop " + one +
+                                                              "\nframes 1\nfilemenu\nmenu 20093\nframes 1\n"
+                                                              "menu 20048\nmenu 20050\nmenu 20051\nfilemenu\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(TracesOf(r), "playing first\nplaying two\nplaying one\nplaying two\n") << r.out;
+  const std::vector<std::string> menus = Menus(r.out);
+  ASSERT_EQ(menus.size(), 2u) << r.out;
+  EXPECT_EQ(menus[0], "20002 Open...\n20051 Close\n-\n20047 Create Projector...\n-\n20048 Full Screen\n-\n"
+                      "20092 1 " + one + "\n20093 2 " + two + "\n-\n20017 About...\n20007 Exit\n");
+  // After Close nothing is loaded: Close and Create Projector are grayed.
+  EXPECT_NE(menus[1].find("20051 Close (grayed)\n"), std::string::npos) << menus[1];
+  EXPECT_NE(menus[1].find("20047 Create Projector... (grayed)\n"), std::string::npos) << menus[1];
+  EXPECT_NE(menus[1].find("20092 1 " + two + "\n20093 2 " + one + "\n"), std::string::npos) << menus[1];
+  EXPECT_NE(r.out.find("window: full screen on\nmenu: 20050\nwindow: full screen off\n"), std::string::npos);
+  EXPECT_NE(r.out.find("dialog: open \"Open a movie\""), std::string::npos) << r.out;
+  if (saved != nullptr) {
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  std::remove(one.c_str());
+  std::remove(two.c_str());
+  std::system(("rm -rf '" + std::string(config) + "'").c_str());
 }
 
 }  // namespace

@@ -200,6 +200,19 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     if (!(w.size() == 2 && w[1] == "cancel")) event->words.assign(w.begin() + 1, w.end());
     return true;
   }
+  if (name == "filemenu") {
+    event->kind = HeadlessEvent::kFileMenu;
+    return arguments(0);
+  }
+  if (name == "drop") {
+    event->kind = HeadlessEvent::kDrop;
+    event->bytes = RestOfLine(line, name);
+    if (event->bytes.empty()) {
+      *error = "drop takes a path";
+      return false;
+    }
+    return true;
+  }
   if (name == "menu") {
     event->kind = HeadlessEvent::kMenu;
     if (!arguments(1)) return false;
@@ -335,6 +348,12 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
       break;
     case HeadlessEvent::kMenu:
       player.RunMenuCommand(uint32_t(event.x));
+      break;
+    case HeadlessEvent::kFileMenu:
+      player.PrintFileMenu();
+      break;
+    case HeadlessEvent::kDrop:
+      player.DropFile(event.bytes);
       break;
     case HeadlessEvent::kHold:
     case HeadlessEvent::kRelease: {

@@ -2,7 +2,7 @@
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
 // focus on|off, settings ANSWER [N], stuck stop|continue, dialog PATH...|cancel,
-// warning ok|settings, menu ID, frames N), X and Y
+// warning ok|settings, menu ID, filemenu, drop PATH, frames N), X and Y
 // in stage pixels, applied in order between frames.
 #pragma once
 
@@ -30,6 +30,8 @@ struct HeadlessEvent {
     kDialog,     // the next file dialog's answer: the paths in words (none: cancelled)
     kWarning,    // the next warning's answer: OK (x 0) or Settings (x 1)
     kMenu,       // a menu command id (x) as if chosen
+    kFileMenu,   // the File menu is printed
+    kDrop,       // a file dropped on the window (its path in bytes)
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units

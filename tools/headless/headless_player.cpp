@@ -1,5 +1,7 @@
 #include "tools/headless/headless_player.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -111,11 +113,32 @@ void HeadlessPlayer::RunMenuCommand(uint32_t id) {
   if (RunPlayerMenuCommand(*this, id, rightClick_, this)) return;
   const bool passedOn = (id >= kMenuIdFirstCustom && id <= kMenuIdLastCustom) ||
                         (id >= kMenuIdDelete && id <= kMenuIdCopyLink);
-  if (id == kMenuIdExit) {
-    quit_ = true;
-    return;
+  if (!RunFrameCommand(*this, id) && !passedOn) std::fprintf(out_, "menu: %u unknown\n", id);
+}
+
+void HeadlessPlayer::PrintFileMenu() { std::fprintf(out_, "menu:\n%s", DescribeMenu(FileMenu(*this)).c_str()); }
+
+void HeadlessPlayer::DropFile(const std::string& path) {
+  std::fprintf(out_, "drop: %s%s\n", path.c_str(), OpenMovieForUser(*this, path) ? "" : " (not opened)");
+}
+
+void HeadlessPlayer::SetFullScreen(bool on) {
+  fullScreen_ = on;
+  std::fprintf(out_, "window: full screen %s\n", on ? "on" : "off");
+}
+
+const char* HeadlessPlayer::programPath() const {
+  if (programPath_.empty()) {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) programPath_.assign(path, size_t(n));
   }
-  if (!passedOn) std::fprintf(out_, "menu: %u unknown\n", id);
+  return programPath_.empty() ? nullptr : programPath_.c_str();
+}
+
+KeyStore* HeadlessPlayer::keyStore() {
+  if (keyStore_ == nullptr) keyStore_ = std::make_unique<KeyStore>(KeyStore::DefaultPath());
+  return keyStore_.get();
 }
 
 void HeadlessPlayer::ShowAbout() { std::fprintf(out_, "dialog: about\n"); }

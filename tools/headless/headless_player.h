@@ -5,14 +5,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "core/base/geometry.h"
 #include "host/win/context_menus.h"
+#include "host/win/frame_menu.h"
+#include "platform/system/key_store.h"
 #include "player/player.h"
 
 namespace vxm::tools {
 
-class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost {
+class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost, public FrameMenuHost {
  public:
   HeadlessPlayer(PlayerGlobals* globals, std::FILE* out);
 
@@ -74,6 +78,21 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost 
   void RunMenuCommand(uint32_t id);
   void ShowAbout() override;
   bool IsBuiltInMenuCaption(const char* caption) override;
+  // The File menu printed as rightdown prints the context menu, and a file
+  // dropped on the window.
+  void PrintFileMenu();
+  void DropFile(const std::string& path);
+
+  // The File menu's host: full screen is a flag printed as "window: full
+  // screen on|off"; the recent movies live in the user's key store; a
+  // projector copies this program.
+  Player& framePlayer() override { return *this; }
+  bool embedded() const override { return false; }
+  bool fullScreen() const override { return fullScreen_; }
+  void SetFullScreen(bool on) override;
+  void Exit() override { quit_ = true; }
+  const char* programPath() const override;
+  KeyStore* keyStore() override;
 
   uint32_t frameTimerTick() const { return frameTimerTick_; }
 
@@ -86,6 +105,9 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost 
   bool stopStuckScripts_ = true;
   bool focused_ = true;
   SPoint rightClick_{0, 0};
+  bool fullScreen_ = false;
+  std::unique_ptr<KeyStore> keyStore_;
+  mutable std::string programPath_;
 };
 
 }  // namespace vxm::tools

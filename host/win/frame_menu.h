@@ -1,0 +1,50 @@
+// The frame window's File menu and its commands: open a movie, the recent
+// movies, create a projector, full screen, close, exit and about; and the
+// movies a person drops on the window. The window program and the
+// headless runner share them through FrameMenuHost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window/popup_menu.h"
+
+namespace vxm {
+
+class KeyStore;
+class Player;
+
+class FrameMenuHost {
+ public:
+  virtual Player& framePlayer() = 0;
+  // The program carries its movie: nothing else may be opened.
+  virtual bool embedded() const = 0;
+  virtual bool fullScreen() const = 0;
+  virtual void SetFullScreen(bool on) = 0;
+  virtual void Exit() = 0;
+  virtual void ShowAbout() = 0;
+  // The running program file (the projector writer copies it); null when unknown.
+  virtual const char* programPath() const = 0;
+  // Where the recent movies are kept; null: nowhere.
+  virtual KeyStore* keyStore() = 0;
+
+ protected:
+  ~FrameMenuHost() = default;
+};
+
+// The File menu: Open, Close, Create Projector, Full Screen, the recent
+// movies ("&N path", ids 20092 on, then a separator 20101), About and Exit,
+// with the states of the moment (Open grayed with an appended movie; Close
+// and Create Projector only for a movie opened and loaded completely).
+PopupMenu FileMenu(FrameMenuHost& host);
+
+// A movie path or URL a person chose: the background is reset, the movie
+// opened into level 0 and put first in the recent movies. False when it
+// could not be opened (or an appended movie forbids it).
+bool OpenMovieForUser(FrameMenuHost& host, const std::string& path);
+
+// A command of the File menu or its accelerators; false when the id is not one.
+bool RunFrameCommand(FrameMenuHost& host, uint32_t id);
+
+}  // namespace vxm
