@@ -1,4 +1,6 @@
 #include "player/player.h"
+
+#include "player/host_callback.h"
 #include "player/loading/player_stream_client.h"
 #include "net/stream_registry.h"
 
@@ -73,6 +75,7 @@ Player::~Player() {
   // bindings; the levels (level 0 unloaded, the others destroyed); owned
   // strings; the action queues; the collector's statistics while the
   // collector and everything it counts still exist; the player's roots.
+  if (rooted_.externalInterface != nullptr) DestroyHostCallbacks(*this);
   rooted_.externalInterface = nullptr;
   FreeContextMenuItems();
   FreeLinkMenuData();

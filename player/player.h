@@ -75,11 +75,15 @@ void LevelName(StringBuffer* out, int32_t levelNumber);
 // Whether the value (looked through a named cell) is the special true or false.
 bool ValueIsBoolean(ScriptValue value);
 
-// The state of the host-call natives of a player: a collected record.
+// The state of the host-call natives of a player: a collected record; its
+// callbacks (player/host_callback.h) are roots of their own, destroyed with
+// the player.
+struct HostCallback;
 struct ExternalInterfaceState : GcObject {
   uint32_t initialised = 0;
   uint32_t reserved = 0;
   Player* player = nullptr;
+  HostCallback* callbacks = nullptr;
 };
 
 // Owns the collector so that it outlives every part of the player built on it.

@@ -23,6 +23,7 @@ void CapabilitiesQueryNative(NativeCall* call);    // 11
 void SecurityNatives(NativeCall* call);            // 12
 void ImeNatives(NativeCall* call);                 // 13
 void ExternalInterfaceNatives(NativeCall* call);   // 14
+void ExternalInterfaceNatives(NativeCall* call);   // 14
 void GlobalFunctionNatives(NativeCall* call);      // 100
 void ObjectNatives(NativeCall* call);              // 101
 void StringCaseNatives(NativeCall* call);          // 102

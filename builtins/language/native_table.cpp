@@ -22,7 +22,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {11, &CapabilitiesQueryNative},
     {12, &SecurityNatives},
     {13, &ImeNatives},
-    {14, &UnbuiltNatives},  // ExternalInterfaceNatives
+    {14, &ExternalInterfaceNatives},
     {100, &GlobalFunctionNatives},
     {101, &ObjectNatives},
     {102, &StringCaseNatives},

@@ -2,6 +2,7 @@
 // system name, the language for a movie version and the input method.
 #include "host/win/platform_info.h"
 #include "host/win/win_player.h"
+#include "platform/window/input_method.h"
 #include "platform/window/screen_size.h"
 #include "player/capabilities.h"
 
@@ -11,7 +12,7 @@ void WinPlayer::GetPlatformCapabilities(int movieVersion, PlatformCapabilities* 
   GetPrimaryScreenSize(&out->screenWidth, &out->screenHeight);
   out->os = GetOsName();
   out->language = GetLanguageCode(movieVersion);
-  out->hasIme = IsImeInstalled();
+  out->hasIme = InputMethodRunning();
 }
 
 }  // namespace vxm

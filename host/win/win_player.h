@@ -36,6 +36,18 @@ class WinPlayer : public Player {
   int BrowseForFile(uintptr_t mode, uintptr_t filter, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override;
   int BrowseForFolder(uintptr_t filter, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override;
 
+  // System.IME on this desktop (host/win/input_method_hooks.cpp): the input
+  // method's compositions arrive by themselves; a movie can see whether one
+  // runs but cannot switch it, change its mode, set its text or make it
+  // convert (nothing is ever typed on its behalf).
+  int GetImeOpen() override;
+  int SetImeOpen(int open) override;
+  int GetImeConversionMode() override;
+  int SetImeConversionMode(int mode) override;
+  int SetImeComposition(const char* text) override;
+  // The doConversion operation: always false.
+  bool IsImeInstalled() override;
+
   // The window and the instance of the host; none at this layer.
   virtual void* GetWindow() { return nullptr; }
   virtual void* GetInstance() { return nullptr; }

@@ -1,5 +1,8 @@
-// What the processor offers to the raster paths.
+// What the processor offers: the vector extensions the raster paths choose
+// by, the vendor, and the clock rate the video post-processing scales by.
 #pragma once
+
+#include <string>
 
 namespace vxm {
 
@@ -7,7 +10,15 @@ namespace vxm {
 bool CpuSupportsSse();
 // SSE2 (x86-64 always has it).
 bool CpuSupportsSse2();
+// SSE2 on a processor whose vendor is not "GenuineIntel".
+bool CpuSupportsSse2ForNonIntel();
+// The vendor string of the processor ("GenuineIntel", "AuthenticAMD", ...);
+// empty when it cannot be read.
+std::string CpuVendor();
 // The processor clock in MHz as the system reports it; 0 when unknown.
 unsigned GetCpuMhz();
+// The first "cpu MHz" line of a processor table (whole MHz); 0 when there is
+// none or its value is not above 0.
+unsigned CpuMhzFromTable(const std::string& cpuinfo);
 
 }  // namespace vxm

@@ -3,6 +3,7 @@
 // with its two answers, and the scripted answers of the file dialogs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,44 @@ TEST(HeadlessDesktop, EventScriptsAnswerDialogsAndRefuseMalformedLines) {
     EXPECT_NE(r.err.find("bad-events.txt:1:"), std::string::npos) << r.err;
   }
   std::remove(eventsPath.c_str());
+}
+
+// Each System.IME method called with its arguments, its answer traced.
+std::string ImeScript() {
+  struct Call {
+    const char* method;
+    const char* argument;  // null: none
+  };
+  const Call calls[] = {{"getEnabled", nullptr},          {"getConversionMode", nullptr},
+                        {"setConversionMode", "\"JAPANESE_HIRAGANA\""}, {"setEnabled", "true"},
+                        {"setCompositionString", "\"abc\""}, {"doConversion", nullptr}};
+  std::string script;
+  for (const Call& c : calls) {
+    if (c.argument != nullptr) script += std::string("Push ") + c.argument + "\nPush 1\n";
+    if (c.argument == nullptr) script += "Push 0\n";
+    script += "Push \"System\"\nReadVariable\nPush \"IME\"\nReadMember\nPush \"" + std::string(c.method) +
+              "\"\nCallMember\nTrace\n";
+  }
+  return script;
+}
+
+TEST(HeadlessDesktop, SystemImeAnswersWhatThisDesktopAllows) {
+  const char* saved = getenv("XMODIFIERS");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  for (const char* modifiers : {"@im=none", "@im=ibus"}) {
+    setenv("XMODIFIERS", modifiers, 1);
+    const RunResult r = PlayWithEvents(ImeScript(), "frames 1\n", true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Only whether an input method runs is known; nothing can be switched,
+    // set or converted.
+    const std::string enabled = std::string(modifiers) == "@im=ibus" ? "true" : "false";
+    EXPECT_EQ(TracesOf(r), enabled + "\nUNKNOWN\nfalse\nfalse\nfalse\nfalse\n") << modifiers;
+  }
+  if (saved != nullptr) {
+    setenv("XMODIFIERS", savedValue.c_str(), 1);
+  } else {
+    unsetenv("XMODIFIERS");
+  }
 }
 
 }  // namespace

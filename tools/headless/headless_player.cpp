@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/win/file_dialogs.h"
+#include "host/win/input_method_hooks.h"
 #include "host/win/menu_captions.h"
 #include "host/win/menu_ids.h"
 #include "host/win/platform_info.h"
@@ -23,6 +24,9 @@ constexpr int kTwipsPerPixel = 20;
 }  // namespace
 
 HeadlessPlayer::HeadlessPlayer(PlayerGlobals* globals, std::FILE* out) : Player(globals), out_(out) {}
+
+int HeadlessPlayer::GetImeOpen() { return ImeOpenAnswer(); }
+int HeadlessPlayer::GetImeConversionMode() { return kImeModeUnknown; }
 
 void HeadlessPlayer::TraceOutput(const char* text) {
   if (trace_) std::fprintf(out_, "trace: %s\n", text != nullptr ? text : "");

@@ -39,6 +39,10 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   void set_stopStuckScripts(bool stop) { stopStuckScripts_ = stop; }
   bool AskYesNo() override;
 
+  // System.IME answers as in the window program (host/win/input_method_hooks.h).
+  int GetImeOpen() override;
+  int GetImeConversionMode() override;
+
   void TraceOutput(const char* text) override;
   PlayerHost* GetHost() override { return this; }
   int StartFrameTimer(uint32_t tickMs, uint32_t idleTickMs) override;
