@@ -143,6 +143,19 @@ TEST(HeadlessTextEvents, TypingSelectingCuttingAndPastingNotifyTheVariable) {
   EXPECT_EQ(r.err, "");
 }
 
+// The trace lines of the output, in order.
+std::string TraceLines(const std::string& out) {
+  std::string traces;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(start, 7, "trace: ") == 0) traces += out.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return traces;
+}
+
 // The last n lines of the output.
 std::string Tail(const std::string& out, int n) {
   size_t at = out.size();
@@ -228,7 +241,9 @@ TEST(HeadlessTextEvents, TabFocusSelectsTheWholeTextAndTheRightButtonPlacesTheCa
                                 "rightdown\n"
                                 "char y\n");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Tail(r.out, 4), Traces({"abcd", "x", "Z", "Zy"}));
+  EXPECT_EQ(Tail(TraceLines(r.out), 4), Traces({"abcd", "x", "Z", "Zy"}));
+  // The right button over the field shows the edit menu.
+  EXPECT_NE(r.out.find("menu:\n57635 Cut"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 }
 
