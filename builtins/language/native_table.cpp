@@ -74,7 +74,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2107, &SystemSettingsNatives},
     {2150, &TextRendererNatives},
     {2151, &TextRendererNatives},
-    {2198, &UnbuiltNatives},  // RemoteLsoUsageNatives
+    {2198, &RemoteLsoUsageNatives},
     {2200, &LocalConnectionNatives},
     {2201, &UnbuiltNatives},  // ProductNatives
     {2204, &UnbuiltNatives},  // FileReferenceNatives

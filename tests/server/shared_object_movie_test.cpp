@@ -137,6 +137,13 @@ TEST_F(SharedObjectMovieTest, DataOfEveryKindOutlivesThePlayer) {
   EXPECT_EQ(Run(MoviePath("m.vxm")), expected);
 }
 
+// Movies cannot ask whether the page that embeds them can be named: only the
+// player's own settings code gets an answer.
+TEST_F(SharedObjectMovieTest, RemoteLsoUsageAnswersNoMovie) {
+  const std::string movie = Write("m.vxm", {Trace(Call("RemoteLSOUsage", "getURLPageSupport") + "TypeName\n") + Stop()});
+  EXPECT_EQ(Run(movie), "trace: undefined\n");
+}
+
 TEST_F(SharedObjectMovieTest, SameNameSameObjectAndSecureNeedsHttps) {
   const std::string onStatus = Set("System", "onStatus",
                                    "function (info)\n" + Trace(Value("info.code")) + Trace(Value("info.level")) +

@@ -189,5 +189,19 @@ TEST_F(SecurityNativesTest, TheSettingsSiteOnlyMayEscapeDomainsAndChoosePaths) {
   EXPECT_FALSE(p().platformDialogPending);
 }
 
+// RemoteLSOUsage.getURLPageSupport answers the settings site alone; the
+// stand-alone player has no embedding page to name.
+TEST_F(SecurityNativesTest, OnlyTheSettingsSiteLearnsWhetherThePageCanBeNamed) {
+  constexpr int32_t kGetUrlPageSupport = 101;
+  Sprite* movie = Movie(0, "http://a.example/m.vxm", 8);
+  p().currentContext = &movie->security;
+  EXPECT_TRUE(CallNative(p(), &RemoteLsoUsageNatives, kGetUrlPageSupport, {}).result.IsUndefined());
+  p().currentContext = p().securityRegistry()->SystemContext();
+  const ScriptValue answer = CallNative(p(), &RemoteLsoUsageNatives, kGetUrlPageSupport, {}).result;
+  ASSERT_EQ(answer.TypeCode(), kTypeBool);
+  EXPECT_FALSE(answer.BoolValue());
+  EXPECT_TRUE(CallNative(p(), &RemoteLsoUsageNatives, 100, {}).result.IsUndefined());
+}
+
 }  // namespace
 }  // namespace vxm::test
