@@ -32,7 +32,9 @@ class ActionQueue;
 class Player;
 class DisplayObject;
 struct SecurityContext;
+struct PrintJob;
 struct PrintJobState;
+class PrintDevice;
 class PixelSurface;
 class TimelineThread;
 class UrlStream;
@@ -279,14 +281,25 @@ class Player : private PlayerHeap, public PlayerCore {
   virtual void EndMouseCapture() {}
   // 0 hidden, 1 arrow, 2 hand, 3 panning hand, 4 text.
   virtual int SetCursorKind(int kind) { (void)kind; return 0; }
-  virtual int ShowPrintDialog(void* printJob) { (void)printJob; return 0; }
+  // The print dialog: on confirmation (non-zero) the job has its printer and
+  // the pages chosen.
+  virtual int ShowPrintDialog(PrintJob* job) { (void)job; return 0; }
   virtual int EndPrintJob(uintptr_t word) { (void)word; return 0; }
   // Repaints every dirty rectangle of the stage, then clears the list;
   // the number of rectangles painted.
   virtual int UpdateScreen();
   // Has the host repaint the dirty rectangles at once.
   virtual void PaintDirtyNow();
-  virtual void PrintFrames(Sprite* clip, int flag) { (void)clip; (void)flag; }
+  // Prints frames of the movie (level 0 when null), one a page, after the
+  // host's print dialog. Flags: 1 the dialog's page range, 2 the current
+  // frame only (without "#p" frames), 8 the area of all printed frames, 16
+  // each page's own bounds, 32 pages as bitmaps.
+  virtual void PrintFrames(Sprite* clip, int flags);
+  void PrintPages(PrintJob* job, int flags);
+  void EndPrintFrames();
+  // The movie's printed area (twips) drawn on the page {0, width, 0, height}
+  // of the printer.
+  void PrintPageAsBitmap(Sprite* movie, PrintDevice* printer, const SRect& area, const SRect& page);
   virtual void OnVariablesStreamComplete(UrlStream* stream) { (void)stream; }
   virtual void OnStreamData(UrlStream* stream, const uint8_t* data, int32_t length) {
     (void)stream; (void)data; (void)length;
@@ -640,6 +653,8 @@ class Player : private PlayerHeap, public PlayerCore {
   // (counted); FinishPrintJob ends and frees both. keepView skips restoring
   // the view and the printed clip's frame.
   PrintJobState* printJob = nullptr;
+  // The open job of PrintFrames (null when none).
+  PrintJob* framePrintJob = nullptr;
   ScriptObject* printJobObject() const { return rooted_.printJobObject; }
   void SetPrintJobObject(ScriptObject* object);
   void FinishPrintJob(bool keepView);

@@ -10,7 +10,7 @@ packages=(
   libpng-dev libgif-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev
-  libcairo2-dev libxml2-dev
+  libcairo2-dev libxml2-dev poppler-utils
   duktape-dev
   lame sox
   nginx-light libnginx-mod-rtmp

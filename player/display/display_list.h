@@ -145,6 +145,12 @@ class DisplayList {
   // alignment in `flags`); a changed view repaints everything.
   void SetStageView(const SRect& frameRect, const SRect& windowRect, int quality, uint32_t flags);
   void GetDeviceMatrix(SMatrix* out) const { view.GetDeviceMatrix(out); }
+  // The view that fits `area` (twips, in the object's parent's coordinates)
+  // into `target` (device pixels) at factor 1 << shift: how a printed page
+  // sees its movie. The stage view comes back with SetStageView.
+  void SetObjectView(DisplayObject* object, const SRect& area, const SRect& target, int shift);
+  // While set, only this object's subtree is drawn (a printed movie).
+  DisplayObject* printRoot = nullptr;
 
   // Keyboard focus rectangle (stage raster units).
   // Adds the four bars when the focus object draws into `surface`; the chain or null.

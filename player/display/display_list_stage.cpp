@@ -83,4 +83,20 @@ void DisplayList::SetStageView(const SRect& frameRect, const SRect& windowRect, 
   }
 }
 
+void DisplayList::SetObjectView(DisplayObject* object, const SRect& area, const SRect& target, int shift) {
+  if (object == nullptr) return;
+  SMatrix parentToRoot;
+  SMatrix::SetIdentity(&parentToRoot, object->Version8Rules());
+  for (DisplayObject* a = object->parent; a != nullptr && a->parent != nullptr; a = a->parent) {
+    SMatrix own = a->matrix, acc = parentToRoot;
+    SMatrix::Concat(&acc, &own, &parentToRoot);
+  }
+  view.version8Rules = player == nullptr || player->Version8RulesApply();
+  view.SetObjectView(area, parentToRoot, target, shift);
+  stageMatrix = view.view;
+  view.rootChanged = false;
+  if (root != nullptr) root->Invalidate();
+  InvalidateWholeSurface();
+}
+
 }  // namespace vxm

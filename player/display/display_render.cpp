@@ -213,6 +213,8 @@ class Traversal {
   void RenderOwnContent(RenderFrame& f) {
     DisplayObject* o = f.object;
     LayerStack* layers = f.state.layers.count > 0 ? &f.state.layers : nullptr;
+    const DisplayObject* printRoot = o->displayList != nullptr ? o->displayList->printRoot : nullptr;
+    if (printRoot != nullptr && !o->IsDescendantOf(printRoot)) return;
     if (!cull_ || SRect::Overlaps(o->bounds, raster_->rasterClip)) {
       // Static text in device fonts draws itself into the target; text
       // fields hand over their own drawings.

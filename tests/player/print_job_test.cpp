@@ -30,6 +30,10 @@ class RecordingPrinter : public PrintDevice {
   RecordingPrinter(int* ended, int* deleted) : ended_(ended), deleted_(deleted) {}
   ~RecordingPrinter() override { ++*deleted_; }
   void EndDocument() override { ++*ended_; }
+  int StartPage() override { return 1; }
+  int EndPage() override { return 1; }
+  void FillRect(const SRect&, uint8_t, uint8_t, uint8_t) override {}
+  void StretchSurface(PixelSurface*, const SRect&) override {}
 
  private:
   int* ended_;

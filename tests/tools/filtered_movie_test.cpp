@@ -19,22 +19,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// A square of `size` pixels in one colour, its top-left at the origin.
-EncodedTag Square(uint16_t id, int size, Rgba colour) {
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = id;
-  shape.bounds = {0, size * 20, 0, size * 20, -1};
-  shape.styles.fills.push_back(FillStyle::Solid(colour));
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  const int32_t s = size * 20;
-  records.Line(s, 0).Line(0, s).Line(-s, 0).Line(0, -s);
-  records.EndShape();
-  shape.records = records.Finish();
-  return EncodeShape(shape);
-}
-
 // Filter records as placements carry them.
 Bytes DropShadow(Rgba colour, uint32_t blur, uint32_t angle, uint32_t distance, uint8_t flags) {
   ByteWriter w;

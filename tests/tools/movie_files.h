@@ -12,6 +12,7 @@
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tools/lib/movie_builder.h"
+#include "tools/lib/shape_tags.h"
 
 namespace vxm::tools {
 
@@ -33,6 +34,22 @@ inline bool ReadPng(const std::string& path, BitmapSurface* picture) {
   Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   PngDecoder decoder(file.data(), uint32_t(file.size()), picture);
   return decoder.ReadHeader() && decoder.Decode();
+}
+
+// A square of `size` pixels in one colour, its top-left at the origin.
+inline EncodedTag Square(uint16_t id, int size, Rgba colour) {
+  ShapeDef shape;
+  shape.code = 32;
+  shape.id = id;
+  shape.bounds = {0, size * 20, 0, size * 20, -1};
+  shape.styles.fills.push_back(FillStyle::Solid(colour));
+  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
+  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  const int32_t s = size * 20;
+  records.Line(s, 0).Line(0, s).Line(-s, 0).Line(0, -s);
+  records.EndShape();
+  shape.records = records.Finish();
+  return EncodeShape(shape);
 }
 
 }  // namespace vxm::tools

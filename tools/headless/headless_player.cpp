@@ -14,6 +14,8 @@
 #include "platform/system/url_opener.h"
 #include "player/capabilities.h"
 #include "player/movie/sprite.h"
+#include "player/print_job.h"
+#include "player/printing/pdf_print_device.h"
 #include "render/pixels/pixel_surface.h"
 
 namespace vxm::tools {
@@ -35,6 +37,18 @@ void HeadlessPlayer::TraceOutput(const char* text) {
 bool HeadlessPlayer::AskYesNo() {
   std::fprintf(out_, "script: running too long: %s\n", stopStuckScripts_ ? "stopped" : "continued");
   return stopStuckScripts_;
+}
+
+int HeadlessPlayer::ShowPrintDialog(PrintJob* job) {
+  if (printPath_.empty()) return 0;
+  auto* printer = new PdfPrintDevice(printPath_.c_str());
+  if (printer->startFailed) {
+    std::fprintf(out_, "print: cannot write %s\n", printPath_.c_str());
+    delete printer;
+    return 0;
+  }
+  job->printer = printer;
+  return 1;
 }
 
 void HeadlessPlayer::SetWindowFocus(bool focused) {

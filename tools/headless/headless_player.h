@@ -38,6 +38,10 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   // (stop unless set otherwise); each answer is printed as a line.
   void set_stopStuckScripts(bool stop) { stopStuckScripts_ = stop; }
   bool AskYesNo() override;
+  // The print dialog confirms every job into this PDF file; without one it
+  // is cancelled.
+  void set_printPath(const char* path) { printPath_ = path != nullptr ? path : ""; }
+  int ShowPrintDialog(PrintJob* job) override;
 
   // System.IME answers as in the window program (host/win/input_method_hooks.h).
   int GetImeOpen() override;
@@ -112,6 +116,7 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   bool fullScreen_ = false;
   std::unique_ptr<KeyStore> keyStore_;
   mutable std::string programPath_;
+  std::string printPath_;
 };
 
 }  // namespace vxm::tools

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
-    "[--socket-policy-port N] [--heap-limit MB] MOVIE\n";
+    "[--socket-policy-port N] [--heap-limit MB] [--print FILE] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -122,6 +122,8 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->wavPath = argv[++i];
     } else if (std::strcmp(a, "--events") == 0 && i + 1 < argc) {
       options->eventsPath = argv[++i];
+    } else if (std::strcmp(a, "--print") == 0 && i + 1 < argc) {
+      options->printPath = argv[++i];
     } else if (a[0] == '-' && a[1] != '\0') {
       std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
       return false;
@@ -159,6 +161,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     return 1;
   }
   player->set_trace(options.trace);
+  if (options.printPath != nullptr) player->set_printPath(options.printPath);
   if (options.heapLimitMb != 0) {
     globals->settings.heapLimitMb = int32_t(options.heapLimitMb);
     player->ApplyHeapLimit();

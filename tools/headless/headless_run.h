@@ -26,10 +26,12 @@ struct HeadlessRunOptions {
   // The ceiling of the collected heap in MB (the administrator's HeapLimit);
   // 0 keeps the setting's default.
   uint32_t heapLimitMb = 0;
+  // The print dialog prints into this PDF file (without it, it is cancelled).
+  const char* printPath = nullptr;
 };
 
 // Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]
-// [--realtime] [--socket-policy-port N] [--heap-limit MB] MOVIE"; false (with a message
+// [--realtime] [--socket-policy-port N] [--heap-limit MB] [--print FILE] MOVIE"; false (with a message
 // on err) when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 

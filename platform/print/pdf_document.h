@@ -1,0 +1,49 @@
+// The printer of this platform: a PDF file written page by page (cairo).
+// Coordinates are printer pixels at the document's resolution, the origin at
+// the top-left corner of the page.
+#pragma once
+
+#include <cstdint>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace vxm {
+
+class PdfDocument {
+ public:
+  PdfDocument() = default;
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // Starts the file with pages of widthPoints x heightPoints (1/72 inch)
+  // drawn at dpi pixels an inch; false when the file cannot be made.
+  bool Open(const char* path, double widthPoints, double heightPoints, double dpi);
+  bool isOpen() const { return cr_ != nullptr; }
+  int32_t pixelWidth() const { return pixelWidth_; }
+  int32_t pixelHeight() const { return pixelHeight_; }
+  double dpi() const { return dpi_; }
+
+  // Pages are drawn between these; false when the document has failed.
+  bool BeginPage();
+  bool EndPage();
+  // Writes out the document; nothing can be drawn afterwards.
+  void Close();
+
+  void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue);
+  // Rows of 3 bytes a pixel (blue, green, red), stride bytes apart, stretched
+  // over the rectangle.
+  void DrawBgrImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y,
+                    int32_t drawWidth, int32_t drawHeight);
+
+ private:
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  int32_t pixelWidth_ = 0;
+  int32_t pixelHeight_ = 0;
+  double dpi_ = 72;
+  bool inPage_ = false;
+};
+
+}  // namespace vxm
