@@ -33,6 +33,9 @@ void CallOnC(ActionAssembler& a, const std::string& method, const std::vector<Pu
 Bytes DeepMovie(int32_t depth, int frames, int removeAtFrame = 0) {
   MovieBuilder b(8);
   b.FrameRect({0, 40 * 20, 0, 30 * 20, -1});
+  // The nesting loop runs for seconds, more on a loaded machine: past the
+  // default 15 s it would be stopped as a runaway script.
+  b.tags().Tag(EncodeScriptLimits(256, 600));
   ActionAssembler a;
   a.Push(PushItem::String("c")).Push(PushItem::String("this")).Op("OpReadVariable").Op("OpWriteVariable");
   a.Push(PushItem::String("i")).Push(PushItem::Integer(0)).Op("OpWriteVariable");
