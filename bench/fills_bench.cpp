@@ -1,12 +1,28 @@
 // Gradient and bitmap fills: a 550 x 400 stage of 200 gradient shapes and 50
-// rotated, smoothed bitmaps drawn by our rasterizer and by cairo in the same
-// run, and a frame where one small object moves, repainted whole and only
+// rotated, smoothed bitmaps drawn by our rasterizer, by cairo and by AGG in
+// the same run, and a frame where one small object moves, repainted whole and only
 // in its old and new rectangles.
 // bench-links: vxm_render cairo
 #include <benchmark/benchmark.h>
 
+#include <agg_basics.h>
+#include <agg_image_accessors.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+#include <agg_span_gradient.h>
+#include <agg_span_image_filter_rgba.h>
+#include <agg_span_interpolator_linear.h>
+#include <agg_trans_affine.h>
 #include <cairo/cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -244,6 +260,157 @@ void BM_StageFillsCairo(benchmark::State& state) {
   cairo_surface_destroy(target);
 }
 
+// The same stage drawn by AGG into a premultiplied 32-bit target.
+class AggStage {
+ public:
+  using PixelFormat = agg::pixfmt_bgra32_pre;
+  using Base = agg::renderer_base<PixelFormat>;
+  using Interpolator = agg::span_interpolator_linear<>;
+
+  AggStage(const std::vector<Item>& items, BitmapSurface* picture)
+      : items_(items),
+        pixels_(size_t(kWidth) * kHeight * 4),
+        buffer_(pixels_.data(), kWidth, kHeight, kWidth * 4),
+        format_(buffer_),
+        base_(format_),
+        imageBuffer_(picture->bits, 64, 64, picture->rowBytes),
+        imageFormat_(imageBuffer_) {
+    for (const Item& it : items_) ramps_.push_back(Ramp(it.stops));
+  }
+
+  void Render() {
+    base_.clear(agg::rgba8(255, 255, 255, 255));
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const Item& it = items_[i];
+      double corners[4][2];
+      Corners(it, corners);
+      agg::path_storage path;
+      path.move_to(corners[0][0], corners[0][1]);
+      for (int k = 1; k < 4; ++k) path.line_to(corners[k][0], corners[k][1]);
+      path.close_polygon();
+      rasterizer_.reset();
+      rasterizer_.add_path(path);
+      // Item space (centred, unrotated) to device, inverted for the spans.
+      agg::trans_affine toDevice = agg::trans_affine_rotation(it.angle) * agg::trans_affine_translation(it.cx, it.cy);
+      const double h = it.size / 2;
+      if (it.bitmap) {
+        agg::trans_affine toImage = agg::trans_affine_translation(h, h) * agg::trans_affine_scaling(64.0 / it.size);
+        agg::trans_affine deviceToImage = ~toDevice;
+        deviceToImage *= toImage;
+        Interpolator interpolator(deviceToImage);
+        using Source = agg::image_accessor_wrap<PixelFormat, agg::wrap_mode_repeat, agg::wrap_mode_repeat>;
+        Source source(imageFormat_);
+        agg::span_image_filter_rgba_bilinear<Source, Interpolator> spans(source, interpolator);
+        agg::render_scanlines_aa(rasterizer_, scanline_, base_, allocator_, spans);
+        continue;
+      }
+      agg::trans_affine deviceToItem = ~toDevice;
+      Interpolator interpolator(deviceToItem);
+      Ramp& ramp = ramps_[i];
+      if (it.kind == kGradientLinear) {
+        agg::gradient_x shape;
+        agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, Ramp> spans(interpolator, shape, ramp, -h, h);
+        agg::render_scanlines_aa(rasterizer_, scanline_, base_, allocator_, spans);
+      } else if (it.kind == kGradientRadial) {
+        agg::gradient_radial shape;
+        agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_radial, Ramp> spans(interpolator, shape, ramp, 0, h);
+        agg::render_scanlines_aa(rasterizer_, scanline_, base_, allocator_, spans);
+      } else {
+        agg::gradient_radial_focus shape(h, h * 100 / 256, 0);
+        agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_radial_focus, Ramp> spans(interpolator, shape, ramp,
+                                                                                             0, h);
+        agg::render_scanlines_aa(rasterizer_, scanline_, base_, allocator_, spans);
+      }
+    }
+  }
+  const uint8_t* pixels() const { return pixels_.data(); }
+
+ private:
+  // 256 premultiplied colours interpolated between the stops.
+  struct Ramp {
+    std::vector<agg::rgba8> colours;
+    explicit Ramp(const GradientStops& stops) : colours(256) {
+      for (int i = 0; i < 256; ++i) {
+        int k = 0;
+        while (k + 1 < stops.count && stops.ratios[k + 1] < i) ++k;
+        const GradientColor& a = stops.colors[k];
+        const GradientColor& b = stops.colors[std::min(k + 1, stops.count - 1)];
+        const int span = stops.ratios[std::min(k + 1, stops.count - 1)] - stops.ratios[k];
+        const double t = span > 0 ? std::clamp(double(i - stops.ratios[k]) / span, 0.0, 1.0) : 0.0;
+        agg::rgba8 c(uint8_t(a.red + (b.red - a.red) * t), uint8_t(a.green + (b.green - a.green) * t),
+                     uint8_t(a.blue + (b.blue - a.blue) * t), uint8_t(a.alpha + (b.alpha - a.alpha) * t));
+        colours[size_t(i)] = c.premultiply();
+      }
+    }
+    unsigned size() const { return 256; }
+    const agg::rgba8& operator[](unsigned i) const { return colours[i]; }
+  };
+
+  std::vector<Item> items_;
+  std::vector<Ramp> ramps_;
+  std::vector<uint8_t> pixels_;
+  agg::rendering_buffer buffer_;
+  PixelFormat format_;
+  Base base_;
+  agg::rendering_buffer imageBuffer_;
+  PixelFormat imageFormat_;
+  agg::rasterizer_scanline_aa<> rasterizer_;
+  agg::scanline_u8 scanline_;
+  agg::span_allocator<agg::rgba8> allocator_;
+};
+
+void BM_StageFillsAgg(benchmark::State& state) {
+  Picture picture;
+  AggStage stage(MakeItems(), &picture.surface);
+  for (auto _ : state) {
+    stage.Render();
+    benchmark::DoNotOptimize(stage.pixels());
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The three renderers take turns frame after frame; the counters are the
+// median frame times in milliseconds and how many times faster ours is.
+void BM_StageFillsSideBySide(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Picture picture;
+  const std::vector<Item> items = MakeItems();
+  OurStage ours(items, &picture.surface);
+  AggStage agg(items, &picture.surface);
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(picture.surface.bits, CAIRO_FORMAT_ARGB32, 64, 64,
+                                                               picture.surface.rowBytes);
+  cairo_t* cr = cairo_create(target);
+  std::vector<double> oursMs, cairoMs, aggMs;
+  auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ours.Render(nullptr);
+    auto t1 = Clock::now();
+    CairoStage(cr, image, items);
+    cairo_surface_flush(target);
+    auto t2 = Clock::now();
+    agg.Render();
+    auto t3 = Clock::now();
+    oursMs.push_back(ms(t0, t1)), cairoMs.push_back(ms(t1, t2)), aggMs.push_back(ms(t2, t3));
+    benchmark::DoNotOptimize(ours.surface()->bits);
+    benchmark::DoNotOptimize(agg.pixels());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double o = median(oursMs), c = median(cairoMs), a = median(aggMs);
+  state.counters["oursMs"] = o;
+  state.counters["cairoMs"] = c;
+  state.counters["aggMs"] = a;
+  state.counters["cairoOverOurs"] = o > 0 ? c / o : 0;
+  state.counters["aggOverOurs"] = o > 0 ? a / o : 0;
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+  cairo_surface_destroy(target);
+}
+
 // The bounds in pixels of an item, rounded outward.
 SRect ItemBounds(const Item& it) {
   double corners[4][2];
@@ -280,32 +447,47 @@ void BM_StageOneObjectMoves(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Not a timing: how far our stage is from cairo's (mean and share of
-// channels more than 8 apart), to show both draw the same picture.
+// Mean channel difference (colour channels only) and the share of channels
+// more than 8 apart between two 32-bit pictures of the stage.
+void Difference(const uint8_t* ours, int ourStride, const uint8_t* theirs, int theirStride, double* mean,
+                double* share) {
+  double sum = 0, far = 0, n = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth * 4; ++x) {
+      if (x % 4 == 3) continue;
+      const int d = std::abs(int(ours[y * ourStride + x]) - int(theirs[y * theirStride + x]));
+      sum += d, far += d > 8, n += 1;
+    }
+  *mean = sum / n;
+  *share = far / n;
+}
+
+// Not a timing: how far our stage is from cairo's and AGG's (mean and share
+// of channels more than 8 apart), to show all three draw the same picture.
 void BM_StageFillsAgreement(benchmark::State& state) {
   Picture picture;
   OurStage stage(MakeItems(), &picture.surface);
   const std::vector<Item> items = MakeItems();
+  AggStage agg(items, &picture.surface);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_surface_t* image = cairo_image_surface_create_for_data(picture.surface.bits, CAIRO_FORMAT_ARGB32, 64, 64,
                                                                picture.surface.rowBytes);
   cairo_t* cr = cairo_create(target);
-  double sum = 0, far = 0, n = 0;
+  double cairoMean = 0, cairoShare = 0, aggMean = 0, aggShare = 0;
   for (auto _ : state) {
     stage.Render(nullptr);
     CairoStage(cr, image, items);
     cairo_surface_flush(target);
-    const uint8_t* theirs = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth * 4; ++x) {
-        if (x % 4 == 3) continue;
-        const int d = std::abs(int(stage.surface()->bits[y * stage.surface()->rowBytes + x]) - int(theirs[y * stride + x]));
-        sum += d, far += d > 8, n += 1;
-      }
+    agg.Render();
+    const PixelSurface* s = stage.surface();
+    Difference(s->bits, s->rowBytes, cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target),
+               &cairoMean, &cairoShare);
+    Difference(s->bits, s->rowBytes, agg.pixels(), kWidth * 4, &aggMean, &aggShare);
   }
-  state.counters["meanDiff"] = sum / n;
-  state.counters["shareOver8"] = far / n;
+  state.counters["meanDiff"] = cairoMean;
+  state.counters["shareOver8"] = cairoShare;
+  state.counters["aggMeanDiff"] = aggMean;
+  state.counters["aggShareOver8"] = aggShare;
   cairo_destroy(cr);
   cairo_surface_destroy(image);
   cairo_surface_destroy(target);
@@ -314,6 +496,8 @@ void BM_StageFillsAgreement(benchmark::State& state) {
 BENCHMARK(BM_StageFillsAgreement)->Iterations(1);
 BENCHMARK(BM_StageFillsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFillsAgg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFillsSideBySide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageOneObjectMoves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

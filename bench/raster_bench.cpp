@@ -1,13 +1,16 @@
 // Rasterizer benchmarks: a scene of 1,000 anti-aliased polygons and curves
-// drawn by our rasterizer and by cairo in the same run, and the fill rate of
-// a full-screen solid rectangle against memset.
+// drawn by our rasterizer, by cairo and by AGG in the same run, and the fill
+// rate of a full-screen solid rectangle against memset.
 // bench-links: vxm_render cairo
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "bench/agg_scene.h"
 #include "tests/render/cairo_scene.h"
 
 namespace vxm {
@@ -88,6 +91,66 @@ void BM_SceneCairo(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
+void BM_SceneAgg(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const auto shapes = MakeScene(w, h, 1000);
+  std::vector<uint8_t> pixels(size_t(w) * h * 4);
+  AggTarget target(pixels.data(), w, h, w * 4);
+  for (auto _ : state) {
+    target.base.clear(agg::rgba8(255, 255, 255, 255));
+    AggRender(shapes, &target);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The three renderers take turns on the same scene, frame after frame, so
+// that a loaded machine slows them alike; the counters are the median frame
+// times in milliseconds and how many times faster ours is.
+void BM_SceneSideBySide(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const auto shapes = MakeScene(w, h, 1000);
+  PixelSurface surface(w, h, kFormat32Alpha);
+  SceneRenderer renderer(4);
+  cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(cs);
+  std::vector<uint8_t> pixels(size_t(w) * h * 4);
+  AggTarget agg(pixels.data(), w, h, w * 4);
+  std::vector<double> ours, cairo, aggs;
+  auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    FillSurface(&surface, 0xFFFFFFFF);
+    renderer.Render(shapes, &surface);
+    auto t1 = Clock::now();
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    CairoRender(shapes, cr);
+    cairo_surface_flush(cs);
+    auto t2 = Clock::now();
+    agg.base.clear(agg::rgba8(255, 255, 255, 255));
+    AggRender(shapes, &agg);
+    auto t3 = Clock::now();
+    ours.push_back(ms(t0, t1)), cairo.push_back(ms(t1, t2)), aggs.push_back(ms(t2, t3));
+    benchmark::DoNotOptimize(surface.bits);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double o = median(ours), c = median(cairo), a = median(aggs);
+  state.counters["oursMs"] = o;
+  state.counters["cairoMs"] = c;
+  state.counters["aggMs"] = a;
+  state.counters["cairoOverOurs"] = o > 0 ? c / o : 0;
+  state.counters["aggOverOurs"] = o > 0 ? a / o : 0;
+  cairo_destroy(cr);
+  cairo_surface_destroy(cs);
+}
+
 void BM_FullScreenRectOurs(benchmark::State& state) {
   const int w = 1920, h = 1080;
   PixelSurface surface(w, h, kFormat32Alpha);
@@ -118,6 +181,8 @@ void BM_FullScreenMemset(benchmark::State& state) {
 
 BENCHMARK(BM_SceneOurs)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneCairo)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneAgg)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneSideBySide)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenRectOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenMemset)->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,7 @@ packages=(
   duktape-dev
   lame sox
   nginx-light libnginx-mod-rtmp
-  libswscale-dev libpixman-1-dev
+  libswscale-dev libpixman-1-dev libagg-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps
 )
 
