@@ -591,6 +591,7 @@ void NetConnection::HandleConnectReply(const char* name, ValueStack& values) {
   const bool accepted = !StrEqualNoCase(name, "_error");
   PutReadOnly("isConnected", ScriptValue::Bool(accepted));
   if (accepted) {
+    if (connection_ != nullptr) PutProxyInfo();
     wasConnected_ = true;
     if (connection_ != nullptr) connection_->OpenGate();
   }
@@ -599,6 +600,19 @@ void NetConnection::HandleConnectReply(const char* name, ValueStack& values) {
   ScriptValue info = StatusInfoOf(values);
   DeliverStatus(player_, scriptObject_, nullptr, nullptr, nullptr, &info);
   notifying_ = false;
+}
+
+void NetConnection::PutProxyInfo() {
+  std::unique_ptr<ProxyInfo> proxy = connection_->proxy();
+  if (proxy == nullptr) return;
+  ScriptValue v = ScriptValue::Undefined();
+  if (!v.AssignNewObject(player_)) return;
+  ScriptObject* info = v.Object();
+  info->PutStringByName(player_, "ip", proxy->host.c_str());
+  info->PutNumberByName(player_, "port", proxy->port);
+  for (const ProxyInfoField& field : proxy->fields) info->PutStringByName(player_, field.key.c_str(), field.value.c_str());
+  scriptObject_->PutByName(player_, "vpadInfo", v, 0);
+  v.Clear();
 }
 
 void NetConnection::HandleReply(const char* name, uint32_t id, ValueStack& values) {

@@ -103,6 +103,8 @@ class NetConnection {
   void ReadOptions(StreamConnectionOptions* options);
   void HandleCommand(ValueStack& values);
   void HandleConnectReply(const char* name, ValueStack& values);
+  // The discovered proxy that carries the connection, as "vpadInfo".
+  void PutProxyInfo();
   void HandleReply(const char* name, uint32_t id, ValueStack& values);
   void HandleServerCall(ScriptValue name, uint32_t id, ValueStack& values);
   void SendValues(const ScriptValue* values, int count);

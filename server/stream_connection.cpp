@@ -141,11 +141,36 @@ void StreamConnection::Run(StartRecord& start) {
   const bool portGiven = start.port >= 0;
   int32_t port = start.port;
   if (!portGiven) port = protocol == kProtocolRtmp ? 1935 : protocol == kProtocolRtmpt ? 80 : 443;
+  const StreamConnectionOptions& options = start.options;
 
-  bool connected = OpenTransport(start.host, port, protocol);
+  // This machine and zone -1 are reached without asking for proxies.
+  const bool discovery =
+      !StrEqualNoCase(start.host.c_str(), "localhost") && start.host != "127.0.0.1" && options.zone != -1;
+  ProxyDiscovery finder(this);
+  if (discovery) {
+    finder.SendQuery(options.discoveryPort, options.uri, options.zone, options.discoveryOnly, options.discoveryWait);
+  }
+  bool connected = false;
+  if (!(discovery && options.discoveryOnly) && !finder.HasResult()) {
+    connected = OpenTransport(start.host, port, protocol);
+    if (!connected && protocol == kProtocolRtmp && !portGiven && !finder.HasResult()) {
+      connected = OpenTransport(start.host, 443, protocol) || (!finder.HasResult() && OpenTransport(start.host, 80, protocol));
+    }
+  }
+  bool viaProxy = false;
+  if (discovery) {
+    if (const ProxyInfo* proxy = finder.PickProxy()) {
+      Close(0);  // a direct transport gives way to the proxy
+      connected = OpenTransport(proxy->host, proxy->port, protocol);
+      if (connected) {
+        std::lock_guard<std::mutex> hold(stateLock_);
+        proxy_ = std::make_unique<ProxyInfo>(*proxy);
+        viaProxy = true;
+      }
+    }
+  }
   if (!connected && protocol == kProtocolRtmp && !portGiven) {
-    connected = OpenTransport(start.host, 443, protocol) || OpenTransport(start.host, 80, protocol) ||
-                OpenTransport(start.host, 80, kProtocolRtmpt);  // the last resort: the tunnel
+    connected = OpenTransport(start.host, 80, kProtocolRtmpt);  // the last resort: the tunnel
   }
   if (!connected) {
     MarkEnded();
@@ -154,9 +179,9 @@ void StreamConnection::Run(StartRecord& start) {
 
   {
     std::lock_guard<std::mutex> hold(gateLock_);
-    StreamMessage::Dispose(connectViaProxy_);
+    gateMessage_ = viaProxy ? connectViaProxy_ : connectDirect_;
+    StreamMessage::Dispose(viaProxy ? connectDirect_ : connectViaProxy_);
     connectViaProxy_ = nullptr;
-    gateMessage_ = connectDirect_;
     connectDirect_ = nullptr;
     gate_ = gateMessage_ != nullptr ? GateState::Holding : GateState::Open;
   }
@@ -394,6 +419,15 @@ bool StreamConnection::gateOpen() {
 }
 
 void StreamConnection::Wake() { wakeEvent_.Set(); }
+
+void StreamConnection::InterruptAttempt() { Close(0); }
+
+bool StreamConnection::StopRequested() { return ended_.load(); }
+
+std::unique_ptr<ProxyInfo> StreamConnection::proxy() {
+  std::lock_guard<std::mutex> hold(stateLock_);
+  return proxy_ != nullptr ? std::make_unique<ProxyInfo>(*proxy_) : nullptr;
+}
 
 void StreamConnection::MarkEnded() {
   ended_.store(true);

@@ -1,7 +1,8 @@
 // StreamConnection: one live link to a streaming media server. It owns the
 // TCP transport, the chunk reader and writer, the stream-0 command queue and
-// two worker threads: the connection thread finds a way to the server (the
-// direct ports, then the HTTP tunnel) and paces the sending; the receive
+// two worker threads: the connection thread finds a way to the server (a
+// proxy found by broadcast, the direct ports, then the HTTP tunnel) and
+// paces the sending; the receive
 // thread reads, assembles messages and routes them by stream id. Neither
 // runs script: everything reaches the window thread through queues.
 #pragma once
@@ -17,6 +18,7 @@
 #include "server/chunk_reader.h"
 #include "server/chunk_writer.h"
 #include "server/message_queue.h"
+#include "server/proxy_discovery.h"
 #include "server/tunnel_client.h"
 
 namespace vxm {
@@ -49,7 +51,7 @@ struct StreamConnectionOptions {
   int32_t discoveryWait = 100;
 };
 
-class StreamConnection final : public QueueConnection, public TunnelOwner {
+class StreamConnection final : public QueueConnection, public TunnelOwner, public ProxyDiscoveryTarget {
  public:
   static constexpr uint32_t kReceiveBufferSize = 4096;
   static constexpr uint32_t kSendBufferSize = 8192;
@@ -99,6 +101,12 @@ class StreamConnection final : public QueueConnection, public TunnelOwner {
   StreamMessage* TakeUnclaimed(uint32_t streamId) override;
   // TunnelOwner
   void RequestIdle() override;
+  // ProxyDiscoveryTarget
+  void InterruptAttempt() override;
+  bool StopRequested() override;
+
+  // A copy of the discovered proxy that carries the connection, or null.
+  std::unique_ptr<ProxyInfo> proxy();
 
   TunnelClient& tunnel() { return *tunnel_; }
 
@@ -146,12 +154,13 @@ class StreamConnection final : public QueueConnection, public TunnelOwner {
   Thread receiveThread_;
   SyncEvent wakeEvent_;
 
-  std::mutex stateLock_;  // guards unclaimed_, attempts_
+  std::mutex stateLock_;  // guards unclaimed_, attempts_, proxy_
   std::atomic<bool> ended_{false};
   std::atomic<bool> interrupt_{false};  // the current attempt is to give up
   MessageList unclaimed_;
   uint64_t unclaimedBytes_ = 0;
   std::vector<std::string> attempts_;
+  std::unique_ptr<ProxyInfo> proxy_;
 
   std::mutex gateLock_;
   enum class GateState { Open, Waiting, Holding };
