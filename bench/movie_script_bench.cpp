@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -29,11 +30,34 @@ using tools::Bytes;
 using tools::FunctionParam;
 using tools::PushItem;
 
-constexpr int kFibArgument = 27;
-constexpr int kVariableSteps = 3000000;
-constexpr int kMemberSteps = 1000000;
-constexpr int kAppendSteps = 200000;
-constexpr int kClipReadSteps = 1000000;
+// The sizes of the programs. For instruction-counting runs the environment
+// variable MOVIE_SCRIPT_BENCH_SMALL shrinks them: 1 gives fib(20) and loops
+// of a hundredth, 2 fib(18) and loops of a two-hundredth (the difference of
+// the two runs is the cost of the extra steps, start-up left out).
+int SmallLevel() {
+  const char* small = std::getenv("MOVIE_SCRIPT_BENCH_SMALL");
+  return small == nullptr ? 0 : std::atoi(small);
+}
+int Steps(int full) { return SmallLevel() == 1 ? full / 100 : SmallLevel() == 2 ? full / 200 : full; }
+const int kFibArgument = SmallLevel() == 1 ? 20 : SmallLevel() == 2 ? 18 : 27;
+const int kVariableSteps = Steps(3000000);
+const int kMemberSteps = Steps(1000000);
+const int kAppendSteps = Steps(200000);
+const int kClipReadSteps = Steps(1000000);
+
+// The engine's program: the source with each %d replaced by the count.
+std::string Source(const char* text, int count) {
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    if (p[0] == '%' && p[1] == 'd') {
+      out += std::to_string(count);
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
 
 // while (i < count) { body; i++ }  with i a timeline variable (constant 0).
 void NamedLoop(ActionAssembler& a, int count, void (*body)(ActionAssembler&)) {
@@ -195,7 +219,8 @@ std::string RunEngine(const char* source) {
   return result;
 }
 
-void SideBySide(benchmark::State& state, const Bytes& block, int version, const char* name, const char* source) {
+void SideBySide(benchmark::State& state, const Bytes& block, int version, const char* name,
+                const std::string& source) {
   std::string path = WriteMovie(block, version, name);
   if (path.empty()) {
     state.SkipWithError("cannot write the movie");
@@ -207,7 +232,7 @@ void SideBySide(benchmark::State& state, const Bytes& block, int version, const 
     auto start = std::chrono::steady_clock::now();
     played = PlayMovie(path);
     auto middle = std::chrono::steady_clock::now();
-    expected = RunEngine(source);
+    expected = RunEngine(source.c_str());
     auto end = std::chrono::steady_clock::now();
     player += std::chrono::duration<double>(middle - start).count();
     engine += std::chrono::duration<double>(end - middle).count();
@@ -226,28 +251,28 @@ void SideBySide(benchmark::State& state, const Bytes& block, int version, const 
 
 void BM_FibByName(benchmark::State& s) {
   SideBySide(s, FibByName(), 6, "fib_by_name",
-             "function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(27)");
+             Source("function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
 }
 void BM_FibRegisterByName(benchmark::State& s) {
   SideBySide(s, FibInRegister(false), 8, "fib_register",
-             "function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(27)");
+             Source("function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
 }
 void BM_FibRegisterWithArguments(benchmark::State& s) {
   SideBySide(s, FibInRegister(true), 8, "fib_arguments",
-             "function fib(n){arguments;if(n<2)return n;return fib(n-1)+fib(n-2);} fib(27)");
+             Source("function fib(n){arguments;if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
 }
 void BM_TimelineVariableSum(benchmark::State& s) {
-  SideBySide(s, TimelineSum(), 6, "timeline_sum", "s=0; for(i=0;i<3000000;i++) s=s+i; s");
+  SideBySide(s, TimelineSum(), 6, "timeline_sum", Source("s=0; for(i=0;i<%d;i++) s=s+i; s", kVariableSteps));
 }
 void BM_MemberIncrement(benchmark::State& s) {
-  SideBySide(s, MemberIncrement(), 6, "member_increment", "o={a:0}; for(i=0;i<1000000;i++) o.a=o.a+1; o.a");
+  SideBySide(s, MemberIncrement(), 6, "member_increment", Source("o={a:0}; for(i=0;i<%d;i++) o.a=o.a+1; o.a", kMemberSteps));
 }
 void BM_StringAppend(benchmark::State& s) {
-  SideBySide(s, StringAppend(), 6, "string_append", "s=''; for(i=0;i<200000;i++) s=s+'x'; s.length");
+  SideBySide(s, StringAppend(), 6, "string_append", Source("s=''; for(i=0;i<%d;i++) s=s+'x'; s.length", kAppendSteps));
 }
 void BM_RootAndThisReads(benchmark::State& s) {
   SideBySide(s, ClipMemberReads(), 6, "clip_reads",
-             "var _root=this; v=1; for(i=0;i<1000000;i++) r=_root.v+this.v; r");
+             Source("var _root=this; v=1; for(i=0;i<%d;i++) r=_root.v+this.v; r", kClipReadSteps));
 }
 
 #define SIDE_BY_SIDE(name) BENCHMARK(name)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()
