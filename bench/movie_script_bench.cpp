@@ -72,7 +72,8 @@ void NamedLoop(ActionAssembler& a, int count, void (*body)(ActionAssembler&)) {
 }
 
 // The body of fib: n < 2 ? n : fib(n - 1) + fib(n - 2), n pushed by readN,
-// the comparison by less (the typed one or the oldest numeric one).
+// the comparison by less (the typed one or the oldest numeric one). The
+// constant pool holds "fib" and "n", as a compiler writes it.
 void FibBody(ActionAssembler& a, void (*readN)(ActionAssembler&), uint8_t less) {
   auto recurse = a.NewLabel();
   readN(a);
@@ -81,24 +82,23 @@ void FibBody(ActionAssembler& a, void (*readN)(ActionAssembler&), uint8_t less) 
   a.Op(kOpReturn);
   a.Place(recurse);
   readN(a);
-  a.Push(PushItem::Integer(1)).Op(kOpNumSubtract).Push({PushItem::Integer(1), PushItem::String("fib")})
-      .Op(kOpCallNamed);
+  a.Push(PushItem::Integer(1)).Op(kOpNumSubtract).Push({PushItem::Integer(1), PushItem::Constant(0)}).Op(kOpCallNamed);
   readN(a);
-  a.Push(PushItem::Integer(2)).Op(kOpNumSubtract).Push({PushItem::Integer(1), PushItem::String("fib")})
-      .Op(kOpCallNamed);
+  a.Push(PushItem::Integer(2)).Op(kOpNumSubtract).Push({PushItem::Integer(1), PushItem::Constant(0)}).Op(kOpCallNamed);
   a.Op(kOpAdd).Op(kOpReturn);
 }
 
 void CallFibAndTrace(ActionAssembler& a) {
-  a.Push({PushItem::Integer(kFibArgument), PushItem::Integer(1), PushItem::String("fib")}).Op(kOpCallNamed)
+  a.Push({PushItem::Integer(kFibArgument), PushItem::Integer(1), PushItem::Constant(0)}).Op(kOpCallNamed)
       .Op(kOpTrace);
 }
 
 // function fib(n) by the older definition: n by name on the activation.
 Bytes FibByName() {
   ActionAssembler a;
+  a.ConstantPool({"fib", "n"});
   a.BeginFunction("fib", {"n"});
-  FibBody(a, [](ActionAssembler& b) { b.Push(PushItem::String("n")).Op(kOpReadVariable); }, kOpLess);
+  FibBody(a, [](ActionAssembler& b) { b.Push(PushItem::Constant(1)).Op(kOpReadVariable); }, kOpLess);
   a.EndFunction();
   CallFibAndTrace(a);
   return a.End().Finish();
@@ -110,6 +110,7 @@ Bytes FibByName() {
 Bytes FibInRegister(bool keepArguments) {
   ActionAssembler a;
   uint16_t flags = kSuppressThis | kSuppressSuper | (keepArguments ? 0 : kSuppressArguments);
+  a.ConstantPool({"fib"});
   a.BeginFunctionEx("fib", 2, flags, {FunctionParam{"n", 1}});
   FibBody(a, [](ActionAssembler& b) { b.Push(PushItem::Register(1)); }, kOpNumLess);
   a.EndFunction();
