@@ -57,4 +57,15 @@ int ParseMpegAudioHeader(const uint8_t header[4], MpegAudioFrameInfo* info) {
   return 1;
 }
 
+uint32_t CountMpegAudioSamples(const uint8_t* data, size_t length) {
+  uint32_t samples = 0;
+  for (size_t at = 0; data != nullptr && length >= 4 && at <= length - 4;) {
+    MpegAudioFrameInfo frame;
+    if (ParseMpegAudioHeader(data + at, &frame) == 0 || frame.frameBits < 32) break;
+    samples += uint32_t(frame.samplesPerFrame);
+    at += frame.frameBits / 8;
+  }
+  return samples;
+}
+
 }  // namespace vxm

@@ -2,6 +2,7 @@
 // and duration of one MPEG-1, MPEG-2 or MPEG-2.5 audio frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vxm {
@@ -18,5 +19,10 @@ struct MpegAudioFrameInfo {
 
 // 1 when the header is accepted, else 0 with every field 0.
 int ParseMpegAudioHeader(const uint8_t header[4], MpegAudioFrameInfo* info);
+
+// Samples of the MPEG audio frames that follow one another from the start of
+// data, each frame advancing by its length; counting stops at the first place
+// that holds no frame header (or fewer than 4 bytes).
+uint32_t CountMpegAudioSamples(const uint8_t* data, size_t length);
 
 }  // namespace vxm

@@ -316,6 +316,10 @@ void SoundMixer::MixStream(SoundChannel* c, uint32_t index, uint8_t* dest, int32
     // feed that never makes progress must not hold the mixer.
     if (++stalls > 4) break;
     c->noData = c->dataCallback(c) == 0;
+    // A feed that switched the channel's format (a network stream's first
+    // block, or a new codec) continues with the next buffer, which is mixed
+    // in the new format; the rest of this one stays silent.
+    if (c->format->format != format) break;
     if (c->blockRemaining >= 1) {
       c->silent = false;
     } else if (c->firstBlock) {

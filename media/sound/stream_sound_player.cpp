@@ -21,7 +21,6 @@ StreamSoundPlayer::StreamSoundPlayer(LiveAudioRegistry* registry, void* owner,
       device_(new WaveOutDevice(this)),
       clock_(clock != nullptr ? clock : &timeGetTime) {
   format_.Init(kInitialFormat, 0, true);
-  converterFormat_.Init(kInitialFormat, 0, true);
   if (registry_ != nullptr) registry_->Add(this);
 }
 
@@ -29,7 +28,6 @@ StreamSoundPlayer::~StreamSoundPlayer() {
   if (registry_ != nullptr) registry_->Remove(this);
   Close();
   delete device_;
-  delete converter_;
 }
 
 bool StreamSoundPlayer::EndOfStream() {
@@ -61,50 +59,6 @@ int32_t StreamSoundPlayer::Target() {
   return t;
 }
 
-void ResampleInPlace(int16_t* s, int32_t n, int32_t m) {
-  if (n < 1 || m <= n) return;
-  s[m - 1] = s[n - 1];
-  for (int32_t j = m - 2; j >= 1; --j) {
-    double x = double(j) * n / m;
-    int32_t k = int32_t(x);
-    int32_t next = k + 1 < n ? s[k + 1] : s[k];
-    s[j] = int16_t(s[k] + int32_t((next - s[k]) * (x - k)));
-  }
-}
-
-StreamMessage* StreamSoundPlayer::Convert(StreamMessage* message) {
-  uint32_t f = message->data[0];
-  uint32_t nibble = SoundCodecOf(f);
-  if (nibble != kCodecSpeech16k && nibble != kCodecSpeech8k) return message;
-  if (converter_ == nullptr) {
-    converter_ = CreateSoundDecompressor(nibble);
-    if (converter_ == nullptr) return message;
-    converter_->Start(&converterFormat_, true);
-  }
-  uint32_t blocks = (message->Length() - 1) / 64;
-  StreamMessage* copy = StreamMessage::New();
-  auto* samples = static_cast<int16_t*>(MemAlloc(size_t(blocks) * 352 * 2 + 2));
-  if (copy == nullptr || samples == nullptr || !copy->Resize(blocks * 704 + 1)) {
-    StreamMessage::Dispose(copy);
-    MemFree(samples);
-    return message;
-  }
-  std::memcpy(copy->header, message->header, sizeof copy->header);
-  copy->SetLength(blocks * 704 + 1);
-  copy->data[0] = nibble == kCodecSpeech16k ? 10 : 6;
-  converterFormat_.format = f;
-  converterFormat_.sampleCount = blocks * 256;
-  converterFormat_.SetData(message->data + 1);
-  converterFormat_.dataLength = blocks * 64;
-  converter_->Start(&converterFormat_, false);
-  converter_->Decompress(reinterpret_cast<uint8_t*>(samples), int32_t(blocks * 256));
-  ResampleInPlace(samples, int32_t(blocks * 256), int32_t(blocks * 352));
-  std::memcpy(copy->data + 1, samples, size_t(blocks) * 704);
-  MemFree(samples);
-  StreamMessage::Dispose(message);
-  return copy;
-}
-
 uint32_t StreamSoundPlayer::PlayMessage(StreamMessage* message, SoundTransformOwner* timeline) {
   if (message == nullptr) return 0;
   device_->Lock();
@@ -125,7 +79,7 @@ uint32_t StreamSoundPlayer::PlayMessage(StreamMessage* message, SoundTransformOw
         device_->Lock();
       }
       if (!conversionOff_) {
-        message = Convert(message);
+        message = converter_.Convert(message);
         f = message->data[0];
         length = message->Length();
       }

@@ -11,6 +11,7 @@
 #include "media/sound/sound_channel.h"
 #include "media/sound/sound_decompressor.h"
 #include "media/sound/sound_format.h"
+#include "media/sound/speech_converter.h"
 
 namespace vxm {
 
@@ -60,7 +61,6 @@ class StreamSoundPlayer {
   StreamSoundPlayer* next = nullptr;  // in the registry
 
  private:
-  StreamMessage* Convert(StreamMessage* message);
   // Decodes one block into a device buffer and writes it; the frames decoded.
   int32_t DecodeAndWrite(uint32_t timestamp, SoundTransformOwner* timeline);
   StreamSoundBuffer* TakeBuffer(uint32_t size);
@@ -80,15 +80,10 @@ class StreamSoundPlayer {
   SoundFormat format_;
   SoundDecompressor* decompressor_ = nullptr;
   int32_t skipBudget_ = 0;
-  SoundDecompressor* converter_ = nullptr;
-  SoundFormat converterFormat_;
+  SpeechConverter converter_;
   uint32_t conversionOff_;
   AudioOutput* device_;
   StreamSoundClock clock_;
 };
-
-// In-place linear resampling of 16-bit mono: n samples to m (m >= n),
-// keeping the first and last samples.
-void ResampleInPlace(int16_t* samples, int32_t n, int32_t m);
 
 }  // namespace vxm

@@ -1,6 +1,9 @@
 // MPEG audio frame headers and the MP3 stream over the decoder kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "media/codec/mp3_stream.h"
@@ -110,6 +113,44 @@ std::vector<uint8_t> SilentMp3(int frames) {
     data.insert(data.end(), 417 - 4, 0);
   }
   return data;
+}
+
+// Frames laid end to end: each header at the start of the last frame's end.
+std::vector<uint8_t> Frames(std::initializer_list<std::array<uint8_t, 4>> headers) {
+  std::vector<uint8_t> out;
+  for (const auto& h : headers) {
+    MpegAudioFrameInfo info;
+    size_t bytes = ParseMpegAudioHeader(h.data(), &info) ? info.frameBits / 8 : 4;
+    size_t at = out.size();
+    out.resize(at + bytes, 0);
+    std::copy(h.begin(), h.end(), out.begin() + long(at));
+  }
+  return out;
+}
+
+TEST(MpegAudioHeader, SamplesOfFramesEndToEnd) {
+  constexpr std::array<uint8_t, 4> kMpeg1L3{0xFF, 0xFB, 0x90, 0x64};   // 417 bytes, 1152
+  constexpr std::array<uint8_t, 4> kMpeg2L3{0xFF, 0xF3, 0x80, 0xC4};   // 208 bytes, 576
+  constexpr std::array<uint8_t, 4> kPadded{0xFF, 0xFB, 0x92, 0x64};    // 418 bytes, 1152
+  constexpr std::array<uint8_t, 4> kNotAHeader{0x00, 0x11, 0x22, 0x33};
+  struct Case {
+    std::vector<uint8_t> data;
+    size_t cut;  // bytes kept (all when 0)
+    uint32_t samples;
+  } cases[] = {
+      {Frames({kMpeg1L3, kMpeg1L3, kPadded}), 0, 3456},
+      {Frames({kMpeg2L3, kMpeg2L3}), 0, 1152},
+      {Frames({kMpeg1L3, kNotAHeader, kMpeg1L3}), 0, 1152},  // counting stops at the first non-header
+      {Frames({kMpeg1L3, kMpeg1L3}), 417 + 3, 1152},         // a header cut short is not read
+      {Frames({kMpeg1L3, kMpeg1L3}), 417 + 4, 2304},         // a frame cut short still counts
+      {Frames({kMpeg1L3}), 3, 0},
+      {{}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    size_t length = c.cut ? c.cut : c.data.size();
+    EXPECT_EQ(CountMpegAudioSamples(c.data.data(), length), c.samples) << length;
+  }
+  EXPECT_EQ(CountMpegAudioSamples(nullptr, 100), 0u);
 }
 
 TEST(Mp3Stream, DecodesSilentFramesIntoTheExpectedSampleCount) {

@@ -127,5 +127,45 @@ TEST_F(StreamChannelTest, AFeedThatNeverDeliversDoesNotHang) {
   for (int16_t v : s) ASSERT_EQ(v, 0);
 }
 
+// A network stream's feed: its channel starts in a placeholder format and the
+// first block switches it to the stream's own, for a given number of blocks.
+struct SwitchingFeed {
+  SoundFormat* channelFormat = nullptr;
+  const TestSound* block = nullptr;
+  int blocksLeft = 0;
+};
+
+int SwitchFormatAndFeed(SoundChannel* c) {
+  auto* feed = static_cast<SwitchingFeed*>(c->streamContext);
+  if (feed->blocksLeft == 0) {
+    c->blockRemaining = 0;
+    return 0;
+  }
+  --feed->blocksLeft;
+  *feed->channelFormat = feed->block->format;
+  c->decompressor->Start(c->format, true);
+  c->blockRemaining = int32_t(c->format->sampleCount);
+  return 1;
+}
+
+TEST_F(StreamChannelTest, AFormatSwitchedByTheFeedLosesNoAudio) {
+  TestSound block = TestSound::Constant16(0x0A, 1000, 10000);  // 22 kHz 16-bit mono
+  SoundFormat channelFormat;
+  channelFormat.Init(0x0F, 0, true);
+  SwitchingFeed feed{&channelFormat, &block, 4};
+  auto* c = new SoundChannel();
+  c->format = &channelFormat;
+  c->dataCallback = &SwitchFormatAndFeed;
+  c->streamContext = &feed;
+  ASSERT_EQ(Start(c), 1);
+  Play(400);
+  auto s = Recording();
+  int heard = 0;
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    if (s[i] == 10000 && s[i + 1] == 10000) ++heard;
+  // Four blocks of 1000 frames at 22 kHz are 8000 frames of output.
+  EXPECT_NEAR(heard, 8000, 4);
+}
+
 }  // namespace
 }  // namespace vxm

@@ -1,0 +1,523 @@
+#include "server/playout_buffer.h"
+
+#include <cmath>
+
+#include "media/codec/mpeg_audio_header.h"
+#include "media/sound/sound_mixer.h"
+#include "platform/system/clock.h"
+#include "platform/system/process_lock.h"
+
+namespace vxm {
+
+namespace {
+
+constexpr uint32_t kClockMask = 0x7FFFFFFF;
+constexpr uint32_t kResetFormat = 15;  // 44 kHz 16-bit stereo PCM, before any audio
+constexpr uint32_t kKeyFrame = 1;
+constexpr uint32_t kDisposableFrame = 3;
+
+uint32_t FrameType(const StreamMessage* m) { return m->Length() > 0 ? m->data[0] >> 4 : 0; }
+
+uint64_t QueuedCost(const StreamMessage* m) { return uint64_t(m->capacity) + sizeof(StreamMessage); }
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+PlayoutBuffer::PlayoutBuffer(PlayoutOwner* owner, StreamBufferClock clock)
+    : owner_(owner), clock_(clock != nullptr ? clock : &timeGetTime) {
+  lastEventTime_ = Now();
+  Guard hold(lock_);
+  ClearState(true);  // the owner is still being built: it starts with its time unset
+}
+
+PlayoutBuffer::~PlayoutBuffer() {
+  StopMixerChannel();
+  Guard hold(lock_);
+  for (int c = 0; c < 3; ++c) FreeQueue(c);
+  playedList_.DisposeAll();
+  StreamMessage::Dispose(currentMessage_);
+  currentMessage_ = nullptr;
+}
+
+// Stopping takes the process lock, so it happens outside the buffer lock;
+// once stopped, the mixer no longer reads the channel, its decompressor or
+// the messages it was playing.
+void PlayoutBuffer::StopMixerChannel() {
+  SoundChannel* channel;
+  {
+    Guard hold(lock_);
+    channel = mixerChannel_;
+    mixerChannel_ = nullptr;
+    ++resets_;
+  }
+  if (channel == nullptr) return;
+  if (channel->mixer != nullptr) channel->mixer->StopSound(&mixerFormat_);
+  {
+    Guard hold(lock_);
+    if (decompressors_.Owns(channel->decompressor)) channel->decompressor = nullptr;
+  }
+  channel->Release();
+}
+
+void PlayoutBuffer::Reset(bool discard) {
+  StopMixerChannel();
+  Guard hold(lock_);
+  ClearState(discard);
+  if (owner_ != nullptr) owner_->OnPlayoutReset();
+}
+
+void PlayoutBuffer::ClearState(bool discard) {
+  audioPending_ = false;
+  audioStartStamp_ = kNoBufferTime;
+  mixerFormat_.Init(kResetFormat, 0, true);
+  drift_ = 0;
+  samplesWritten_ = 0;
+  playedList_.DisposeAll();
+  StreamMessage::Dispose(currentMessage_);
+  currentMessage_ = nullptr;
+  mixerGap_ = false;
+  emptyTime_ = fullTime_ = kNoBufferTime;
+  draining_ = flushPending_ = false;
+  buffering_ = showFirstFrame_ = dataWhilePaused_ = waitKeyFrame_ = true;
+  discardMode_ = discard;
+  refRealTime_ = refStamp_ = lastStamp_ = kNoBufferTime;
+  for (int c = 0; c < 3; ++c) FreeQueue(c);
+}
+
+void PlayoutBuffer::Append(int c, StreamMessage* message) {
+  queues_[c].Append(message);
+  queuedBytes_ += QueuedCost(message);
+}
+
+StreamMessage* PlayoutBuffer::TakeHead(int c) {
+  StreamMessage* m = queues_[c].TakeHead();
+  if (m != nullptr) queuedBytes_ -= QueuedCost(m);
+  return m;
+}
+
+void PlayoutBuffer::FreeQueue(int c) {
+  while (StreamMessage* m = TakeHead(c)) StreamMessage::Dispose(m);
+}
+
+bool PlayoutBuffer::QueuesEmpty() const {
+  return queues_[0].head == nullptr && queues_[1].head == nullptr && queues_[2].head == nullptr;
+}
+
+void PlayoutBuffer::Push(StreamMessage* m) {
+  if (m == nullptr) return;
+  Guard hold(lock_);
+  if (discardMode_ || bufferTimeMs_ == 0) {
+    StreamMessage::Dispose(m);
+    return;
+  }
+  const int c = m->Class();
+  if (c == kTrafficAudio && m->Length() > 0) {
+    if (!IsValidSoundFormat(m->data[0])) {
+      StreamMessage::Dispose(m);
+      return;
+    }
+    m = speechConverter_.Convert(m);
+    if (m == nullptr) return;
+  }
+  if (c == kTrafficVideo && m->Length() > 0 && waitKeyFrame_) {
+    if (FrameType(m) != kKeyFrame) {
+      StreamMessage::Dispose(m);
+      return;
+    }
+    waitKeyFrame_ = false;
+  }
+  if (queuedBytes_ + QueuedCost(m) > maxBytes_) {
+    // A buffer that can hold no more counts as full, so that playback (which
+    // empties it) begins; video then waits for a key frame, as the frames
+    // after the dropped one would decode against a missing picture.
+    if (buffering_) {
+      buffering_ = false;
+      fullTime_ = Now();
+    }
+    if (c == kTrafficVideo) waitKeyFrame_ = true;
+    ++droppedOverCap_;
+    StreamMessage::Dispose(m);
+    return;
+  }
+  draining_ = false;
+  Append(c, m);
+  if (buffering_) {
+    uint32_t span = BufferedSpan();
+    bool liveStart = c == kTrafficAudio && m->Length() == 0 && span >= kLiveStartSpanMs && !recorded_;
+    if (span >= bufferTimeMs_ || liveStart) {
+      buffering_ = false;
+      fullTime_ = Now();
+    }
+  }
+  if (c == kTrafficAudio) audioPending_ = true;
+}
+
+uint32_t PlayoutBuffer::BufferedSpan() const {
+  bool any = false;
+  uint32_t first = 0, last = 0;
+  for (const MessageList& q : queues_) {
+    if (q.head == nullptr) continue;
+    uint32_t head = q.head->Timestamp(), tail = q.tail->Timestamp();
+    if (!any || head < first) first = head;
+    if (!any || tail > last) last = tail;
+    any = true;
+  }
+  if (!any) return 0;
+  // Equal stamps, or a tail stamped before the earliest head, count as 1.
+  return last > first ? last - first : 1;
+}
+
+uint32_t PlayoutBuffer::BufferLength() {
+  Guard hold(lock_);
+  return BufferedSpan();
+}
+
+uint32_t PlayoutBuffer::SamplesToMs(uint32_t samples) const {
+  uint64_t at44 = uint64_t(samples) << RateShiftOf(mixerFormat_.format);
+  return uint32_t(at44 / 441 * 10);
+}
+
+uint32_t PlayoutBuffer::CurrentTime() {
+  Guard hold(lock_);
+  return CurrentTimeLocked();
+}
+
+uint32_t PlayoutBuffer::CurrentTimeLocked() {
+  SoundChannel* channel = mixerChannel_;
+  if (audioStartStamp_ != kNoBufferTime && channel != nullptr) {
+    double t = double(audioStartStamp_) + SamplesToMs(uint32_t(channel->framesPlayed)) - drift_;
+    uint32_t since = (Now() - channel->playTime) & kClockMask;
+    if (!(owner_ != nullptr && owner_->PausedOnVxs())) t += since;
+    if (draining_ && queues_[kTrafficAudio].head == nullptr) t += since;
+    return uint32_t(int64_t(std::llround(t)));
+  }
+  return Now() + refStamp_ - refRealTime_;
+}
+
+void PlayoutBuffer::BecomeEmpty() {
+  if (buffering_) return;
+  emptyTime_ = Now();
+  buffering_ = true;
+}
+
+StreamMessage* PlayoutBuffer::Pop(int c) {
+  if (c < 0 || c > 2) return nullptr;
+  Guard hold(lock_);
+  return PopLocked(c);
+}
+
+StreamMessage* PlayoutBuffer::PopLocked(int c) {
+  if (bufferTimeMs_ == 0) return nullptr;
+  if (buffering_ && showFirstFrame_) {
+    // While the buffer fills, the first picture is shown once from a copy.
+    StreamMessage* head = queues_[c].head;
+    if (head == nullptr) head = queues_[kTrafficAudio].head;
+    if (queues_[c].head != nullptr && c == kTrafficVideo) {
+      StreamMessage* copy = head->Clone();
+      if (copy != nullptr) showFirstFrame_ = false;
+      return copy;
+    }
+    if (head != nullptr) lastStamp_ = head->Timestamp();
+  } else {
+    showFirstFrame_ = false;
+  }
+  if (buffering_ && !draining_) {
+    if (c != kTrafficOther || queues_[kTrafficVideo].head != nullptr) return nullptr;
+  }
+  MessageList& queue = queues_[c];
+  if (queue.head == nullptr) return nullptr;
+
+  StreamMessage* result = nullptr;
+  if (c == kTrafficVideo || c == kTrafficOther) {
+    if (refRealTime_ == kNoBufferTime) {
+      refRealTime_ = Now();
+      refStamp_ = queue.head->Timestamp();
+    }
+    uint32_t now = CurrentTimeLocked();
+    if (c == kTrafficOther) {
+      if (queue.head->Timestamp() >= now) return nullptr;
+      result = TakeHead(c);
+    } else {
+      // Late disposable frames are skipped when a later frame is due too.
+      while (queue.head != nullptr && queue.head->Timestamp() < now) {
+        StreamMessage::Dispose(result);
+        result = TakeHead(c);
+        if (FrameType(result) != kDisposableFrame) break;
+      }
+      if (result == nullptr) return nullptr;
+    }
+  } else {
+    if (mixerGap_) {
+      uint32_t played = mixerChannel_ != nullptr ? uint32_t(mixerChannel_->framesPlayed) : 0;
+      uint64_t queued = uint64_t(samplesWritten_ - played) << RateShiftOf(mixerFormat_.format);
+      uint64_t due = uint64_t(CurrentTimeLocked()) + queued / 441 * 10;
+      if (queue.head->Timestamp() > due) return nullptr;
+    }
+    result = TakeHead(c);
+  }
+  if (QueuesEmpty()) {
+    BecomeEmpty();
+    if (mixerChannel_ == nullptr) refRealTime_ = kNoBufferTime;
+  }
+  lastStamp_ = result->Timestamp();
+  return result;
+}
+
+void PlayoutBuffer::MarkDraining() {
+  Guard hold(lock_);
+  if (!draining_) flushPending_ = true;
+  draining_ = true;
+}
+
+bool PlayoutBuffer::IsRecorded() {
+  Guard hold(lock_);
+  return recorded_;
+}
+
+void PlayoutBuffer::SetRecorded(bool recorded) {
+  Guard hold(lock_);
+  recorded_ = recorded;
+}
+
+void PlayoutBuffer::SetBufferTime(uint32_t milliseconds) {
+  Guard hold(lock_);
+  bufferTimeMs_ = milliseconds;
+}
+
+uint32_t PlayoutBuffer::BufferTime() {
+  Guard hold(lock_);
+  return bufferTimeMs_;
+}
+
+void PlayoutBuffer::SetWaitKeyFrame(bool wait) {
+  Guard hold(lock_);
+  waitKeyFrame_ = wait;
+}
+
+bool PlayoutBuffer::DataWhilePaused() {
+  Guard hold(lock_);
+  return dataWhilePaused_;
+}
+
+void PlayoutBuffer::SetDataWhilePaused(bool allowed) {
+  Guard hold(lock_);
+  dataWhilePaused_ = allowed;
+}
+
+uint32_t PlayoutBuffer::TakeLastStamp() {
+  Guard hold(lock_);
+  uint32_t stamp = lastStamp_;
+  lastStamp_ = kNoBufferTime;
+  return stamp;
+}
+
+void PlayoutBuffer::PostBufferEvents(BufferEventSink& sink) {
+  uint32_t empty, full;
+  bool flush;
+  {
+    Guard hold(lock_);
+    if (!BufferEventRoundDue(Now(), &lastEventTime_)) return;
+    empty = emptyTime_;
+    full = fullTime_;
+    emptyTime_ = fullTime_ = kNoBufferTime;
+    flush = flushPending_;
+    flushPending_ = false;
+  }
+  RaiseBufferEvents(sink, empty, full);
+  if (flush) sink.RaiseBufferStatus("NetStream.Buffer.Flush", "status");
+}
+
+void PlayoutBuffer::ServiceMixer() {
+  {
+    // The mixer reads the played messages inside the process lock.
+    ProcessLockGuard mixing;
+    MessageList played;
+    {
+      Guard hold(lock_);
+      played = playedList_;
+      playedList_ = MessageList{};
+    }
+    played.DisposeAll();
+  }
+  bool start = false;
+  uint32_t generation;
+  {
+    Guard hold(lock_);
+    if (audioPending_ && !(buffering_ && !draining_)) {
+      start = mixerChannel_ == nullptr;
+      audioPending_ = false;
+    }
+    generation = resets_;
+  }
+  if (start) StartMixerChannel(generation);
+}
+
+// The channel is started outside the buffer lock: starting takes the process
+// lock, inside which the mixer takes the buffer lock.
+void PlayoutBuffer::StartMixerChannel(uint32_t generation) {
+  SoundMixer* mixer = owner_ != nullptr ? owner_->Mixer() : nullptr;
+  auto* channel = mixer != nullptr ? new SoundChannel(owner_->Player()) : nullptr;
+  bool started = false;
+  if (channel != nullptr) {
+    channel->format = &mixerFormat_;
+    channel->framesPlayed = 0;
+    channel->streamContext = this;
+    channel->dataCallback = &PlayoutBuffer::MixerDataCallback;
+    started = mixer->StartChannel(channel, owner_->MovieVersion()) != 0;
+  }
+  if (!started) {
+    if (channel != nullptr) channel->Release();
+    uint32_t messages, milliseconds;
+    {
+      Guard hold(lock_);
+      messages = uint32_t(queues_[kTrafficAudio].Count());
+      milliseconds = 0;
+      if (MessageList& audio = queues_[kTrafficAudio]; audio.head != nullptr)
+        milliseconds = audio.tail->Timestamp() - audio.head->Timestamp();
+      FreeQueue(kTrafficAudio);
+    }
+    if (owner_ != nullptr) owner_->OnAudioRefused(messages, milliseconds);
+    return;
+  }
+  bool overtaken;
+  {
+    Guard hold(lock_);
+    overtaken = resets_ != generation || mixerChannel_ != nullptr;
+    if (!overtaken) mixerChannel_ = channel;
+  }
+  if (overtaken) {
+    // A reset came between: that reset did not see this channel.
+    channel->mixer->StopSound(&mixerFormat_);
+    {
+      Guard hold(lock_);
+      if (decompressors_.Owns(channel->decompressor)) channel->decompressor = nullptr;
+    }
+    channel->Release();
+  }
+}
+
+void PlayoutBuffer::SetBlockSize() {
+  if (mixerFormat_.sampleCount < 1) mixerFormat_.sampleCount = 2205u >> RateShiftOf(mixerFormat_.format);
+}
+
+int PlayoutBuffer::MixerDataCallback(SoundChannel* channel) {
+  auto* self = static_cast<PlayoutBuffer*>(channel->streamContext);
+  return self != nullptr ? self->FeedMixer(channel) : 0;
+}
+
+int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
+  Guard hold(lock_);
+  if (owner_ != nullptr && owner_->PausedOnVxs()) {
+    SetBlockSize();
+    return 0;
+  }
+  StreamMessage* m = PopLocked(kTrafficAudio);
+  if (owner_ != nullptr) channel->transformOwner = owner_->AudioTransformOwner();
+  if (m == nullptr) {
+    SetBlockSize();
+    channel->blockRemaining = 0;
+    if (mixerGap_) {
+      samplesWritten_ += mixerFormat_.sampleCount;
+      return 1;  // a block of silence
+    }
+    BecomeEmpty();
+    return 0;
+  }
+  if (currentMessage_ != nullptr) playedList_.Append(currentMessage_);
+  currentMessage_ = m;
+  const uint32_t length = m->Length();
+  if (length == 0) {
+    mixerGap_ = true;
+    SetBlockSize();
+    channel->blockRemaining = 0;
+    samplesWritten_ += mixerFormat_.sampleCount;
+    return 1;
+  }
+  if (mixerGap_) {
+    // Audio resumes after a gap: the clock restarts at this message, and
+    // only the samples still queued in the mixer are kept.
+    mixerGap_ = false;
+    drift_ = 0;
+    audioStartStamp_ = m->Timestamp();
+    uint32_t played = uint32_t(channel->framesPlayed);
+    if (samplesWritten_ >= played) {
+      samplesWritten_ -= played;
+      channel->framesPlayed = 0;
+    } else {
+      channel->framesPlayed = int32_t(played - samplesWritten_);
+      samplesWritten_ = 0;
+    }
+  }
+  const uint32_t f = m->data[0];
+  bool formatChanged = false;
+  if (f == mixerFormat_.format) {
+    mixerFormat_.Init(f, int32_t(length - 1), false);
+  } else {
+    SoundDecompressor* decoder = decompressors_.Get(SoundCodecOf(f));
+    if (decoder == nullptr) {  // out of memory: this message plays as silence
+      channel->blockRemaining = 0;
+      return 0;
+    }
+    mixerFormat_.Init(f, int32_t(length - 1), true);
+    if (!decompressors_.Owns(channel->decompressor)) delete channel->decompressor;
+    channel->decompressor = decoder;
+    formatChanged = true;
+  }
+  if (owner_ != nullptr) owner_->SetAudioCodec(SoundCodecOf(f) >> 4);
+  if (audioStartStamp_ == kNoBufferTime) audioStartStamp_ = m->Timestamp();
+  uint32_t n;
+  if (SoundCodecOf(f) == kCodecMp3)
+    n = length < 5 ? 0 : CountMpegAudioSamples(m->data + 1, length - 1);
+  else
+    n = mixerFormat_.sampleCount;
+  channel->blockRemaining = int32_t(n);
+  SetBlockSize();
+  mixerFormat_.SetData(m->data + 1);
+  mixerFormat_.dataLength = length - 1;
+  channel->decompressor->Start(&mixerFormat_, formatChanged);
+
+  uint32_t played = uint32_t(channel->framesPlayed);
+  uint32_t queued = samplesWritten_ >= played ? samplesWritten_ - played : played - samplesWritten_;
+  drift_ = (double(audioStartStamp_) + SamplesToMs(played)) -
+           (double(m->Timestamp()) + SamplesToMs(n) - SamplesToMs(queued));
+  samplesWritten_ += n;
+  return 1;
+}
+
+bool PlayoutBuffer::IsBuffering() {
+  Guard hold(lock_);
+  return buffering_;
+}
+
+bool PlayoutBuffer::IsDraining() {
+  Guard hold(lock_);
+  return draining_;
+}
+
+bool PlayoutBuffer::InDiscardMode() {
+  Guard hold(lock_);
+  return discardMode_;
+}
+
+bool PlayoutBuffer::HasMixerChannel() {
+  Guard hold(lock_);
+  return mixerChannel_ != nullptr;
+}
+
+uint64_t PlayoutBuffer::BufferedBytes() {
+  Guard hold(lock_);
+  return queuedBytes_;
+}
+
+uint32_t PlayoutBuffer::DroppedOverCap() {
+  Guard hold(lock_);
+  return droppedOverCap_;
+}
+
+void PlayoutBuffer::SetMaxBufferedBytes(uint64_t bytes) {
+  Guard hold(lock_);
+  maxBytes_ = bytes;
+}
+
+}  // namespace vxm
