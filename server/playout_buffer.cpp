@@ -18,8 +18,6 @@ constexpr uint32_t kDisposableFrame = 3;
 
 uint32_t FrameType(const StreamMessage* m) { return m->Length() > 0 ? m->data[0] >> 4 : 0; }
 
-uint64_t QueuedCost(const StreamMessage* m) { return uint64_t(m->capacity) + sizeof(StreamMessage); }
-
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
@@ -34,7 +32,7 @@ PlayoutBuffer::PlayoutBuffer(PlayoutOwner* owner, StreamBufferClock clock)
 PlayoutBuffer::~PlayoutBuffer() {
   StopMixerChannel();
   Guard hold(lock_);
-  for (int c = 0; c < 3; ++c) FreeQueue(c);
+  for (MediaQueue& q : queues_) q.DisposeAll();
   playedList_.DisposeAll();
   StreamMessage::Dispose(currentMessage_);
   currentMessage_ = nullptr;
@@ -82,26 +80,11 @@ void PlayoutBuffer::ClearState(bool discard) {
   buffering_ = showFirstFrame_ = dataWhilePaused_ = waitKeyFrame_ = true;
   discardMode_ = discard;
   refRealTime_ = refStamp_ = lastStamp_ = kNoBufferTime;
-  for (int c = 0; c < 3; ++c) FreeQueue(c);
-}
-
-void PlayoutBuffer::Append(int c, StreamMessage* message) {
-  queues_[c].Append(message);
-  queuedBytes_ += QueuedCost(message);
-}
-
-StreamMessage* PlayoutBuffer::TakeHead(int c) {
-  StreamMessage* m = queues_[c].TakeHead();
-  if (m != nullptr) queuedBytes_ -= QueuedCost(m);
-  return m;
-}
-
-void PlayoutBuffer::FreeQueue(int c) {
-  while (StreamMessage* m = TakeHead(c)) StreamMessage::Dispose(m);
+  for (MediaQueue& q : queues_) q.DisposeAll();
 }
 
 bool PlayoutBuffer::QueuesEmpty() const {
-  return queues_[0].head == nullptr && queues_[1].head == nullptr && queues_[2].head == nullptr;
+  return queues_[0].empty() && queues_[1].empty() && queues_[2].empty();
 }
 
 void PlayoutBuffer::Push(StreamMessage* m) {
@@ -127,7 +110,7 @@ void PlayoutBuffer::Push(StreamMessage* m) {
     }
     waitKeyFrame_ = false;
   }
-  if (queuedBytes_ + QueuedCost(m) > maxBytes_) {
+  if (QueuedBytesOf(queues_, 3) + MediaQueue::Cost(m) > maxBytes_) {
     // A buffer that can hold no more counts as full, so that playback (which
     // empties it) begins; video then waits for a key frame, as the frames
     // after the dropped one would decode against a missing picture.
@@ -141,7 +124,7 @@ void PlayoutBuffer::Push(StreamMessage* m) {
     return;
   }
   draining_ = false;
-  Append(c, m);
+  queues_[c].Append(m);
   if (buffering_) {
     uint32_t span = BufferedSpan();
     bool liveStart = c == kTrafficAudio && m->Length() == 0 && span >= kLiveStartSpanMs && !recorded_;
@@ -153,20 +136,7 @@ void PlayoutBuffer::Push(StreamMessage* m) {
   if (c == kTrafficAudio) audioPending_ = true;
 }
 
-uint32_t PlayoutBuffer::BufferedSpan() const {
-  bool any = false;
-  uint32_t first = 0, last = 0;
-  for (const MessageList& q : queues_) {
-    if (q.head == nullptr) continue;
-    uint32_t head = q.head->Timestamp(), tail = q.tail->Timestamp();
-    if (!any || head < first) first = head;
-    if (!any || tail > last) last = tail;
-    any = true;
-  }
-  if (!any) return 0;
-  // Equal stamps, or a tail stamped before the earliest head, count as 1.
-  return last > first ? last - first : 1;
-}
+uint32_t PlayoutBuffer::BufferedSpan() const { return BufferedSpanOf(queues_, 3); }
 
 uint32_t PlayoutBuffer::BufferLength() {
   Guard hold(lock_);
@@ -189,7 +159,7 @@ uint32_t PlayoutBuffer::CurrentTimeLocked() {
     double t = double(audioStartStamp_) + SamplesToMs(uint32_t(channel->framesPlayed)) - drift_;
     uint32_t since = (Now() - channel->playTime) & kClockMask;
     if (!(owner_ != nullptr && owner_->PausedOnVxs())) t += since;
-    if (draining_ && queues_[kTrafficAudio].head == nullptr) t += since;
+    if (draining_ && queues_[kTrafficAudio].empty()) t += since;
     return uint32_t(int64_t(std::llround(t)));
   }
   return Now() + refStamp_ - refRealTime_;
@@ -211,9 +181,9 @@ StreamMessage* PlayoutBuffer::PopLocked(int c) {
   if (bufferTimeMs_ == 0) return nullptr;
   if (buffering_ && showFirstFrame_) {
     // While the buffer fills, the first picture is shown once from a copy.
-    StreamMessage* head = queues_[c].head;
-    if (head == nullptr) head = queues_[kTrafficAudio].head;
-    if (queues_[c].head != nullptr && c == kTrafficVideo) {
+    StreamMessage* head = queues_[c].head();
+    if (head == nullptr) head = queues_[kTrafficAudio].head();
+    if (!queues_[c].empty() && c == kTrafficVideo) {
       StreamMessage* copy = head->Clone();
       if (copy != nullptr) showFirstFrame_ = false;
       return copy;
@@ -223,26 +193,26 @@ StreamMessage* PlayoutBuffer::PopLocked(int c) {
     showFirstFrame_ = false;
   }
   if (buffering_ && !draining_) {
-    if (c != kTrafficOther || queues_[kTrafficVideo].head != nullptr) return nullptr;
+    if (c != kTrafficOther || !queues_[kTrafficVideo].empty()) return nullptr;
   }
-  MessageList& queue = queues_[c];
-  if (queue.head == nullptr) return nullptr;
+  MediaQueue& queue = queues_[c];
+  if (queue.empty()) return nullptr;
 
   StreamMessage* result = nullptr;
   if (c == kTrafficVideo || c == kTrafficOther) {
     if (refRealTime_ == kNoBufferTime) {
       refRealTime_ = Now();
-      refStamp_ = queue.head->Timestamp();
+      refStamp_ = queue.head()->Timestamp();
     }
     uint32_t now = CurrentTimeLocked();
     if (c == kTrafficOther) {
-      if (queue.head->Timestamp() >= now) return nullptr;
-      result = TakeHead(c);
+      if (queue.head()->Timestamp() >= now) return nullptr;
+      result = queue.TakeHead();
     } else {
       // Late disposable frames are skipped when a later frame is due too.
-      while (queue.head != nullptr && queue.head->Timestamp() < now) {
+      while (!queue.empty() && queue.head()->Timestamp() < now) {
         StreamMessage::Dispose(result);
-        result = TakeHead(c);
+        result = queue.TakeHead();
         if (FrameType(result) != kDisposableFrame) break;
       }
       if (result == nullptr) return nullptr;
@@ -252,9 +222,9 @@ StreamMessage* PlayoutBuffer::PopLocked(int c) {
       uint32_t played = mixerChannel_ != nullptr ? uint32_t(mixerChannel_->framesPlayed) : 0;
       uint64_t queued = uint64_t(samplesWritten_ - played) << RateShiftOf(mixerFormat_.format);
       uint64_t due = uint64_t(CurrentTimeLocked()) + queued / 441 * 10;
-      if (queue.head->Timestamp() > due) return nullptr;
+      if (queue.head()->Timestamp() > due) return nullptr;
     }
-    result = TakeHead(c);
+    result = queue.TakeHead();
   }
   if (QueuesEmpty()) {
     BecomeEmpty();
@@ -371,11 +341,10 @@ void PlayoutBuffer::StartMixerChannel(uint32_t generation) {
     uint32_t messages, milliseconds;
     {
       Guard hold(lock_);
-      messages = uint32_t(queues_[kTrafficAudio].Count());
-      milliseconds = 0;
-      if (MessageList& audio = queues_[kTrafficAudio]; audio.head != nullptr)
-        milliseconds = audio.tail->Timestamp() - audio.head->Timestamp();
-      FreeQueue(kTrafficAudio);
+      MediaQueue& audio = queues_[kTrafficAudio];
+      messages = uint32_t(audio.count());
+      milliseconds = audio.empty() ? 0 : audio.tail()->Timestamp() - audio.head()->Timestamp();
+      audio.DisposeAll();
     }
     if (owner_ != nullptr) owner_->OnAudioRefused(messages, milliseconds);
     return;
@@ -507,7 +476,7 @@ bool PlayoutBuffer::HasMixerChannel() {
 
 uint64_t PlayoutBuffer::BufferedBytes() {
   Guard hold(lock_);
-  return queuedBytes_;
+  return QueuedBytesOf(queues_, 3);
 }
 
 uint32_t PlayoutBuffer::DroppedOverCap() {

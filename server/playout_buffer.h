@@ -20,6 +20,7 @@
 #include "media/sound/speech_converter.h"
 #include "media/sound/stream_message.h"
 #include "server/buffer_events.h"
+#include "server/media_queue.h"
 
 namespace vxm {
 
@@ -120,9 +121,6 @@ class PlayoutBuffer {
   uint32_t BufferedSpan() const;
   uint32_t CurrentTimeLocked();
   bool QueuesEmpty() const;
-  void Append(int trafficClass, StreamMessage* message);
-  StreamMessage* TakeHead(int trafficClass);
-  void FreeQueue(int trafficClass);
   void BecomeEmpty();
   void SetBlockSize();
   uint32_t SamplesToMs(uint32_t samples) const;
@@ -151,8 +149,7 @@ class PlayoutBuffer {
   uint32_t refRealTime_ = kNoBufferTime;
   uint32_t refStamp_ = kNoBufferTime;
   uint32_t lastStamp_ = kNoBufferTime;
-  MessageList queues_[3];
-  uint64_t queuedBytes_ = 0;
+  MediaQueue queues_[3];
   uint64_t maxBytes_ = kMaxBufferedBytes;
   uint32_t droppedOverCap_ = 0;
   std::recursive_mutex lock_;

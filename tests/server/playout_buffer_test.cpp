@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "media/codec/mpeg_audio_header.h"
 #include "media/sound/sound_mixer.h"
 #include "tests/media/lame_tone.h"
 #include "tests/media/mixer_test_support.h"
@@ -373,24 +372,9 @@ TEST_F(PlayoutBufferTest, Mp3MessagesPlayForTheSamplesOfTheirFrames) {
   ASSERT_FALSE(mp3.empty());
   owner.mixer = &mixer;
   StartPlaying(100);
-  size_t at = 0;
-  uint32_t samples = 0;
-  int messages = 0;
-  while (at + 4 <= mp3.size()) {
-    size_t start = at;
-    for (int frame = 0; frame < 2 && at + 4 <= mp3.size(); ++frame) {
-      MpegAudioFrameInfo info;
-      if (!ParseMpegAudioHeader(&mp3[at], &info)) break;
-      at += info.frameBits / 8;
-    }
-    if (at == start || at > mp3.size()) break;
-    std::vector<uint8_t> payload{0x2E};  // MP3, 44 kHz, 16-bit, mono
-    payload.insert(payload.end(), mp3.begin() + long(start), mp3.begin() + long(at));
-    buffer->Push(MakeStreamMessage(kMsgAudio, samples * 10 / 441, payload));
-    samples += 2304;
-    ++messages;
-  }
-  ASSERT_GT(messages, 50);
+  std::vector<TimedPayload> messages = Mp3Payloads(mp3, 0x2E, 2);  // MP3, 44 kHz, 16-bit, mono
+  ASSERT_GT(messages.size(), 50u);
+  for (const TimedPayload& p : messages) buffer->Push(MakeStreamMessage(kMsgAudio, p.stamp, p.bytes));
   uint32_t total = buffer->BufferLength();
   ASSERT_GT(total, 2800u);
   buffer->ServiceMixer();

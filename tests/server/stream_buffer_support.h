@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/codec/mpeg_audio_header.h"
 #include "media/sound/stream_message.h"
 #include "server/buffer_events.h"
 #include "server/playout_buffer.h"
@@ -42,6 +43,38 @@ inline StreamMessage* AudioBlock(uint32_t stamp, uint8_t format, uint32_t frames
   payload[0] = format;
   for (size_t i = 1; i + 1 < payload.size(); i += 2) std::memcpy(&payload[i], &value, 2);
   return MakeStreamMessage(kMsgAudio, stamp, payload);
+}
+
+// A payload to be sent at a time (milliseconds).
+struct TimedPayload {
+  uint32_t stamp;
+  std::vector<uint8_t> bytes;
+};
+
+// MP3 data of 44.1 kHz cut into payloads of `frames` MPEG frames after the
+// format byte, each stamped by the samples before it, up to maxSamples.
+inline std::vector<TimedPayload> Mp3Payloads(const std::vector<uint8_t>& mp3, uint8_t format, int frames,
+                                             uint32_t maxSamples = 0xFFFFFFFF) {
+  std::vector<TimedPayload> out;
+  size_t at = 0;
+  uint32_t samples = 0;
+  while (at + 4 <= mp3.size() && samples < maxSamples) {
+    size_t start = at;
+    uint32_t messageSamples = 0;
+    for (int frame = 0; frame < frames && at + 4 <= mp3.size(); ++frame) {
+      MpegAudioFrameInfo info;
+      if (!ParseMpegAudioHeader(&mp3[at], &info)) break;
+      at += info.frameBits / 8;
+      messageSamples += uint32_t(info.samplesPerFrame);
+    }
+    if (at == start || at > mp3.size()) break;
+    TimedPayload p{samples * 10 / 441, std::vector<uint8_t>(1 + at - start)};
+    p.bytes[0] = format;
+    std::memcpy(&p.bytes[1], &mp3[start], at - start);
+    out.push_back(std::move(p));
+    samples += messageSamples;
+  }
+  return out;
 }
 
 inline StreamMessage* EmptyAudio(uint32_t stamp) { return MakeStreamMessage(kMsgAudio, stamp, {}); }
