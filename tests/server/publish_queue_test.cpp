@@ -208,21 +208,26 @@ TEST_F(PublishQueueTest, AResetEmptiesTheQueueAndWaitsForAKeyFrame) {
 }
 
 // The microphone's capture thread pushes audio and the window thread video
-// while the sender pulls both through the channels.
-TEST_F(PublishQueueTest, CaptureWindowAndSenderThreadsShareTheQueue) {
-  Publish(1000);
+// while the sender pulls both through the channels: what arrives keeps its
+// order; with a limit that the stamps never pass, everything arrives, and
+// with a short one, whatever the threads' timing makes it drop.
+struct PulledStamps {
+  std::vector<uint32_t> audio, video;
+};
+
+PulledStamps PublishFromThreads(PublishQueue& queue) {
   std::atomic<int> producers{2};
   std::thread microphone([&] {
-    for (uint32_t i = 0; i < 4000; ++i) queue->Push(AudioBlock(i * 5, 0x0E, 20));
+    for (uint32_t i = 0; i < 4000; ++i) queue.Push(AudioBlock(i * 5, 0x0E, 20));
     --producers;
   });
   std::thread camera([&] {
-    for (uint32_t i = 0; i < 1000; ++i) queue->Push(VideoFrame(i * 20, i % 15 == 0 ? 1 : (i % 2 ? 3 : 2)));
+    for (uint32_t i = 0; i < 1000; ++i) queue.Push(VideoFrame(i * 20, i % 15 == 0 ? 1 : (i % 2 ? 3 : 2)));
     --producers;
   });
-  std::vector<uint32_t> audioStamps, videoStamps;
-  ChunkChannel* channels[2] = {queue->channel(kTrafficAudio), queue->channel(kTrafficVideo)};
-  std::vector<uint32_t>* stamps[2] = {&audioStamps, &videoStamps};
+  PulledStamps pulled;
+  ChunkChannel* channels[2] = {queue.channel(kTrafficAudio), queue.channel(kTrafficVideo)};
+  std::vector<uint32_t>* stamps[2] = {&pulled.audio, &pulled.video};
   auto pull = [&] {
     bool any = false;
     for (int c = 0; c < 2; ++c) {
@@ -243,11 +248,24 @@ TEST_F(PublishQueueTest, CaptureWindowAndSenderThreadsShareTheQueue) {
   camera.join();
   while (pull()) {
   }
-  EXPECT_EQ(queue->QueuedBytes(), 0u);
-  EXPECT_FALSE(audioStamps.empty());
-  EXPECT_FALSE(videoStamps.empty());
-  for (auto* s : stamps)
-    for (size_t i = 1; i < s->size(); ++i) ASSERT_LT((*s)[i - 1], (*s)[i]);
+  return pulled;
+}
+
+TEST_F(PublishQueueTest, CaptureWindowAndSenderThreadsShareTheQueue) {
+  for (uint32_t bufferTime : {30000u, 500u}) {
+    Publish(bufferTime);
+    PulledStamps pulled = PublishFromThreads(*queue);
+    EXPECT_EQ(queue->QueuedBytes(), 0u);
+    for (auto* s : {&pulled.audio, &pulled.video})
+      for (size_t i = 1; i < s->size(); ++i) ASSERT_LT((*s)[i - 1], (*s)[i]) << bufferTime;
+    if (!pulled.video.empty()) {
+      EXPECT_EQ(pulled.video[0] % 300, 0u);  // a key frame comes first
+    }
+    if (bufferTime == 30000) {
+      EXPECT_EQ(pulled.audio.size(), 4000u);
+      EXPECT_EQ(pulled.video.size(), 1000u);
+    }
+  }
 }
 
 }  // namespace
