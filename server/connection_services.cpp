@@ -50,6 +50,7 @@ bool ConnectionServices::ServiceBeforeTimelines() {
     {
       SecurityScope scope(player_, object != nullptr ? object->GetSecurityOwner() : nullptr);
       peer->ProcessCommands();
+      peer->ServiceSharedObjectMessages();
     }
     if (!peer->StillNeeded()) {
       peer->OnConnectionEnded();

@@ -26,6 +26,7 @@
 #include "server/player_amf_classes.h"
 #include "server/remoting_client.h"
 #include "server/script_method_call.h"
+#include "server/storage_services.h"
 
 namespace vxm {
 
@@ -108,6 +109,8 @@ void DeliverStatus(Player& player, ScriptObject* object, const char* code, const
 NetConnection::NetConnection(Player& player, ScriptObject* object) : player_(player), scriptObject_(object) {}
 
 NetConnection::~NetConnection() {
+  // The shared objects linked to this connection are left without it.
+  if (auto* storage = static_cast<StorageServices*>(player_.storage())) storage->registry.ConnectionLost(this);
   for (RemotingClient* client : remoting_) delete client;
   remoting_.clear();
   Detach();
@@ -202,6 +205,18 @@ bool NormalizeServerUrl(UrlString* url, const UrlString& base, bool baseIsLocal)
   url->text.SetText(rebuilt.c_str());
   url->Parse();
   return true;
+}
+
+std::string CompleteServerUri(const std::string& text, const std::string& movieUrl) {
+  if (text.empty()) return {};
+  UrlString base;
+  base.text.SetText(movieUrl.c_str());
+  base.Parse();
+  UrlString url;
+  url.text.SetText(text.c_str());
+  url.Parse();
+  if (!NormalizeServerUrl(&url, base, base.kind == kUrlFile) || url.text.Data() == nullptr) return {};
+  return url.text.Data();
 }
 
 void NetConnection::Connect(Player& player, ScriptObject* object, const ScriptValue* args, int count,
@@ -513,7 +528,28 @@ StreamConnection* NetConnection::TakeConnection() {
 
 void NetConnection::HoldAll() {
   if (held_ == nullptr) held_ = new ValueStack(player_.collector());
-  if (held_ != nullptr && scriptObject_ != nullptr) held_->Push(ObjectValue(scriptObject_));
+  if (held_ == nullptr) return;
+  if (scriptObject_ != nullptr) held_->Push(ObjectValue(scriptObject_));
+  if (auto* storage = static_cast<StorageServices*>(player_.storage())) {
+    for (SharedObject* so : storage->registry.objects())
+      if (so->connection == this) HoldSharedObject(so->scriptObject());
+  }
+}
+
+void NetConnection::HoldSharedObject(ScriptObject* object) {
+  if (held_ != nullptr && object != nullptr) held_->Push(ObjectValue(object));
+}
+
+void NetConnection::ServiceSharedObjectMessages() {
+  if (connection_ == nullptr) return;
+  auto* storage = static_cast<StorageServices*>(player_.storage());
+  for (int n = 0; n < kSharedObjectMessagesPerFrame; ++n) {
+    StreamMessage* message = connection_->commands().TakeIncoming(kMsgSharedObject);
+    if (message == nullptr) return;
+    if (storage != nullptr && message->Length() > 0) storage->registry.DeliverSyncMessage(this, message->data, message->Length());
+    StreamMessage::Dispose(message);
+    if (connection_ == nullptr) return;
+  }
 }
 
 void NetConnection::ClearHeldValues() {

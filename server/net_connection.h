@@ -68,6 +68,13 @@ class NetConnection {
   void OnConnectionEnded();
   void HoldAll();
   void ClearHeldValues();
+  // While the frame's servicing holds values, a shared object linked now is
+  // held at once.
+  void HoldSharedObject(ScriptObject* object);
+  // Up to kSharedObjectMessagesPerFrame messages of type 19 go to the
+  // shared objects they name.
+  void ServiceSharedObjectMessages();
+  static constexpr int kSharedObjectMessagesPerFrame = 16;
 
   // Status events.
   void NotifyStatus(const char* code, const char* level, const char* description, ScriptValue info);
@@ -133,5 +140,8 @@ class NetConnection {
 // "rtmp::1936/app" "rtmp://host:1936/app"; a text without a scheme is
 // taken as "http:". False when it cannot be made absolute.
 bool NormalizeServerUrl(UrlString* url, const UrlString& base, bool baseIsLocal);
+// A server URI completed as connect completes its text, against the URL of
+// the movie that uses it; empty when it cannot be made absolute.
+std::string CompleteServerUri(const std::string& text, const std::string& movieUrl);
 
 }  // namespace vxm

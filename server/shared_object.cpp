@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "player/interpreter/function_call.h"
+#include "core/base/cstring_utils.h"
 #include "core/script/prop_entry.h"
 #include "core/script/script_object.h"
 #include "core/script/security_scope.h"
 #include "core/script/shared_object_tracking.h"
 #include "player/loading/clip_loading.h"
 #include "player/player.h"
+#include "server/net_connection.h"
+#include "server/script_method_call.h"
 
 namespace vxm {
 
@@ -78,12 +81,22 @@ void SharedObject::NotifyStatus(const char* code, const char* level) {
   if (!info.AssignNewObject(player)) return;
   info.Object()->PutStringByName(player, "code", code);
   info.Object()->PutStringByName(player, "level", level);
-  CallObjectHandler(player, so, "onStatus", info);
+  if (connection == nullptr) {
+    CallObjectHandler(player, so, "onStatus", info);
+  } else if (!CallScriptMethod(player, so, "onStatus", &info, 1, nullptr) && StrEqualNoCase(level, "error")) {
+    // An error the object does not handle goes to its connection.
+    connection->NotifyStatus(nullptr, nullptr, nullptr, info);
+  }
   info.Clear();
 }
 
 void SharedObject::Close(bool askUser) {
   if ((flags & kSharedObjectPersistsLocally) != 0) Flush(askUser, 0);
+  if (!IsRemote()) return;
+  SendChanges(true);
+  if (connection == nullptr) return;
+  SendEvents(kSoEventRelease, nullptr, 0, name);
+  DropConnection();
 }
 
 void SharedObject::Detach() {

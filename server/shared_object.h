@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "core/memory/gc_root.h"
+#include "core/script/script_value.h"
 #include "core/script/shared_object_records.h"
+#include "server/shared_object_message.h"
 #include "server/shared_object_paths.h"
 
 namespace vxm {
 
+class NetConnection;
 class Player;
 class ScriptObject;
+struct SharedObjectEventSpan;
 struct SecurityContext;
 struct SecurityContextRecord;
 
@@ -25,6 +29,9 @@ enum SharedObjectFlag : uint32_t {
   kSharedObjectLocal = 4,
   kSharedObjectSecure = 8,
 };
+
+// The sync state of a member of a remote object's data.
+enum SharedSlotState : uint8_t { kSlotInStep = 0, kSlotChanged = 1, kSlotSent = 2, kSlotChangedAgain = 3 };
 
 // Results of SharedObject::Flush.
 enum FlushResult : int { kFlushFailed = 0, kFlushDone = 1, kFlushPending = -1 };
@@ -59,8 +66,28 @@ class SharedObject : public SharedObjectRecord {
   uint32_t ImageSize();
   // Calls onStatus of the script object with {code, level}.
   void NotifyStatus(const char* code, const char* level);
-  // Writes a locally persistent object (asking when askUser).
+  // Writes a locally persistent object (asking when askUser); a remote one
+  // then sends what changed, releases itself and leaves its connection.
   void Close(bool askUser);
+
+  // Remote objects. Connects to the NetConnection (releasing a previous
+  // link first); false when it is refused (another URI: status
+  // "SharedObject.UriMismatch"). The parameter follows the name after '?'.
+  bool ConnectTo(NetConnection* peer, const std::string* parameter);
+  // One send event whose body is the values (the handler name first).
+  void SendCall(const ScriptValue* values, int count);
+  // Sends per second (< 0: once a frame, 0: never by itself); what changed
+  // is sent at once.
+  void SetFps(double fps);
+  // The members changed since the last batch go to the server, at most
+  // every sendInterval unless forced, one batch awaiting its answer.
+  void SendChanges(bool force);
+  // The events of a message from the server for this object.
+  void OnSyncEvents(const SharedObjectMessageHeader& header, const std::vector<SharedObjectEventSpan>& events);
+  // The link to the connection ends: members sent and not answered are
+  // changed again, to go out after the next connect.
+  void DropConnection();
+  bool IsRemote() const { return (flags & kSharedObjectLocal) == 0; }
   // The end of the link to the script object: written without asking, data
   // no longer tracked.
   void Detach();
@@ -76,8 +103,16 @@ class SharedObject : public SharedObjectRecord {
   bool needsSave = false;
   bool needsSync = false;
   uint32_t serial = 0;
+  NetConnection* connection = nullptr;  // while connected
+  uint32_t lastSend = 0;                // clock of the last automatic send
+  double sendInterval = 0;              // ms between automatic sends; infinite: none
+  bool awaitingReply = false;
+  bool awaitingUse = true;
 
  private:
+  void SendEvents(uint8_t event, const ScriptValue* values, int count, const std::string& name);
+  bool SendMessage(const uint8_t* bytes, uint32_t count);
+
   ScriptObject* pinned_;  // scanned by root_
   GcRoot root_;
   bool detached_ = false;
@@ -105,6 +140,14 @@ class SharedObjectRegistry {
   // The live objects of a domain folder whose files were deleted are written
   // again at their next flush.
   void MarkDomainNeedsSave(const std::string& domainFolder);
+  // A message of type 19 from the connection: the object it names (on this
+  // connection) takes its events; others are dropped.
+  void DeliverSyncMessage(NetConnection* peer, const uint8_t* bytes, size_t count);
+  // Every object of the connection leaves it.
+  void ConnectionLost(NetConnection* peer);
+  // The remote objects send what changed (paced).
+  void ServiceRemote();
+  SharedObject* FindRemote(const std::string& identityPath, const std::string& uri, uint32_t flags) const;
   // Every object written without asking, detached and dropped.
   void DestroyAll();
 

@@ -18,18 +18,6 @@ constexpr int32_t kDataTag = 2;
 constexpr int32_t kLongPathTag = 3;
 constexpr uint8_t kSignature[4] = {'R', 'V', 'S', 'O'};
 
-bool HoldsFunction(const PropEntry* e) {
-  ScriptValue v = e->value.LookThrough();
-  return v.IsObject() && v.Object()->IsFunction();
-}
-
-// Written: visible members that are no function, and hidden ones that are
-// undefined (members deleted while a server has not heard of it).
-bool IsWrittenPair(const PropEntry* e) {
-  if (e->IsFree() || HoldsFunction(e)) return false;
-  return !e->HasAttr(kAttrDontEnum) || e->value.IsUndefined();
-}
-
 bool EqualsNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
@@ -40,6 +28,16 @@ bool EqualsNoCase(const char* a, const char* b) {
 }
 
 }  // namespace
+
+bool HoldsFunction(const PropEntry* e) {
+  ScriptValue v = e->value.LookThrough();
+  return v.IsObject() && v.Object()->IsFunction();
+}
+
+bool IsSharedPair(const PropEntry* e) {
+  if (e->IsFree() || HoldsFunction(e)) return false;
+  return !e->HasAttr(kAttrDontEnum) || e->value.IsUndefined();
+}
 
 bool WriteSharedObjectImage(ScriptRuntime& rt, AmfClassServices* classes, const SharedObjectFileInfo& info,
                             ScriptObject* data, std::vector<uint8_t>* out, bool* empty) {
@@ -60,7 +58,7 @@ bool WriteSharedObjectImage(ScriptRuntime& rt, AmfClassServices* classes, const 
     PropIterator it;
     it.Init(data, false);
     while (PropEntry* e = it.Next()) {
-      if (!IsWrittenPair(e)) continue;
+      if (!IsSharedPair(e)) continue;
       ScriptValue name = e->GetName();
       ScriptValue value = e->value.LookThrough();
       const uint8_t sync = info.remote ? e->GetSyncByte() : 0;

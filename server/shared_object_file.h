@@ -13,6 +13,7 @@
 namespace vxm {
 
 class AmfClassServices;
+struct PropEntry;
 class ScriptObject;
 class ScriptRuntime;
 
@@ -27,6 +28,12 @@ struct SharedObjectFileInfo {
   std::string longRelativePath;  // written as the second record when not empty
   bool remote = false;           // sync bytes kept; a local object writes 0
 };
+
+// A member that holds a function.
+bool HoldsFunction(const PropEntry* entry);
+// A member that is saved and synchronised: visible and no function, or a
+// hidden undefined one (deleted while a server has not heard of it).
+bool IsSharedPair(const PropEntry* entry);
 
 // The image of the data object's properties in table order: hidden ones only
 // when undefined (deletion markers), functions never. *empty is set when no

@@ -12,6 +12,8 @@
 #include "player/security/security_registry.h"
 #include "player/loading/clip_loading.h"
 #include "player/player.h"
+#include "server/net_connection.h"
+#include "server/script_method_call.h"
 #include "server/shared_object_paths.h"
 #include "server/shared_object_usage.h"
 #include "server/storage_services.h"
@@ -125,6 +127,104 @@ void GetLocalCreate(NativeCall* call, StorageServices& services) {
   call->result.SetBool(true);
 }
 
+struct RemoteRequest {
+  std::string name;
+  std::string uri;  // completed against the movie's URL; empty when it cannot be
+  std::string localPath;
+  bool persistsLocally = false;  // a text persistence: the local path
+  bool persistsOnServer = false;
+  bool secure = false;
+
+  uint32_t Flags() const {
+    return (persistsLocally ? uint32_t(kSharedObjectPersistsLocally) : 0u) |
+           (persistsOnServer ? uint32_t(kSharedObjectPersistsOnServer) : 0u) |
+           (secure ? uint32_t(kSharedObjectSecure) : 0u);
+  }
+};
+
+// name, uri, persistence, secure.
+RemoteRequest ReadRemoteArguments(Player& player, const ScriptValue* args, int count, SecurityContextRecord* context) {
+  RemoteRequest r;
+  if (count > 0) r.name = ArgumentText(player, args[0]);
+  if (count > 1 && IsGiven(args[1])) {
+    const std::string movieUrl = context != nullptr && context->url.text.Data() != nullptr ? context->url.text.Data() : "";
+    r.uri = CompleteServerUri(ExtractRtmpUrl(ArgumentText(player, args[1]).c_str()), movieUrl);
+  }
+  if (count > 2 && args[2].IsStringOrName()) {
+    r.localPath = ArgumentText(player, args[2]);
+    r.persistsLocally = r.persistsOnServer = true;
+  } else if (count > 2 && ValueIsBoolean(args[2])) {
+    r.persistsOnServer = args[2].BoolValue();
+  }
+  r.secure = count > 3 && ToBoolean(player, args[3]);
+  return r;
+}
+
+// The paths of a getRemote: with the persistence path as local path when
+// the object keeps a local copy.
+bool RemotePaths(StorageServices& services, SecurityContextRecord* context, const RemoteRequest& r, bool lookup,
+                 SharedObjectPaths* out) {
+  if (context == nullptr || r.uri.empty()) return false;
+  SharedObjectPathRequest request;
+  request.context = context;
+  request.remoteUri = r.uri.c_str();
+  request.localPath = r.persistsLocally ? r.localPath.c_str() : nullptr;
+  request.name = r.name.c_str();
+  request.secure = r.secure;
+  request.lookup = lookup;
+  return services.BuildPaths(request, out);
+}
+
+void GetRemoteLookup(NativeCall* call, StorageServices& services) {
+  Player& player = *call->player;
+  call->result.SetNull();
+  SecurityContextRecord* context = RunningRecord(player);
+  const RemoteRequest r = ReadRemoteArguments(player, call->argv, call->argc, context);
+  SharedObjectPaths paths;
+  if (!RemotePaths(services, context, r, false, &paths)) return;
+  SharedObject* found = services.registry.FindRemote(paths.identityPath, r.uri, r.Flags());
+  if (found == nullptr) return;
+  if (((found->flags & kSharedObjectPersistsLocally) != 0) != r.persistsLocally) {
+    found->NotifyStatus("SharedObject.BadPersistence", "error");
+  }
+  call->result.SetObject(player, found->scriptObject());
+}
+
+void GetRemoteCreate(NativeCall* call, StorageServices& services) {
+  Player& player = *call->player;
+  if (call->argc < 3 || !call->argv[0].IsObject()) return;
+  ScriptObject* object = call->argv[0].Object();
+  if (object->classCode() != kClassObject || services.registry.Find(object) != nullptr) return;
+  SecurityContextRecord* context = RunningRecord(player);
+  const RemoteRequest r = ReadRemoteArguments(player, call->argv + 1, call->argc - 1, context);
+  SharedObjectPaths paths;
+  SharedObject* peer = nullptr;
+  if (RemotePaths(services, context, r, r.persistsLocally, &paths)) {
+    peer = services.CreateObject(object, paths, r.name.c_str(), r.Flags(), context);
+  }
+  if (peer == nullptr) {
+    ReportCreationFailure(player);
+    return;
+  }
+  peer->uri = r.uri;
+  call->result.SetBool(true);
+}
+
+// so.connect(connection [, parameter]): false unless a use request went out.
+void Connect(NativeCall* call, SharedObject* peer) {
+  Player& player = *call->player;
+  call->result.SetBool(false);
+  peer->Close(true);
+  if (call->argc < 1 || !call->argv[0].IsObject() || !peer->IsRemote()) return;
+  ScriptObject* object = call->argv[0].Object();
+  NetConnection* connection = object->classCode() == kNetConnectionClassCode ? NetConnection::Of(object) : nullptr;
+  if (connection == nullptr) return;
+  std::string parameter;
+  const bool hasParameter = call->argc > 1;
+  if (hasParameter) parameter = ArgumentText(player, call->argv[1]);
+  call->result.SetBool(peer->ConnectTo(connection, hasParameter ? &parameter : nullptr));
+}
+
 // deleteAll and getDiskUsage: for the settings site's own movies only.
 void DomainUsage(NativeCall* call, StorageServices& services, bool deleteFirst) {
   Player& player = *call->player;
@@ -150,7 +250,9 @@ void Flush(NativeCall* call, SharedObject* peer) {
   }
 }
 
-void Clear(SharedObject* peer) {
+void Clear(Player& player, SharedObject* peer) {
+  // A remote object first closes through its own (script) method.
+  if (peer->IsRemote()) CallScriptMethod(player, peer->scriptObject(), "close", nullptr, 0, nullptr);
   if (!peer->CreateData()) return;
   peer->version = 0;
   peer->needsSave = true;
@@ -168,9 +270,8 @@ void SharedObjectNatives(NativeCall* call) {
     case kGetLocalCreate: return GetLocalCreate(call, *services);
     case kDeleteAll: return DomainUsage(call, *services, true);
     case kGetDiskUsage: return DomainUsage(call, *services, false);
-    case kGetRemoteLookup:
-    case kGetRemoteCreate:
-      return;  // remote objects need the streaming connection
+    case kGetRemoteLookup: return GetRemoteLookup(call, *services);
+    case kGetRemoteCreate: return GetRemoteCreate(call, *services);
     default:
       break;
   }
@@ -180,9 +281,14 @@ void SharedObjectNatives(NativeCall* call) {
     case kFlush: return Flush(call, peer);
     case kClose: return peer->Close(true);
     case kGetSize: return call->result.SetNumber(player, double(peer->ImageSize()));
-    case kClear: return Clear(peer);
+    case kClear: return Clear(player, peer);
+    case kConnect: return Connect(call, peer);
+    case kSend: return peer->SendCall(call->argv, call->argc);
+    case kSetFps:
+      if (call->argc > 0) peer->SetFps(ValueToNumber(player, call->argv[0]));
+      return;
     default:
-      return;  // connect, send, setFps: remote objects
+      return;
   }
 }
 

@@ -74,8 +74,9 @@ bool StorageServices::CarryOverSettingsFile(const std::string& path) {
 }
 
 void StorageServices::ServiceFrame() {
-  // Remote objects send their changes here once they exist; local objects
-  // are written on flush, close, clear and at the reset.
+  // Remote objects send their changes; local objects are written on flush,
+  // close, clear and at the reset.
+  registry.ServiceRemote();
 }
 
 void StorageServices::ServiceDialog() { settings.ServiceDialog(); }
@@ -111,6 +112,13 @@ bool StorageServices::BuildPaths(const SharedObjectPathRequest& request, SharedO
 
 SharedObject* StorageServices::CreateLocalObject(ScriptObject* scriptObject, const SharedObjectPaths& paths,
                                                 const char* name, bool secure, SecurityContext* context) {
+  const uint32_t flags =
+      kSharedObjectPersistsLocally | kSharedObjectLocal | (secure ? uint32_t(kSharedObjectSecure) : 0u);
+  return CreateObject(scriptObject, paths, name, flags, context);
+}
+
+SharedObject* StorageServices::CreateObject(ScriptObject* scriptObject, const SharedObjectPaths& paths,
+                                           const char* name, uint32_t flags, SecurityContext* context) {
   ScriptValue made = ScriptValue::Undefined();
   if (scriptObject == nullptr) {
     if (!made.AssignNewObject(player)) return nullptr;
@@ -130,12 +138,14 @@ SharedObject* StorageServices::CreateLocalObject(ScriptObject* scriptObject, con
   scriptObject->setClassCode(kClassSharedObject);
   peer->SetPaths(paths);
   peer->name = name != nullptr && name[0] == '/' ? name + 1 : (name != nullptr ? name : "");
-  peer->flags = kSharedObjectPersistsLocally | kSharedObjectLocal | (secure ? uint32_t(kSharedObjectSecure) : 0u);
+  peer->flags = flags;
+  peer->lastSend = player.ClockNow() & Player::kClockMask;
+  peer->sendInterval = double(player.FrameInterval());
   peer->context = context;
   auto* record = context != nullptr ? static_cast<SecurityContextRecord*>(context->record) : nullptr;
   if (record != nullptr && record->url.text.Data() != nullptr) peer->creatorUrl = record->url.text.Data();
   if (!peer->CreateData()) return nullptr;
-  peer->Load(paths.legacyPath);
+  if ((flags & kSharedObjectPersistsLocally) != 0) peer->Load(paths.legacyPath);
   return peer;
 }
 

@@ -49,6 +49,10 @@ class StorageServices : public PlayerStorage, public GlobalSettingsStore {
   // the SharedObject class when null), with its file read; null on failure.
   SharedObject* CreateLocalObject(ScriptObject* scriptObject, const SharedObjectPaths& paths, const char* name,
                                   bool secure, SecurityContext* context);
+  // The same with the flags of any object (a remote one reads its file only
+  // when it persists locally).
+  SharedObject* CreateObject(ScriptObject* scriptObject, const SharedObjectPaths& paths, const char* name,
+                             uint32_t flags, SecurityContext* context);
 
   Player& player;
   SharedObjectRegistry registry;

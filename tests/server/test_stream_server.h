@@ -2,7 +2,9 @@
 // stream through the player's wire layers (the handshake and the chunk
 // layers are symmetric) and the commands through the tests' AMF0 codec.
 // One session at a time; each received command goes to a handler, which
-// answers with Send. By default "connect" is accepted.
+// answers with Send. By default "connect" is accepted. Shared-object
+// messages (type 19) go to their own handler, which answers with
+// SendSharedObject.
 #pragma once
 
 #include <atomic>
@@ -17,18 +19,22 @@
 
 #include "tests/server/loopback_endpoint.h"
 #include "tests/server/test_amf.h"
+#include "tests/server/test_shared_object_messages.h"
 
 namespace vxm::test {
 
 class TestStreamServer {
  public:
   using Handler = std::function<void(TestStreamServer& server, const std::vector<Amf>& command)>;
+  using SharedObjectHandler = std::function<void(TestStreamServer& server, const SoMessage& message)>;
 
   TestStreamServer() = default;
   ~TestStreamServer() { Stop(); }
 
   // Before Start: what commands get (the default accepts connect and echoes nothing else).
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // Before Start: what shared-object messages get (recorded either way).
+  void SetSharedObjectHandler(SharedObjectHandler handler) { soHandler_ = std::move(handler); }
   // Before Start: the chunk size and window the server announces after the handshake.
   void SetChunkSize(uint32_t size) { chunkSize_ = size; }
   void SetWindow(uint32_t window) { window_ = window; }
@@ -61,6 +67,7 @@ class TestStreamServer {
     MessageQueue* queue = QueueFor(streamId);
     queue->SendMessage(type, bytes.data(), uint32_t(bytes.size()), 0);
   }
+  void SendSharedObject(const SoMessage& message) { SendBytes(kMsgSharedObject, SoEncode(message)); }
   // Messages of a stream id not yet taken by the server's writer.
   int OutgoingCount(uint32_t streamId) {
     std::lock_guard<std::mutex> hold(sessionLock_);
@@ -103,6 +110,12 @@ class TestStreamServer {
   std::vector<std::vector<Amf>> commands() {
     std::lock_guard<std::mutex> hold(recordLock_);
     return commands_;
+  }
+  // The shared-object messages received, decoded (an undecodable one is
+  // kept with the name "<damaged>").
+  std::vector<SoMessage> sharedObjectMessages() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    return soMessages_;
   }
   std::vector<std::vector<uint8_t>> userControls() {
     std::lock_guard<std::mutex> hold(recordLock_);
@@ -192,6 +205,15 @@ class TestStreamServer {
           AcceptConnect(values);
         }
       }
+      if (m->Type() == kMsgSharedObject) {
+        SoMessage message;
+        if (!SoDecode(std::vector<uint8_t>(m->data, m->data + m->Length()), &message)) message.name = "<damaged>";
+        {
+          std::lock_guard<std::mutex> hold(recordLock_);
+          soMessages_.push_back(message);
+        }
+        if (soHandler_) soHandler_(*this, message);
+      }
       StreamMessage::Dispose(m);
     }
   }
@@ -200,6 +222,7 @@ class TestStreamServer {
   std::thread acceptor_;
   std::atomic<bool> stopping_{false};
   Handler handler_;
+  SharedObjectHandler soHandler_;
   uint32_t chunkSize_ = 0;
   uint32_t window_ = 0;
   uint32_t peerBandwidth_ = 0;
@@ -210,6 +233,7 @@ class TestStreamServer {
   std::mutex recordLock_;
   std::vector<std::vector<Amf>> commands_;
   std::vector<std::vector<uint8_t>> userControls_;
+  std::vector<SoMessage> soMessages_;
   std::atomic<int> acknowledgements_{0};
   std::atomic<int> sessions_{0};
   std::atomic<int> sessionsEnded_{0};
