@@ -7,6 +7,7 @@
 // and a URI that does not match.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -173,6 +174,63 @@ TEST(RemoteSharedObjectMovieTest, ChangesFlowBothWaysUntilRelease) {
   EXPECT_EQ(call[1].number, 42);
   EXPECT_EQ(AmfDecodeAll(got[4].events[0].body.data(), got[4].events[0].body.size())[0].text, "marker");
   EXPECT_EQ(SoReadRequest(got[5].events[0]).value.number, 1);
+}
+
+// The object's files below a folder, found by name.
+std::vector<std::string> FilesNamed(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename() == name) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+TEST(RemoteSharedObjectMovieTest, ATextPersistenceKeepsALocalCopyForTheNextRun) {
+  TempUserFolders folders;
+  ASSERT_FALSE(folders.path().empty());
+  TestStreamServer server;
+  server.SetSharedObjectHandler([&](TestStreamServer& s, const SoMessage& m) {
+    if (m.events.empty()) return;
+    if (m.events[0].type == 1) {
+      s.SendSharedObject(SoMessage{"keep", 3, m.flags, m.headerWord, {SoUseSuccess(), SoChange("v", Amf::Num(7))}});
+    } else if (m.events[0].type == 2) {
+      s.Send({Amf::Str("done"), Amf::Num(0), Amf::Nil()});
+    }
+  });
+  ASSERT_TRUE(server.Start());
+  const std::string uri = Url(server.port());
+  // The first run takes the server's value and closes: the copy is written.
+  const std::string onSuccess =
+      GetRemote("so", "keep", kUri, "Push \"/\"\n") + "Push \"phase\", 0\nWriteVariable\n" +
+      SyncTracer({{1, SoCall("close", "", 0)}}) +
+      "Push \"nc\"\nReadVariable\nPush \"done\"\nfunction ()\n"
+      "Push 0\nPush \"nc\"\nReadVariable\nPush \"close\"\nCallMember\nDrop\nend\nWriteMember\n"
+      "Push \"nc\"\nReadVariable\nPush 1\nPush \"so\"\nReadVariable\nPush \"connect\"\nCallMember\nDrop\n";
+  EXPECT_EQ(Play(ConnectScript(uri, onSuccess, ""), "keep.vxm"),
+            (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
+                                      "sync change v undefined", "status NetConnection.Connect.Closed"}));
+  server.Stop();
+  const std::vector<std::string> files = FilesNamed(folders.data(), "keep.sor");
+  ASSERT_EQ(files.size(), 1u);
+  // The local movie's folder, the server's path and the object's name.
+  const std::string tail = "/#localWithNet/live/keep.sor";
+  ASSERT_GE(files[0].size(), tail.size());
+  EXPECT_EQ(files[0].substr(files[0].size() - tail.size()), tail);
+
+  // The next run, without a server, reads the copy; asking again with the
+  // server persistence alone finds the same object and tells it so.
+  const std::string second =
+      GetRemote("so", "keep", "Push \"" + uri + "\"\n", "Push \"/\"\n") + StatusTracer("so") +
+      "Push \"v \"\nPush \"so\"\nReadVariable\nPush \"data\"\nReadMember\nPush \"v\"\nReadMember\nAdd\nTrace\n" +
+      GetRemote("again", "keep", "Push \"" + uri + "\"\n", "Push true\n") +
+      "Push \"same \"\nPush \"again\"\nReadVariable\nPush \"so\"\nReadVariable\nIdentical\nAdd\nTrace\n" +
+      GetRemote("apart", "keep", "Push \"" + uri + "\"\n", "Push false\n") +
+      "Push \"apart \"\nPush \"apart\"\nReadVariable\nPush \"so\"\nReadVariable\nIdentical\nAdd\nTrace\n" +
+      kQuit;
+  EXPECT_EQ(Play(second, "keep.vxm"),
+            (std::vector<std::string>{"v 7", "so status SharedObject.BadPersistence", "same true", "apart false"}));
 }
 
 }  // namespace

@@ -216,3 +216,52 @@ TEST(SharedObjectNamesTest, RtmpUrlIsTheLastOfAChain) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+TEST_F(SharedObjectPathsTest, RemoteObjectsStayInTheirDomainFolder) {
+  SecurityContextRecord* movie = Context("http://example.com/dir/m.vxm", kSandboxRemote);
+  auto remote = [&](const char* uri, const char* name, const char* localPath, bool secure) {
+    SharedObjectPathRequest request;
+    request.context = movie;
+    request.remoteUri = uri;
+    request.name = name;
+    request.localPath = localPath;
+    request.secure = secure;
+    if (!BuildSharedObjectPaths(roots_, request, "vexil.invalid", &paths_)) return std::string("<refused>");
+    return paths_.filePath.substr(roots_.objectRoot.size() + 1);
+  };
+  EXPECT_EQ(remote("rtmp://server.test/app/room", "so", nullptr, false), "example.com/dir/m.vxm/app/room/so.sor");
+  EXPECT_EQ(paths_.identityPath, "/example.com/so/app/room");
+  EXPECT_EQ(remote("rtmp://server.test/app", "so", "/dir", true), "example.com/dir/app/so.ssr");
+  EXPECT_EQ(remote("http://server.test/app", "so", nullptr, false), "<refused>");
+  EXPECT_EQ(remote("rtmp://server.test/", "so", nullptr, false), "<refused>");
+  EXPECT_EQ(remote("rtmp://server.test/a//b", "so", nullptr, false), "<refused>");
+  EXPECT_EQ(remote("rtmp://server.test/app", "../so", nullptr, false), "<refused>");
+  // Whatever a server URI or an object name holds, the file stays below
+  // the movie's domain folder and no component climbs.
+  const char* const hostile[][2] = {
+      {"rtmp://server.test/../../../../x", "so"},
+      {"rtmp://server.test/a/../../../../../x", "so"},
+      {"rtmp://server.test/%2e%2e/%2e%2e/%2e%2e/%2e%2e/x", "so"},
+      {"rtmp://server.test/a%2f..%2f..%2f..%2f..%2fx", "so"},
+      {"rtmp://server.test/a%5c..%5c..%5c..%5c..%5cx", "so"},
+      {"rtmp://server.test/..\\..\\..\\..\\x", "so"},
+      {"rtmp://server.test/app", "a/../../../../x"},
+      {"rtmp://server.test/app", "%2e%2e/%2e%2e/%2e%2e/%2e%2e/x"},
+      {"rtmp://server.test/app", "/../../x"},
+  };
+  for (const auto& h : hostile) {
+    SCOPED_TRACE(std::string(h[0]) + " " + h[1]);
+    const std::string relative = remote(h[0], h[1], nullptr, false);
+    if (relative == "<refused>") continue;
+    EXPECT_EQ(paths_.filePath.compare(0, paths_.domainFolder.size() + 1, paths_.domainFolder + "/"), 0);
+    const std::string text = "/" + relative + "/";
+    EXPECT_EQ(text.find("/../"), std::string::npos);
+    EXPECT_EQ(text.find('\\'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vxm
