@@ -23,6 +23,7 @@
 #include "player/security/security_registry.h"
 #include "server/amf_serializer.h"
 #include "server/connection_services.h"
+#include "server/message_values.h"
 #include "server/player_amf_classes.h"
 #include "server/remoting_client.h"
 #include "server/script_method_call.h"
@@ -426,13 +427,7 @@ void NetConnection::SendValues(const ScriptValue* values, int count) {
   AmfSerializer writer(player_, isRemoting_);
   PlayerAmfClasses classes(player_);
   writer.SetClassServices(&classes);
-  for (int i = 0; i < count; ++i) {
-    ScriptValue v = ScriptValue::Undefined();
-    v.Assign(values[i]);
-    writer.TransferValue(&v, false);
-    v.Clear();
-  }
-  writer.ClearReferences();
+  WriteMessageValues(writer, values, count);
   if (writer.stream().error != 0) return;
   connection_->commands().SendMessage(kMsgCommand, writer.stream().buffer, writer.stream().cursor, MessageClock());
 }
@@ -571,21 +566,7 @@ void NetConnection::ProcessCommands() {
     SecurityScope scope(player_, scriptObject_->GetSecurityOwner());
     ValueStack* values = new ValueStack(player_.collector());
     if (values != nullptr) {
-      AmfSerializer reader(message->data, message->Length(), player_, false);
-      PlayerAmfClasses classes(player_);
-      reader.SetClassServices(&classes);
-      while (static_cast<int>(values->count()) < kValuesPerCommand && reader.stream().cursor < message->Length() &&
-             reader.stream().error == 0) {
-        ScriptValue v = ScriptValue::Undefined();
-        reader.TransferValue(&v, false);
-        if (reader.stream().error != 0) {
-          v.Clear();
-          break;
-        }
-        values->Push(v);
-        v.Clear();
-      }
-      reader.ClearReferences();
+      ReadMessageValues(player_, message->data, message->Length(), kValuesPerCommand, values);
       StreamMessage::Dispose(message);
       HandleCommand(*values);
       delete values;

@@ -12,7 +12,7 @@
 #include "platform/system/clock.h"
 #include "player/player.h"
 #include "server/amf_serializer.h"
-#include "server/data_message_dispatch.h"
+#include "server/message_values.h"
 #include "server/net_connection.h"
 #include "server/player_amf_classes.h"
 #include "server/script_method_call.h"
@@ -75,13 +75,7 @@ void SharedObject::SendEvents(uint8_t event, const ScriptValue* values, int coun
   SharedObjectMessageHeader header{headerName, version, flags & 0xFFFFu, headerWord};
   if (!WriteSharedObjectHeader(s, header)) return;
   const uint32_t at = BeginSharedObjectEvent(s, event);
-  for (int i = 0; i < count; ++i) {
-    ScriptValue v = ScriptValue::Undefined();
-    v.Assign(values[i]);
-    writer.TransferValue(&v, false);
-    v.Clear();
-  }
-  writer.ClearReferences();
+  WriteMessageValues(writer, values, count);
   EndSharedObjectEvent(s, at);
   if (s.error == 0) SendMessage(s.buffer, s.cursor);
 }

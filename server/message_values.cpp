@@ -1,4 +1,4 @@
-#include "server/data_message_dispatch.h"
+#include "server/message_values.h"
 
 #include <string>
 
@@ -13,28 +13,40 @@
 
 namespace vxm {
 
+void ReadMessageValues(Player& player, const uint8_t* bytes, size_t count, int max, ValueStack* values) {
+  if (bytes == nullptr || count == 0 || count > UINT32_MAX) return;
+  AmfSerializer reader(bytes, uint32_t(count), player, false);
+  PlayerAmfClasses classes(player);
+  reader.SetClassServices(&classes);
+  while (int(values->count()) < max && reader.stream().cursor < count && reader.stream().error == 0) {
+    ScriptValue v = ScriptValue::Undefined();
+    reader.TransferValue(&v, false);
+    if (reader.stream().error != 0) {
+      v.Clear();
+      break;
+    }
+    values->Push(v);
+    v.Clear();
+  }
+  reader.ClearReferences();
+}
+
+void WriteMessageValues(AmfSerializer& writer, const ScriptValue* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    ScriptValue v = ScriptValue::Undefined();
+    v.Assign(values[i]);
+    writer.TransferValue(&v, false);
+    v.Clear();
+  }
+  writer.ClearReferences();
+}
+
 bool DispatchDataMessage(Player& player, ScriptObject* target, const uint8_t* bytes, size_t count,
                          const char* const* forbidden) {
-  if (target == nullptr || bytes == nullptr || count == 0 || count > UINT32_MAX) return false;
+  if (target == nullptr) return false;
   SecurityScope scope(player, target->GetSecurityOwner());
   ValueStack values(player.collector());
-  {
-    AmfSerializer reader(bytes, uint32_t(count), player, false);
-    PlayerAmfClasses classes(player);
-    reader.SetClassServices(&classes);
-    while (int(values.count()) < kMaxDataMessageValues && reader.stream().cursor < count &&
-           reader.stream().error == 0) {
-      ScriptValue v = ScriptValue::Undefined();
-      reader.TransferValue(&v, false);
-      if (reader.stream().error != 0) {
-        v.Clear();
-        break;
-      }
-      values.Push(v);
-      v.Clear();
-    }
-    reader.ClearReferences();
-  }
+  ReadMessageValues(player, bytes, count, kMaxDataMessageValues, &values);
   const uint32_t n = values.count();
   if (n == 0) return false;
   // The stack holds the first value at the bottom.
