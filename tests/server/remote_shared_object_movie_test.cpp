@@ -2,7 +2,8 @@
 // streaming server on loopback: getRemote, connect with a parameter, the
 // server's use answer and changes, the movie's changes sent a frame later,
 // deletions, a change that the server rejects, calls both ways (and one the
-// server may not make), a server status, clear, setFps(0) holding changes
+// server may not make), server statuses (an unhandled error reaching the
+// connection), clear, setFps(0) holding changes
 // back until close, the release (after which the server ends the session),
 // and a URI that does not match.
 #include <gtest/gtest.h>
@@ -95,7 +96,8 @@ TEST(RemoteSharedObjectMovieTest, ChangesFlowBothWaysUntilRelease) {
     } else if (first == 6) {
       AmfReader r(m.events[0].body.data(), m.events[0].body.size());
       if (r.Value().text != "fromClient") return;
-      reply.events = {SoClear()};
+      // An error the object no longer handles goes to its connection.
+      reply.events = {SoStatus("Room.Failed", "error"), SoClear()};
     } else {
       return;
     }
@@ -120,7 +122,8 @@ TEST(RemoteSharedObjectMovieTest, ChangesFlowBothWaysUntilRelease) {
       GetRemote("so", "room", kUri, "Push true\n") + StatusTracer("so") + "Push \"phase\", 0\nWriteVariable\n" +
       "Push \"so\"\nReadVariable\nPush \"hello\"\nfunction (a)\n" + TraceOf("hello ", "a") + "end\nWriteMember\n" +
       SyncTracer({{2, DeleteData("score") + SetData("color", "Push \"red\"\n")},
-                  {3, SoCall("send", "Push 42\nPush \"fromClient\"\n", 2)},
+                  {3, "Push \"so\"\nReadVariable\nPush \"onStatus\"\nPush undefined\nWriteMember\n" +
+                          SoCall("send", "Push 42\nPush \"fromClient\"\n", 2)},
                   {4, "Push \"after clear \"\nPush \"so\"\nReadVariable\nPush \"data\"\nReadMember\n"
                       "Push \"greeting\"\nReadMember\nAdd\nTrace\n" + afterClear}}) +
       // The server ends the session once the object is released.
@@ -137,7 +140,7 @@ TEST(RemoteSharedObjectMovieTest, ChangesFlowBothWaysUntilRelease) {
                        "other status SharedObject.UriMismatch", "other connect false", "so connect true",
                        "sync change greeting undefined", "hello world", "so status Room.Notice",
                        "sync success score undefined", "sync reject color red", "sync success score undefined",
-                       "sync clear undefined undefined", "after clear undefined", "status NetConnection.Connect.Closed"}));
+                       "status Room.Failed", "sync clear undefined undefined", "after clear undefined", "status NetConnection.Connect.Closed"}));
   const std::vector<SoMessage> got = server.sharedObjectMessages();
   ASSERT_EQ(got.size(), 7u);
   struct Expected {
