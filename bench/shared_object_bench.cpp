@@ -1,7 +1,8 @@
 // Local shared objects of 10,000 number properties: flush (time and file
 // size), getLocal of the stored object (its file read back), and the change
 // tracking of writes to 10,000 slots of its data, as one frame's scripts
-// would make them.
+// would make them; and the batch of a remote object's 10,000 changed slots
+// as it is built for its server.
 //
 // bench-links: vxm_server vxm_builtins vxm_tools
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"
+#include "server/net_connection.h"
 #include "server/storage_services.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -148,5 +150,45 @@ void BM_ChangeTracking10000(benchmark::State& state) {
   state.counters["slots"] = kProperties;
 }
 BENCHMARK(BM_ChangeTracking10000)->Unit(benchmark::kMillisecond);
+
+// The connection has no streaming connection to take the batch: the
+// members stay changed, so each pass builds and encodes the whole batch.
+void BM_RemoteBatch10000(benchmark::State& state) {
+  BenchPlayer& b = Bench();
+  vxm::SharedObjectPathRequest request;
+  request.context = static_cast<vxm::SecurityContextRecord*>(b.player->levelZero()->security.record);
+  request.remoteUri = "rtmp://server.test/app";
+  request.name = "room";
+  vxm::SharedObjectPaths paths;
+  vxm::ScriptValue holder = vxm::ScriptValue::Undefined();
+  vxm::SharedObject* so = nullptr;
+  if (b.services->BuildPaths(request, &paths) && holder.AssignNewObject(*b.player)) {
+    so = b.services->CreateObject(nullptr, paths, "room", vxm::kSharedObjectPersistsOnServer,
+                                  &b.player->levelZero()->security);
+  }
+  vxm::ScriptObject* data = so != nullptr ? so->data() : nullptr;
+  if (data == nullptr) {
+    holder.Clear();
+    state.SkipWithError("no remote shared object");
+    return;
+  }
+  vxm::NetConnection connection(*b.player, holder.Object());
+  so->connection = &connection;
+  for (int i = 0; i < kProperties; ++i) {
+    vxm::ScriptValue v = vxm::ScriptValue::Undefined();
+    v.SetNumber(*b.player, i * 1.5);
+    data->PutProperty(*b.player, b.names[size_t(i)], v, 0);
+    vxm::TrackPropertyWrite(*b.player, data, b.names[size_t(i)]);
+  }
+  for (auto _ : state) {
+    so->needsSync = true;
+    so->awaitingReply = false;
+    so->SendChanges(true);
+  }
+  so->connection = nullptr;
+  state.counters["slots"] = kProperties;
+  holder.Clear();
+}
+BENCHMARK(BM_RemoteBatch10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
