@@ -43,6 +43,7 @@ bool ConnectionServices::ServiceBeforeTimelines() {
   // are serviced from a copy, each while it is still in the list.
   const std::vector<NetConnection*> serviced = peers_;
   holding_ = true;
+  bool shown = false;
   for (NetConnection* peer : serviced) peer->HoldAll();
   for (NetConnection* peer : serviced) {
     if (!Contains(peer) || peer->isRemoting()) continue;
@@ -52,6 +53,7 @@ bool ConnectionServices::ServiceBeforeTimelines() {
       peer->ProcessCommands();
       peer->ServiceSharedObjectMessages();
     }
+    if (Contains(peer) && peer->ServiceStreams()) shown = true;
     if (!peer->StillNeeded()) {
       peer->OnConnectionEnded();
       Destroy(peer);
@@ -59,7 +61,7 @@ bool ConnectionServices::ServiceBeforeTimelines() {
   }
   holding_ = false;
   for (NetConnection* peer : peers_) peer->ClearHeldValues();
-  return false;
+  return shown;
 }
 
 void ConnectionServices::ServiceAfterTimelines() {

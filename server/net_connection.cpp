@@ -1,5 +1,6 @@
 #include "server/net_connection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,7 @@
 #include "server/amf_serializer.h"
 #include "server/connection_services.h"
 #include "server/message_values.h"
+#include "server/net_stream.h"
 #include "server/player_amf_classes.h"
 #include "server/remoting_client.h"
 #include "server/script_method_call.h"
@@ -112,6 +114,8 @@ NetConnection::NetConnection(Player& player, ScriptObject* object) : player_(pla
 NetConnection::~NetConnection() {
   // The shared objects linked to this connection are left without it.
   if (auto* storage = static_cast<StorageServices*>(player_.storage())) storage->registry.ConnectionLost(this);
+  DeleteStreams();
+  if (connection_ != nullptr) connection_->SetRouter(nullptr);
   for (RemotingClient* client : remoting_) delete client;
   remoting_.clear();
   Detach();
@@ -318,6 +322,7 @@ void NetConnection::ReadOptions(StreamConnectionOptions* options) {
 bool NetConnection::BuildConnectMessages(const UrlString& url, const ScriptValue* extra, int extraCount) {
   connection_ = new (std::nothrow) StreamConnection;
   if (connection_ == nullptr) return false;
+  connection_->SetRouter(this);
   StreamMessage* viaProxy = BuildConnectMessage(url, true, extra, extraCount);
   StreamMessage* direct = BuildConnectMessage(url, false, extra, extraCount);
   connection_->SetConnectCommands(viaProxy, direct);
@@ -391,6 +396,12 @@ void NetConnection::AddPendingCall(ScriptValue responder, uint32_t id) {
   delete *link;
   *link = nullptr;
   --pendingCount_;
+}
+
+uint32_t NetConnection::AddResponder(ScriptValue responder) {
+  const uint32_t id = nextTransactionId_++;
+  AddPendingCall(responder, id);
+  return id;
 }
 
 PendingCall* NetConnection::TakePendingCall(uint32_t id) {
@@ -514,6 +525,9 @@ bool NetConnection::StillNeeded() const {
 }
 
 StreamConnection* NetConnection::TakeConnection() {
+  // The streams' channels and routing go before the connection does.
+  if (connection_ != nullptr) connection_->SetRouter(nullptr);
+  DeleteStreams();
   StreamConnection* taken = connection_;
   connection_ = nullptr;
   return taken;
@@ -678,6 +692,74 @@ void NetConnection::HandleServerCall(ScriptValue name, uint32_t id, ValueStack& 
     }
   }
   result.Clear();
+}
+
+// ---- streams
+
+void NetConnection::AddStream(NetStream* stream) {
+  std::lock_guard<std::mutex> hold(streamListLock_);
+  streams_.insert(streams_.begin(), stream);
+}
+
+void NetConnection::UnlinkStream(NetStream* stream) {
+  std::lock_guard<std::mutex> hold(streamListLock_);
+  for (auto it = streams_.begin(); it != streams_.end(); ++it) {
+    if (*it == stream) {
+      streams_.erase(it);
+      return;
+    }
+  }
+}
+
+void NetConnection::DeleteStreams() {
+  for (;;) {
+    NetStream* stream;
+    {
+      std::lock_guard<std::mutex> hold(streamListLock_);
+      if (streams_.empty()) return;
+      stream = streams_.front();
+      streams_.erase(streams_.begin());
+    }
+    delete stream;
+  }
+}
+
+bool NetConnection::ServiceStreams() {
+  std::vector<NetStream*> serviced;
+  {
+    std::lock_guard<std::mutex> hold(streamListLock_);
+    serviced = streams_;
+  }
+  bool shown = false;
+  for (NetStream* stream : serviced) {
+    // A script run by an earlier stream may have deleted this one.
+    bool present;
+    {
+      std::lock_guard<std::mutex> hold(streamListLock_);
+      present = std::find(streams_.begin(), streams_.end(), stream) != streams_.end();
+    }
+    if (present && stream->Service()) shown = true;
+  }
+  return shown;
+}
+
+bool NetConnection::RouteStreamMessage(StreamMessage* message) {
+  std::lock_guard<std::mutex> hold(streamListLock_);
+  const uint32_t id = message->StreamId();
+  for (NetStream* stream : streams_) {
+    if (stream->streamId() != 0 && (stream->streamId() & 0xFFFFFF) == id) {
+      stream->OnReceived(message);
+      return true;
+    }
+  }
+  return false;
+}
+
+void NetConnection::OnStreamControl(int eventType, uint32_t streamId) {
+  std::lock_guard<std::mutex> hold(streamListLock_);
+  for (NetStream* stream : streams_) {
+    if (stream->streamId() == streamId && streamId != 0) stream->OnStreamControl(eventType);
+  }
 }
 
 }  // namespace vxm

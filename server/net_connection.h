@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 namespace vxm {
 
+class NetStream;
 class Player;
 class RemotingClient;
 class ScriptObject;
@@ -26,7 +28,7 @@ constexpr uint8_t kNetConnectionClassCode = 15;
 // A call waiting for its reply: the responder is kept alive by the record.
 struct PendingCall;
 
-class NetConnection {
+class NetConnection final : public StreamRouter {
  public:
   // At most this many commands a frame, and values a command.
   static constexpr int kCommandsPerFrame = 16;
@@ -97,6 +99,19 @@ class NetConnection {
   ScriptValue ResponderOf(uint32_t id) const;
   void DropPendingCall(uint32_t id);
 
+  // The streams on this connection. A stream is added when made and
+  // unlinked when its object goes; the rest go with the connection.
+  void AddStream(NetStream* stream);
+  void UnlinkStream(NetStream* stream);
+  void DeleteStreams();
+  // The frame's service of every stream; true when one showed a picture.
+  bool ServiceStreams();
+  // Records a call waiting for its reply; its transaction id.
+  uint32_t AddResponder(ScriptValue responder);
+  // StreamRouter (the receive thread, under the connection's routing lock).
+  bool RouteStreamMessage(StreamMessage* message) override;
+  void OnStreamControl(int eventType, uint32_t streamId) override;
+
   // Hands the streaming connection to the player's retired list; null after.
   StreamConnection* TakeConnection();
   uint32_t nextTransactionId() const { return nextTransactionId_; }
@@ -133,6 +148,8 @@ class NetConnection {
   bool wasConnected_ = false;
   ValueStack* held_ = nullptr;
   std::vector<RemotingClient*> remoting_;
+  std::mutex streamListLock_;  // taken inside the routing lock, never around it
+  std::vector<NetStream*> streams_;  // newest first
 };
 
 // Rebuilds a connect text against the movie's URL: "rtmp:/app" becomes

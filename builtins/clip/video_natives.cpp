@@ -9,12 +9,14 @@
 #include "core/script/conversions.h"
 #include "core/script/script_object.h"
 #include "player/video/video_decoder.h"
+#include "player/video/video_source.h"
 #include "player/display/display_object.h"
 #include "player/interpreter/native_call.h"
 #include "player/movie/character.h"
 #include "player/player.h"
 #include "player/timeline/timeline_thread.h"
 #include "render/pixels/bitmap_surface.h"
+#include "server/net_stream.h"
 
 namespace vxm {
 
@@ -79,10 +81,18 @@ void VideoNatives(NativeCall* call) {
   BitmapSurface* frame = video->extras().bitmapSurface;
   const bool hasFrame = frame != nullptr && frame->width > 0 && frame->height > 0;
   switch (call->methodIndex) {
-    case kAttachVideo:
-      // Streams and cameras are the only sources a video takes; neither
-      // class exists yet, so no argument names one and nothing is attached.
+    case kAttachVideo: {
+      // A stream shows here from its next frame; anything else (null
+      // included) detaches the source the video has.
+      const ScriptValue source = hasArgument ? call->argv[0].LookThrough() : ScriptValue::Undefined();
+      NetStream* stream = source.IsObject() ? NetStream::Of(source.Object()) : nullptr;
+      if (stream != nullptr) {
+        stream->AttachVideo(video);
+      } else if (auto* old = static_cast<VideoSource*>(video->extras().videoSource)) {
+        old->DetachVideo(video);
+      }
       return;
+    }
     case kClear:
       if (frame != nullptr) {
         frame->cleared = 1;

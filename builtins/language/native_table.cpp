@@ -5,6 +5,7 @@
 #include "builtins/language/native_dispatchers.h"
 #include "player/interpreter/native_call.h"
 #include "server/net_connection_natives.h"
+#include "server/net_stream.h"
 #include "server/shared_object_natives.h"
 #include "server/system_settings_natives.h"
 
@@ -67,7 +68,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {1112, &BitmapFilterNatives},
     {1999, &AccessibilityNatives},
     {2100, &NetConnectionNatives},
-    {2101, &UnbuiltNatives},  // NetStreamNatives
+    {2101, &NetStreamNatives},
     {2102, &UnbuiltNatives},  // CameraNatives
     {2104, &UnbuiltNatives},  // MicrophoneNatives
     {2106, &SharedObjectNatives},

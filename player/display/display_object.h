@@ -78,6 +78,7 @@ struct DisplayExtras {
   SColorTransform colorTransform;
   SRect scale9Grid;
   void* videoDecoder = nullptr;
+  void* videoSource = nullptr;  // a VideoSource (camera or stream) that shows here
   uint16_t videoFrameNumber = 0;
   uint16_t clipDepth = 0;
   uint8_t blendMode = 1;
@@ -125,6 +126,7 @@ class DisplayObject : public GcObject, public DrawingOwner {
   void SetColorTransform(const SColorTransform& v);
   void SetScale9Grid(const SRect& v);
   void SetVideoDecoder(void* v);
+  void SetVideoSource(void* v);
   void SetVideoFrameNumber(uint16_t v);
   void SetClipDepth(uint16_t v);
   void SetBlendMode(uint8_t v);

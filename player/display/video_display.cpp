@@ -5,6 +5,7 @@
 
 #include "core/base/matrix.h"
 #include "player/video/video_decoder.h"
+#include "player/video/video_source.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/display/rect_outline.h"
@@ -57,6 +58,7 @@ void DisplayObject::SetUpVideo() {
 
 void DisplayObject::ReleaseVideo() {
   if (!HasPrivateExtras()) return;
+  if (auto* source = static_cast<VideoSource*>(extras().videoSource)) source->DetachVideo(this);
   if (auto* decoder = static_cast<VideoDecoder*>(extras().videoDecoder)) {
     SetVideoDecoder(nullptr);
     decoder->Release();

@@ -1,0 +1,179 @@
+// NetStream: the native stream behind one script NetStream object, carried
+// by a NetConnection. It plays a server's stream (audio, video and data),
+// sends the stream commands, raises the stream's status events and answers
+// the server's calls on the stream. Without a buffer time a played stream
+// is direct: audio goes at once to the stream's sound player and video and
+// data wait in the direct queue for that player's play time.
+//
+// Threads: everything runs on the window thread except the receive entries
+// (OnReceived, OnStreamControl), which the connection's receive thread calls
+// under the connection's stream-list lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/script/script_value.h"
+#include "player/video/video_source.h"
+#include "server/direct_queue.h"
+#include "server/message_queue.h"
+
+namespace vxm {
+
+class DisplayObject;
+class NetConnection;
+class Player;
+class ScriptObject;
+class StreamSoundPlayer;
+class VideoDecoder;
+class ValueStack;
+
+constexpr uint8_t kNetStreamClassCode = 16;
+
+enum NetStreamKind : uint16_t { kStreamIdle = 0, kStreamPlaying = 1, kStreamPublishing = 2 };
+
+class NetStream final : public VideoSource {
+ public:
+  // Outgoing audio waits in at most this many messages; past it the oldest
+  // half goes.
+  static constexpr int32_t kAudioQueueLimit = 1000;
+  static constexpr int32_t kAudioQueueDrop = 500;
+  // Work a stream does a frame at most.
+  static constexpr int kCommandsPerFrame = 16;
+  static constexpr int kDataMessagesPerFrame = 17;
+  static constexpr int kCatchUpFrames = 20;
+  static constexpr int kValuesPerMessage = 64;
+
+  NetStream(Player& player, NetConnection* connection, ScriptObject* object);
+  ~NetStream() override;
+  NetStream(const NetStream&) = delete;
+  NetStream& operator=(const NetStream&) = delete;
+
+  // Native 200: makes the stream of a NetStream object on a NetConnection
+  // object; nothing when the connection object has no native connection.
+  static void Construct(Player& player, ScriptObject* object, ScriptValue connection);
+  // The stream of a NetStream object, or null.
+  static NetStream* Of(ScriptObject* object);
+
+  // Natives.
+  void StreamCreated(uint32_t id);
+  // Native 202: name, responder, arguments.
+  bool Command(const ScriptValue* args, int count);
+  void SetBufferTimeSeconds(double seconds);
+  void Close();
+
+  // Properties.
+  double time();
+  double currentFps();
+  uint32_t bufferTime() const { return bufferTime_; }
+  uint32_t bufferLength();
+  uint32_t liveDelay();
+  uint32_t decodedFrames();
+  uint32_t videoCodec() const { return videoCodec_.load(); }
+  uint32_t audioCodec() const { return audioCodec_.load(); }
+  NetStreamKind kind() const { return kind_; }
+  uint32_t streamId() const { return streamId_; }
+  ScriptObject* scriptObject() const { return scriptObject_; }
+  NetConnection* connection() const { return connection_; }
+  bool paused() const { return paused_; }
+
+  // Status events: onStatus of the object with the info (a new object of
+  // code, level, description and details when none is given); an error that
+  // no handler took goes on to the connection.
+  void SendStatus(const char* code, const char* level, const char* description, const char* details,
+                  const ScriptValue* info);
+
+  // Receive thread, under the connection's stream-list lock.
+  void OnReceived(StreamMessage* message);
+  void OnStreamControl(int eventType);
+
+  // Window thread, once a frame: the server's commands on the stream, data
+  // messages, then video. True when a picture was shown.
+  bool Service();
+
+  // VideoSource
+  int SourceKind() const override { return 2; }
+  void AttachVideo(DisplayObject* video) override;
+  void DetachVideo(DisplayObject* video) override;
+
+  // The connection goes: the stream no longer uses it.
+  void Shutdown();
+
+  // Parts exposed for tests.
+  DirectQueue& directQueue() { return directQueue_; }
+  MessageQueue& dataQueue() { return channels_[2]; }
+  int videoConsumerCount();
+
+  // Frame-rate statistics over the last 16 frames: pure, so that the
+  // arithmetic (a zero span among them) can be checked alone.
+  struct FrameStatistics {
+    uint32_t frameCount = 0;
+    uint32_t frameTimes[16] = {};
+    double currentFps = 0;
+    void Count(bool frame, uint32_t now);
+    void Clear() { *this = FrameStatistics(); }
+  };
+
+ private:
+  static void OnScriptObjectDied(ScriptObject* object, uintptr_t data);
+  void RegisterChannels();
+  void SendCommandValues(ValueStack& values);
+  void SendSimpleCommand(const char* name, bool onConnection, const ScriptValue* extra);
+  void OnCommandMessage(StreamMessage* message);
+  bool ReadValues(const StreamMessage* message, ValueStack& values);
+  void DispatchData(StreamMessage* message);
+  bool DeliverDataMessage();
+  bool ServiceVideo();
+  void ShowFrame(StreamMessage* frame, bool display, bool* shown);
+  bool SelectDecoder(int codec);
+  void OnAudioMessage(StreamMessage* message);
+  void UpdateTimeFromMessage(const StreamMessage* message);
+  StreamSoundPlayer* SoundPlayer() { return ownSoundPlayer_; }
+  void SetBufferTime(uint32_t ms);
+  void ApplyBufferTime(uint32_t ms, bool flush);
+  void SendBufferLength(uint32_t ms);
+  void ClearVideoConsumers();
+
+  Player& player_;
+  ScriptObject* scriptObject_;  // not counted: its finalizer deletes this
+  NetConnection* connection_;
+  std::atomic<NetStreamKind> kind_{kStreamIdle};
+  uint32_t streamId_ = 0;
+  // Audio, video and data, in that order.
+  MessageQueue channels_[3];
+  bool channelsRegistered_ = false;
+  DirectQueue directQueue_;
+
+  std::mutex timeLock_;
+  double time_ = 0;
+  double publishBase_ = 0;
+  bool timeUnset_ = true;
+
+  StreamSoundPlayer* ownSoundPlayer_ = nullptr;
+  std::mutex audioLock_;
+
+  std::mutex videoLock_;  // consumers, decoder, the video service
+  std::vector<DisplayObject*> videoConsumers_;
+  VideoDecoder* videoDecoder_ = nullptr;
+
+  std::mutex fpsLock_;
+  FrameStatistics frames_;
+
+  std::atomic<uint32_t> videoCodec_{0};
+  std::atomic<uint32_t> audioCodec_{0};
+  uint32_t pauseStart_ = 0;
+  bool paused_ = false;
+  uint32_t bufferTime_ = 0;
+  std::atomic<uint32_t> pendingBufferTime_{0};
+  bool closing_ = false;
+};
+
+// The native table of NetStream: 2101; and the accessors it installs once
+// on a stream object's prototype.
+struct NativeCall;
+void NetStreamNatives(NativeCall* call);
+void InstallNetStreamAccessors(Player& player, ScriptObject* object);
+
+}  // namespace vxm
