@@ -730,6 +730,12 @@ bool NetConnection::ServiceStreams() {
     std::lock_guard<std::mutex> hold(streamListLock_);
     serviced = streams_;
   }
+  if (serviced.empty()) return false;
+  // The streams' objects stay alive while their handlers run.
+  ValueStack* held = new ValueStack(player_.collector());
+  if (held != nullptr) {
+    for (NetStream* stream : serviced) held->Push(ObjectValue(stream->scriptObject()));
+  }
   bool shown = false;
   for (NetStream* stream : serviced) {
     // A script run by an earlier stream may have deleted this one.
@@ -740,6 +746,7 @@ bool NetConnection::ServiceStreams() {
     }
     if (present && stream->Service()) shown = true;
   }
+  delete held;
   return shown;
 }
 

@@ -93,6 +93,15 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
       payload.insert(payload.end(), video.frames[f].begin(), video.frames[f].end());
       s.SendBytes(kMsgVideo, payload, kStreamId);
     }
+    // Raw 16-bit mono sound at 44 kHz, then a message of no sound format
+    // (codec 7), which is dropped.
+    std::vector<uint8_t> sound(1 + 882 * 2, 0);
+    sound[0] = 0x3E;
+    s.SendBytes(kMsgAudio, sound, kStreamId);
+    sound[0] = 0x7E;
+    s.SendBytes(kMsgAudio, sound, kStreamId);
+    // An empty audio message ends the sound: the player plays out what it holds.
+    s.SendBytes(kMsgAudio, {}, kStreamId);
     s.Send({Amf::Str("finish"), Amf::Str("done")}, kMsgData, kStreamId);
   });
   ASSERT_TRUE(server.Start());
@@ -111,7 +120,7 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
       "Push \"finished\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
       "Push \"finished\", \"finished\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
       "Push \"finished\"\nReadVariable\nPush 5\nLess\nJumpIf Wait\n" +
-      TraceOf("codec ", "ns", "videocodec") +
+      TraceOf("codec ", "ns", "videocodec") + TraceOf("audio codec ", "ns", "audiocodec") +
       "Push \"time set \", 0, \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nLess\nAdd\nTrace\n" +
       "Push \"shown \", 0, \"ns\"\nReadVariable\nPush \"decodedFrames\"\nReadMember\nLess\nAdd\nTrace\n" +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
@@ -124,7 +133,7 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
 
   EXPECT_EQ(TraceLines(r.out),
             (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
-                                      "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2", "time set true",
+                                      "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2", "audio codec 3", "time set true",
                                       "shown true"}));
   int pw = 0, ph = 0;
   const tools::Picture shown = tools::ReadPngPicture(png, &pw, &ph);
@@ -151,8 +160,14 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
 
 TEST(NetStreamMovieTest, ServerCallsStatusEventsAndCommandsOnAStream) {
   TestStreamServer server;
+  int closes = 0;
   server.SetHandler([&](TestStreamServer& s, const std::vector<Amf>& c) {
-    if (AnswerConnectAndCreate(s, c) || c[0].text != "play") return;
+    if (AnswerConnectAndCreate(s, c)) return;
+    // The second closeStream is the bad name's: the movie may end now.
+    if (c[0].text == "closeStream" && ++closes == 2) {
+      s.Send({Amf::Str("bye"), Amf::Num(0), Amf::Nil(), Amf::Str("now")}, kMsgCommand, kStreamId);
+    }
+    if (c[0].text != "play") return;
     // An error the stream does not handle goes on to the connection.
     s.Send({Amf::Str("onStatus"), Amf::Num(0), Amf::Nil(),
             Amf::Obj({{"code", Amf::Str("NetStream.Play.Failed")}, {"level", Amf::Str("error")}})},
@@ -165,7 +180,6 @@ TEST(NetStreamMovieTest, ServerCallsStatusEventsAndCommandsOnAStream) {
     s.Send({Amf::Str("onStatus"), Amf::Num(0), Amf::Nil(),
             Amf::Obj({{"code", Amf::Str("netstream.publish.BADNAME")}, {"level", Amf::Str("status")}})},
            kMsgCommand, kStreamId);
-    s.Send({Amf::Str("bye"), Amf::Num(0), Amf::Nil(), Amf::Str("now")}, kMsgCommand, kStreamId);
   });
   ASSERT_TRUE(server.Start());
 
