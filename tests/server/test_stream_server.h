@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,6 +118,16 @@ class TestStreamServer {
     std::lock_guard<std::mutex> hold(recordLock_);
     return soMessages_;
   }
+  // What the client published: its audio and video messages, in order.
+  struct Media {
+    uint8_t type;
+    uint32_t stamp, streamId, length;
+    uint8_t head[8];  // the payload's first bytes (zeros past its end)
+  };
+  std::vector<Media> media() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    return media_;
+  }
   std::vector<std::vector<uint8_t>> userControls() {
     std::lock_guard<std::mutex> hold(recordLock_);
     return userControls_;
@@ -214,6 +225,12 @@ class TestStreamServer {
         }
         if (soHandler_) soHandler_(*this, message);
       }
+      if (m->Type() == kMsgAudio || m->Type() == kMsgVideo) {
+        std::lock_guard<std::mutex> hold(recordLock_);
+        Media media{m->Type(), m->Timestamp(), m->StreamId(), m->Length(), {}};
+        std::memcpy(media.head, m->data, m->Length() < 8 ? m->Length() : 8);
+        media_.push_back(media);
+      }
       StreamMessage::Dispose(m);
     }
   }
@@ -232,6 +249,7 @@ class TestStreamServer {
   std::map<uint32_t, MessageQueue*> streamQueues_;
   std::mutex recordLock_;
   std::vector<std::vector<Amf>> commands_;
+  std::vector<Media> media_;
   std::vector<std::vector<uint8_t>> userControls_;
   std::vector<SoMessage> soMessages_;
   std::atomic<int> acknowledgements_{0};
