@@ -1,8 +1,11 @@
 // Pointer input: moves, presses, releases, the wheel and leaving the
-// window become clip events, Mouse listener calls, button tracking, drags
-// and cursor changes, in that order.
+// window become clip events, Mouse listener calls, button tracking, drags,
+// panning of a zoomed view and cursor changes, in that order.
+#include <algorithm>
+
 #include "player/interpreter/action_interpreter.h"
 #include "player/movie/character.h"
+#include "player/movie/sprite.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/input/input_dispatch.h"
@@ -16,6 +19,32 @@ namespace {
 
 bool Inside(const SRect& client, const SPoint& p) {
   return !client.IsEmpty() && p.x >= client.xmin && p.x <= client.xmax && p.y >= client.ymin && p.y <= client.ymax;
+}
+
+// Moves the zoomed view by the pointer's travel since the pan start.
+void PanZoomedView(Player& player, SPoint pointer) {
+  Sprite* root = player.levelZero();
+  if (root == nullptr) return;
+  SMatrix device;
+  player.displayList().GetDeviceMatrix(&device);
+  SMatrix inverse;
+  SMatrix::Invert(device, &inverse, player.Version8RulesApply());
+  SRect client;
+  player.GetClientRect(&client);
+  SRect frame;
+  SMatrix::TransformRect(device, root->frameRect, &frame);
+  // The view follows the pointer but never shows past the frame's edges.
+  auto clamp = [](int64_t delta, int64_t frameMin, int64_t frameMax, int64_t clientMin, int64_t clientMax) {
+    const int64_t low = std::min<int64_t>(0, frameMin - clientMin);
+    const int64_t high = std::max<int64_t>(0, frameMax - clientMax);
+    return static_cast<int32_t>(std::clamp(delta, low, high));
+  };
+  const int32_t dx = clamp(int64_t{player.input.panStart.x} - pointer.x, frame.xmin, frame.xmax, client.xmin, client.xmax);
+  const int32_t dy = clamp(int64_t{player.input.panStart.y} - pointer.y, frame.ymin, frame.ymax, client.ymin, client.ymax);
+  const SRect moved{client.xmin + dx, client.xmax + dx, client.ymin + dy, client.ymax + dy};
+  SMatrix::TransformRect(inverse, moved, &player.zoomRect);
+  player.RecalcView(1);
+  player.input.panStart = pointer;
 }
 
 }  // namespace
@@ -40,8 +69,13 @@ void Player::OnMouseMove(int32_t x, int32_t y, bool force) {
     input.textFocus->Invalidate();
     return;
   }
+  if (input.panning) {
+    PanZoomedView(*this, input.pointer);
+    return;
+  }
   UpdateMouseTarget(input.pointer, input.buttonPressed ? 1 : 0, true);
 }
+
 
 void Player::OnMouseDown(int32_t x, int32_t y) {
   if (!QuitIfCorruptMovie() && playing && !printing) {
@@ -49,7 +83,16 @@ void Player::OnMouseDown(int32_t x, int32_t y) {
     InputDispatchClipEventToAll(*this, kInputMouseDown, true);
     InputBroadcastToListeners(*this, "Mouse", "onMouseDown", nullptr, 0, true);
     UpdateMouseTarget(SPoint{x, y}, 1, true);
-    if (displayList().trackedObject == nullptr) EndMouseCapture();
+    if (displayList().trackedObject == nullptr && !TextFieldIsSelecting(TextFieldOf(input.textFocus))) {
+      // A press on a zoomed view outside any button drags the view.
+      if (!zoomRect.IsEmpty()) {
+        input.panning = true;
+        input.panStart = SPoint{x, y};
+        BeginMouseCapture();
+      } else {
+        EndMouseCapture();
+      }
+    }
   }
   globals()->buttonHeld = 1;
 }

@@ -271,5 +271,45 @@ TEST_F(DragTest, TheDropTargetIsTheNamedClipUnderThePointerInSlashForm) {
   EXPECT_EQ(dragged_->matrix.tx, 1300) << "no longer dragged";
 }
 
+// The view is zoomed to the middle quarter (1000 twips across, 2 pixels a
+// twentieth): a press outside the buttons drags it, up to the frame's edges.
+TEST_F(MouseInputTest, APressOnAZoomedViewPansItWithinTheFrame) {
+  PlayTwoButtons();
+  player_->RecalcView(0);
+  player_->ZoomByFactor(0x8000, nullptr);
+  ASSERT_EQ(player_->zoomRect.xmin, 500);
+  ASSERT_EQ(player_->zoomRect.Width(), 1000);
+  player_->OnMouseMove(50, 80, false);
+  player_->OnMouseDown(50, 80);
+  EXPECT_TRUE(player_->captured);
+  player_->OnMouseMove(40, 70, false);
+  EXPECT_EQ(player_->zoomRect.xmin, 600) << "10 pixels of travel move the view by 100 twips";
+  EXPECT_EQ(player_->zoomRect.ymin, 600);
+  EXPECT_EQ(player_->zoomRect.Width(), 1000);
+  player_->OnMouseMove(-900, 900, false);
+  EXPECT_EQ(player_->zoomRect.xmax, 2000) << "stops at the frame's right edge";
+  EXPECT_EQ(player_->zoomRect.ymin, 0) << "stops at the frame's top edge";
+  player_->OnMouseUp(-900, 900);
+  EXPECT_FALSE(player_->captured);
+  const SRect panned = player_->zoomRect;
+  player_->OnMouseMove(10, 10, false);
+  EXPECT_EQ(player_->zoomRect.xmin, panned.xmin) << "the release ended the panning";
+  EXPECT_TRUE(player_->Take().empty()) << "no button saw the panning press";
+}
+
+// Zoomed to the top-left quarter, the second button (twips 800..1000
+// across) shows at pixels 80..100.
+TEST_F(MouseInputTest, APressOnAButtonOfAZoomedViewDoesNotPan) {
+  PlayTwoButtons();
+  player_->RecalcView(0);
+  player_->ZoomToRect(1000, 1000, 500, 500);
+  ASSERT_EQ(player_->zoomRect.xmin, 0);
+  player_->OnMouseMove(85, 10, false);
+  player_->OnMouseDown(85, 10);
+  EXPECT_EQ(player_->Take(), (Traces{"b0", "b2"}));
+  player_->OnMouseMove(70, 30, false);
+  EXPECT_EQ(player_->zoomRect.xmin, 0) << "the button took the press";
+}
+
 }  // namespace
 }  // namespace vxm::test
