@@ -105,13 +105,15 @@ Bytes FibByName() {
 }
 
 // The newer definition, n preloaded into register 1; the comparison of the
-// oldest form. With arguments kept (not suppressed) the call has an
-// activation object holding them.
+// oldest form. With arguments kept (neither suppressed nor preloaded) the
+// body names `arguments` (read and dropped, as `arguments;` compiles) and
+// the call has an activation object holding it.
 Bytes FibInRegister(bool keepArguments) {
   ActionAssembler a;
   uint16_t flags = kSuppressThis | kSuppressSuper | (keepArguments ? 0 : kSuppressArguments);
-  a.ConstantPool({"fib"});
+  a.ConstantPool({"fib", "arguments"});
   a.BeginFunctionEx("fib", 2, flags, {FunctionParam{"n", 1}});
+  if (keepArguments) a.Push(PushItem::Constant(1)).Op(kOpReadVariable).Op(kOpDrop);
   FibBody(a, [](ActionAssembler& b) { b.Push(PushItem::Register(1)); }, kOpNumLess);
   a.EndFunction();
   CallFibAndTrace(a);

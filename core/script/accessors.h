@@ -27,7 +27,9 @@ struct AccessorRecord {
 
 class AccessorTable : public NameMap {
  public:
-  static constexpr uint32_t kInitialSlots = 16;
+  // Most objects with accessors have one to three (an activation has its
+  // `arguments` only): the table starts small and grows as names are added.
+  static constexpr uint32_t kInitialSlots = 4;
   static AccessorTable* Make(GarbageCollector* gc);
 
   AccessorRecord* FindRecord(ScriptString* name, bool caseSensitive) const;

@@ -30,8 +30,9 @@ ScriptObject* MakeArgumentsObject(Player& player, ScriptContext* context) {
   ScriptContext* below = context->previous;
   ScriptObject* caller =
       below != nullptr && (below->kind == 1 || below->kind == 2) ? below->calledFunction : nullptr;
-  array->PutProperty(player, player.InternCString("callee"), FunctionValue(context->calledFunction), kHiddenFixed);
-  array->PutProperty(player, player.InternCString("caller"), FunctionValue(caller), kHiddenFixed);
+  array->PutProperty(player, player.wellKnownName(Player::kNameCallee), FunctionValue(context->calledFunction),
+                     kHiddenFixed);
+  array->PutProperty(player, player.wellKnownName(Player::kNameCaller), FunctionValue(caller), kHiddenFixed);
   return array;
 }
 

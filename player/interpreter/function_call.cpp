@@ -447,7 +447,7 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   RegisterFile registers{context->registers, context->registerCount, gc};
 
   if (activation != nullptr && (code.flags & kSuppressThis) == 0 && (code.flags & kPreloadThis) == 0) {
-    activation->PutProperty(player, player.InternCString("this"), thisValue, kPutHidden);
+    activation->PutProperty(player, player.wellKnownName(Player::kNameThis), thisValue, kPutHidden);
   }
   GcStore(context, &context->calledFunction, static_cast<ScriptObject*>(function));
   if (keepsArguments) {
@@ -493,7 +493,7 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
     if (ScriptObject* super = MakeSuper(player, thisObject, holder)) {
       superValue = ScriptValue::Tagged(super, kTagObject);
       if ((code.flags & kPreloadSuper) == 0 && activation != nullptr) {
-        activation->PutProperty(player, player.InternCString("super"), superValue, kPutHidden);
+        activation->PutProperty(player, player.wellKnownName(Player::kNameSuper), superValue, kPutHidden);
       }
     }
   }

@@ -138,6 +138,22 @@ TEST_F(PlayerTest, WellKnownNamesAreInternedInOrder) {
   // Interning the same text again gives the same name.
   EXPECT_EQ(player_->InternNarrow("onEnterFrame", 8).word, player_->wellKnownName(Player::kNameOnEnterFrame).word);
   EXPECT_EQ(player_->wellKnownName(Player::kNameEmpty).word, player_->emptyName().word);
+  // Calls name what they put on activations and arguments objects by these
+  // names in movies of every version: interning the text under any
+  // version's decoding gives the same name.
+  const struct {
+    Player::WellKnownName name;
+    const char* text;
+  } callNames[] = {{Player::kNameThis, "this"},
+                   {Player::kNameSuper, "super"},
+                   {Player::kNameCallee, "callee"},
+                   {Player::kNameCaller, "caller"}};
+  for (int version : {4, 5, 6, 7, 8}) {
+    for (const auto& c : callNames) {
+      EXPECT_EQ(player_->InternNarrow(c.text, version).word, player_->wellKnownName(c.name).word)
+          << c.text << " in version " << version;
+    }
+  }
 }
 
 TEST_F(PlayerTest, NamesSurviveACollection) {

@@ -1,6 +1,8 @@
+#include <string>
 #include <vector>
 
 #include "core/script/accessors.h"
+#include "core/script/member_lookup.h"
 #include "script_test_runtime.h"
 
 namespace vxm::test {
@@ -11,6 +13,12 @@ class AccessorTest : public ScriptTest {
   void SetVersion(int v) {
     rt().setCurrentVersion(v);
     rt().setTargetVersion(v);
+  }
+  // The value a script reads: through getters.
+  ScriptValue Read(ScriptObject* o, const char* name) {
+    ScriptValue v = ScriptValue::FromWord(0xDEAD0);
+    GetMember(rt(), o, Name(name), &v, 0, nullptr);
+    return v;
   }
   // A watcher that returns its argument i (1 old, 2 new, 3 data), counting calls.
   ScriptObject* ReturnsArgument(int i, int* calls) {
@@ -224,6 +232,56 @@ TEST_F(AccessorTest, DeletingRemovesGettersButKeepsWatchers) {
   EXPECT_NE(o->FindAccessorRecord(rt(), Name("e")), nullptr);
   Put(o, "e", Int(2));  // the watcher applies again to the new property
   EXPECT_EQ(calls, 2);
+}
+
+// An object's getters and watchers live in a table that starts small and
+// grows: every record stays found by its name (and by its other casing
+// below version 7) across the growth, after removals and after re-adding.
+TEST_F(AccessorTest, ManyGettersAndWatchersOnOneObjectStayFoundAsTheTableGrows) {
+  struct Case {
+    int version;
+    int count;
+  };
+  for (const Case& c : {Case{8, 1}, Case{8, 2}, Case{8, 3}, Case{8, 4}, Case{8, 9}, Case{8, 40}, Case{6, 2},
+                        Case{6, 17}}) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.count << " getters");
+    SetVersion(c.version);
+    ScriptObject* o = NewObject();
+    std::vector<std::string> names;
+    for (int i = 0; i < c.count; ++i) {
+      names.push_back("g" + std::to_string(i));
+      ScriptObject* getter = Function([i](TestRuntime&, ScriptObject*, const ScriptValue*, int) {
+        return ScriptValue::InlineInt(100 + i);
+      });
+      ASSERT_TRUE(o->AddGetterSetter(rt(), Name(names.back().c_str()), ObjValue(getter), ScriptValue::Null(), 0));
+    }
+    int watched = 0;
+    ScriptObject* watcher = ReturnsArgument(2, &watched);
+    ASSERT_TRUE(o->Watch(rt(), Name("w"), ObjValue(watcher), ScriptValue::Undefined(), c.version >= 7));
+    for (int i = 0; i < c.count; ++i) EXPECT_EQ(Read(o, names[i].c_str()).word, Int(100 + i).word) << names[i];
+    if (c.version < 7) {
+      EXPECT_EQ(Read(o, "G0").word, Int(100).word);
+    }
+    Put(o, "w", Int(7));
+    EXPECT_EQ(watched, 1);
+    // Every other getter deleted; the rest and the watcher keep working.
+    for (int i = 0; i < c.count; i += 2) EXPECT_TRUE(o->DeleteProperty(rt(), Name(names[i].c_str())));
+    for (int i = 0; i < c.count; ++i) {
+      if (i % 2 == 0) {
+        EXPECT_EQ(o->FindAccessorRecord(rt(), Name(names[i].c_str())), nullptr) << names[i];
+      } else {
+        EXPECT_EQ(Read(o, names[i].c_str()).word, Int(100 + i).word) << names[i];
+      }
+    }
+    ScriptObject* again = Function([](TestRuntime&, ScriptObject*, const ScriptValue*, int) {
+      return ScriptValue::InlineInt(-1);
+    });
+    ASSERT_TRUE(o->AddGetterSetter(rt(), Name("g0"), ObjValue(again), ScriptValue::Null(), 0));
+    EXPECT_EQ(Read(o, "g0").word, Int(-1).word);
+    Put(o, "w", Int(8));
+    EXPECT_EQ(watched, 2);
+    EXPECT_EQ(Get(o, "w").word, Int(8).word);
+  }
 }
 
 }  // namespace
