@@ -1,0 +1,185 @@
+// Calls of functions that keep their parameters, `this` and `arguments` on
+// an activation object, as frame scripts see them: the arguments object and
+// its setter, recursion by name, and getters added to a running call's
+// activation (reached as the `this` of a function found on it) beyond the
+// first few.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tools/script_movie.h"
+
+namespace vxm::tools {
+namespace {
+
+// f(1, 2, 3) traces arguments.length, arguments[2], arguments.callee == f,
+// a + b, then arguments after `arguments = 5`.
+constexpr const char kArguments[] = R"(
+  function f(a, b)
+    Push "arguments"
+    ReadVariable
+    Push "length"
+    ReadMember
+    Trace
+    Push "arguments"
+    ReadVariable
+    Push 2
+    ReadMember
+    Trace
+    Push "arguments"
+    ReadVariable
+    Push "callee"
+    ReadMember
+    Push "f"
+    ReadVariable
+    Equals
+    Trace
+    Push "a"
+    ReadVariable
+    Push "b"
+    ReadVariable
+    Add
+    Trace
+    Push "arguments", 5
+    WriteVariable
+    Push "arguments"
+    ReadVariable
+    Trace
+  end
+  Push 3, 2, 1, 3, "f"
+  CallNamed
+  Drop
+)";
+
+// fib(n) by name: n < 2 ? n : fib(n - 1) + fib(n - 2), traced for 15.
+constexpr const char kFib[] = R"(
+  function fib(n)
+    Push "n"
+    ReadVariable
+    Push 2
+    Less
+    LogicalNot
+    JumpIf recurse
+    Push "n"
+    ReadVariable
+    Return
+  recurse:
+    Push "n"
+    ReadVariable
+    Push 1
+    NumSubtract
+    Push 1, "fib"
+    CallNamed
+    Push "n"
+    ReadVariable
+    Push 2
+    NumSubtract
+    Push 1, "fib"
+    CallNamed
+    Add
+    Return
+  end
+  Push 15, 1, "fib"
+  CallNamed
+  Trace
+)";
+
+// host(grow) calls its parameter by name: grow's `this` is host's
+// activation, on which it adds six getters (p0..p5, each giving 10) through
+// Object.prototype.addProperty; host then reads them by name and traces
+// their sum and arguments.length.
+constexpr const char kGrow[] = R"(
+  function grow()
+    Push 0
+    StoreRegister 0
+    Drop
+  more:
+    Push r:0, 6
+    Less
+    LogicalNot
+    JumpIf done
+    Push null
+    function ()
+      Push 10
+      Return
+    end
+    Push "p"
+    Push r:0
+    Add
+    Push "this"
+    ReadVariable
+    Push 4
+    Push "Object"
+    ReadVariable
+    Push "prototype"
+    ReadMember
+    Push "addProperty"
+    ReadMember
+    Push "call"
+    CallMember
+    Drop
+    Push r:0
+    Increment
+    StoreRegister 0
+    Drop
+    Jump more
+  done:
+  end
+  function host(cb)
+    Push 0, "cb"
+    CallNamed
+    Drop
+    Push "p0"
+    ReadVariable
+    Push "p1"
+    ReadVariable
+    Add
+    Push "p2"
+    ReadVariable
+    Add
+    Push "p3"
+    ReadVariable
+    Add
+    Push "p4"
+    ReadVariable
+    Add
+    Push "p5"
+    ReadVariable
+    Add
+    Trace
+    Push "arguments"
+    ReadVariable
+    Push "length"
+    ReadMember
+    Trace
+  end
+  Push "grow"
+  ReadVariable
+  Push 1, "host"
+  CallNamed
+  Drop
+)";
+
+TEST(ActivationCallsMovieTest, ArgumentsObjectHoldsTheCallAndItsSetterReplacesIt) {
+  for (int version : {5, 6, 7, 8}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(TraceScript(version, kArguments), "3\n3\ntrue\n3\n5\n");
+  }
+}
+
+TEST(ActivationCallsMovieTest, RecursionByNameReturnsThroughEveryActivation) {
+  for (int version : {5, 6, 7, 8}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(TraceScript(version, kFib), "610\n");
+  }
+}
+
+TEST(ActivationCallsMovieTest, GettersAddedToARunningActivationAreReadByName) {
+  for (int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(TraceScript(version, kGrow), "60\n1\n");
+  }
+}
+
+}  // namespace
+}  // namespace vxm::tools
