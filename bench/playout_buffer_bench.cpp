@@ -108,9 +108,26 @@ std::vector<TimedPayload> VideoPayloads() {
   return out;
 }
 
-void PushSecond(PlayoutBuffer& buffer, const std::vector<TimedPayload>& payloads, uint8_t type, uint32_t base) {
-  for (const TimedPayload& p : payloads) buffer.Push(MakeStreamMessage(type, base + p.stamp, p.bytes));
-}
+// Plays a list of payloads over and over, stamped on from where the last
+// round ended (a round lasts `period` milliseconds of stamps).
+struct Loop {
+  const std::vector<TimedPayload>* payloads;
+  double period;
+  size_t next = 0;
+  uint64_t round = 0;
+
+  double NextStamp() const { return double(round) * period + (*payloads)[next].stamp; }
+  // Pushes every message stamped before `until`.
+  void PushUntil(PlayoutBuffer& buffer, uint8_t type, double until) {
+    while (NextStamp() < until) {
+      buffer.Push(MakeStreamMessage(type, uint32_t(NextStamp()), (*payloads)[next].bytes));
+      if (++next == payloads->size()) {
+        next = 0;
+        ++round;
+      }
+    }
+  }
+};
 
 void BM_PlayStreamSecond(benchmark::State& state) {
   // MP3, 44 kHz, 16-bit, mono: two frames a message.
@@ -139,15 +156,18 @@ void BM_PlayStreamSecond(benchmark::State& state) {
     buffer.SetBufferTime(100);
     buffer.Reset(false);
     uint32_t second = 0;
-    PushSecond(buffer, audio, kMsgAudio, 0);
-    PushSecond(buffer, video, kMsgVideo, 0);
+    // The tone's messages hold 2304 samples each.
+    Loop audioLoop{&audio, double(audio.size()) * 2304 * 1000 / 44100};
+    Loop videoLoop{&video, 1000};
+    audioLoop.PushUntil(buffer, kMsgAudio, 1000);
+    videoLoop.PushUntil(buffer, kMsgVideo, 1000);
     double longestTick = 0;
     int64_t shown = 0;
     std::clock_t cpuStart = std::clock();
     for (auto _ : state) {
       ++second;
-      PushSecond(buffer, audio, kMsgAudio, second * 1000);
-      PushSecond(buffer, video, kMsgVideo, second * 1000);
+      audioLoop.PushUntil(buffer, kMsgAudio, (second + 1) * 1000.0);
+      videoLoop.PushUntil(buffer, kMsgVideo, (second + 1) * 1000.0);
       for (int tick = 0; tick < 100; ++tick) {
         g_now += 10;
         mixer.FillBuffers();
