@@ -23,6 +23,7 @@
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "server/amf_serializer.h"
+#include "server/call_reply.h"
 #include "server/connection_services.h"
 #include "server/message_values.h"
 #include "server/net_stream.h"
@@ -673,20 +674,7 @@ void NetConnection::HandleServerCall(ScriptValue name, uint32_t id, ValueStack& 
   if (id != 0) {
     ValueStack* reply = new ValueStack(player_.collector());
     if (reply != nullptr) {
-      ScriptValue v = ScriptValue::Undefined();
-      v.AssignStringCopyText(player_, ran ? "_result" : "_error", 8);
-      reply->Push(v);
-      v.AssignNumber(player_, static_cast<double>(id));
-      reply->Push(v);
-      reply->Push(ScriptValue::Null());
-      if (ran) {
-        reply->Push(result);
-      } else if (v.AssignNewObject(player_)) {
-        v.Object()->PutStringByName(player_, "code", "NetConnection.Call.Failed");
-        v.Object()->PutStringByName(player_, "level", "error");
-        reply->Push(v);
-      }
-      v.Clear();
+      PushCallReply(player_, ran, id, result, reply);
       SendValues(reply->slots(), static_cast<int>(reply->count()));
       delete reply;
     }

@@ -11,13 +11,17 @@
 #include "core/script/value_stack.h"
 #include "media/sound/sound_format.h"
 #include "media/sound/stream_sound_player.h"
+#include "media/video/vxs_source.h"
 #include "platform/system/clock.h"
 #include "player/display/display_object.h"
 #include "player/movie/character.h"
 #include "player/player.h"
+#include "player/timeline/sound_service.h"
 #include "player/video/video_decoder.h"
 #include "server/amf_serializer.h"
 #include "server/chunk_writer.h"
+#include "server/call_reply.h"
+#include "server/message_values.h"
 #include "server/net_connection.h"
 #include "server/player_amf_classes.h"
 #include "server/script_method_call.h"
@@ -55,7 +59,7 @@ const char* const kReservedMethods[] = {"publish", "play",   "receiveAudio", "re
 
 bool IsReservedMethod(const std::string& name) {
   for (const char* reserved : kReservedMethods) {
-    if (name == reserved) return true;
+    if (StrEqualNoCase(name.c_str(), reserved)) return true;
   }
   return false;
 }
@@ -103,7 +107,7 @@ void NetStream::FrameStatistics::Count(bool frame, uint32_t now) {
 
 // ---- life
 
-NetStream::NetStream(Player& player, NetConnection* connection, ScriptObject* object)
+NetStream::NetStream(vxm::Player& player, NetConnection* connection, ScriptObject* object)
     : player_(player), scriptObject_(object), connection_(connection) {
   ownSoundPlayer_ = new StreamSoundPlayer(player.LiveAudioOutputs(), this, player.Convert8kAnd16kAudio());
   channels_[0].SetLimit(kAudioQueueLimit, kAudioQueueDrop);
@@ -112,6 +116,7 @@ NetStream::NetStream(Player& player, NetConnection* connection, ScriptObject* ob
 
 NetStream::~NetStream() {
   Shutdown();
+  ReleaseVxsSource();
   ClearVideoConsumers();
   delete ownSoundPlayer_;
   ownSoundPlayer_ = nullptr;
@@ -131,7 +136,7 @@ void NetStream::RegisterChannels() {
   channelsRegistered_ = true;
 }
 
-void NetStream::Construct(Player& player, ScriptObject* object, ScriptValue connectionValue) {
+void NetStream::Construct(vxm::Player& player, ScriptObject* object, ScriptValue connectionValue) {
   if (object == nullptr || !connectionValue.IsObject()) return;
   ScriptObject* connectionObject = connectionValue.Object();
   if (connectionObject->classCode() != kNetConnectionClassCode) return;
@@ -178,6 +183,7 @@ void NetStream::Shutdown() {
     SendSimpleCommand("deleteStream", true, &id);
     id.Clear();
   }
+  ReleaseVxsSource();
   connection_ = nullptr;
   if (scriptObject_ != nullptr && Of(scriptObject_) == this) {
     scriptObject_->SetNativeData(0);
@@ -230,7 +236,7 @@ void NetStream::SendSimpleCommand(const char* name, bool onConnection, const Scr
 
 bool NetStream::Command(const ScriptValue* args, int count) {
   if (count < 1 || connection_ == nullptr) return false;
-  if (connection_->isNull()) return false;
+  if (connection_->isNull()) return ProgressiveCommand(args, count);
   const std::string name = ScriptValueText(player_, args[0].LookThrough());
   const ScriptValue streamName = count > 2 ? args[2].LookThrough() : ScriptValue::Undefined();
   if (StrEqualNoCase(name.c_str(), "play")) {
@@ -253,8 +259,10 @@ bool NetStream::Command(const ScriptValue* args, int count) {
     publishBase_ = StreamClock() / 1000.0;
     time_ = 0;
   } else if (StrEqualNoCase(name.c_str(), "seek")) {
-    if (kind_ == kStreamPlaying) {
-      std::lock_guard<std::mutex> hold(timeLock_);
+    // What is still in flight from before the seek is dropped until the
+    // server begins the stream again.
+    if (kind_ == kStreamPlaying && playout_.IsRecorded()) {
+      playout_.Reset(true);
       timeUnset_ = true;
     }
   } else if (StrEqualNoCase(name.c_str(), "pause")) {
@@ -262,8 +270,10 @@ bool NetStream::Command(const ScriptValue* args, int count) {
       const ScriptValue flag = count > 2 ? args[2].LookThrough() : ScriptValue::Undefined();
       const bool wasPaused = paused_;
       paused_ = ValueIsBoolean(flag) ? flag.BoolValue() : !paused_;
-      if (paused_ && !wasPaused) pauseStart_ = StreamClock();
-      std::lock_guard<std::mutex> hold(timeLock_);
+      if (paused_ && !wasPaused) {
+        pauseStart_ = StreamClock();
+        playout_.Reset(true);
+      }
       timeUnset_ = true;
     }
   }
@@ -309,6 +319,7 @@ void NetStream::SendBufferLength(uint32_t ms) {
 void NetStream::Close() {
   if (closing_) return;
   closing_ = true;
+  ReleaseVxsSource();
   ApplyBufferTime(bufferTime_, true);
   if (kind_ != kStreamIdle) SendSimpleCommand("closeStream", false, nullptr);
   {
@@ -361,21 +372,7 @@ void NetStream::SendStatus(const char* code, const char* level, const char* desc
 // ---- messages from the server
 
 bool NetStream::ReadValues(const StreamMessage* message, ValueStack& values) {
-  AmfSerializer reader(message->data, message->Length(), player_, false);
-  PlayerAmfClasses classes(player_);
-  reader.SetClassServices(&classes);
-  while (static_cast<int>(values.count()) < kValuesPerMessage && reader.stream().cursor < message->Length() &&
-         reader.stream().error == 0) {
-    ScriptValue v = ScriptValue::Undefined();
-    reader.TransferValue(&v, false);
-    if (reader.stream().error != 0) {
-      v.Clear();
-      break;
-    }
-    values.Push(v);
-    v.Clear();
-  }
-  reader.ClearReferences();
+  ReadMessageValues(player_, message->data, message->Length(), kValuesPerMessage, &values);
   return values.count() > 0;
 }
 
@@ -415,20 +412,7 @@ void NetStream::OnCommandMessage(StreamMessage* message) {
     if (id != 0 && scriptObject_ != nullptr) {
       ValueStack* reply = new ValueStack(player_.collector());
       if (reply != nullptr) {
-        ScriptValue v = ScriptValue::Undefined();
-        v.AssignStringCopyText(player_, ran ? "_result" : "_error", 8);
-        reply->Push(v);
-        v.AssignNumber(player_, static_cast<double>(id));
-        reply->Push(v);
-        reply->Push(ScriptValue::Null());
-        if (ran) {
-          reply->Push(result);
-        } else if (v.AssignNewObject(player_)) {
-          v.Object()->PutStringByName(player_, "code", "NetConnection.Call.Failed");
-          v.Object()->PutStringByName(player_, "level", "error");
-          reply->Push(v);
-        }
-        v.Clear();
+        PushCallReply(player_, ran, id, result, reply);
         SendCommandValues(*reply);
         delete reply;
       }
@@ -459,7 +443,12 @@ void NetStream::DispatchData(StreamMessage* message) {
 // ---- the receive thread
 
 void NetStream::OnReceived(StreamMessage* message) {
-  switch (message->Type()) {
+  const uint8_t type = message->Type();
+  if ((type == kMsgAudio || type == kMsgVideo || type == kMsgData) && playout_.BufferTime() != 0) {
+    playout_.Push(message);
+    return;
+  }
+  switch (type) {
     case kMsgAudio:
       OnAudioMessage(message);
       return;
@@ -473,7 +462,32 @@ void NetStream::OnReceived(StreamMessage* message) {
   }
 }
 
-void NetStream::OnStreamControl(int) {}
+void NetStream::OnStreamControl(int eventType) {
+  switch (eventType) {
+    case 0:
+      playout_.Reset(false);
+      return;
+    case 1:
+    case 2:
+      playout_.MarkDraining();
+      return;
+    case 4:
+      playout_.SetRecorded(true);
+      if (bufferTime_ == 0) RequestBufferTime(100);
+      return;
+    default:
+      return;
+  }
+}
+
+void NetStream::RequestBufferTime(uint32_t ms) {
+  // Older movies see the change on the next frame, from the window thread.
+  if (player_.GetCurrentVersion() < 8) {
+    pendingBufferTime_ = ms;
+    return;
+  }
+  SetBufferTime(ms);
+}
 
 void NetStream::OnAudioMessage(StreamMessage* message) {
   std::lock_guard<std::mutex> hold(audioLock_);
@@ -492,15 +506,36 @@ void NetStream::OnAudioMessage(StreamMessage* message) {
 
 void NetStream::UpdateTimeFromMessage(const StreamMessage* message) {
   const double s = message->Timestamp() * 0.001;
+  const bool buffered = playout_.BufferTime() != 0;
+  const bool recorded = buffered && playout_.IsRecorded();
+  const bool discarding = playout_.InDiscardMode();
   StreamSoundPlayer* sound = SoundPlayer();
+  const bool direct = directQueue_.direct() && sound != nullptr;
+  const bool playing = direct && sound->IsPlaying();
+  const double played = direct ? sound->PlayTime() * 0.001 : 0;
   std::lock_guard<std::mutex> hold(timeLock_);
-  if (directQueue_.direct() && sound != nullptr) {
-    const double played = sound->PlayTime() * 0.001;
-    time_ = sound->IsPlaying() ? played : (played > s ? played : s);
-    return;
+  if (!timeUnset_ && recorded) {
+    if (s > time_) time_ = s;
+  } else if (direct) {
+    time_ = playing ? played : (played > s ? played : s);
+  } else {
+    time_ = s;
+    if (!discarding) timeUnset_ = false;
   }
-  time_ = s;
-  timeUnset_ = false;
+}
+
+void NetStream::UpdateTimeFromStamp(uint32_t stamp) {
+  if (stamp == kNoBufferTime) return;
+  const double s = stamp * 0.001;
+  const bool recorded = playout_.BufferTime() != 0 && playout_.IsRecorded();
+  const bool discarding = playout_.InDiscardMode();
+  std::lock_guard<std::mutex> hold(timeLock_);
+  if (!timeUnset_ && recorded) {
+    if (s > time_) time_ = s;
+  } else {
+    time_ = s;
+    if (!discarding) timeUnset_ = false;
+  }
 }
 
 // ---- the frame's service
@@ -519,45 +554,73 @@ bool NetStream::Service() {
   for (int n = 0; n < kDataMessagesPerFrame && scriptObject_ != nullptr; ++n) {
     if (!DeliverDataMessage()) break;
   }
+  ServiceVxs();
   return ServiceVideo();
 }
 
 bool NetStream::DeliverDataMessage() {
-  if (!directQueue_.direct()) return false;
-  StreamSoundPlayer* sound = SoundPlayer();
-  const uint32_t limit = sound != nullptr && sound->IsPlaying() ? sound->PlayTime() : DirectQueue::kNoLimit;
-  StreamMessage* message = directQueue_.PopByTime(DirectQueue::kData, limit);
+  StreamMessage* message = nullptr;
+  const bool buffered = playout_.BufferTime() != 0;
+  if (directQueue_.direct()) {
+    StreamSoundPlayer* sound = SoundPlayer();
+    const uint32_t limit = sound != nullptr && sound->IsPlaying() ? sound->PlayTime() : DirectQueue::kNoLimit;
+    message = directQueue_.PopByTime(DirectQueue::kData, limit);
+  } else if (buffered && (!paused_ || playout_.DataWhilePaused())) {
+    message = playout_.Pop(kTrafficOther);
+  }
   if (message == nullptr) return false;
+  if (buffered) playout_.SetDataWhilePaused(false);
   UpdateTimeFromMessage(message);
   DispatchData(message);
   StreamMessage::Dispose(message);
   return true;
 }
 
-bool NetStream::ServiceVideo() {
-  std::unique_lock<std::mutex> hold(videoLock_);
+// The frame to show of this tick: frames overtaken by a later one are
+// decoded without being shown, so that the pictures after them stay right.
+StreamMessage* NetStream::TakeFrames(bool buffered, int limit) {
+  StreamSoundPlayer* sound = SoundPlayer();
+  const uint32_t due = sound != nullptr && sound->IsPlaying() ? sound->PlayTime() : DirectQueue::kNoLimit;
   StreamMessage* frame = nullptr;
-  if (directQueue_.direct()) {
-    StreamSoundPlayer* sound = SoundPlayer();
-    const uint32_t limit = sound != nullptr && sound->IsPlaying() ? sound->PlayTime() : DirectQueue::kNoLimit;
-    for (int budget = kCatchUpFrames; budget >= 0; --budget) {
-      StreamMessage* next = directQueue_.PopByTime(DirectQueue::kVideo, limit);
-      if (next == nullptr) break;
-      if (frame != nullptr) {
-        // A frame overtaken by a later one is decoded, not shown, so that
-        // the pictures that follow it stay right.
-        bool unused = false;
-        ShowFrame(frame, false, &unused);
-        StreamMessage::Dispose(frame);
-      }
-      frame = next;
+  for (int budget = limit; budget >= 0; --budget) {
+    StreamMessage* next =
+        buffered ? playout_.Pop(kTrafficVideo) : directQueue_.PopByTime(DirectQueue::kVideo, sound ? due : DirectQueue::kNoLimit);
+    if (next == nullptr) break;
+    if (frame != nullptr) {
+      bool unused = false;
+      ShowFrame(frame, false, &unused);
+      StreamMessage::Dispose(frame);
+    }
+    frame = next;
+  }
+  return frame;
+}
+
+bool NetStream::ServiceVideo() {
+  // A paused file shows nothing more, unless a seek wants its first frame.
+  if (paused_ && vxsPlaying_ && !rebasePending_) return false;
+  const bool buffered = !directQueue_.direct();
+  const bool bufferOn = buffered && playout_.BufferTime() != 0;
+  // Buffer events run the movie's handlers: never under the video lock.
+  if (bufferOn) {
+    playout_.PostBufferEvents(*this);
+    playout_.ServiceMixer();
+  }
+  StreamMessage* frame = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(videoLock_);
+    if (bufferOn) {
+      // From version 8 a file shows its frames one by one.
+      frame = TakeFrames(true, vxsPlaying_ && player_.Version8RulesApply() ? 0 : kCatchUpFrames);
+    } else if (!buffered) {
+      frame = TakeFrames(false, kCatchUpFrames);
     }
   }
-  if (const uint32_t pending = pendingBufferTime_.exchange(0); pending > 0) {
-    hold.unlock();
-    SetBufferTime(pending);
-    hold.lock();
+  if (bufferOn) {
+    UpdateTimeFromStamp(playout_.TakeLastStamp());
+    playout_.PostBufferEvents(*this);
   }
+  if (const uint32_t pending = pendingBufferTime_.exchange(0); pending > 0) SetBufferTime(pending);
   {
     std::lock_guard<std::mutex> stats(fpsLock_);
     frames_.Count(frame != nullptr, StreamClock());
@@ -565,7 +628,13 @@ bool NetStream::ServiceVideo() {
   bool shown = false;
   if (frame != nullptr) {
     UpdateTimeFromMessage(frame);
+    std::lock_guard<std::mutex> hold(videoLock_);
     ShowFrame(frame, true, &shown);
+    if (shown && paused_ && rebasePending_) {
+      pauseStart_ = StreamClock();
+      playout_.RebaseClock(frame->Timestamp());
+      rebasePending_ = false;
+    }
     StreamMessage::Dispose(frame);
   }
   return shown;
@@ -669,23 +738,60 @@ int NetStream::videoConsumerCount() {
 
 void NetStream::SetBufferTimeSeconds(double seconds) {
   double ms = seconds * 1000;
+  // A file plays with at least 100 ms buffered.
+  if (connection_ != nullptr && connection_->isNull() && !(ms > 100)) ms = 100;
   if (!(ms > 0)) ms = 0;
   if (ms > 4294967295.0) ms = 4294967295.0;
   SetBufferTime(static_cast<uint32_t>(ms));
 }
 
 void NetStream::SetBufferTime(uint32_t ms) {
-  if (ms == bufferTime_) return;
-  bufferTime_ = ms;
-  ApplyBufferTime(ms, false);
-  SendBufferLength(ms);
+  std::lock_guard<std::mutex> hold(bufferTimeLock_);
+  const uint32_t old = bufferTime_;
+  if (ms != old) {
+    bufferTime_ = ms;
+    ApplyBufferTime(ms, false);
+    SendBufferLength(ms);
+    if (vxsPlaying_) playout_.MarkDraining();
+  }
+  if (old == 0 && ms != 0) {
+    // Leaving direct play: what waits for the sound player's time goes to
+    // the buffer, data first, with the video already decoding.
+    playout_.SetWaitKeyFrame(false);
+    for (int list : {DirectQueue::kData, DirectQueue::kVideo}) {
+      StreamMessage* chain = directQueue_.TakeAll(list);
+      while (chain != nullptr) {
+        StreamMessage* next = chain->next;
+        chain->next = nullptr;
+        playout_.Push(chain);
+        chain = next;
+      }
+    }
+  }
 }
 
-void NetStream::ApplyBufferTime(uint32_t, bool flush) {
-  if (flush) {
-    std::lock_guard<std::mutex> hold(timeLock_);
-    timeUnset_ = true;
+void NetStream::ApplyBufferTime(uint32_t ms, bool flush) {
+  playout_.SetBufferTime(ms);
+  if (flush || ms == 0) playout_.Reset(true);
+  if (kind_ == kStreamPlaying && ms != 0) directQueue_.SetDirect(false);
+  if (kind_ == kStreamPublishing && ms != 0) {
+    channels_[0].ClearOutgoing();
+    channels_[1].ClearOutgoing();
   }
+}
+
+// ---- the play-out buffer's owner
+
+bool NetStream::PausedOnVxs() { return paused_ && vxsPlaying_; }
+
+SoundMixer* NetStream::Mixer() { return ProcessMixer(); }
+
+void* NetStream::Player() { return static_cast<PlayerCore*>(&player_); }
+
+int32_t NetStream::MovieVersion() { return player_.GetCurrentVersion(); }
+
+void NetStream::RaiseBufferStatus(const char* code, const char* level) {
+  SendStatus(code, level, nullptr, nullptr, nullptr);
 }
 
 // ---- properties
@@ -705,7 +811,7 @@ uint32_t NetStream::decodedFrames() {
   return frames_.frameCount;
 }
 
-uint32_t NetStream::bufferLength() { return 0; }
+uint32_t NetStream::bufferLength() { return kind_ == kStreamPlaying ? playout_.BufferLength() : 0; }
 
 uint32_t NetStream::liveDelay() {
   const int32_t queued = ownSoundPlayer_ != nullptr ? ownSoundPlayer_->queued() : 0;

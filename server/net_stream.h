@@ -3,7 +3,9 @@
 // sends the stream commands, raises the stream's status events and answers
 // the server's calls on the stream. Without a buffer time a played stream
 // is direct: audio goes at once to the stream's sound player and video and
-// data wait in the direct queue for that player's play time.
+// data wait in the direct queue for that player's play time; with one, it
+// is buffered: everything goes through the play-out buffer, whose clock
+// releases video and data and whose mixer channel plays the audio.
 //
 // Threads: everything runs on the window thread except the receive entries
 // (OnReceived, OnStreamControl), which the connection's receive thread calls
@@ -13,12 +15,15 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/script/script_value.h"
 #include "player/video/video_source.h"
+#include "server/buffer_events.h"
 #include "server/direct_queue.h"
 #include "server/message_queue.h"
+#include "server/playout_buffer.h"
 
 namespace vxm {
 
@@ -27,14 +32,16 @@ class NetConnection;
 class Player;
 class ScriptObject;
 class StreamSoundPlayer;
+class UrlString;
 class VideoDecoder;
+class VxsSource;
 class ValueStack;
 
 constexpr uint8_t kNetStreamClassCode = 16;
 
 enum NetStreamKind : uint16_t { kStreamIdle = 0, kStreamPlaying = 1, kStreamPublishing = 2 };
 
-class NetStream final : public VideoSource {
+class NetStream final : public VideoSource, public PlayoutOwner, public BufferEventSink {
  public:
   // Outgoing audio waits in at most this many messages; past it the oldest
   // half goes.
@@ -45,15 +52,17 @@ class NetStream final : public VideoSource {
   static constexpr int kDataMessagesPerFrame = 17;
   static constexpr int kCatchUpFrames = 20;
   static constexpr int kValuesPerMessage = 64;
+  // A VXS file's load: detached from any clip (and refused to local-with-network movies for files).
+  static constexpr uint32_t kVxsRequestFlags = 0x4000;
 
-  NetStream(Player& player, NetConnection* connection, ScriptObject* object);
+  NetStream(vxm::Player& player, NetConnection* connection, ScriptObject* object);
   ~NetStream() override;
   NetStream(const NetStream&) = delete;
   NetStream& operator=(const NetStream&) = delete;
 
   // Native 200: makes the stream of a NetStream object on a NetConnection
   // object; nothing when the connection object has no native connection.
-  static void Construct(Player& player, ScriptObject* object, ScriptValue connection);
+  static void Construct(vxm::Player& player, ScriptObject* object, ScriptValue connection);
   // The stream of a NetStream object, or null.
   static NetStream* Of(ScriptObject* object);
 
@@ -67,10 +76,14 @@ class NetStream final : public VideoSource {
   // Properties.
   double time();
   double currentFps();
-  uint32_t bufferTime() const { return bufferTime_; }
+  uint32_t bufferTime() const { return bufferTime_.load(); }
   uint32_t bufferLength();
   uint32_t liveDelay();
   uint32_t decodedFrames();
+  // The VXS file's bytes read so far and its length (-1 while unknown; 0
+  // for both without a file).
+  uint32_t bytesLoaded();
+  int64_t bytesTotal();
   uint32_t videoCodec() const { return videoCodec_.load(); }
   uint32_t audioCodec() const { return audioCodec_.load(); }
   NetStreamKind kind() const { return kind_; }
@@ -98,11 +111,24 @@ class NetStream final : public VideoSource {
   void AttachVideo(DisplayObject* video) override;
   void DetachVideo(DisplayObject* video) override;
 
+  // PlayoutOwner
+  bool PausedOnVxs() override;
+  void OnPlayoutReset() override { timeUnset_ = true; }
+  void SetAudioCodec(uint32_t codec) override { audioCodec_ = codec; }
+  SoundTransformOwner* AudioTransformOwner() override { return nullptr; }
+  SoundMixer* Mixer() override;
+  void* Player() override;
+  int32_t MovieVersion() override;
+  void OnAudioRefused(uint32_t, uint32_t) override {}
+  // BufferEventSink
+  void RaiseBufferStatus(const char* code, const char* level) override;
+
   // The connection goes: the stream no longer uses it.
   void Shutdown();
 
   // Parts exposed for tests.
   DirectQueue& directQueue() { return directQueue_; }
+  PlayoutBuffer& playout() { return playout_; }
   MessageQueue& dataQueue() { return channels_[2]; }
   int videoConsumerCount();
 
@@ -130,13 +156,22 @@ class NetStream final : public VideoSource {
   bool SelectDecoder(int codec);
   void OnAudioMessage(StreamMessage* message);
   void UpdateTimeFromMessage(const StreamMessage* message);
+  void UpdateTimeFromStamp(uint32_t stamp);
+  void RequestBufferTime(uint32_t ms);
+  StreamMessage* TakeFrames(bool buffered, int limit);
   StreamSoundPlayer* SoundPlayer() { return ownSoundPlayer_; }
   void SetBufferTime(uint32_t ms);
   void ApplyBufferTime(uint32_t ms, bool flush);
   void SendBufferLength(uint32_t ms);
   void ClearVideoConsumers();
+  // VXS files on a null connection.
+  bool ProgressiveCommand(const ScriptValue* args, int count);
+  bool PlayVxs(const ScriptValue* args, int count);
+  bool ResolveVxsAddress(const std::string& name, UrlString* url);
+  void ReleaseVxsSource();
+  void ServiceVxs();
 
-  Player& player_;
+  vxm::Player& player_;
   ScriptObject* scriptObject_;  // not counted: its finalizer deletes this
   NetConnection* connection_;
   std::atomic<NetStreamKind> kind_{kStreamIdle};
@@ -149,7 +184,7 @@ class NetStream final : public VideoSource {
   std::mutex timeLock_;
   double time_ = 0;
   double publishBase_ = 0;
-  bool timeUnset_ = true;
+  std::atomic<bool> timeUnset_{true};
 
   StreamSoundPlayer* ownSoundPlayer_ = nullptr;
   std::mutex audioLock_;
@@ -164,16 +199,24 @@ class NetStream final : public VideoSource {
   std::atomic<uint32_t> videoCodec_{0};
   std::atomic<uint32_t> audioCodec_{0};
   uint32_t pauseStart_ = 0;
-  bool paused_ = false;
-  uint32_t bufferTime_ = 0;
+  std::atomic<bool> paused_{false};
+  std::mutex bufferTimeLock_;  // a change of the buffer time, from any thread
+  std::atomic<uint32_t> bufferTime_{0};
   std::atomic<uint32_t> pendingBufferTime_{0};
   bool closing_ = false;
+  VxsSource* vxs_ = nullptr;
+  std::atomic<bool> vxsPlaying_{false};
+  // The next frame shown while paused re-bases the stream clock (after a seek).
+  std::atomic<bool> rebasePending_{false};
+  bool notFoundPending_ = false;  // a refused address, reported on the next frame
+  // Last: it reports its reset to the stream while being made.
+  PlayoutBuffer playout_{this};
 };
 
 // The native table of NetStream: 2101; and the accessors it installs once
 // on a stream object's prototype.
 struct NativeCall;
 void NetStreamNatives(NativeCall* call);
-void InstallNetStreamAccessors(Player& player, ScriptObject* object);
+void InstallNetStreamAccessors(vxm::Player& player, ScriptObject* object);
 
 }  // namespace vxm

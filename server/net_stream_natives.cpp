@@ -68,8 +68,8 @@ void ReadProperty(Player& player, NetStream* stream, int32_t index, ScriptValue*
     case kBufferTime: return result->SetNumber(player, stream->bufferTime() * 0.001);
     case kBufferLength: return result->SetNumber(player, stream->bufferLength() * 0.001);
     case kLiveDelay: return result->SetNumber(player, stream->liveDelay() * 0.001);
-    case kBytesLoaded: return result->SetNumber(player, 0);
-    case kBytesTotal: return result->SetNumber(player, 0);
+    case kBytesLoaded: return result->SetNumber(player, stream->bytesLoaded());
+    case kBytesTotal: return result->SetNumber(player, double(stream->bytesTotal()));
     case kDecodedFrames: return result->SetNumber(player, stream->decodedFrames());
     case kVideoCodec: return result->SetNumber(player, stream->videoCodec());
     case kAudioCodec: return result->SetNumber(player, stream->audioCodec());

@@ -489,4 +489,22 @@ void PlayoutBuffer::SetMaxBufferedBytes(uint64_t bytes) {
   maxBytes_ = bytes;
 }
 
+bool PlayoutBuffer::NeedsAudio() {
+  Guard hold(lock_);
+  if (mixerChannel_ == nullptr || audioStartStamp_ == kNoBufferTime) return false;
+  const MediaQueue& audio = queues_[kTrafficAudio];
+  return audio.empty() || audio.tail()->Timestamp() - audio.head()->Timestamp() < bufferTimeMs_;
+}
+
+void PlayoutBuffer::ShiftClockReference(uint32_t milliseconds) {
+  Guard hold(lock_);
+  if (refRealTime_ != kNoBufferTime) refRealTime_ = (refRealTime_ + milliseconds) & 0x7FFFFFFF;
+}
+
+void PlayoutBuffer::RebaseClock(uint32_t stamp) {
+  Guard hold(lock_);
+  refRealTime_ = Now();
+  refStamp_ = stamp;
+}
+
 }  // namespace vxm

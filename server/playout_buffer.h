@@ -101,6 +101,14 @@ class PlayoutBuffer {
   void PostBufferEvents(BufferEventSink& sink);
   void ServiceMixer();
 
+  // A file's reader keeps the mixer fed: true while the mixer plays the
+  // stream and less than the buffer time of audio is queued.
+  bool NeedsAudio();
+  // The wall clock's reference moves on by a pause's length, or is set so
+  // that the stream clock reads `stamp` now.
+  void ShiftClockReference(uint32_t milliseconds);
+  void RebaseClock(uint32_t stamp);
+
   // The mixer's data source of the stream's channel.
   static int MixerDataCallback(SoundChannel* channel);
 

@@ -1,11 +1,14 @@
 #include "media/video/vxs_source.h"
 
+#include "net/file_url_paths.h"
+
 #include <cstring>
 #include <new>
 
 #include "core/memory/mem_alloc.h"
 #include "media/sound/stream_message.h"
 #include "media/video/byte_source.h"
+#include "net/file_url_paths.h"
 #include "platform/system/periodic_timer.h"
 
 namespace vxm {
@@ -189,10 +192,9 @@ bool Reader::Pass() {
     state_.hasVideo = false;
     if (s_->url.kind == kUrlFile) {
       if (s_->source == nullptr) {
-        StringBuffer path(s_->url.path.Data());
-        for (size_t i = 0; i < path.Length(); ++i)
-          if (path.Data()[i] == '/') const_cast<char*>(path.Data())[i] = '\\';
-        s_->source = new (std::nothrow) FileSource(path.Data(), false);
+        // The file's own path on this system; none for a path that leaves the root.
+        StringBuffer path;
+        if (FileUrlToPosixPath(s_->url, &path)) s_->source = new (std::nothrow) FileSource(path.Data(), false);
       }
       ByteSource* src = s_->source;
       lock.unlock();
@@ -248,6 +250,12 @@ bool Reader::Pass() {
     const int32_t target = s_->seekTarget;
     lock.unlock();
     SeekPass(target, &record, &progress, &end, &seekDone, &invalid);
+    if (invalid) {
+      // The read position went back to where the seek began: whether that
+      // is the end of the file decides the end of what plays.
+      std::lock_guard<std::recursive_mutex> guard(src->lock);
+      end = src->readPosition == s_->totalLength.load();
+    }
     lock.lock();
   }
   const bool ringFull = (s_->writeIndex + 1) % kVxsRingSlots == s_->readIndex;
@@ -465,7 +473,8 @@ void VxsSource::Seek(int32_t targetMs) {
   std::lock_guard<std::mutex> guard(shared_->lock);
   shared_->ClearRingLocked();
   shared_->seekTarget = targetMs;
-  shared_->flags |= kVxsSeekPending;
+  // The read position moves: the end is met again when it is reached again.
+  shared_->flags = (shared_->flags & ~kVxsEnd) | kVxsSeekPending;
 }
 
 void VxsSource::ClearQueue() {

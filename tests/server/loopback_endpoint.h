@@ -20,8 +20,8 @@ namespace vxm::test {
 
 class LoopbackEndpoint {
  public:
-  LoopbackEndpoint() : reader_(&timeGetTime), writer_(&timeGetTime) {
-    writer_.SetTimeBase(timeGetTime());
+  LoopbackEndpoint() : reader_(&timeGetTime), writer_(&timeGetTime), timeBase_(timeGetTime()) {
+    writer_.SetTimeBase(timeBase_);
     writer_.SetOutput(&LoopbackEndpoint::Output, this);
     reader_.SetInput(&LoopbackEndpoint::Input, this);
     reader_.SetEventHandler(&LoopbackEndpoint::OnEvent, this);
@@ -35,6 +35,9 @@ class LoopbackEndpoint {
   }
 
   TcpSocket& socket() { return socket_; }
+  // The writer's clock at the start: a message queued at timeBase() + t
+  // goes out stamped t.
+  uint32_t timeBase() const { return timeBase_; }
   ChunkWriter& writer() { return writer_; }
   ChunkReader& reader() { return reader_; }
   int acknowledgementsSeen() const { return acknowledgementsSeen_; }
@@ -163,6 +166,7 @@ class LoopbackEndpoint {
   TcpSocket socket_;
   ChunkReader reader_;
   ChunkWriter writer_;
+  uint32_t timeBase_;
   std::vector<std::unique_ptr<MessageQueue>> ownedQueues_;
   std::vector<MessageQueue*> queues_;
   std::thread sender_;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/server/net_connection_script.h"
-#include "tools/lib/media_tags.h"
+#include "tests/server/video_script_movie.h"
 #include "tests/server/test_stream_server.h"
 #include "tests/tools/h263_test_video.h"
 
@@ -19,20 +21,6 @@ namespace vxm::test {
 namespace {
 
 constexpr uint32_t kStreamId = 1;
-
-// A movie whose first frame runs the script and stops, with a video
-// character of w x h placed as "vid" over the whole stage.
-tools::Bytes VideoScriptMovie(const std::string& script, int w, int h) {
-  tools::MovieBuilder movie(8);
-  movie.FrameRate(0x3C00);
-  movie.FrameRect(tools::RectRecord{0, w * 20, 0, h * 20});
-  movie.tags().Tag(tools::EncodeMovieAttributes(kMovieUsesNetwork));
-  movie.tags().Tag(tools::EncodeVideoStream({1, 0, uint16_t(w), uint16_t(h), 0x02, 2}));
-  movie.tags().Tag(tools::EncodeNamedPlacement(1, 1, "vid"));
-  movie.tags().Tag(tools::EncodeFrameActions(AssembleScript(script + "Stop\n")));
-  movie.tags().FrameEnd();
-  return movie.Build();
-}
 
 // ns = new NetStream(nc), with `handlers` set on it, then `then`.
 std::string NewStream(const std::string& handlers, const std::string& then) {
@@ -75,71 +63,100 @@ std::vector<std::string> CommandNames(TestStreamServer& server) {
   return names;
 }
 
-TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
-  const int w = 64, h = 48;
-  const tools::EncodedVideo video = tools::EncodeH263(std::vector<std::pair<int, int>>(8, {w, h}), 4);
-  TestStreamServer server;
-  server.SetHandler([&](TestStreamServer& s, const std::vector<Amf>& c) {
-    if (AnswerConnectAndCreate(s, c) || c[0].text != "play") return;
-    s.Send({Amf::Str("onStatus"), Amf::Num(0), Amf::Nil(),
-            Amf::Obj({{"code", Amf::Str("NetStream.Play.Start")}, {"level", Amf::Str("status")}})},
-           kMsgCommand, kStreamId);
-    s.Send({Amf::Str("onMetaData"), Amf::Obj({{"width", Amf::Num(w)}})}, kMsgData, kStreamId);
-    // A data message naming one of the stream's own methods is dropped.
-    s.Send({Amf::Str("play"), Amf::Str("elsewhere")}, kMsgData, kStreamId);
-    for (size_t f = 0; f < video.frames.size(); ++f) {
-      const int type = f % 4 == 0 ? 1 : 2;
-      std::vector<uint8_t> payload{uint8_t(type << 4 | 2)};
-      payload.insert(payload.end(), video.frames[f].begin(), video.frames[f].end());
-      s.SendBytes(kMsgVideo, payload, kStreamId);
-    }
-    // Raw 16-bit mono sound at 44 kHz, then a message of no sound format
-    // (codec 7), which is dropped.
-    std::vector<uint8_t> sound(1 + 882 * 2, 0);
-    sound[0] = 0x3E;
-    s.SendBytes(kMsgAudio, sound, kStreamId);
-    sound[0] = 0x7E;
-    s.SendBytes(kMsgAudio, sound, kStreamId);
-    // An empty audio message ends the sound: the player plays out what it holds.
-    s.SendBytes(kMsgAudio, {}, kStreamId);
-    s.Send({Amf::Str("finish"), Amf::Str("done")}, kMsgData, kStreamId);
-  });
-  ASSERT_TRUE(server.Start());
+constexpr int kWidth = 64, kHeight = 48;
 
-  // Once "finish" arrived, a few frames pass before the run ends, so that
-  // the last picture is on the stage.
+const tools::EncodedVideo& Video() {
+  static const tools::EncodedVideo video =
+      tools::EncodeH263(std::vector<std::pair<int, int>>(8, {kWidth, kHeight}), 4);
+  return video;
+}
+
+// The server's answer to play: the start, metadata, a data message naming
+// one of the stream's own methods, the frames 100 ms apart (key frames
+// every 4), `sound`, then "finish" at `finishStamp`.
+void SendPlayback(TestStreamServer& s, const std::function<void(TestStreamServer&)>& sound,
+                  uint32_t finishStamp = 700) {
+  // Everything of the stream is stamped from 0 up, as a server stamps it.
+  s.SendStamped(kMsgCommand,
+                AmfEncode({Amf::Str("onStatus"), Amf::Num(0), Amf::Nil(),
+                           Amf::Obj({{"code", Amf::Str("NetStream.Play.Start")}, {"level", Amf::Str("status")}})}),
+                kStreamId, 0);
+  s.SendStamped(kMsgData, AmfEncode({Amf::Str("onMetaData"), Amf::Obj({{"width", Amf::Num(kWidth)}})}), kStreamId, 0);
+  s.SendStamped(kMsgData, AmfEncode({Amf::Str("play"), Amf::Str("elsewhere")}), kStreamId, 0);
+  const auto& frames = Video().frames;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    std::vector<uint8_t> payload{uint8_t((f % 4 == 0 ? 1 : 2) << 4 | 2)};
+    payload.insert(payload.end(), frames[f].begin(), frames[f].end());
+    s.SendStamped(kMsgVideo, payload, kStreamId, uint32_t(f * 100));
+  }
+  if (sound) sound(s);
+  s.SendStamped(kMsgData, AmfEncode({Amf::Str("finish"), Amf::Str("done")}), kStreamId, finishStamp);
+}
+
+struct StreamRun {
+  std::vector<std::string> lines;
+  tools::Picture picture;
+};
+
+// A movie that makes ns on its connection, shows it in vid, runs
+// `beforePlay`, plays "clip" and, a few frames after "finish" arrived,
+// traces the stream's codecs, time and frames and quits.
+StreamRun PlayStreamMovie(TestStreamServer& server, const std::string& name, const std::string& beforePlay) {
   const std::string handlers =
       "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" + TraceOf("stream ", "info", "code") +
       "end\nWriteMember\n" + StreamHandler("onMetaData", "meta ", "width") +
       StreamHandler("finish", "finish ", "", "Push \"finished\", 1\nWriteVariable\n");
   const std::string onSuccess =
       NewStream(handlers, "Push \"ns\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\n"
-                          "CallMember\nDrop\n" + StreamCall("play", {"clip"}));
+                          "CallMember\nDrop\n" + beforePlay + StreamCall("play", {"clip"}));
   const std::string poll =
       "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
       "Push \"finished\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
       "Push \"finished\", \"finished\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
       "Push \"finished\"\nReadVariable\nPush 5\nLess\nJumpIf Wait\n" +
       TraceOf("codec ", "ns", "videocodec") + TraceOf("audio codec ", "ns", "audiocodec") +
-      "Push \"time set \", 0, \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nLess\nAdd\nTrace\n" +
+      TraceOf("time ", "ns", "time") + TraceOf("buffer time ", "ns", "bufferTime") +
       "Push \"shown \", 0, \"ns\"\nReadVariable\nPush \"decodedFrames\"\nReadMember\nLess\nAdd\nTrace\n" +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
   const std::string script = ConnectScript(Url(server.port()), onSuccess, poll);
-  const std::string path = WriteTempMovie("stream.vxm", VideoScriptMovie(script, w, h));
+  const std::string path = WriteTempMovie(name, VideoScriptMovie(script, kWidth, kHeight));
   const std::string png = path + ".png";
+  std::remove(png.c_str());
   tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--png", png, path});
   EXPECT_EQ(r.code, 0) << r.err;
+  StreamRun run;
+  run.lines = TraceLines(r.out);
+  int pw = 0, ph = 0;
+  run.picture = tools::ReadPngPicture(png, &pw, &ph);
+  EXPECT_EQ(pw, kWidth);
+  EXPECT_EQ(ph, kHeight);
+  return run;
+}
+
+TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
+  TestStreamServer server;
+  server.SetHandler([&](TestStreamServer& s, const std::vector<Amf>& c) {
+    if (AnswerConnectAndCreate(s, c) || c[0].text != "play") return;
+    SendPlayback(s, [](TestStreamServer& s) {
+      // Raw 16-bit mono sound at 44 kHz, then a message of no sound format
+      // (codec 7), which is dropped; an empty one ends the sound, and the
+      // sound player plays out what it holds.
+      std::vector<uint8_t> sound(1 + 882 * 2, 0);
+      sound[0] = 0x3E;
+      s.SendStamped(kMsgAudio, sound, kStreamId, 650);
+      sound[0] = 0x7E;
+      s.SendStamped(kMsgAudio, sound, kStreamId, 670);
+      s.SendStamped(kMsgAudio, {}, kStreamId, 690);
+    });
+  });
+  ASSERT_TRUE(server.Start());
+  const StreamRun run = PlayStreamMovie(server, "direct.vxm", "");
   server.Stop();
 
-  EXPECT_EQ(TraceLines(r.out),
-            (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
-                                      "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2", "audio codec 3", "time set true",
-                                      "shown true"}));
-  int pw = 0, ph = 0;
-  const tools::Picture shown = tools::ReadPngPicture(png, &pw, &ph);
-  ASSERT_EQ(pw, w);
-  ASSERT_EQ(ph, h);
-  EXPECT_EQ(tools::Mismatches(shown, video.decoded.back()), 0);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
+                                                 "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2",
+                                                 "audio codec 3", "time 0.7", "buffer time 0", "shown true"}));
+  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
 
   // createStream, then play on the new stream (once: the dropped data
   // message never called it), with a buffer length of 0 announced.
@@ -154,6 +171,41 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
   EXPECT_EQ((*play)[2].kind, Amf::Null);
   EXPECT_EQ((*play)[3].text, "clip");
   const std::vector<uint8_t> bufferLength{0, 3, 0, 0, 0, kStreamId, 0, 0, 0, 0};
+  const auto controls = server.userControls();
+  EXPECT_NE(std::find(controls.begin(), controls.end(), bufferLength), controls.end());
+}
+
+TEST(NetStreamMovieTest, ABufferedStreamFillsThenPlaysOnItsClock) {
+  TestStreamServer server;
+  server.SetHandler([&](TestStreamServer& s, const std::vector<Amf>& c) {
+    if (AnswerConnectAndCreate(s, c) || c[0].text != "play") return;
+    // The stream begins (until then the buffer drops what arrives), its
+    // media follow, and its end lets the buffer play out.
+    s.SendStreamControl(0, kStreamId);
+    // "finish" comes due after the first round of buffer events (a second in).
+    SendPlayback(s, nullptr, 1500);
+    s.SendStreamControl(1, kStreamId);
+  });
+  ASSERT_TRUE(server.Start());
+  const StreamRun run = PlayStreamMovie(server, "buffered.vxm", StreamCall("setBufferTime", {"0.3"}));
+  server.Stop();
+
+  // The buffer's own events come as it fills and drains, at most a round a second.
+  std::vector<std::string> lines;
+  bool full = false;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("stream NetStream.Buffer.", 0) != 0) {
+      lines.push_back(line);
+    } else {
+      full = full || line == "stream NetStream.Buffer.Full";
+    }
+  }
+  EXPECT_TRUE(full);
+  EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
+                                             "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2",
+                                             "audio codec 0", "time 1.5", "buffer time 0.3", "shown true"}));
+  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  const std::vector<uint8_t> bufferLength{0, 3, 0, 0, 0, kStreamId, 0, 0, 0x01, 0x2C};
   const auto controls = server.userControls();
   EXPECT_NE(std::find(controls.begin(), controls.end(), bufferLength), controls.end());
 }

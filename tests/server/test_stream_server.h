@@ -68,6 +68,19 @@ class TestStreamServer {
     MessageQueue* queue = QueueFor(streamId);
     queue->SendMessage(type, bytes.data(), uint32_t(bytes.size()), 0);
   }
+  // The same, stamped `stamp` milliseconds on the wire.
+  void SendStamped(uint8_t type, const std::vector<uint8_t>& bytes, uint32_t streamId, uint32_t stamp) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    if (session_ == nullptr) return;
+    QueueFor(streamId)->SendMessage(type, bytes.data(), uint32_t(bytes.size()), session_->timeBase() + stamp);
+  }
+  // A user control event of a stream: 0 begin, 1 end, 2 dry, 4 recorded.
+  void SendStreamControl(uint16_t event, uint32_t streamId) {
+    const uint8_t bytes[6] = {uint8_t(event >> 8), uint8_t(event), uint8_t(streamId >> 24), uint8_t(streamId >> 16),
+                              uint8_t(streamId >> 8), uint8_t(streamId)};
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    if (session_ != nullptr) session_->writer().SendUserControl(bytes, 6);
+  }
   void SendSharedObject(const SoMessage& message) { SendBytes(kMsgSharedObject, SoEncode(message)); }
   // Messages of a stream id not yet taken by the server's writer.
   int OutgoingCount(uint32_t streamId) {

@@ -1,0 +1,143 @@
+// VXS files played by NetStream on a null connection, end to end: movies
+// built by the test-movie builder play in vxm-run on the wall clock beside
+// a VXS file of H.263-style frames; the last picture shown is the codec's
+// own decoding of the last frame; a missing file is not found; seeks land
+// on key frames or report the last time they could reach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/server/net_connection_script.h"
+#include "tests/server/video_script_movie.h"
+#include "tests/tools/h263_test_video.h"
+#include "tools/lib/vxs_writer.h"
+
+namespace vxm::test {
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+
+// A file of the frames, one every 100 ms, key frames every `keyPeriod`.
+tools::Bytes VxsFile(const tools::EncodedVideo& video, int keyPeriod) {
+  tools::VxsWriter writer;
+  for (size_t f = 0; f < video.frames.size(); ++f) {
+    writer.Add(tools::VxsVideoTag(uint32_t(f * 100), f % keyPeriod == 0 ? 1 : 2, 2, video.frames[f]));
+  }
+  return writer.bytes();
+}
+
+// nc connects to null; ns = new NetStream(nc) shown in vid, whose onStatus
+// traces every code but the buffer's, runs `onStart` once the play starts
+// and quits a few frames after the play stops; then ns.play(file).
+std::string PlayScript(const std::string& file, const std::string& onStart) {
+  return "Push \"nc\", 0, \"NetConnection\"\nConstructNamed\nWriteVariable\n"
+         "Push null, 1, \"nc\"\nReadVariable\nPush \"connect\"\nCallMember\nDrop\n"
+         "Push \"ns\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
+         "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n"
+         "Push \"info\"\nReadVariable\nPush \"code\"\nReadMember\nPush 0, 14\nTextSubstring\n"
+         "Push \"NetStream.Buff\"\nTextEquals\nJumpIf Quiet\n" +
+         TraceOf("stream ", "info", "code") + "Quiet:\n" +
+         IfCode("NetStream.Seek.InvalidTime", TraceOf("details ", "info", "details"), "NotInvalid") +
+         IfCode("NetStream.Play.Start", onStart, "NotStart") +
+         IfCode("NetStream.Play.StreamNotFound", kQuit, "NotMissing") +
+         IfCode("NetStream.Play.Stop", "Push \"stopped\", 1\nWriteVariable\n", "NotStop") +
+         "end\nWriteMember\n"
+         "Push \"ns\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\nCallMember\nDrop\n"
+         "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
+         "Push \"stopped\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
+         "Push \"stopped\", \"stopped\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
+         "Push \"stopped\"\nReadVariable\nPush 5\nLess\nJumpIf Wait\n" +
+         TraceOf("total ", "ns", "bytesTotal") +
+         "Push \"time past 0.6 \", 0.6, \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nLess\nAdd\nTrace\n" +
+         std::string(kQuit) + "Wait:\nend\nWriteMember\n"
+         "Push \"" + file + "\", 1, \"ns\"\nReadVariable\nPush \"play\"\nCallMember\n"
+         "Push \"play returned \"\nSwapTop\nAdd\nTrace\n";
+}
+
+struct VxsRun {
+  std::vector<std::string> lines;
+  tools::Picture picture;
+};
+
+// Plays the movie of PlayScript(file, onStart) with the VXS bytes (none:
+// no file) beside it under the name the script plays.
+VxsRun PlayBeside(const std::string& name, const tools::Bytes& vxs, const std::string& onStart,
+                  uint32_t attributes = 0) {
+  // The temporary folder's prefix is the process's own: learn the names first.
+  const std::string movie = WriteTempMovie(name + ".vxm", {});
+  const std::string vxsPath = movie.substr(0, movie.size() - 4) + ".vxs";
+  const std::string bare = vxsPath.substr(vxsPath.rfind('/') + 1);
+  WriteTempMovie(name + ".vxm", VideoScriptMovie(PlayScript(bare, onStart), kWidth, kHeight, attributes));
+  std::remove(vxsPath.c_str());
+  if (!vxs.empty()) {
+    std::ofstream(vxsPath, std::ios::binary).write(reinterpret_cast<const char*>(vxs.data()), std::streamsize(vxs.size()));
+  }
+  const std::string png = movie + ".png";
+  std::remove(png.c_str());
+  tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--png", png, movie});
+  EXPECT_EQ(r.code, 0) << r.err;
+  VxsRun run;
+  run.lines = TraceLines(r.out);
+  int w = 0, h = 0;
+  run.picture = tools::ReadPngPicture(png, &w, &h);
+  return run;
+}
+
+const tools::EncodedVideo& Video() {
+  static const tools::EncodedVideo video =
+      tools::EncodeH263(std::vector<std::pair<int, int>>(8, {kWidth, kHeight}), 4);
+  return video;
+}
+
+TEST(NetStreamVxsMovieTest, PlaysALocalFileToItsLastFrame) {
+  const tools::Bytes file = VxsFile(Video(), 4);
+  const VxsRun run = PlayBeside("whole", file, "");
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
+                                                 "stream NetStream.Play.Stop", "total " + std::to_string(file.size()),
+                                                 "time past 0.6 true"}));
+  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+}
+
+TEST(NetStreamVxsMovieTest, AMissingFileIsNotFound) {
+  const VxsRun run = PlayBeside("missing", {}, "");
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.StreamNotFound"}));
+}
+
+TEST(NetStreamVxsMovieTest, AMovieThatMayNotReadLocalFilesFindsNoStream) {
+  // A local movie with network access may not read local files: the file
+  // beside it is refused as any load of it would be.
+  const VxsRun run = PlayBeside("refused", VxsFile(Video(), 4), "", kMovieUsesNetwork);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.StreamNotFound"}));
+}
+
+TEST(NetStreamVxsMovieTest, ASeekPastTheEndReportsTheLastReachableTime) {
+  const tools::Bytes file = VxsFile(Video(), 4);
+  // On the start: a seek past the end, and one to a negative time, which does nothing.
+  const std::string seeks = "Push 99, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n"
+                            "Push -1, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n";
+  const VxsRun run = PlayBeside("seek_past", file, seeks);
+  // The last key frame is at 0.4 s. Play goes on from where the reader was
+  // (with this small file, often its end) up to the end of the file.
+  ASSERT_EQ(run.lines.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 6),
+            (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
+                                      "stream NetStream.Seek.InvalidTime", "details 0.4", "stream NetStream.Play.Stop",
+                                      "total " + std::to_string(file.size())}));
+}
+
+TEST(NetStreamVxsMovieTest, ASeekLandsOnAKeyFrame) {
+  const tools::Bytes file = VxsFile(Video(), 4);
+  const std::string seek = "Push 0.4, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n";
+  const VxsRun run = PlayBeside("seek_key", file, seek);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
+                                                 "stream NetStream.Seek.Notify", "stream NetStream.Play.Stop",
+                                                 "total " + std::to_string(file.size()), "time past 0.6 true"}));
+  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+}
+
+}  // namespace
+}  // namespace vxm::test
