@@ -112,6 +112,8 @@ bool NetStream::PlayVxs(const ScriptValue* args, int count) {
   url.Resolve(name.c_str(), nullptr, false);
   if (StartsWithNoCase(url.text.Data() != nullptr ? url.text.Data() : "", "xsfunction:") != nullptr ||
       StartsWithNoCase(name.c_str(), "xsfunction:") != nullptr) {
+    // Nothing is opened for a script address.
+    ReleaseVxsSource();
     return false;
   }
   // Refused as a load of the movie would be, or a network address (only

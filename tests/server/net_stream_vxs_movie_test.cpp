@@ -114,6 +114,29 @@ TEST(NetStreamVxsMovieTest, AMovieThatMayNotReadLocalFilesFindsNoStream) {
   EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.StreamNotFound"}));
 }
 
+TEST(NetStreamVxsMovieTest, FilesPlayWithAtLeastATenthOfASecondBufferedAndNoScriptAddresses) {
+  // setBufferTime(0.05) on a null connection keeps 0.1 s; a play of a
+  // script address starts nothing and raises nothing.
+  const std::string script =
+      "Push \"nc\", 0, \"NetConnection\"\nConstructNamed\nWriteVariable\n"
+      "Push null, 1, \"nc\"\nReadVariable\nPush \"connect\"\nCallMember\nDrop\n"
+      "Push \"ns\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
+      "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" + TraceOf("stream ", "info", "code") +
+      "end\nWriteMember\n"
+      "Push 0.05, 1, \"ns\"\nReadVariable\nPush \"setBufferTime\"\nCallMember\nDrop\n" +
+      TraceOf("buffer time ", "ns", "bufferTime") +
+      "Push \"XSFUNCTION:alert\", 1, \"ns\"\nReadVariable\nPush \"play\"\nCallMember\nDrop\n" +
+      TraceOf("total ", "ns", "bytesTotal") +
+      "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
+      "Push \"n\", \"n\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
+      "Push \"n\"\nReadVariable\nPush 10\nLess\nJumpIf Wait\nPush \"quiet\"\nTrace\n" +
+      std::string(kQuit) + "Wait:\nend\nWriteMember\n";
+  const std::string movie = WriteTempMovie("script_address.vxm", VideoScriptMovie(script, kWidth, kHeight, 0));
+  tools::RunResult r = tools::RunTool({"--frames", "100", "--trace", movie});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(TraceLines(r.out), (std::vector<std::string>{"buffer time 0.1", "total 0", "quiet"}));
+}
+
 TEST(NetStreamVxsMovieTest, ASeekPastTheEndReportsTheLastReachableTime) {
   const tools::Bytes file = VxsFile(Video(), 4);
   // On the start: a seek past the end, and one to a negative time, which does nothing.
