@@ -93,15 +93,10 @@ void SendPlayback(TestStreamServer& s, const std::function<void(TestStreamServer
   s.SendStamped(kMsgData, AmfEncode({Amf::Str("finish"), Amf::Str("done")}), kStreamId, finishStamp);
 }
 
-struct StreamRun {
-  std::vector<std::string> lines;
-  tools::Picture picture;
-};
-
 // A movie that makes ns on its connection, shows it in vid, runs
 // `beforePlay`, plays "clip" and, a few frames after "finish" arrived,
 // traces the stream's codecs, time and frames and quits.
-StreamRun PlayStreamMovie(TestStreamServer& server, const std::string& name, const std::string& beforePlay) {
+PictureRun PlayStreamMovie(TestStreamServer& server, const std::string& name, const std::string& beforePlay) {
   const std::string handlers =
       "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" + TraceOf("stream ", "info", "code") +
       "end\nWriteMember\n" + StreamHandler("onMetaData", "meta ", "width") +
@@ -119,17 +114,9 @@ StreamRun PlayStreamMovie(TestStreamServer& server, const std::string& name, con
       "Push \"shown \", 0, \"ns\"\nReadVariable\nPush \"decodedFrames\"\nReadMember\nLess\nAdd\nTrace\n" +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
   const std::string script = ConnectScript(Url(server.port()), onSuccess, poll);
-  const std::string path = WriteTempMovie(name, VideoScriptMovie(script, kWidth, kHeight));
-  const std::string png = path + ".png";
-  std::remove(png.c_str());
-  tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--png", png, path});
-  EXPECT_EQ(r.code, 0) << r.err;
-  StreamRun run;
-  run.lines = TraceLines(r.out);
-  int pw = 0, ph = 0;
-  run.picture = tools::ReadPngPicture(png, &pw, &ph);
-  EXPECT_EQ(pw, kWidth);
-  EXPECT_EQ(ph, kHeight);
+  const PictureRun run = PlayForPicture(WriteTempMovie(name, VideoScriptMovie(script, kWidth, kHeight)));
+  EXPECT_EQ(run.width, kWidth);
+  EXPECT_EQ(run.height, kHeight);
   return run;
 }
 
@@ -150,7 +137,7 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
     });
   });
   ASSERT_TRUE(server.Start());
-  const StreamRun run = PlayStreamMovie(server, "direct.vxm", "");
+  const PictureRun run = PlayStreamMovie(server, "direct.vxm", "");
   server.Stop();
 
   EXPECT_EQ(run.lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
@@ -187,7 +174,7 @@ TEST(NetStreamMovieTest, ABufferedStreamFillsThenPlaysOnItsClock) {
     s.SendStreamControl(1, kStreamId);
   });
   ASSERT_TRUE(server.Start());
-  const StreamRun run = PlayStreamMovie(server, "buffered.vxm", StreamCall("setBufferTime", {"0.3"}));
+  const PictureRun run = PlayStreamMovie(server, "buffered.vxm", StreamCall("setBufferTime", {"0.3"}));
   server.Stop();
 
   // The buffer's own events come as it fills and drains, at most a round a second.

@@ -58,14 +58,9 @@ std::string PlayScript(const std::string& file, const std::string& onStart) {
          "Push \"play returned \"\nSwapTop\nAdd\nTrace\n";
 }
 
-struct VxsRun {
-  std::vector<std::string> lines;
-  tools::Picture picture;
-};
-
 // Plays the movie of PlayScript(file, onStart) with the VXS bytes (none:
 // no file) beside it under the name the script plays.
-VxsRun PlayBeside(const std::string& name, const tools::Bytes& vxs, const std::string& onStart,
+PictureRun PlayBeside(const std::string& name, const tools::Bytes& vxs, const std::string& onStart,
                   uint32_t attributes = 0) {
   // The temporary folder's prefix is the process's own: learn the names first.
   const std::string movie = WriteTempMovie(name + ".vxm", {});
@@ -76,15 +71,7 @@ VxsRun PlayBeside(const std::string& name, const tools::Bytes& vxs, const std::s
   if (!vxs.empty()) {
     std::ofstream(vxsPath, std::ios::binary).write(reinterpret_cast<const char*>(vxs.data()), std::streamsize(vxs.size()));
   }
-  const std::string png = movie + ".png";
-  std::remove(png.c_str());
-  tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--png", png, movie});
-  EXPECT_EQ(r.code, 0) << r.err;
-  VxsRun run;
-  run.lines = TraceLines(r.out);
-  int w = 0, h = 0;
-  run.picture = tools::ReadPngPicture(png, &w, &h);
-  return run;
+  return PlayForPicture(movie);
 }
 
 const tools::EncodedVideo& Video() {
@@ -95,7 +82,7 @@ const tools::EncodedVideo& Video() {
 
 TEST(NetStreamVxsMovieTest, PlaysALocalFileToItsLastFrame) {
   const tools::Bytes file = VxsFile(Video(), 4);
-  const VxsRun run = PlayBeside("whole", file, "");
+  const PictureRun run = PlayBeside("whole", file, "");
   EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
                                                  "stream NetStream.Play.Stop", "total " + std::to_string(file.size()),
                                                  "time past 0.6 true"}));
@@ -103,14 +90,14 @@ TEST(NetStreamVxsMovieTest, PlaysALocalFileToItsLastFrame) {
 }
 
 TEST(NetStreamVxsMovieTest, AMissingFileIsNotFound) {
-  const VxsRun run = PlayBeside("missing", {}, "");
+  const PictureRun run = PlayBeside("missing", {}, "");
   EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.StreamNotFound"}));
 }
 
 TEST(NetStreamVxsMovieTest, AMovieThatMayNotReadLocalFilesFindsNoStream) {
   // A local movie with network access may not read local files: the file
   // beside it is refused as any load of it would be.
-  const VxsRun run = PlayBeside("refused", VxsFile(Video(), 4), "", kMovieUsesNetwork);
+  const PictureRun run = PlayBeside("refused", VxsFile(Video(), 4), "", kMovieUsesNetwork);
   EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.StreamNotFound"}));
 }
 
@@ -142,7 +129,7 @@ TEST(NetStreamVxsMovieTest, ASeekPastTheEndReportsTheLastReachableTime) {
   // On the start: a seek past the end, and one to a negative time, which does nothing.
   const std::string seeks = "Push 99, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n"
                             "Push -1, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n";
-  const VxsRun run = PlayBeside("seek_past", file, seeks);
+  const PictureRun run = PlayBeside("seek_past", file, seeks);
   // The last key frame is at 0.4 s. Play goes on from where the reader was
   // (with this small file, often its end) up to the end of the file.
   ASSERT_EQ(run.lines.size(), 7u);
@@ -155,7 +142,7 @@ TEST(NetStreamVxsMovieTest, ASeekPastTheEndReportsTheLastReachableTime) {
 TEST(NetStreamVxsMovieTest, ASeekLandsOnAKeyFrame) {
   const tools::Bytes file = VxsFile(Video(), 4);
   const std::string seek = "Push 0.4, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n";
-  const VxsRun run = PlayBeside("seek_key", file, seek);
+  const PictureRun run = PlayBeside("seek_key", file, seek);
   EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
                                                  "stream NetStream.Seek.Notify", "stream NetStream.Play.Stop",
                                                  "total " + std::to_string(file.size()), "time past 0.6 true"}));

@@ -3,9 +3,13 @@
 // movie asks for the network by default (it may then read no local files).
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/player/loading/script_movie.h"
+#include "tests/tools/h263_test_video.h"
+#include "tests/tools/run_in_process.h"
 #include "tools/lib/media_tags.h"
 
 namespace vxm::test {
@@ -21,6 +25,24 @@ inline tools::Bytes VideoScriptMovie(const std::string& script, int w, int h,
   movie.tags().Tag(tools::EncodeFrameActions(AssembleScript(script + "Stop\n")));
   movie.tags().FrameEnd();
   return movie.Build();
+}
+
+struct PictureRun {
+  std::vector<std::string> lines;  // the trace lines
+  tools::Picture picture;          // the last frame's stage picture
+  int width = 0, height = 0;
+};
+
+// Plays the movie file in vxm-run on the wall clock (at most 1200 frames).
+inline PictureRun PlayForPicture(const std::string& movie) {
+  const std::string png = movie + ".png";
+  std::remove(png.c_str());
+  tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--png", png, movie});
+  EXPECT_EQ(r.code, 0) << r.err;
+  PictureRun run;
+  run.lines = TraceLines(r.out);
+  run.picture = tools::ReadPngPicture(png, &run.width, &run.height);
+  return run;
 }
 
 }  // namespace vxm::test
