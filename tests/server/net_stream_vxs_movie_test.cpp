@@ -32,9 +32,11 @@ tools::Bytes VxsFile(const tools::EncodedVideo& video, int keyPeriod) {
 
 // nc connects to null; ns = new NetStream(nc) shown in vid, whose onStatus
 // traces every code but the buffer's, runs `onStart` once the play starts
-// and quits a few frames after the play stops; then ns.play(file).
-std::string PlayScript(const std::string& file, const std::string& onStart) {
-  return "Push \"nc\", 0, \"NetConnection\"\nConstructNamed\nWriteVariable\n"
+// and quits a few frames after the play stops; `everyFrame` runs on each
+// frame; then ns.play(file).
+std::string PlayScript(const std::string& file, const std::string& onStart, const std::string& everyFrame) {
+  return "Push \"fileName\", \"" + file + "\"\nWriteVariable\n"
+         "Push \"nc\", 0, \"NetConnection\"\nConstructNamed\nWriteVariable\n"
          "Push null, 1, \"nc\"\nReadVariable\nPush \"connect\"\nCallMember\nDrop\n"
          "Push \"ns\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
          "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n"
@@ -47,7 +49,7 @@ std::string PlayScript(const std::string& file, const std::string& onStart) {
          IfCode("NetStream.Play.Stop", "Push \"stopped\", 1\nWriteVariable\n", "NotStop") +
          "end\nWriteMember\n"
          "Push \"ns\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\nCallMember\nDrop\n"
-         "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
+         "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n" + everyFrame +
          "Push \"stopped\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
          "Push \"stopped\", \"stopped\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
          "Push \"stopped\"\nReadVariable\nPush 5\nLess\nJumpIf Wait\n" +
@@ -61,12 +63,12 @@ std::string PlayScript(const std::string& file, const std::string& onStart) {
 // Plays the movie of PlayScript(file, onStart) with the VXS bytes (none:
 // no file) beside it under the name the script plays.
 PictureRun PlayBeside(const std::string& name, const tools::Bytes& vxs, const std::string& onStart,
-                  uint32_t attributes = 0) {
+                      uint32_t attributes = 0, const std::string& everyFrame = "") {
   // The temporary folder's prefix is the process's own: learn the names first.
   const std::string movie = WriteTempMovie(name + ".vxm", {});
   const std::string vxsPath = movie.substr(0, movie.size() - 4) + ".vxs";
   const std::string bare = vxsPath.substr(vxsPath.rfind('/') + 1);
-  WriteTempMovie(name + ".vxm", VideoScriptMovie(PlayScript(bare, onStart), kWidth, kHeight, attributes));
+  WriteTempMovie(name + ".vxm", VideoScriptMovie(PlayScript(bare, onStart, everyFrame), kWidth, kHeight, attributes));
   std::remove(vxsPath.c_str());
   if (!vxs.empty()) {
     std::ofstream(vxsPath, std::ios::binary).write(reinterpret_cast<const char*>(vxs.data()), std::streamsize(vxs.size()));
@@ -122,6 +124,34 @@ TEST(NetStreamVxsMovieTest, FilesPlayWithAtLeastATenthOfASecondBufferedAndNoScri
   tools::RunResult r = tools::RunTool({"--frames", "100", "--trace", movie});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(TraceLines(r.out), (std::vector<std::string>{"buffer time 0.1", "total 0", "quiet"}));
+}
+
+TEST(NetStreamVxsMovieTest, APauseHoldsTheTimeAndASecondPauseResumes) {
+  const tools::Bytes file = VxsFile(Video(), 4);
+  // Once 0.2 s played: pause (and keep the time); 30 frames later the time
+  // has not moved, and pause() again resumes. A second stream that plays
+  // the file and closes at once lets its reader go meanwhile.
+  const std::string second =
+      "Push \"other\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
+      "Push \"fileName\"\nReadVariable\nPush 1, \"other\"\nReadVariable\n"
+      "Push \"play\"\nCallMember\nDrop\nPush 0, \"other\"\nReadVariable\nPush \"close\"\nCallMember\nDrop\n";
+  const std::string everyFrame =
+      "Push \"pausedFor\"\nReadVariable\nJumpIf Counting\n"
+      "Push 0.2, \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nGreater\nJumpIf NotYet\n"
+      "Push \"resumed\"\nReadVariable\nJumpIf NotYet\n"
+      "Push true, 1, \"ns\"\nReadVariable\nPush \"pause\"\nCallMember\nDrop\n"
+      "Push \"held\", \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nWriteVariable\n"
+      "Push \"pausedFor\", 1\nWriteVariable\n" + second + "Jump NotYet\n"
+      "Counting:\nPush \"pausedFor\", \"pausedFor\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
+      "Push \"pausedFor\"\nReadVariable\nPush 30\nLess\nJumpIf NotYet\n"
+      "Push \"held \", \"held\"\nReadVariable\nPush \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nEquals\n"
+      "Add\nTrace\nPush 0, \"ns\"\nReadVariable\nPush \"pause\"\nCallMember\nDrop\n"
+      "Push \"pausedFor\", 0\nWriteVariable\nPush \"resumed\", 1\nWriteVariable\nNotYet:\n";
+  const PictureRun run = PlayBeside("pause", file, "", 0, everyFrame);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start", "held true",
+                                                 "stream NetStream.Play.Stop", "total " + std::to_string(file.size()),
+                                                 "time past 0.6 true"}));
+  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
 }
 
 TEST(NetStreamVxsMovieTest, ASeekPastTheEndReportsTheLastReachableTime) {
