@@ -1,5 +1,6 @@
 #include "platform/system/process_info.h"
 
+#include <time.h>
 #include <unistd.h>
 
 namespace vxm {
@@ -17,6 +18,12 @@ uint64_t PhysicalMemoryBytes() {
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
   return uint64_t(pages) * uint64_t(pageSize);
+}
+
+uint64_t ProcessCpuTime100ns() {
+  timespec used;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+  return uint64_t(used.tv_sec) * 10000000u + uint64_t(used.tv_nsec) / 100u;
 }
 
 }  // namespace vxm

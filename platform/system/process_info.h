@@ -12,4 +12,7 @@ bool GetProgramPath(char* out, size_t capacity);
 // The machine's physical memory in bytes; 0 when it cannot be told.
 uint64_t PhysicalMemoryBytes();
 
+// CPU time (user and system) the process has used, in 100 ns units.
+uint64_t ProcessCpuTime100ns();
+
 }  // namespace vxm
