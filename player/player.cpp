@@ -1,5 +1,6 @@
 #include "player/player.h"
 
+#include "player/capture/camera_object.h"
 #include "player/host_callback.h"
 #include "player/loading/player_stream_client.h"
 #include "net/stream_registry.h"
@@ -61,6 +62,8 @@ Player::Player(PlayerGlobals* globals)
 Player::~Player() {
   destroying = true;
   ReleaseConnections();
+  delete cameras_;
+  cameras_ = nullptr;
   ReleaseStorage();
   ReleaseLocalConnections();
   // Every stream of this player reports its failure once; running fetches

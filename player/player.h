@@ -42,6 +42,7 @@ class UrlString;
 class SecurityRegistry;
 class PolicyLoader;
 class PlayerStreamClient;
+class CameraList;
 struct ClipLoaderRecord;
 struct UrlStreamRequest;
 struct LoadContext;
@@ -224,6 +225,9 @@ class Player : private PlayerHeap, public PlayerCore {
   void AttachConnections(PlayerConnections* connections) { connections_ = connections; }
   // Closes the connections and drops them.
   void ReleaseConnections();
+  // The player's Camera objects, made on first use.
+  CameraList* Cameras();
+  CameraList* cameras() const { return cameras_; }
 
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }
@@ -739,6 +743,7 @@ class Player : private PlayerHeap, public PlayerCore {
   PlayerStorage* storage_ = nullptr;
   PlayerLocalConnections* localConnections_ = nullptr;
   PlayerConnections* connections_ = nullptr;
+  CameraList* cameras_ = nullptr;
   PolicyLoader* policyLoader_ = nullptr;
   // Deletes the policy loader (waiting requests dropped) and the registry.
   void ReleasePolicyLoader();

@@ -2,6 +2,7 @@
 // they are built. Each is called at its place in Player::DoFrame; those whose
 // subsystem is not there yet do the least the driver needs.
 #include "player/interpreter/action_interpreter.h"
+#include "player/capture/camera_object.h"
 #include "player/actions/url_requests.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/script_object.h"
@@ -17,9 +18,11 @@ namespace vxm {
 // Cameras, microphones, the settings manager and the streaming connections;
 // true when any of them delivered new video to show.
 bool Player::ServiceMediaAndConnections() {
-  // The settings dialog's questions; cameras and microphones are not built yet.
+  const bool drew = cameras_ != nullptr && cameras_->ServiceCameras();
+  // The settings dialog's questions; microphones are not built yet.
   if (storage_ != nullptr) storage_->ServiceDialog();
-  return connections_ != nullptr && connections_->ServiceBeforeTimelines();
+  const bool streamed = connections_ != nullptr && connections_->ServiceBeforeTimelines();
+  return drew || streamed;
 }
 
 // Local connections and file-transfer jobs (none of the latter exist yet).

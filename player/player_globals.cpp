@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/script/name_paths.h"
+#include "media/capture/capture_manager.h"
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/sound_mixer.h"
 #include "player/input/edit_text_hooks.h"
@@ -63,6 +64,7 @@ void PlayerGlobals::Initialise() {
   buttonHeld = 0;
   rasterTables = SharedRasterTables();
   liveOutputs = new LiveAudioRegistry();
+  cameras = new CaptureManager();  // devices are enumerated when first asked for
   SetSettingsSubdomain(kDefaultSettingsSubdomain);
   makerSiteUrl = CopyText(kMakerSiteUrl);
   settings.Reset();
@@ -86,6 +88,8 @@ void PlayerGlobals::TearDown() {
   if (streams != nullptr) streams->CancelAll();
   delete liveOutputs;
   liveOutputs = nullptr;
+  delete cameras;
+  cameras = nullptr;
   DestroyProcessMixer(mixer);  // unhooked and shut down under the process lock
   mixer = nullptr;
   ReleaseTextAaSettings(this);

@@ -13,6 +13,7 @@
 namespace vxm {
 
 class AaSettings;
+class CaptureManager;
 class LiveAudioRegistry;
 class SoundMixer;
 class StreamRegistry;
@@ -81,6 +82,7 @@ class PlayerGlobals {
   SchemeList* schemes = nullptr;
   RasterTables* rasterTables = nullptr;  // the process's tables, filled once
   LiveAudioRegistry* liveOutputs = nullptr;
+  CaptureManager* cameras = nullptr;  // the machine's video input devices
   // Guards the text anti-aliasing settings and the glyph caches; taken again
   // by its owner (a cache flush inside a locked native call).
   std::recursive_mutex contextLock;

@@ -1,6 +1,7 @@
 // The base behaviour of the host operations that carry the player's own
 // work: key events, the base URL and URL resolution, host commands, reset.
 #include <cstring>
+#include <new>
 
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
@@ -8,6 +9,7 @@
 #include "net/url_string.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
+#include "player/capture/camera_object.h"
 #include "player/security/loaded_movie_security.h"
 
 namespace vxm {
@@ -109,6 +111,8 @@ void Player::Reset() {
   // Shared objects are written while their movies and contexts still exist.
   if (storage_ != nullptr) storage_->Reset();
   ReleaseLocalConnections();
+  // Cameras let their videos go before the levels do.
+  if (cameras_ != nullptr) cameras_->DeleteAll();
   FinishPrintJob(false);
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
   StopClipSounds();
@@ -135,6 +139,11 @@ void Player::ReleaseConnections() {
   connections_->Reset();
   delete connections_;
   connections_ = nullptr;
+}
+
+CameraList* Player::Cameras() {
+  if (cameras_ == nullptr) cameras_ = new (std::nothrow) CameraList(*this);
+  return cameras_;
 }
 
 void Player::ReleaseStorage() {

@@ -5,6 +5,8 @@
 
 namespace vxm {
 
+class ScriptObject;
+
 class PlayerStorage {
  public:
   virtual ~PlayerStorage() = default;
@@ -17,6 +19,14 @@ class PlayerStorage {
   virtual void Reset() = 0;
   // A local path the user's settings trust (its movies play localTrusted).
   virtual bool IsTrustedPath(const char* posixPath) = 0;
+  // Whether the user's decision keeps the camera or microphone of this
+  // script object from capturing; with ask, an open question is put to the
+  // user (the answer comes on a later frame). Denied without settings.
+  virtual bool IsCaptureDenied(ScriptObject* object, bool ask) {
+    (void)object;
+    (void)ask;
+    return true;
+  }
 };
 
 }  // namespace vxm

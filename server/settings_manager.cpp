@@ -8,6 +8,8 @@
 #include "player/security/security_scopes.h"
 #include "player/movie/sprite.h"
 #include "player/player.h"
+#include "player/capture/camera_object.h"
+#include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "player/player_globals.h"
 #include "server/storage_services.h"
@@ -126,6 +128,10 @@ void SettingsManager::ServiceDialog() {
   }
   // No dialog can be shown: the request counts as unanswered.
   head.state = SettingsRequest::kAnswered;
+  if (head.kind == SettingsRequest::kPrivacy) {
+    AnswerPrivacy(head, false);
+    return;
+  }
   if (head.kind == SettingsRequest::kStorage) {
     const SettingsRequest copy = head;
     AnswerStorage(copy);
@@ -147,6 +153,11 @@ bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimi
     const SettingsRequest copy = head;
     SystemScriptScope scope(player);
     AnswerStorage(copy);
+    return true;
+  }
+  if (head.kind == SettingsRequest::kPrivacy) {
+    head.state = SettingsRequest::kAnswered;
+    AnswerPrivacy(head, answer == "1");
     return true;
   }
   if (answer != "klimit") head.state = SettingsRequest::kAnswered;
@@ -177,8 +188,46 @@ bool SettingsManager::IsTrustedPath(const std::string& posixPath) {
   return NormalizeTrustPath(posixPath, &path) && MatchTrustList(path, trustedPaths_);
 }
 
+void SettingsManager::AnswerPrivacy(SettingsRequest& request, bool allow) {
+  privacyState_ = allow ? 3 : 2;
+  const std::string domain = SettingsStore::DomainOf(request.context);
+  store.SetSetting(domain, "allow", ScriptValue::Bool(allow), true);
+  Player& player = services_.player;
+  if (player.cameras() != nullptr) player.cameras()->ReportPrivacy();
+}
+
+bool SettingsManager::IsCaptureDenied(SecurityContext* context, bool ask) {
+  Player& player = services_.player;
+  PlayerGlobals* globals = player.globals();
+  if (globals != nullptr && globals->settings.avHardwareDisable != 0) return true;
+  if (context != nullptr && context->system) return false;
+  Sprite* root = player.levelZero();
+  SecurityContext* rootContext = root != nullptr ? &root->security : nullptr;
+  if (rootContext == nullptr) return true;
+  if (context != nullptr && !CanAccessContext(player, context, rootContext, false)) return true;
+  if (privacyState_ == 3) return false;
+  if (privacyState_ == 1 || privacyState_ == 2) return true;
+  const std::string domain = SettingsStore::DomainOf(rootContext);
+  store.InitDomain(domain);
+  if (ToBoolean(player, store.GetSetting(domain, "always"))) {
+    const bool allow = ToBoolean(player, store.GetSetting(domain, "allow"));
+    privacyState_ = allow ? 3 : 2;
+    return !allow;
+  }
+  if (!ask) return true;
+  privacyState_ = 1;
+  for (const SettingsRequest& r : requests_)
+    if (r.kind == SettingsRequest::kPrivacy && SettingsStore::DomainOf(r.context) == domain) return true;
+  SettingsRequest request;
+  request.kind = SettingsRequest::kPrivacy;
+  request.context = rootContext;
+  requests_.push_back(request);
+  return true;
+}
+
 void SettingsManager::Reset() {
   requests_.clear();
+  privacyState_ = 0;
   store.Reset();
 }
 

@@ -64,6 +64,14 @@ class SettingsManager {
   // Open questions go, the decisions of this run are forgotten.
   void Reset();
 
+  // The camera and microphone decision for an object of this context: the
+  // administrator's switch, access to the level-0 movie, this run's answer,
+  // then the domain's standing answer; with ask, an undecided one queues
+  // the privacy question (denied until it is answered).
+  bool IsCaptureDenied(SecurityContext* context, bool ask);
+  // 0 not asked, 1 asked, 2 denied, 3 allowed.
+  int privacyState() const { return privacyState_; }
+
   const std::vector<SettingsRequest>& requests() const { return requests_; }
 
  private:
@@ -75,10 +83,12 @@ class SettingsManager {
  private:
   void AnswerStorage(const SettingsRequest& request);
   void LoadTrustedPaths();
+  void AnswerPrivacy(SettingsRequest& request, bool allow);
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
   std::vector<std::string> trustedPaths_;
   bool trustLoaded_ = false;
+  int privacyState_ = 0;
 };
 
 }  // namespace vxm

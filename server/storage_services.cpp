@@ -86,6 +86,10 @@ void StorageServices::Reset() {
   registry.DestroyAll();
 }
 
+bool StorageServices::IsCaptureDenied(ScriptObject* object, bool ask) {
+  return settings.IsCaptureDenied(object != nullptr ? object->securityContext() : nullptr, ask);
+}
+
 const SharedObjectRoots& StorageServices::roots() {
   if (!rootsLooked_ || roots_.objectRoot.empty()) {
     rootsLooked_ = true;

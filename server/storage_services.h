@@ -28,6 +28,7 @@ class StorageServices : public PlayerStorage, public GlobalSettingsStore {
   void ServiceDialog() override;
   void Reset() override;
   bool IsTrustedPath(const char* posixPath) override { return settings.IsTrustedPath(posixPath); }
+  bool IsCaptureDenied(ScriptObject* object, bool ask) override;
 
   // The sandbox's global settings, kept in the settings store.
   bool SetText(const char* name, const char* value) override;

@@ -8,6 +8,7 @@
 #include "builtins/language/native_properties.h"
 #include "core/script/conversions.h"
 #include "core/script/script_object.h"
+#include "player/capture/camera_object.h"
 #include "player/video/video_decoder.h"
 #include "player/video/video_source.h"
 #include "player/display/display_object.h"
@@ -82,13 +83,19 @@ void VideoNatives(NativeCall* call) {
   const bool hasFrame = frame != nullptr && frame->width > 0 && frame->height > 0;
   switch (call->methodIndex) {
     case kAttachVideo: {
-      // A stream shows here from its next frame; anything else (null
-      // included) detaches the source the video has.
+      // A camera or a stream shows here from its next frame; anything else
+      // (null included) detaches the source the video has.
       const ScriptValue source = hasArgument ? call->argv[0].LookThrough() : ScriptValue::Undefined();
-      NetStream* stream = source.IsObject() ? NetStream::Of(source.Object()) : nullptr;
-      if (stream != nullptr) {
+      CameraObject* camera = source.IsObject() ? CameraObject::Of(source.Object()) : nullptr;
+      NetStream* stream = source.IsObject() && camera == nullptr ? NetStream::Of(source.Object()) : nullptr;
+      auto* old = static_cast<VideoSource*>(video->extras().videoSource);
+      if (camera != nullptr) {
+        camera->AttachVideo(video);
+      } else if (stream != nullptr) {
         stream->AttachVideo(video);
-      } else if (auto* old = static_cast<VideoSource*>(video->extras().videoSource)) {
+      } else if (old != nullptr && old->SourceKind() == 1) {
+        static_cast<CameraObject*>(old)->DetachVideoByScript(video);
+      } else if (old != nullptr) {
         old->DetachVideo(video);
       }
       return;

@@ -69,7 +69,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {1999, &AccessibilityNatives},
     {2100, &NetConnectionNatives},
     {2101, &NetStreamNatives},
-    {2102, &UnbuiltNatives},  // CameraNatives
+    {2102, &CameraNatives},
     {2104, &UnbuiltNatives},  // MicrophoneNatives
     {2106, &SharedObjectNatives},
     {2107, &SystemSettingsNatives},

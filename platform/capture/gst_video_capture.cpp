@@ -314,6 +314,12 @@ class GstCaptureBackend : public VideoCaptureBackend {
         if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
       return nullptr;
     }
+    // Nobody reads the pipeline's messages: they are dropped as they come
+    // instead of piling up while the camera runs.
+    if (GstBus* bus = gst_element_get_bus(pipeline)) {
+      gst_bus_set_flushing(bus, TRUE);
+      gst_object_unref(bus);
+    }
     GstCaps* nativeCaps = NativeCaps(mode);
     g_object_set(native, "caps", nativeCaps, nullptr);
     gst_caps_unref(nativeCaps);

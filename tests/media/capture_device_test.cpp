@@ -279,6 +279,8 @@ TEST_F(CaptureDeviceTest, CapturePacesFramesToTheRate) {
   CaptureDevice* device = MakeDevice({RawMode(160, 120, 30)});
   ASSERT_NE(device, nullptr);
   device->SetMode(160, 120, 10, true);  // 100 ms apart
+  manager->SetCpuReader(&FakeLoad);  // an idle machine: the rate stays
+  g_cpuPercent = 0;
   device->AddUser(1);
   int taken = 0;
   g_now = 20000;

@@ -9,6 +9,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/periodic_timer.h"
 #include "player/movie/sprite.h"
+#include "player/capture/camera_object.h"
 #include "player/player_globals.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
@@ -90,6 +91,32 @@ class NetworkWait {
  private:
   Player* player_;
   uint32_t left_ = kNetworkWaitMs;
+};
+
+// Cameras capture in real time too: before each frame the run waits for
+// the next picture of every capturing camera, at most kCameraWaitMs over
+// the whole run, so that each frame of a run sees a new picture.
+constexpr uint32_t kCameraWaitMs = 10000;
+
+class CameraWait {
+ public:
+  explicit CameraWait(Player* player) : player_(player) {}
+  void BeforeFrame() {
+    CameraList* cameras = player_->cameras();
+    if (cameras == nullptr) return;
+    const uint32_t start = timeGetTime();
+    while (left_ > 0 && cameras->AnyAwaitsFrame()) {
+      SleepMs(2);
+      const uint32_t spent = (timeGetTime() - start) & Player::kClockMask;
+      if (spent >= left_) left_ = 0;
+    }
+    const uint32_t spent = (timeGetTime() - start) & Player::kClockMask;
+    left_ = spent >= left_ ? 0 : left_ - spent;
+  }
+
+ private:
+  Player* player_;
+  uint32_t left_ = kCameraWaitMs;
 };
 
 }  // namespace
@@ -193,6 +220,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   const uint32_t wallStart = timeGetTime();
   uint32_t nextWall = wallStart;
   NetworkWait network(player);
+  CameraWait cameras(player);
   auto tick = [&]() {
     if (options.realtime) {
       // The clock is the wall clock: wait for the frame's time.
@@ -202,6 +230,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
       player->SetClock(kClockStart + player->FrameInterval() + (timeGetTime() - wallStart));
     } else {
       network.BeforeFrame();
+      cameras.BeforeFrame();
       player->AdvanceClock(player->FrameInterval());
     }
     AdvanceSoundTime(player->FrameInterval());
