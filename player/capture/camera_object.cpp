@@ -96,7 +96,7 @@ CameraObject::~CameraObject() {
   videos_.Clear(&ReleaseVideoKey);
   publishers_.Clear(&ReleasePublisherKey);
   Deactivate(false);
-  delete loopbackDecoder_;
+  if (loopbackDecoder_ != nullptr) loopbackDecoder_->Release();
   delete localEncoder_;
   if (scriptObject_ != nullptr && Of(scriptObject_) == this) scriptObject_->SetNativeData(0);
   scriptObject_ = nullptr;
@@ -234,7 +234,7 @@ int CameraObject::ProcessFrame(bool* evaluated, bool* activeNow) {
       delete localEncoder_;
       localEncoder_ = nullptr;
     } else if (settings.loopback == 0 && loopbackDecoder_ != nullptr) {
-      delete loopbackDecoder_;
+      loopbackDecoder_->Release();
       loopbackDecoder_ = nullptr;
     }
     encoderInput_->frame = device_->frame();
