@@ -12,6 +12,8 @@
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "player/player_globals.h"
+#include "server/settings_dialog.h"
+#include "server/shared_object_usage.h"
 #include "server/storage_services.h"
 #include "server/trust_files.h"
 
@@ -92,17 +94,75 @@ void SettingsManager::AnswerStorage(const SettingsRequest& request) {
   services_.registry.StorageDecided(uint32_t(request.serial), request.neededBytes);
 }
 
+void SettingsManager::QueueDialogAnswer(const std::string& answer, double value) {
+  // A bounded list: a dialog cannot answer more than a few times a frame.
+  if (dialogAnswers_.size() < 16) dialogAnswers_.emplace_back(answer, value);
+}
+
+bool SettingsManager::ShowInDialog(SettingsRequest& request) {
+  int32_t x = 0, y = 0;
+  if (!showDialogs_ || !SettingsDialogOrigin(services_.player, &x, &y)) return false;
+  Player& player = services_.player;
+  SystemScriptScope scope(player);
+  const std::string domain = SettingsStore::DomainOf(request.context);
+  store.InitGlobals();
+  store.InitDomain(domain);
+  ScriptValue input = ScriptValue::Undefined();
+  if (!input.AssignNewObject(player)) return false;
+  ScriptObject* in = input.Object();
+  const auto kilobytes = [](uint64_t bytes) { return double((bytes + 1023) / 1024); };
+  in->PutStringByName(player, "domain", domain.c_str());
+  switch (request.kind) {
+    case SettingsRequest::kStorage:
+      in->PutNumberByName(player, "kcurrent", kilobytes(GetDomainUsage(services_, request.context, nullptr)));
+      in->PutNumberByName(player, "krequest", kilobytes(request.neededBytes));
+      in->PutNumberByName(player, "mode", 1);
+      break;
+    case SettingsRequest::kPanel: {
+      in->PutNumberByName(player, "kcurrent", kilobytes(GetDomainUsage(services_, request.context, nullptr)));
+      const int32_t limit = GetStorageLimit(request.context);
+      in->PutNumberByName(player, "klimit", limit < 0 ? limit : double(limit / 1024));
+      in->PutNumberByName(player, "mode", 0);
+      break;
+    }
+    default:
+      in->PutNumberByName(player, "mode", request.kind);
+      break;
+  }
+  const bool shown = ShowSettingsDialog(player, in) != nullptr;
+  input.Clear();
+  if (!shown) return false;
+  request.inDialog = true;
+  ScriptValue panel = ScriptValue::Undefined();
+  panel.AssignNumber(player, request.kind == SettingsRequest::kStorage ? 1 : 0);
+  if (request.kind == SettingsRequest::kStorage || request.kind == SettingsRequest::kPrivacy) {
+    store.SetSetting(std::string(), "panel", panel, true);
+  }
+  panel.Clear();
+  return true;
+}
+
 void SettingsManager::ServiceDialog() {
+  // What the dialog answered since the last frame.
+  const std::vector<std::pair<std::string, double>> answers = std::move(dialogAnswers_);
+  dialogAnswers_.clear();
+  for (const auto& [answer, value] : answers) AnswerShownRequest(answer, value);
   // Answered requests go, their objects committed; interrupted ones wait
   // to be shown again.
   for (size_t i = 0; i < requests_.size();) {
-    if (requests_[i].state == SettingsRequest::kInterrupted) requests_[i].state = SettingsRequest::kWaiting;
-    if (requests_[i].state != SettingsRequest::kAnswered) {
+    SettingsRequest& r = requests_[i];
+    if (r.state == SettingsRequest::kInterrupted) {
+      if (r.inDialog) CloseSettingsDialog(services_.player);
+      r.inDialog = false;
+      r.state = SettingsRequest::kWaiting;
+    }
+    if (r.state != SettingsRequest::kAnswered) {
       ++i;
       continue;
     }
-    const SettingsRequest done = requests_[i];
+    const SettingsRequest done = r;
     requests_.erase(requests_.begin() + long(i));
+    if (done.inDialog) CloseSettingsDialog(services_.player);
     store.Commit(SettingsStore::DomainOf(done.context));
   }
   if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
@@ -122,7 +182,7 @@ void SettingsManager::ServiceDialog() {
   }
   if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
   SettingsRequest& head = requests_.front();
-  if (scriptedAnswers_) {
+  if (ShowInDialog(head) || scriptedAnswers_) {
     head.state = SettingsRequest::kShown;
     return;
   }
@@ -226,8 +286,10 @@ bool SettingsManager::IsCaptureDenied(SecurityContext* context, bool ask) {
 }
 
 void SettingsManager::Reset() {
+  if (!requests_.empty() && requests_.front().inDialog) CloseSettingsDialog(services_.player);
   requests_.clear();
   privacyState_ = 0;
+  dialogAnswers_.clear();
   store.Reset();
 }
 

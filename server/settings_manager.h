@@ -24,6 +24,7 @@ struct SettingsRequest {
   int32_t panel = -1;
   int64_t serial = -1;  // kStorage: the shared object that waits
   uint32_t neededBytes = 0;
+  bool inDialog = false;  // shown in the settings dialog
 };
 
 class SettingsManager {
@@ -47,10 +48,15 @@ class SettingsManager {
   // Each frame: answered requests go; the next one is shown (or, while no
   // dialog can be shown, answered as unanswered).
   void ServiceDialog();
-  // The settings dialog itself is not built: with scripted answers (the
-  // headless runner's) a request is shown and waits for one; without them
-  // every request goes unanswered.
+  // A request is shown in the settings dialog when the window has room for
+  // it and dialogs are on (the headless runner turns them off when its
+  // script gives no answers); with scripted answers a request that cannot
+  // be shown still waits for one; otherwise it goes unanswered.
   void UseScriptedAnswers(bool on) { scriptedAnswers_ = on; }
+  void ShowDialogs(bool on) { showDialogs_ = on; }
+  // An answer of the dialog, applied at the next servicing (the dialog's
+  // own script is running when it answers).
+  void QueueDialogAnswer(const std::string& answer, double value);
   // The dialog's answer to the request shown: "klimit" stores a storage
   // limit in KB (-2 none, -1 never) for the request's domain first; a storage
   // request ends with any answer, a panel with "ok". False when no request
@@ -86,6 +92,9 @@ class SettingsManager {
   void AnswerPrivacy(SettingsRequest& request, bool allow);
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
+  bool showDialogs_ = true;
+  std::vector<std::pair<std::string, double>> dialogAnswers_;
+  bool ShowInDialog(SettingsRequest& request);
   std::vector<std::string> trustedPaths_;
   bool trustLoaded_ = false;
   int privacyState_ = 0;

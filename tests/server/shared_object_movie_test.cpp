@@ -4,6 +4,7 @@
 // and the storage limit with its status events.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "server/shared_object_paths.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm {
@@ -237,6 +239,72 @@ TEST_F(SharedObjectMovieTest, ADomainThatMayNeverStoreIsNeverAsked) {
                                              Trace(Call("so", "flush")) + Stop()});
   EXPECT_EQ(Run(small, 3, "frames 2\nsettings klimit 100\nframes 1\n"), "trace: false\n");
   EXPECT_FALSE(StorageFileSize(LocalFile("s.vxm", "s").c_str(), nullptr));
+}
+
+// The storage question in the settings dialog, centred on the 550 x 400
+// stage: its left button (Allow, or Enter) at (217, 248), its right one
+// (Deny, or Escape) at (333, 248). A press outside it answers nothing.
+TEST_F(SharedObjectMovieTest, TheSettingsDialogAsksAndItsButtonsAnswer) {
+  struct Case {
+    const char* click;
+    const char* status;
+    bool written;
+  };
+  const Case cases[] = {
+      {"move 217 248\ndown\nup\n", "trace: SharedObject.Flush.Success\ntrace: status\n", true},
+      {"move 333 248\ndown\nup\n", "trace: SharedObject.Flush.Failed\ntrace: error\n", false},
+      {"move 20 20\ndown\nup\nkey 13\n", "trace: SharedObject.Flush.Success\ntrace: status\n", true},
+      {"move 20 20\ndown\nup\nkey 27\n", "trace: SharedObject.Flush.Failed\ntrace: error\n", false},
+      {"move 20 20\ndown\nup\n", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    test::TempUserFolders fresh;
+    base_ = fresh.path();
+    const std::string movie = Write("m.vxm", BigFlush("big"));
+    EXPECT_EQ(Run(movie, 1, std::string("frames 2\n") + c.click + "frames 2\n"), "trace: pending\n" + std::string(c.status));
+    EXPECT_EQ(StorageFileSize(LocalFile("m.vxm", "big").c_str(), nullptr), c.written);
+  }
+  base_ = folders_.path();
+}
+
+// System.showSettings opens the local storage panel: its right button steps
+// the domain's limit to the next level (100 KB to 1 MB), its left one
+// closes it; a later run then stores 150 KB without a question.
+TEST_F(SharedObjectMovieTest, TheStoragePanelChangesTheDomainsLimit) {
+  const std::string panel = Write("p.vxm", {Literal("1") + Literal("1") + Value("System") +
+                                            "Push \"showSettings\"\nCallMember\nDrop\n" + Stop()});
+  Run(panel, 8, "frames 2\nmove 333 248\ndown\nup\nframes 1\nmove 217 248\ndown\nup\nframes 2\n");
+  const std::string movie = Write("m.vxm", BigFlush("big"));
+  EXPECT_EQ(Run(movie), "trace: true\n");
+  EXPECT_TRUE(StorageFileSize(LocalFile("m.vxm", "big").c_str(), nullptr));
+}
+
+// The dialog as the window shows it: the panel and its buttons at the
+// centre of the stage, the movie's own white around it.
+TEST_F(SharedObjectMovieTest, TheSettingsDialogIsDrawnAtTheCentre) {
+  const std::string movie = Write("m.vxm", BigFlush("big"));
+  const std::string png = movie + ".png";
+  const std::string eventsPath = movie + ".events";
+  const std::string events = "frames 2\nmove 20 20\ndown\nup\nframes 1\n";
+  test::WriteFile(eventsPath, tools::Bytes(events.begin(), events.end()));
+  tools::RunResult r = tools::RunTool({"--frames", "4", "--events", eventsPath, "--png", png, movie});
+  ASSERT_EQ(r.code, 0) << r.err;
+  BitmapSurface picture;
+  ASSERT_TRUE(tools::ReadPng(png, &picture));
+  picture.Lock();
+  auto rgb = [&](int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, picture.Row(y) + 4 * x, 4);
+    return p & 0xFFFFFF;
+  };
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } points[] = {{100, 100, 0xFFFFFF}, {160, 200, 0xFFFFFF}, {390, 200, 0xFFFFFF}, {175, 140, 0xF2F2F2},
+                {370, 260, 0xF2F2F2}, {200, 250, 0xE0E0E0}, {350, 250, 0xE0E0E0}, {275, 250, 0xF2F2F2}};
+  for (const auto& p : points) EXPECT_EQ(rgb(p.x, p.y), p.colour) << p.x << ", " << p.y;
+  picture.Free();
 }
 
 }  // namespace

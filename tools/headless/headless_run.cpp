@@ -211,11 +211,18 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   if (options.socketPolicyPort != 0) {
     if (PolicyLoader* policies = player->policyLoader()) policies->SetMasterSocketConnectPort(int32_t(options.socketPolicyPort));
   }
-  // A script that answers the settings dialog shows its questions.
+  // A script that answers settings questions waits for its answers; one
+  // that answers them or presses the mouse buttons is shown the settings
+  // dialog. Without either nobody could answer: every question goes
+  // unanswered.
+  bool answers = false, presses = false;
   for (const HeadlessEvent& event : events) {
-    if (event.kind != HeadlessEvent::kSettings || storage == nullptr) continue;
-    storage->settings.UseScriptedAnswers(true);
-    break;
+    answers = answers || event.kind == HeadlessEvent::kSettings;
+    presses = presses || event.kind == HeadlessEvent::kDown;
+  }
+  if (storage != nullptr) {
+    storage->settings.UseScriptedAnswers(answers);
+    storage->settings.ShowDialogs(answers || presses);
   }
   const uint32_t wallStart = timeGetTime();
   uint32_t nextWall = wallStart;
