@@ -280,6 +280,21 @@ TEST_F(SharedObjectMovieTest, TheStoragePanelChangesTheDomainsLimit) {
   EXPECT_TRUE(StorageFileSize(LocalFile("m.vxm", "big").c_str(), nullptr));
 }
 
+// A window smaller than the dialog never shows it: the question goes
+// unanswered at once, whoever could have answered.
+TEST_F(SharedObjectMovieTest, AWindowTooSmallForTheDialogLeavesTheQuestionUnanswered) {
+  tools::MovieBuilder b(8);
+  b.FrameRect({0, 200 * 20, 0, 100 * 20, -1});
+  for (const std::string& script : BigFlush("big")) {
+    b.tags().Tag(tools::EncodeFrameActions(test::AssembleScript(script)));
+    b.tags().FrameEnd();
+  }
+  const std::string movie = MoviePath("small.vxm");
+  test::WriteFile(movie, b.Build());
+  EXPECT_EQ(Run(movie, 3, "frames 2\nmove 20 20\ndown\nup\nframes 1\n"),
+            "trace: pending\ntrace: SharedObject.Flush.Failed\ntrace: error\n");
+}
+
 // The dialog as the window shows it: the panel and its buttons at the
 // centre of the stage, the movie's own white around it.
 TEST_F(SharedObjectMovieTest, TheSettingsDialogIsDrawnAtTheCentre) {
