@@ -9,8 +9,9 @@
 namespace vxm {
 
 // Reads whatever memory it is given (roots, objects, the machine stack with
-// its sanitizer red zones), so it is not instrumented.
-__attribute__((no_sanitize("address"))) void GarbageCollector::MarkRegion(uintptr_t start, size_t size,
+// its sanitizer red zones, words other threads may be writing), so it is
+// not instrumented.
+__attribute__((no_sanitize("address", "thread"))) void GarbageCollector::MarkRegion(uintptr_t start, size_t size,
                                                                           MarkStack* stack, bool interior) {
   if (start == 0) return;
   uint8_t startKind = PageKind(start);
@@ -18,7 +19,7 @@ __attribute__((no_sanitize("address"))) void GarbageCollector::MarkRegion(uintpt
   ScanWords(start, size, stack, interior, startKind == kGcPageSmall ? start >> 12 : 0);
 }
 
-__attribute__((no_sanitize("address"))) void GarbageCollector::ScanWords(uintptr_t start, size_t size,
+__attribute__((no_sanitize("address", "thread"))) void GarbageCollector::ScanWords(uintptr_t start, size_t size,
                                                                          MarkStack* stack, bool interior,
                                                                          uintptr_t startPage) {
   stats_.bytesScanned += size;

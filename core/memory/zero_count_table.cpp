@@ -57,7 +57,7 @@ struct StackObjects {
   std::vector<uintptr_t>* out;
 };
 
-__attribute__((no_sanitize("address"))) void CollectFromStack(void* context, uintptr_t sp, uintptr_t top) {
+__attribute__((no_sanitize("address", "thread"))) void CollectFromStack(void* context, uintptr_t sp, uintptr_t top) {
   auto* s = static_cast<StackObjects*>(context);
   for (uintptr_t p = sp; p + 8 <= top; p += 8) {
     uintptr_t word = *reinterpret_cast<const uintptr_t*>(p) & ~uintptr_t(7);

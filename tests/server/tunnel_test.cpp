@@ -70,7 +70,11 @@ TEST_F(TunnelTest, MovieConnectsCallsAndClosesThroughTheTunnel) {
 
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[0].path, "/open/1");
-  EXPECT_EQ(requests[1].path, "/send/4711/0");
+  // The reader may poll before the first send goes out on a slow machine.
+  size_t firstSend = 1;
+  while (firstSend < requests.size() && requests[firstSend].path.rfind("/idle/", 0) == 0) ++firstSend;
+  ASSERT_LT(firstSend, requests.size());
+  EXPECT_EQ(requests[firstSend].path, "/send/4711/" + std::to_string(firstSend - 1));
   int idles = 0;
   for (size_t i = 0; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].method, "POST");
