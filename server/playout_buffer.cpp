@@ -43,14 +43,22 @@ PlayoutBuffer::~PlayoutBuffer() {
 // the messages it was playing.
 void PlayoutBuffer::StopMixerChannel() {
   SoundChannel* channel;
+  SoundMixer* mixer;
   {
     Guard hold(lock_);
     channel = mixerChannel_;
+    mixer = channelMixer_;
     mixerChannel_ = nullptr;
+    channelMixer_ = nullptr;
     ++resets_;
   }
-  if (channel == nullptr) return;
-  if (channel->mixer != nullptr) channel->mixer->StopSound(&mixerFormat_);
+  if (channel != nullptr) ReleaseChannel(channel, mixer);
+}
+
+// Only this channel is stopped: a channel that a start on another thread has
+// just made for the same format plays on.
+void PlayoutBuffer::ReleaseChannel(SoundChannel* channel, SoundMixer* mixer) {
+  mixer->StopChannel(channel);
   {
     Guard hold(lock_);
     if (decompressors_.Owns(channel->decompressor)) channel->decompressor = nullptr;
@@ -156,8 +164,11 @@ uint32_t PlayoutBuffer::CurrentTime() {
 uint32_t PlayoutBuffer::CurrentTimeLocked() {
   SoundChannel* channel = mixerChannel_;
   if (audioStartStamp_ != kNoBufferTime && channel != nullptr) {
-    double t = double(audioStartStamp_) + SamplesToMs(uint32_t(channel->framesPlayed)) - drift_;
-    uint32_t since = (Now() - channel->playTime) & kClockMask;
+    int32_t played;
+    uint32_t lastBuffer;
+    channelMixer_->PlayPosition(channel, &played, &lastBuffer);
+    double t = double(audioStartStamp_) + SamplesToMs(uint32_t(played)) - drift_;
+    uint32_t since = (Now() - lastBuffer) & kClockMask;
     if (!(owner_ != nullptr && owner_->PausedOnVxs())) t += since;
     if (draining_ && queues_[kTrafficAudio].empty()) t += since;
     return uint32_t(int64_t(std::llround(t)));
@@ -219,8 +230,11 @@ StreamMessage* PlayoutBuffer::PopLocked(int c) {
     }
   } else {
     if (mixerGap_) {
-      uint32_t played = mixerChannel_ != nullptr ? uint32_t(mixerChannel_->framesPlayed) : 0;
-      uint64_t queued = uint64_t(samplesWritten_ - played) << RateShiftOf(mixerFormat_.format);
+      int32_t played = 0;
+      uint32_t lastBuffer;
+      if (mixerChannel_ != nullptr) channelMixer_->PlayPosition(mixerChannel_, &played, &lastBuffer);
+      uint32_t unplayed = samplesWritten_ >= uint32_t(played) ? samplesWritten_ - uint32_t(played) : 0;
+      uint64_t queued = uint64_t(unplayed) << RateShiftOf(mixerFormat_.format);
       uint64_t due = uint64_t(CurrentTimeLocked()) + queued / 441 * 10;
       if (queue.head()->Timestamp() > due) return nullptr;
     }
@@ -353,17 +367,13 @@ void PlayoutBuffer::StartMixerChannel(uint32_t generation) {
   {
     Guard hold(lock_);
     overtaken = resets_ != generation || mixerChannel_ != nullptr;
-    if (!overtaken) mixerChannel_ = channel;
-  }
-  if (overtaken) {
-    // A reset came between: that reset did not see this channel.
-    channel->mixer->StopSound(&mixerFormat_);
-    {
-      Guard hold(lock_);
-      if (decompressors_.Owns(channel->decompressor)) channel->decompressor = nullptr;
+    if (!overtaken) {
+      mixerChannel_ = channel;
+      channelMixer_ = mixer;
     }
-    channel->Release();
   }
+  // A reset came between: that reset did not see this channel.
+  if (overtaken) ReleaseChannel(channel, mixer);
 }
 
 void PlayoutBuffer::SetBlockSize() {
@@ -375,6 +385,8 @@ int PlayoutBuffer::MixerDataCallback(SoundChannel* channel) {
   return self != nullptr ? self->FeedMixer(channel) : 0;
 }
 
+// The mixer calls this for a queued channel inside the process lock, so the
+// channel's mixer stays.
 int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
   Guard hold(lock_);
   if (owner_ != nullptr && owner_->PausedOnVxs()) {
@@ -409,12 +421,15 @@ int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
     mixerGap_ = false;
     drift_ = 0;
     audioStartStamp_ = m->Timestamp();
-    uint32_t played = uint32_t(channel->framesPlayed);
+    int32_t frames;
+    uint32_t lastBuffer;
+    channel->mixer->PlayPosition(channel, &frames, &lastBuffer);
+    uint32_t played = uint32_t(frames);
     if (samplesWritten_ >= played) {
       samplesWritten_ -= played;
-      channel->framesPlayed = 0;
+      channel->mixer->ShiftFramesPlayed(channel, -int32_t(played));
     } else {
-      channel->framesPlayed = int32_t(played - samplesWritten_);
+      channel->mixer->ShiftFramesPlayed(channel, -int32_t(samplesWritten_));
       samplesWritten_ = 0;
     }
   }
@@ -446,7 +461,10 @@ int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
   mixerFormat_.dataLength = length - 1;
   channel->decompressor->Start(&mixerFormat_, formatChanged);
 
-  uint32_t played = uint32_t(channel->framesPlayed);
+  int32_t frames;
+  uint32_t lastBuffer;
+  channel->mixer->PlayPosition(channel, &frames, &lastBuffer);
+  uint32_t played = uint32_t(frames);
   uint32_t queued = samplesWritten_ >= played ? samplesWritten_ - played : played - samplesWritten_;
   drift_ = (double(audioStartStamp_) + SamplesToMs(played)) -
            (double(m->Timestamp()) + SamplesToMs(n) - SamplesToMs(queued));

@@ -136,6 +136,8 @@ class PlayoutBuffer {
   int FeedMixer(SoundChannel* channel);
   void StartMixerChannel(uint32_t generation);
   void StopMixerChannel();
+  // Stops a channel of this buffer outside the buffer lock and drops it.
+  void ReleaseChannel(SoundChannel* channel, SoundMixer* mixer);
 
   // Flags.
   bool recorded_ = false;
@@ -166,6 +168,7 @@ class PlayoutBuffer {
   StreamBufferClock clock_;
   SoundDecompressorCache decompressors_;
   SoundChannel* mixerChannel_ = nullptr;
+  SoundMixer* channelMixer_ = nullptr;  // the mixer that plays mixerChannel_
   SoundFormat mixerFormat_;
   MessageList playedList_;
   StreamMessage* currentMessage_ = nullptr;

@@ -107,6 +107,24 @@ bool SoundMixer::PrepareChannel(SoundChannel* channel) {
   return true;
 }
 
+void SoundMixer::StopChannel(SoundChannel* channel) {
+  ProcessLockGuard lock;
+  if (channel->mixer != this) return;
+  channel->finished = 1;
+  Reap();
+}
+
+void SoundMixer::PlayPosition(const SoundChannel* channel, int32_t* frames, uint32_t* time) const {
+  std::lock_guard<std::mutex> hold(doneLock_);
+  *frames = channel->framesPlayed;
+  *time = channel->playTime;
+}
+
+void SoundMixer::ShiftFramesPlayed(SoundChannel* channel, int32_t delta) {
+  std::lock_guard<std::mutex> hold(doneLock_);
+  channel->framesPlayed += delta;
+}
+
 void SoundMixer::StopAll() {
   ProcessLockGuard lock;
   for (SoundChannel* c = channels_; c != nullptr; c = c->next) c->finished = 1;

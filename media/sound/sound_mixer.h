@@ -40,6 +40,13 @@ class SoundMixer {
   void StopAll();
   void StopOwnerSounds(const void* owner, const char* name);
   void StopSound(const SoundFormat* format);
+  // Finishes one channel and reaps it (nothing when it is not queued).
+  void StopChannel(SoundChannel* channel);
+  // A channel's frames played and the clock time of its last completed
+  // buffer, read (or the count moved by delta) against the device's
+  // completions; also for a channel that is no longer queued.
+  void PlayPosition(const SoundChannel* channel, int32_t* frames, uint32_t* time) const;
+  void ShiftFramesPlayed(SoundChannel* channel, int32_t delta);
   bool IsSoundPlaying(const SoundFormat* format);
   // Whether a channel that reports to the Sound object still plays.
   bool IsObjectPlaying(const SoundObjectRef* object);

@@ -549,6 +549,10 @@ TEST_F(PlayoutBufferTest, ConcurrentFillAndReleaseStayConsistent) {
   }
   receive.join();
   mixing.join();
+  // A reset stops only the channel it took away, never one started meanwhile.
+  if (shared.HasMixerChannel()) {
+    EXPECT_EQ(mixer.LiveChannels(), 1);
+  }
   // What is left plays out.
   shared.MarkDraining();
   for (int tick = 0; tick < 100; ++tick) {
