@@ -18,6 +18,7 @@
 
 #include "core/bytecode/action_codes.h"
 #include "core/bytecode/action_format.h"
+#include "core/memory/garbage_collector.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/movie_builder.h"
@@ -44,6 +45,14 @@ const int kVariableSteps = Steps(3000000);
 const int kMemberSteps = Steps(1000000);
 const int kAppendSteps = Steps(200000);
 const int kClipReadSteps = Steps(1000000);
+
+// Instruction-counting runs give the collector a clock that moves a fixed
+// step at every reading: its marking steps, bounded in time, then do the
+// same work on every run whatever the machine's load.
+uint64_t CountedTicks() {
+  static uint64_t ticks = 0;
+  return ticks += 20000;
+}
 
 // The engine's program: the source with each %d replaced by the count.
 std::string Source(const char* text, int count) {
@@ -229,6 +238,7 @@ void SideBySide(benchmark::State& state, const Bytes& block, int version, const 
     state.SkipWithError("cannot write the movie");
     return;
   }
+  if (SmallLevel() != 0) GarbageCollector::SetTickSourceForTesting(&CountedTicks);
   double player = 0, engine = 0;
   std::string played, expected;
   for (auto _ : state) {

@@ -267,5 +267,56 @@ TEST(CallPathTest, EachMoviesRulesHoldAsCallsGoBackAndForthBetweenTwoLevels) {
   EXPECT_EQ(TraceOf(scenario), "trace:\n" + round + "g|2\nf|undefined,2\ng|\ntop|undefined\n");
 }
 
+// trace(arguments.length + "," + arguments[0] + ... + "," + arguments[9])
+void TraceArguments(ActionAssembler& a) {
+  a.Push({S("arguments")}).Op(kOpReadVariable).Push({S("length")}).Op(kOpReadMember);
+  for (int k = 0; k < 10; ++k) {
+    a.Push({S(",")}).Op(kOpAdd).Push({S("arguments")}).Op(kOpReadVariable).Push({I(k)}).Op(kOpReadMember);
+    a.Op(kOpAdd);
+  }
+  a.Op(kOpTrace);
+}
+
+// Calls one after another with more and fewer arguments: each sees its own
+// values and nothing of an earlier call's, also after a call made while its
+// own arguments live.
+TEST(CallPathTest, EachCallSeesOnlyItsOwnArgumentsCallAfterCall) {
+  const std::vector<int> counts = {3, 1, 0, 8, 9, 2, 12, 1, 8};
+  for (int version : {6, 7}) {
+    ActionAssembler a;
+    a.BeginFunction("show", {});
+    TraceArguments(a);
+    a.EndFunction();
+    // outer(a): show(5, 6), then its own arguments.
+    a.BeginFunction("outer", {"a"});
+    a.Push({I(6), I(5), I(2), S("show")}).Op(kOpCallNamed).Op(kOpDrop);
+    TraceArguments(a);
+    a.EndFunction();
+    for (int c : counts) {
+      for (int j = c - 1; j >= 0; --j) a.Push({I(c * 10 + j)});
+      a.Push({I(c), S("show")}).Op(kOpCallNamed).Op(kOpDrop);
+    }
+    a.Push({I(3), I(2), I(1), I(3), S("outer")}).Op(kOpCallNamed).Op(kOpDrop);
+    a.End();
+    CallScenario scenario;
+    scenario.version0 = version;
+    scenario.level0 = a.Finish();
+    const std::string none = version < 7 ? "" : "undefined";
+    auto line = [&none](std::vector<int> values) {
+      std::string text = std::to_string(values.size());
+      for (size_t k = 0; k < 10; ++k) text += "," + (k < values.size() ? std::to_string(values[k]) : none);
+      return text + "\n";
+    };
+    std::string expected = "trace:\n";
+    for (int c : counts) {
+      std::vector<int> values;
+      for (int j = 0; j < c; ++j) values.push_back(c * 10 + j);
+      expected += line(values);
+    }
+    expected += line({5, 6}) + line({1, 2, 3});
+    EXPECT_EQ(TraceOf(scenario), expected) << "version " << version;
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
