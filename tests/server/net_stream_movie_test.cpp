@@ -95,7 +95,8 @@ void SendPlayback(TestStreamServer& s, const std::function<void(TestStreamServer
 
 // A movie that makes ns on its connection, shows it in vid, runs
 // `beforePlay`, plays "clip" and, a few frames after "finish" arrived,
-// traces the stream's codecs, time and frames and quits.
+// traces the stream's codecs, times, length (a server stream has none) and
+// frames and quits.
 PictureRun PlayStreamMovie(TestStreamServer& server, const std::string& name, const std::string& beforePlay) {
   const std::string handlers =
       "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" + TraceOf("stream ", "info", "code") +
@@ -111,6 +112,7 @@ PictureRun PlayStreamMovie(TestStreamServer& server, const std::string& name, co
       "Push \"finished\"\nReadVariable\nPush 5\nLess\nJumpIf Wait\n" +
       TraceOf("codec ", "ns", "videocodec") + TraceOf("audio codec ", "ns", "audiocodec") +
       TraceOf("time ", "ns", "time") + TraceOf("buffer time ", "ns", "bufferTime") +
+      TraceOf("total ", "ns", "bytesTotal") +
       "Push \"shown \", 0, \"ns\"\nReadVariable\nPush \"decodedFrames\"\nReadMember\nLess\nAdd\nTrace\n" +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
   const std::string script = ConnectScript(Url(server.port()), onSuccess, poll);
@@ -142,7 +144,8 @@ TEST(NetStreamMovieTest, PlaysAServerStreamDirectlyIntoAVideo) {
 
   EXPECT_EQ(run.lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
                                                  "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2",
-                                                 "audio codec 3", "time 0.7", "buffer time 0", "shown true"}));
+                                                 "audio codec 3", "time 0.7", "buffer time 0", "total 0",
+                                                 "shown true"}));
   EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
 
   // createStream, then play on the new stream (once: the dropped data
@@ -190,7 +193,8 @@ TEST(NetStreamMovieTest, ABufferedStreamFillsThenPlaysOnItsClock) {
   EXPECT_TRUE(full);
   EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
                                              "stream NetStream.Play.Start", "meta 64", "finish done", "codec 2",
-                                             "audio codec 0", "time 1.5", "buffer time 0.3", "shown true"}));
+                                             "audio codec 0", "time 1.5", "buffer time 0.3", "total 0",
+                                             "shown true"}));
   EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
   const std::vector<uint8_t> bufferLength{0, 3, 0, 0, 0, kStreamId, 0, 0, 0x01, 0x2C};
   const auto controls = server.userControls();
