@@ -65,7 +65,7 @@ bool ConstructScriptClassWithValues(NativeCall* call, const char* path, const Sc
 bool ConstructScriptClass(NativeCall* call, const char* path, const double* numbers, int count) {
   if (count > kMaxMakerArguments) return false;
   Player& player = *call->player;
-  ScriptValue values[kMaxMakerArguments];
+  ScriptValue values[kMaxMakerArguments] = {};
   for (int i = 0; i < count; ++i) values[i].SetNumber(player, numbers[i]);
   const bool made = ConstructScriptClassWithValues(call, path, values, count);
   for (int i = 0; i < count; ++i) values[i].Release();

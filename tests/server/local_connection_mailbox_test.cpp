@@ -60,7 +60,9 @@ class LocalConnectionMailboxTest : public ::testing::Test {
   }
   // The block as another process sees it.
   uint8_t* Block() {
-    if (raw_.data() == nullptr) EXPECT_TRUE(raw_.Open(blockName_, kLocalConnectionBlockSize));
+    if (raw_.data() == nullptr) {
+      EXPECT_TRUE(raw_.Open(blockName_, kLocalConnectionBlockSize));
+    }
     return raw_.data();
   }
   std::vector<uint8_t> Message(int player, const std::string& target, const std::string& domain) {
