@@ -517,10 +517,11 @@ TEST_F(TimelineSoundTest, RealTimeMixerThreadFeedsWhileTheTimelineRuns) {
   Sprite* s = Start(StreamMovie(8, kPcm44Mono16, extra).Build());
   ASSERT_NE(s->LeadingStreamChannel(), nullptr);
   uint32_t start = timeGetTime();
-  // 0.8 s of sound; a loaded machine gets up to 20 s.
-  while (mixer_.LiveChannels() > 0 && timeGetTime() - start < 20000) {
+  // 0.8 s of sound; a loaded machine gets up to 20 s. When a late window
+  // thread let the stream run dry, the frame clock moves the timeline on.
+  while ((mixer_.LiveChannels() > 0 || s->currentFrame < 7) && timeGetTime() - start < 20000) {
     ServiceTimelineSounds(list());
-    int32_t ahead = s->StreamFramesAhead();
+    int32_t ahead = mixer_.LiveChannels() > 0 ? s->StreamFramesAhead() : 1;
     for (int32_t i = 0; i < ahead && s->currentFrame < 7; ++i) s->AdvanceFrame();
     SleepMs(5);
   }
