@@ -754,6 +754,8 @@ void NetStream::SetBufferTime(uint32_t ms) {
     SendBufferLength(ms);
     if (vxsPlaying_) playout_.MarkDraining();
   }
+  // Direct play measures its own arrival jitter from now on.
+  if (ms == 0 && ownSoundPlayer_ != nullptr) ownSoundPlayer_->ResetLatencyStatistics();
   if (old == 0 && ms != 0) {
     // Leaving direct play: what waits for the sound player's time goes to
     // the buffer, data first, with the video already decoding.

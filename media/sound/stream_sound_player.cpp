@@ -59,6 +59,12 @@ int32_t StreamSoundPlayer::Target() {
   return t;
 }
 
+void StreamSoundPlayer::ResetLatencyStatistics() {
+  device_->Lock();
+  statistics_.Reset();
+  device_->Unlock();
+}
+
 uint32_t StreamSoundPlayer::PlayMessage(StreamMessage* message, SoundTransformOwner* timeline) {
   if (message == nullptr) return 0;
   device_->Lock();

@@ -55,6 +55,8 @@ class StreamSoundPlayer {
   int32_t queued();
   int32_t skipBudget();
   int32_t Target();
+  // Forgets the arrival jitter seen so far (under the device lock).
+  void ResetLatencyStatistics();
   bool conversionOff() const { return conversionOff_ != 0; }
   AudioOutput* device() const { return device_; }
 

@@ -85,6 +85,15 @@ TEST_F(StreamSoundPlayerTest, NoJitterStillKeepsTheFloorTarget) {
   EXPECT_EQ(player->Target(), 80);
 }
 
+TEST_F(StreamSoundPlayerTest, AResetForgetsTheJitterSeen) {
+  auto player = Make();
+  player->PlayMessage(AudioMessage(0x06, Pcm(2646), g_now), nullptr);
+  player->PlayMessage(AudioMessage(0x06, Pcm(2646), g_now - 200), nullptr);  // lateness 200
+  EXPECT_EQ(player->Target(), 200);
+  player->ResetLatencyStatistics();
+  EXPECT_EQ(player->Target(), 80);
+}
+
 TEST_F(StreamSoundPlayerTest, ThinningFollowsHowFarQueuedIsAboveTarget) {
   // 2646 frames = 240 ms. A jitter of 200 ms makes the target 200.
   auto player = Make();
