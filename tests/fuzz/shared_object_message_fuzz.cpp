@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/script/script_object.h"
+#include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/net_connection.h"
@@ -32,6 +33,10 @@ struct Fixture {
     if (!player->Init() || !player->PlayRootMovieBytes(kMovie, sizeof kMovie, "http://example.com/m.vxm")) return;
     services = vxm::StorageServices::Of(*player);
     if (services == nullptr || !holder.AssignNewObject(*player)) return;
+    // The connection's script object lives in a timeline variable, as a
+    // movie's would: the collector does not scan this fixture.
+    if (player->levelZero() == nullptr || player->levelZero()->scriptObject == nullptr) return;
+    player->levelZero()->scriptObject->PutByName(*player, "nc", holder, 0);
     connection = new vxm::NetConnection(*player, holder.Object());
     vxm::ScriptValue so = vxm::ScriptValue::Undefined();
     if (!so.AssignNewObject(*player)) return;
