@@ -54,6 +54,28 @@ struct AreaSum {
     *out = LaneColor::Make(lane[0], lane[1], lane[2], lane[3]);
     return true;
   }
+  // The same quotients from one reciprocal of the total, each corrected to
+  // the exact floor (the sums stay far below 2^53); a small total's
+  // reciprocal by a 32-bit division.
+  bool AverageByReciprocal(LaneColor* out) const {
+    if (sum[3] == 0) return false;
+    uint32_t lane[4];
+    if (total < 0x10000) {
+      const uint64_t r = 0x1000000u / static_cast<uint32_t>(total);
+      for (int k = 0; k < 4; ++k) lane[k] = static_cast<uint32_t>((r * sum[k]) >> 24);
+      *out = LaneColor::Make(lane[0], lane[1], lane[2], lane[3]);
+      return true;
+    }
+    const double inverse = 1.0 / double(total);
+    for (int k = 0; k < 4; ++k) {
+      uint64_t q = static_cast<uint64_t>(double(sum[k]) * inverse);
+      while (q > 0 && q * total > sum[k]) --q;
+      while ((q + 1) * total <= sum[k]) ++q;
+      lane[k] = static_cast<uint32_t>(q);
+    }
+    *out = LaneColor::Make(lane[0], lane[1], lane[2], lane[3]);
+    return true;
+  }
 };
 
 }  // namespace vxm

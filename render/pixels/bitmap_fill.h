@@ -58,5 +58,9 @@ void SmoothRow8Fine(BitmapSampler* sampler, SPoint* position, int count, LaneCol
 void SmoothRow555Fine(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
 void SmoothRow32Fine(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
 void AverageAreaRow(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
+// The same for 32-bit bitmaps, stepping row and column indices instead of
+// dividing each one out and averaging through one reciprocal (the raster
+// tables' choice; equal output).
+void AverageAreaRow32(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
 
 }  // namespace vxm

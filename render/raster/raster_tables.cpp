@@ -1,6 +1,7 @@
 #include "render/raster/raster_tables.h"
 
 #include "platform/system/cpu_features.h"
+#include "render/pixels/bitmap_fill.h"
 #include "render/pixels/row_readers.h"
 #include "render/pixels/span_writers.h"
 #include "render/raster/crossing_rules.h"
@@ -80,6 +81,7 @@ void BuildRasterTables(RasterTables* t) {
     for (auto& slot : group) slot = DoNothingSlot;
   for (auto& group : t->samplers)
     for (auto& slot : group) slot = DoNothingSlot;
+  t->areaAverageRow32 = AverageAreaRow32;
   t->crossingHandlers[0] = CrossBothFills;
   t->crossingHandlers[1] = CrossEvenOdd;
   t->crossingHandlers[2] = CrossWinding;

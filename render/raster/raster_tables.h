@@ -9,6 +9,9 @@
 
 namespace vxm {
 
+struct BitmapSampler;
+struct SPoint;
+
 struct RasterTables {
   uint16_t squares[258];
   PaletteMapper paletteMappers[3];  // by dither mode
@@ -22,6 +25,8 @@ struct RasterTables {
   CrossingHandler crossingHandlers[3];  // by rule
   uint8_t built;
   uint32_t bilinear[64][4];
+  // The minifying (area-average) row painter of smoothed 32-bit bitmaps.
+  void (*areaAverageRow32)(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
   // Owner service called every 32 scanlines (the sound mixer's FillBuffers).
   void (*serviceDuringScan)(void* owner);
   void* serviceOwner;

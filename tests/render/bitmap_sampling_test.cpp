@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/pixels/area_average.h"
+#include "render/pixels/bitmap_fill.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_tables.h"
 
@@ -285,6 +287,72 @@ TEST(BitmapSampling, PackedPaintersAgreeWithThePlainOnes) {
   }
   eight.Unlock();
   eight.Free();
+}
+
+// One reciprocal gives the exact quotients of the four divisions: on small
+// totals, totals at the threshold, sums that are exact multiples and one short of
+// them, and random large windows.
+TEST(BitmapSampling, ReciprocalAverageEqualsTheDivisions) {
+  std::mt19937_64 rng(77);
+  std::vector<AreaSum> cases;
+  for (uint64_t total : {uint64_t{1}, uint64_t{255}, uint64_t{0xFFFF}, uint64_t{0x10000}, uint64_t{0x10001},
+                         uint64_t{3} << 16, uint64_t{0xFFFFFFFF}, uint64_t{1} << 40}) {
+    for (uint64_t q : {uint64_t{0}, uint64_t{1}, uint64_t{254}, uint64_t{255}}) {
+      AreaSum exact;
+      exact.total = total;
+      for (auto& v : exact.sum) v = q * total;
+      exact.sum[3] = 255 * total;
+      cases.push_back(exact);
+      AreaSum below = exact;
+      for (auto& v : below.sum) v = v > 0 ? v - 1 : 0;
+      cases.push_back(below);
+    }
+  }
+  for (int k = 0; k < 2000; ++k) {
+    AreaSum a;
+    a.total = 1 + rng() % (uint64_t{1} << (8 + rng() % 32));
+    for (auto& v : a.sum) v = rng() % (255 * a.total + 1);
+    cases.push_back(a);
+  }
+  for (const AreaSum& a : cases) {
+    LaneColor divided, reciprocal;
+    const bool any = a.Average(&divided);
+    ASSERT_EQ(a.AverageByReciprocal(&reciprocal), any);
+    if (any) {
+      ASSERT_EQ(divided, reciprocal) << a.total << " " << a.sum[0] << " " << a.sum[3];
+    }
+  }
+}
+
+// The raster tables' area average of 32-bit bitmaps steps its indices
+// where the general form divides them out: on random bitmaps (with clear
+// pixels), minifying matrices, positions on both sides of the origin,
+// opaque and transparent fills, wrapping and clamped, both give the same
+// pixels and leave the same position.
+TEST(BitmapSampling, FastAreaAverageAgreesWithTheGeneralForm) {
+  ASSERT_EQ(Tables().areaAverageRow32, AverageAreaRow32);
+  std::mt19937 rng(2027);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int w = 1 + int(rng() % 9), h = 1 + int(rng() % 9);
+    Bitmap32 bm(w, h, rng());
+    for (int k = 0; k < w * h / 3; ++k) bm.Set(int(rng() % w), int(rng() % h), rng() % 2 ? 0 : 0x00FFFFFFu);
+    FillRecord fill(nullptr);
+    BitmapFillRecord* record = AllocBitmapFillRecord(&fill);
+    ASSERT_NE(record, nullptr);
+    record->modeFlags = rng() % 2 ? BitmapFillRecord::kClamped : 0;
+    fill.transparent = uint8_t(rng() % 2);
+    auto scale = [&]() { return int32_t(rng() % 0x60000) - 0x30000; };
+    BitmapSampler s = SamplerOver(bm.surface, &fill, scale(), scale(), scale(), scale());
+    SPoint a{int32_t(rng() % 0x200000) - 0x100000, int32_t(rng() % 0x200000) - 0x100000}, b = a;
+    LaneColor general[24], fast[24];
+    AverageAreaRow(&s, &a, 24, general);
+    AverageAreaRow32(&s, &b, 24, fast);
+    for (int i = 0; i < 24; ++i)
+      ASSERT_EQ(general[i], fast[i]) << "trial " << trial << " pixel " << i << " " << Show(general[i]) << " "
+                                     << Show(fast[i]);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+  }
 }
 
 TEST(BitmapSampling, OpaqueAndShiftedPainterDifferences) {
