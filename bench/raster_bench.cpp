@@ -60,11 +60,13 @@ std::vector<SceneShape> MakeScene(int width, int height, int count) {
   return shapes;
 }
 
+// Range 2: the threads the frame may be drawn on in bands (1: one pass).
 void BM_SceneOurs(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const auto shapes = MakeScene(w, h, 1000);
   PixelSurface surface(w, h, kFormat32Alpha);
   SceneRenderer renderer(4);
+  renderer.context().bandThreads = int(state.range(2));
   for (auto _ : state) {
     FillSurface(&surface, 0xFFFFFFFF);
     renderer.Render(shapes, &surface);
@@ -106,13 +108,15 @@ void BM_SceneAgg(benchmark::State& state) {
 
 // The three renderers take turns on the same scene, frame after frame, so
 // that a loaded machine slows them alike; the counters are the median frame
-// times in milliseconds and how many times faster ours is.
+// times in milliseconds and how many times faster ours is (ours on range 2
+// threads).
 void BM_SceneSideBySide(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int w = int(state.range(0)), h = int(state.range(1));
   const auto shapes = MakeScene(w, h, 1000);
   PixelSurface surface(w, h, kFormat32Alpha);
   SceneRenderer renderer(4);
+  renderer.context().bandThreads = int(state.range(2));
   cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(cs);
   std::vector<uint8_t> pixels(size_t(w) * h * 4);
@@ -179,10 +183,16 @@ void BM_FullScreenMemset(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-BENCHMARK(BM_SceneOurs)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneOurs)
+    ->ArgsProduct({{550}, {400}, {1, 4, 8}})
+    ->ArgsProduct({{1920}, {1080}, {1, 4, 8}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneCairo)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneAgg)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneSideBySide)->Args({550, 400})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneSideBySide)
+    ->ArgsProduct({{550}, {400}, {1, 4, 8}})
+    ->ArgsProduct({{1920}, {1080}, {1, 4, 8}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenRectOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenMemset)->Unit(benchmark::kMillisecond);
 

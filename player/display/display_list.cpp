@@ -15,6 +15,7 @@
 #include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 #include "render/raster/raster_tables.h"
+#include "render/raster/raster_worker_pool.h"
 
 namespace vxm {
 
@@ -48,6 +49,8 @@ void PlaceRecord::InitTail() {
 DisplayList::DisplayList(PlayerCore* owner, GarbageCollector* collector) : player(owner), gc(collector) {
   stageColorTransform.SetIdentity();
   stage = new DisplaySurface(SharedRasterTables(), this, player);
+  // Large stage frames are drawn in bands on the machine's cores.
+  stage->raster.bandThreads = RasterWorkerPool::MachineThreads();
   view = StageView(stage);
   raster = &stage->raster;
   edgeAllocator = new FixedAllocator(ProcessPageHeap(), sizeof(RasterEdge));

@@ -105,6 +105,10 @@ int RasterContext::AddNewEdges(int y) {
     ActiveEdge* a = TakeActiveEdge();
     if (!a) break;
     a->Init(*e, y, factor == 1, tables->crossingHandlers);
+    if (bandFillTable) {
+      a->fill0 = BandFill(a->fill0);
+      a->fill1 = BandFill(a->fill1);
+    }
     ++count;
     if (!hint) {
       a->prev = a->next = nullptr;

@@ -126,7 +126,10 @@ void RasterContext::CrossScanline(int y) {
   }
   fillHead = fillTail = nullptr;
   firstOpaqueFill = nullptr;
+  AdvanceActiveEdges(y, crossing);
+}
 
+void RasterContext::AdvanceActiveEdges(int y, bool crossing) {
   for (ActiveEdge* e = edgeHead; e;) {
     ActiveEdge* next = e->next;
     if (crossing) e->handler(this, e);

@@ -9,6 +9,7 @@
 #include "render/raster/fill_record.h"
 #include "render/raster/layer_stack.h"
 #include "render/raster/raster_edge.h"
+#include "render/raster/raster_bands.h"
 #include "render/raster/raster_memory.h"
 #include "render/raster/raster_run.h"
 
@@ -31,6 +32,7 @@ RasterContext::RasterContext(RasterTables* t)
 }
 
 RasterContext::~RasterContext() {
+  delete bands_;
   RasterFree(buckets);
   RasterFree(errorBuffer);
   FreeRunBlocks();
@@ -197,7 +199,17 @@ void RasterContext::PaintBands() {
   const int m = factor - 1;
   const int y0 = std::max(rasterClip.ymin, edgeMinY & ~m);
   const int y1 = std::min<int64_t>(rasterClip.ymax, (int64_t(edgeMaxY) + m) & ~int64_t(m));
-  for (int y = y0; y < y1; ++y) {
+  lastPassBands = 1;
+  if (!PaintBandsInParallel(y0, y1)) ScanRows(y0, y1, true);
+  FreeRunBlocks();
+  ReleaseActiveEdges();
+  RasterFree(errorBuffer);
+  errorBuffer = errorRow = nextErrorRow = nullptr;
+}
+
+void RasterContext::ScanRows(int from, int to, bool service) {
+  const int m = factor - 1;
+  for (int y = from; y < to; ++y) {
     currentY = y;
     AddNewEdges(y);
     SortActiveEdges();
@@ -208,12 +220,18 @@ void RasterContext::PaintBands() {
       runBlock = nullptr;
       runBlockIndex = -1;
     }
+    if (service && (y & 31) == 0 && tables->serviceDuringScan) tables->serviceDuringScan(tables->serviceOwner);
+  }
+}
+
+void RasterContext::StepRows(int from, int to) {
+  for (int y = from; y < to; ++y) {
+    currentY = y;
+    AddNewEdges(y);
+    SortActiveEdges();
+    AdvanceActiveEdges(y, false);
     if ((y & 31) == 0 && tables->serviceDuringScan) tables->serviceDuringScan(tables->serviceOwner);
   }
-  FreeRunBlocks();
-  ReleaseActiveEdges();
-  RasterFree(errorBuffer);
-  errorBuffer = errorRow = nextErrorRow = nullptr;
 }
 
 void RasterContext::Finish() {

@@ -14,12 +14,18 @@
 
 namespace vxm {
 
+struct RasterBands;
+class BandFillTable;
+
 class RasterContext {
  public:
   static constexpr int kRunsPerBlock = 40;
   static constexpr int kRunBlockCount = 1024;
   static constexpr int kChunk = 224;          // pixels per work buffer
   static constexpr int kVisibleStackLimit = 255;
+  // Frames of fewer device pixels are never drawn in bands.
+  static constexpr int kBandMinimumPixels = 160000;
+  static constexpr int kBandMinimumRows = 8;  // pixel rows of a band
 
   explicit RasterContext(RasterTables* tables = nullptr);
   ~RasterContext();
@@ -52,6 +58,12 @@ class RasterContext {
   int AddNewEdges(int y);
   void SortActiveEdges();
   void CrossScanline(int y);
+  // Crosses (or only steps, retires and re-sorts) the active edges at y.
+  void AdvanceActiveEdges(int y, bool crossing);
+  // Scans raster rows [from, to); service: call the owner's service on the way.
+  void ScanRows(int from, int to, bool service);
+  // Steps the active edges through rows [from, to) without painting.
+  void StepRows(int from, int to);
   void FlushSpan(int x);
   void PaintStack(int x1, int x2, FillRecord** stack, int count);
   void SetRow(int y);
@@ -75,6 +87,12 @@ class RasterContext {
   uint8_t targetHasAlpha = 0;
   int movieVersion = 8;      // version of the bound player's movie
   bool version8Rules = true;
+  // Banded rendering: an anti-aliased frame of at least bandMinimumPixels
+  // device pixels, of 16- to 32-bit pixels and solid fills only, is drawn in
+  // horizontal bands on up to bandThreads threads (1: never).
+  int bandThreads = 1;
+  int bandMinimumPixels = kBandMinimumPixels;
+  int lastPassBands = 0;  // bands of the last pass (1: drawn in one)
 
   // Run allocator.
   int runIndex = kRunsPerBlock;
@@ -128,9 +146,25 @@ class RasterContext {
 
   FixedAllocator edgeAllocator;
 
+  // A band's context: the table and copies through which its edges find
+  // their fills (null elsewhere).
+  const BandFillTable* bandFillTable = nullptr;
+  FillRecord* const* bandFillCopies = nullptr;
+  FillRecord* BandFill(FillRecord* fill) const;
+
  private:
   void FreeRunBlocks();
   void ReleaseActiveEdges();
+  // Draws rows [y0, y1) in bands; false, with nothing drawn, when the frame
+  // does not qualify or no worker could take it.
+  bool PaintBandsInParallel(int y0, int y1);
+  bool PrepareBands(int y0, int y1, int count);
+  void CopyEdgesInto(RasterContext* band) const;
+  void FinishBand();
+  static void StepToBandStarts(void* context);
+  static void PaintBand(void* context, int index);
+
+  RasterBands* bands_ = nullptr;
 };
 
 }  // namespace vxm

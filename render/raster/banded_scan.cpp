@@ -1,0 +1,225 @@
+// Banded rendering of large anti-aliased frames: the calling thread steps
+// the active edges down the frame and hands each band a copy of them at its
+// first row; the bands, each with its own context and copies of the fills,
+// cross and resolve their rows on the worker pool. Every band row sees the
+// active edges in the order and at the positions a single pass gives them,
+// so the pixels are those of a single pass.
+#include <algorithm>
+#include <cstring>
+
+#include "render/raster/raster_bands.h"
+#include "render/raster/raster_context.h"
+#include "render/raster/raster_edge.h"
+#include "render/raster/raster_worker_pool.h"
+
+namespace vxm {
+
+namespace {
+
+// A band can draw a fill from a copy when the fill keeps no state beyond
+// the record itself: plain solid colours outside clip masks and layers.
+bool CopyableFill(const FillRecord* f) { return f->kind == kFillSolid && !f->layers && !f->clipMaskChain; }
+
+void CopyFill(const FillRecord& from, FillRecord* to) {
+  to->colour = from.colour;
+  to->key = from.key;
+  to->cacheKey = from.cacheKey;
+  to->next = to->prev = nullptr;
+  to->clipMaskChain = nullptr;
+  to->layers = nullptr;
+  to->inside = 0;
+  to->transparent = from.transparent;
+  to->kind = from.kind;
+  to->hasPattern = from.hasPattern;
+  to->paint = from.paint;
+  to->pixel = from.pixel;
+  std::memcpy(to->pattern, from.pattern, sizeof to->pattern);
+}
+
+}  // namespace
+
+void BandFillTable::Clear() {
+  std::fill(keys_.begin(), keys_.end(), nullptr);
+  fills_.clear();
+}
+
+size_t BandFillTable::Slot(const FillRecord* fill) const {
+  const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(fill)) >> 6) * 0x9E3779B97F4A7C15ull;
+  return size_t(h >> 32) & (keys_.size() - 1);
+}
+
+void BandFillTable::Grow() {
+  const size_t size = keys_.empty() ? 256 : keys_.size() * 2;
+  keys_.assign(size, nullptr);
+  values_.assign(size, 0);
+  for (size_t i = 0; i < fills_.size(); ++i) {
+    size_t slot = Slot(fills_[i]);
+    while (keys_[slot]) slot = (slot + 1) & (size - 1);
+    keys_[slot] = fills_[i];
+    values_[slot] = int(i);
+  }
+}
+
+bool BandFillTable::Add(FillRecord* fill) {
+  if (!CopyableFill(fill)) return false;
+  if ((fills_.size() + 1) * 2 > keys_.size()) Grow();
+  size_t slot = Slot(fill);
+  while (keys_[slot]) {
+    if (keys_[slot] == fill) return true;
+    slot = (slot + 1) & (keys_.size() - 1);
+  }
+  keys_[slot] = fill;
+  values_[slot] = int(fills_.size());
+  fills_.push_back(fill);
+  return true;
+}
+
+int BandFillTable::IndexOf(const FillRecord* fill) const {
+  if (keys_.empty()) return -1;
+  for (size_t slot = Slot(fill); keys_[slot]; slot = (slot + 1) & (keys_.size() - 1))
+    if (keys_[slot] == fill) return values_[slot];
+  return -1;
+}
+
+RasterBands::RasterBands() = default;
+RasterBands::~RasterBands() {
+  // The contexts only borrowed the owner's buckets.
+  for (auto& c : contexts) c->buckets = nullptr;
+}
+
+FillRecord* RasterContext::BandFill(FillRecord* fill) const {
+  if (!fill) return nullptr;
+  const int i = bandFillTable->IndexOf(fill);
+  return i < 0 ? nullptr : bandFillCopies[i];
+}
+
+bool RasterContext::PaintBandsInParallel(int y0, int y1) {
+  const int threads = std::min(bandThreads, RasterWorkerPool::kMaxThreads);
+  if (threads < 2 || factor < 2 || bandFillTable || !buckets || errorBuffer) return false;
+  if (format < kFormat555 || format > kFormat32Alpha) return false;
+  const int rows = (y1 - y0) / factor;
+  if (int64_t(rows) * (deviceClip.xmax - deviceClip.xmin) < int64_t(bandMinimumPixels)) return false;
+  const int count = std::min(2 * threads, rows / kBandMinimumRows);
+  if (count < 2) return false;
+  if (!PrepareBands(y0, y1, count)) return false;
+  bands_->callerThread = std::this_thread::get_id();
+  if (!RasterWorkerPool::Shared().Run(count, threads, PaintBand, StepToBandStarts, this)) return false;
+  lastPassBands = count;
+  return true;
+}
+
+bool RasterContext::PrepareBands(int y0, int y1, int count) {
+  if (!bands_) bands_ = new RasterBands;
+  RasterBands& b = *bands_;
+  b.table.Clear();
+  for (int i = 0; i < bucketCount; ++i)
+    for (RasterEdge* e = buckets[i]; e; e = e->bucketLink)
+      if ((e->fill0 && !b.table.Add(e->fill0)) || (e->fill1 && !b.table.Add(e->fill1))) return false;
+  const int fills = b.table.size();
+  while (int(b.contexts.size()) < count) {
+    b.contexts.push_back(std::make_unique<RasterContext>(tables));
+    b.clones.emplace_back();
+    b.clonePointers.emplace_back();
+  }
+  b.owner = this;
+  b.count = count;
+  b.readyCount = 0;
+  b.starts.resize(size_t(count) + 1);
+  const int rows = (y1 - y0) / factor;
+  for (int k = 0; k <= count; ++k) b.starts[size_t(k)] = y0 + factor * int(int64_t(rows) * k / count);
+  b.starts[size_t(count)] = y1;
+  for (int k = 0; k < count; ++k) {
+    RasterContext& c = *b.contexts[size_t(k)];
+    auto& copies = b.clones[size_t(k)];
+    while (int(copies.size()) < fills) copies.push_back(std::make_unique<FillRecord>(&c));
+    auto& pointers = b.clonePointers[size_t(k)];
+    pointers.resize(size_t(fills));
+    for (int i = 0; i < fills; ++i) {
+      CopyFill(*b.table.At(i), copies[size_t(i)].get());
+      pointers[size_t(i)] = copies[size_t(i)].get();
+    }
+    // The frame's settings and target; the buckets are shared and only read.
+    c.factor = factor;
+    c.bitmapFlags = bitmapFlags;
+    c.ditherMode = ditherMode;
+    c.solidMode = solidMode;
+    c.backgroundFromTarget = backgroundFromTarget;
+    c.targetHasAlpha = targetHasAlpha;
+    c.movieVersion = movieVersion;
+    c.version8Rules = version8Rules;
+    c.surface = surface;
+    c.colorTable = colorTable;
+    c.rasterClip = rasterClip;
+    c.deviceClip = deviceClip;
+    c.ditherPhaseX = ditherPhaseX;
+    c.ditherPhaseY = ditherPhaseY;
+    c.bottomUp = bottomUp;
+    c.bits = bits;
+    c.stride = stride;
+    c.format = format;
+    c.height = height;
+    c.xOffset = xOffset;
+    c.spanWriter = spanWriter;
+    c.paletteMapper = paletteMapper;
+    c.backgroundReader = backgroundReader;
+    c.buckets = buckets;
+    c.bucketCount = bucketCount;
+    c.edgeMinY = edgeMinY;
+    c.edgeMaxY = edgeMaxY;
+    c.fillHead = c.fillTail = c.firstOpaqueFill = nullptr;
+    c.bandFillTable = &b.table;
+    c.bandFillCopies = pointers.data();
+  }
+  return true;
+}
+
+void RasterContext::CopyEdgesInto(RasterContext* band) const {
+  ActiveEdge* tail = nullptr;
+  for (const ActiveEdge* a = edgeHead; a; a = a->next) {
+    ActiveEdge* copy = band->TakeActiveEdge();
+    if (!copy) break;  // as a single pass that runs out of edge records
+    *copy = *a;
+    copy->fill0 = band->BandFill(a->fill0);
+    copy->fill1 = band->BandFill(a->fill1);
+    copy->prev = tail;
+    copy->next = nullptr;
+    if (tail) tail->next = copy;
+    else band->edgeHead = copy;
+    tail = copy;
+  }
+  band->edgesSorted = edgesSorted;
+}
+
+void RasterContext::StepToBandStarts(void* argument) {
+  RasterContext* self = static_cast<RasterContext*>(argument);
+  RasterBands& b = *self->bands_;
+  for (int k = 0; k < b.count; ++k) {
+    if (k > 0) self->StepRows(b.starts[size_t(k - 1)], b.starts[size_t(k)]);
+    self->CopyEdgesInto(b.contexts[size_t(k)].get());
+    {
+      std::lock_guard<std::mutex> guard(b.lock);
+      b.readyCount = k + 1;
+    }
+    b.ready.notify_all();
+  }
+}
+
+void RasterContext::PaintBand(void* argument, int k) {
+  RasterContext* self = static_cast<RasterContext*>(argument);
+  RasterBands& b = *self->bands_;
+  {
+    std::unique_lock<std::mutex> guard(b.lock);
+    b.ready.wait(guard, [&] { return b.readyCount > k; });
+  }
+  RasterContext* band = b.contexts[size_t(k)].get();
+  band->ScanRows(b.starts[size_t(k)], b.starts[size_t(k) + 1], std::this_thread::get_id() == b.callerThread);
+  band->FinishBand();
+}
+
+void RasterContext::FinishBand() {
+  FreeRunBlocks();
+  ReleaseActiveEdges();
+  fillHead = fillTail = firstOpaqueFill = nullptr;
+}
+
+}  // namespace vxm

@@ -1,0 +1,58 @@
+// The state of banded rendering: one raster context per band, its copies of
+// the frame's fills, the table from a frame's fill to its copies, and the
+// gate through which the pass that steps the edges hands each band the
+// active edges of its first row.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "render/raster/fill_record.h"
+
+namespace vxm {
+
+class RasterContext;
+
+// Open-addressed table from the fills of a frame to their indices.
+class BandFillTable {
+ public:
+  void Clear();
+  // False when the fill is one a band cannot draw from a copy.
+  bool Add(FillRecord* fill);
+  // -1 when absent.
+  int IndexOf(const FillRecord* fill) const;
+  FillRecord* At(int index) const { return fills_[size_t(index)]; }
+  int size() const { return int(fills_.size()); }
+
+ private:
+  size_t Slot(const FillRecord* fill) const;
+  void Grow();
+  std::vector<FillRecord*> keys_;
+  std::vector<int> values_;
+  std::vector<FillRecord*> fills_;
+};
+
+struct RasterBands {
+  RasterBands();
+  ~RasterBands();
+
+  BandFillTable table;
+  std::vector<std::unique_ptr<RasterContext>> contexts;
+  // Copies of the table's fills, by band, bound to that band's context.
+  std::vector<std::vector<std::unique_ptr<FillRecord>>> clones;
+  std::vector<std::vector<FillRecord*>> clonePointers;
+  std::vector<int> starts;  // band k draws rows [starts[k], starts[k + 1])
+  int count = 0;
+  RasterContext* owner = nullptr;
+  std::thread::id callerThread;
+
+  std::mutex lock;
+  std::condition_variable ready;
+  int readyCount = 0;  // bands whose first row's edges are in place
+};
+
+}  // namespace vxm
