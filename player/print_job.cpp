@@ -1,6 +1,7 @@
 #include "player/print_job.h"
 
 #include "player/player.h"
+#include "player/printing/page_printing.h"
 #include "player/movie/sprite.h"
 
 namespace vxm {
@@ -27,7 +28,7 @@ void Player::FinishPrintJob(bool keepView) {
     if (!keepView && !resetting) {
       ResetSurfaces();
       RecalcView(2);
-      Sprite* clip = job->target != nullptr && job->target->movie != nullptr ? job->target->movie->sprite : nullptr;
+      TimelineThread* clip = PrintedClip(*this, job->target);
       if (clip != nullptr) {
         bool wasPlaying = (clip->flags & kTlPlaying) != 0;
         clip->GotoAndStop(job->savedFrame);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/geometry.h"
 
@@ -24,8 +25,41 @@ class PrintDevice {
   virtual int StartPage() = 0;
   virtual int EndPage() = 0;
   virtual void FillRect(const SRect& rect, uint8_t red, uint8_t green, uint8_t blue) = 0;
-  // The whole 24-bit surface stretched over the rectangle.
+  // The whole surface (24-bit, or 32-bit premultiplied drawn over the page)
+  // stretched over the rectangle.
   virtual void StretchSurface(PixelSurface* surface, const SRect& rect) = 0;
+
+  // Vector pages: a path of lines and cubic curves in printer pixels, then
+  // painted or intersected with the clip; painting and clipping use the
+  // path up. nonZero chooses the winding rule over even-odd. A printer that
+  // takes bitmaps only draws nothing of these.
+  virtual void SaveState() {}
+  virtual void RestoreState() {}
+  virtual void BeginPath() {}
+  virtual void MoveTo(int32_t x, int32_t y) { (void)x; (void)y; }
+  virtual void LineTo(int32_t x, int32_t y) { (void)x; (void)y; }
+  virtual void CurveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
+    (void)x1; (void)y1; (void)x2; (void)y2; (void)x3; (void)y3;
+  }
+  virtual void FillPath(bool nonZero, uint8_t red, uint8_t green, uint8_t blue) {
+    (void)nonZero; (void)red; (void)green; (void)blue;
+  }
+  // Round caps and joins.
+  virtual void StrokePath(int32_t width, uint8_t red, uint8_t green, uint8_t blue) {
+    (void)width; (void)red; (void)green; (void)blue;
+  }
+  virtual void ClipToPath(bool nonZero) { (void)nonZero; }
+  virtual void IntersectClip(const SRect& rect) { (void)rect; }
+  // The whole 24-bit surface stretched over the rectangle, inside the path.
+  virtual void DrawSurfaceInPath(PixelSurface* surface, const SRect& rect, bool nonZero) {
+    (void)surface; (void)rect; (void)nonZero;
+  }
+  // A line of device text, its baseline starting at (x, y), size pixels tall.
+  virtual void DrawText(const char* utf8, const char* family, bool bold, bool italic, int32_t size, int32_t x,
+                        int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
+    (void)utf8; (void)family; (void)bold; (void)italic; (void)size; (void)x; (void)y;
+    (void)red; (void)green; (void)blue;
+  }
 
   bool error = false;
   bool startFailed = false;  // the document could not be started
@@ -33,13 +67,18 @@ class PrintDevice {
   int32_t pageHeight = 0;
   int32_t deviceWidth = 0;   // the page in device units
   int32_t deviceHeight = 0;
+  int32_t paperWidth = 0;    // the whole sheet
+  int32_t paperHeight = 0;
   double resolutionX = 72;   // pixels an inch
   double resolutionY = 72;
+  bool portrait() const { return pageWidth <= pageHeight; }
 };
 
 struct PrintTarget {
   WeakHandle* movie = nullptr;  // one hold on the printed movie's handle
   uint32_t savedInputBlock = 0;
+  // A printed clip inside a movie, by its path (it may go meanwhile).
+  std::string clipPath;
 };
 
 struct PrintJobState {

@@ -33,7 +33,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {106, &NumberNatives},
     {107, &BooleanNatives},
     {110, &TextFormatNatives},
-    {111, &UnbuiltNatives},  // PrintJobNatives
+    {111, &PrintJobNatives},
     {112, &MovieClipLoaderNatives},
     {113, &StyleSheetNatives},
     {200, &MathNatives},

@@ -4,6 +4,7 @@
 #include <cairo/cairo.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace vxm {
 
@@ -67,8 +68,19 @@ void PdfDocument::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, 
 
 void PdfDocument::DrawBgrImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x,
                                int32_t y, int32_t drawWidth, int32_t drawHeight) {
+  DrawImage(pixels, false, width, height, stride, x, y, drawWidth, drawHeight);
+}
+
+void PdfDocument::DrawArgbImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x,
+                                int32_t y, int32_t drawWidth, int32_t drawHeight) {
+  DrawImage(pixels, true, width, height, stride, x, y, drawWidth, drawHeight);
+}
+
+void PdfDocument::DrawImage(const uint8_t* pixels, bool withAlpha, int32_t width, int32_t height, int32_t stride,
+                            int32_t x, int32_t y, int32_t drawWidth, int32_t drawHeight) {
   if (cr_ == nullptr || pixels == nullptr || width <= 0 || height <= 0 || drawWidth <= 0 || drawHeight <= 0) return;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_t* image =
+      cairo_image_surface_create(withAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
     return;
@@ -79,6 +91,10 @@ void PdfDocument::DrawBgrImage(const uint8_t* pixels, int32_t width, int32_t hei
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* in = pixels + std::ptrdiff_t(row) * stride;
     auto* words = reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(outStride));
+    if (withAlpha) {
+      std::memcpy(words, in, size_t(width) * 4);
+      continue;
+    }
     for (int32_t col = 0; col < width; ++col, in += 3) {
       words[col] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
     }
@@ -93,6 +109,74 @@ void PdfDocument::DrawBgrImage(const uint8_t* pixels, int32_t width, int32_t hei
   cairo_fill(cr_);
   cairo_restore(cr_);
   cairo_surface_destroy(image);
+}
+
+void PdfDocument::SaveState() {
+  if (cr_ != nullptr) cairo_save(cr_);
+}
+
+void PdfDocument::RestoreState() {
+  if (cr_ != nullptr) cairo_restore(cr_);
+}
+
+void PdfDocument::NewPath() {
+  if (cr_ != nullptr) cairo_new_path(cr_);
+}
+
+void PdfDocument::MoveTo(double x, double y) {
+  if (cr_ != nullptr) cairo_move_to(cr_, x, y);
+}
+
+void PdfDocument::LineTo(double x, double y) {
+  if (cr_ != nullptr) cairo_line_to(cr_, x, y);
+}
+
+void PdfDocument::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (cr_ != nullptr) cairo_curve_to(cr_, x1, y1, x2, y2, x3, y3);
+}
+
+void PdfDocument::FillPath(bool nonZero, uint8_t red, uint8_t green, uint8_t blue) {
+  if (cr_ == nullptr) return;
+  cairo_set_fill_rule(cr_, nonZero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_source_rgb(cr_, red / 255.0, green / 255.0, blue / 255.0);
+  cairo_fill(cr_);
+}
+
+void PdfDocument::StrokePath(double width, uint8_t red, uint8_t green, uint8_t blue) {
+  if (cr_ == nullptr) return;
+  cairo_set_line_width(cr_, width);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_source_rgb(cr_, red / 255.0, green / 255.0, blue / 255.0);
+  cairo_stroke(cr_);
+}
+
+void PdfDocument::ClipToPath(bool nonZero) {
+  if (cr_ == nullptr) return;
+  cairo_set_fill_rule(cr_, nonZero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_clip(cr_);
+}
+
+void PdfDocument::ClipToRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (cr_ == nullptr) return;
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height);
+  cairo_clip(cr_);
+}
+
+void PdfDocument::DrawText(const char* utf8, const char* family, bool bold, bool italic, double size, double x,
+                           double y, uint8_t red, uint8_t green, uint8_t blue) {
+  if (cr_ == nullptr || utf8 == nullptr || utf8[0] == 0 || size <= 0) return;
+  cairo_save(cr_);
+  cairo_select_font_face(cr_, family != nullptr && family[0] != 0 ? family : "sans-serif",
+                         italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr_, size);
+  cairo_set_source_rgb(cr_, red / 255.0, green / 255.0, blue / 255.0);
+  cairo_move_to(cr_, x, y);
+  cairo_show_text(cr_, utf8);
+  cairo_new_path(cr_);
+  cairo_restore(cr_);
 }
 
 }  // namespace vxm

@@ -36,8 +36,32 @@ class PdfDocument {
   // over the rectangle.
   void DrawBgrImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y,
                     int32_t drawWidth, int32_t drawHeight);
+  // Rows of premultiplied 0xAARRGGBB words, drawn over what is there.
+  void DrawArgbImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y,
+                     int32_t drawWidth, int32_t drawHeight);
+
+  // Vector drawing: a path of lines and cubic curves (printer pixels), then
+  // filled, stroked (round caps and joins) or intersected with the clip.
+  // Filling, stroking and clipping use the path up; nonZero chooses the
+  // winding rule over even-odd.
+  void SaveState();
+  void RestoreState();
+  void NewPath();
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  void FillPath(bool nonZero, uint8_t red, uint8_t green, uint8_t blue);
+  void StrokePath(double width, uint8_t red, uint8_t green, uint8_t blue);
+  void ClipToPath(bool nonZero);
+  void ClipToRect(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Text in the named font family (pixels tall, baseline at y).
+  void DrawText(const char* utf8, const char* family, bool bold, bool italic, double size, double x, double y,
+                uint8_t red, uint8_t green, uint8_t blue);
 
  private:
+  void DrawImage(const uint8_t* pixels, bool withAlpha, int32_t width, int32_t height, int32_t stride, int32_t x,
+                 int32_t y, int32_t drawWidth, int32_t drawHeight);
+
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   int32_t pixelWidth_ = 0;

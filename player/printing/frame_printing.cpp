@@ -9,6 +9,7 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/print_job.h"
+#include "player/printing/page_printing.h"
 #include "render/pixels/pixel_surface.h"
 
 namespace vxm {
@@ -140,6 +141,7 @@ void Player::PrintPages(PrintJob* job, int flags) {
       }
     }
     const SRect pageRect{0, printer->pageWidth, 0, printer->pageHeight};
+    const SRect deviceRect{0, printer->deviceWidth, 0, printer->deviceHeight};
     for (int32_t page = job->fromPage; page <= job->toPage && !failed; ++page) {
       const int32_t frame = job->pageLabelCount > 0 ? NthPageFrame(movie, page) : page - 1;
       if (frame < 0 || frame >= movie->frameCount) break;
@@ -152,8 +154,11 @@ void Player::PrintPages(PrintJob* job, int flags) {
       const bool wasVisible = shown != nullptr && (shown->flags & kObjVisible) != 0;
       if (shown != nullptr) shown->flags |= kObjVisible;
       if ((flags & kPrintFrameBounds) != 0) area = BoundsOf(movie);
-      // Vector pages are drawn as bitmaps at the printer's resolution.
-      PrintPageAsBitmap(movie, printer, area, pageRect);
+      if ((flags & kPrintAsBitmap) != 0) {
+        PrintObjectAsBitmap(*this, shown, printer, area, pageRect);
+      } else {
+        PrintObjectAsVectors(*this, shown, printer, area, pageRect, deviceRect);
+      }
       if (shown != nullptr && !wasVisible) shown->flags &= ~kObjVisible;
       if (printer->EndPage() < 1) failed = true;
     }
@@ -166,7 +171,11 @@ void Player::PrintPages(PrintJob* job, int flags) {
 }
 
 void Player::PrintPageAsBitmap(Sprite* movie, PrintDevice* printer, const SRect& area, const SRect& page) {
-  DisplayObject* shown = movie->displayObject;
+  PrintObjectAsBitmap(*this, movie->displayObject, printer, area, page);
+}
+
+void PrintObjectAsBitmap(Player& player, DisplayObject* shown, PrintDevice* printer, const SRect& area,
+                         const SRect& page) {
   if (shown == nullptr || area.IsEmpty()) return;
   int32_t w = page.xmax - page.xmin, h = page.ymax - page.ymin;
   while (int64_t(w) * h * 3 >= kMaxBitmapPageBytes || w > kMaxBitmapPageSide || h > kMaxBitmapPageSide) {
@@ -174,14 +183,14 @@ void Player::PrintPageAsBitmap(Sprite* movie, PrintDevice* printer, const SRect&
     h /= 2;
   }
   if (w < 1 || h < 1) return;
-  ResetSurfaces();
+  player.ResetSurfaces();
   auto* surface = new (std::nothrow) PixelSurface(w, h, kFormat24);
   if (surface == nullptr) return;
   if (surface->bits == nullptr || !surface->Lock()) {
     delete surface;
     return;
   }
-  DisplayList& list = displayList();
+  DisplayList& list = player.displayList();
   const bool smoothingOff = list.view.smoothingOff, bestQuality = list.view.bestQuality;
   list.view.smoothingOff = false;
   list.view.bestQuality = false;
@@ -192,7 +201,7 @@ void Player::PrintPageAsBitmap(Sprite* movie, PrintDevice* printer, const SRect&
   list.printRoot = nullptr;
   list.view.smoothingOff = smoothingOff;
   list.view.bestQuality = bestQuality;
-  list.SetSurface(offscreenSurface());
+  list.SetSurface(player.offscreenSurface());
   printer->StretchSurface(surface, page);
   surface->Unlock();
   delete surface;

@@ -10,6 +10,9 @@ PdfPrintDevice::PdfPrintDevice(const char* path, double widthPoints, double heig
   startFailed = !document_.Open(path, widthPoints, heightPoints, dpi);
   pageWidth = deviceWidth = document_.pixelWidth();
   pageHeight = deviceHeight = document_.pixelHeight();
+  // Pages reach the edges of the sheet.
+  paperWidth = pageWidth;
+  paperHeight = pageHeight;
   resolutionX = resolutionY = dpi;
 }
 
@@ -17,13 +20,26 @@ void PdfPrintDevice::FillRect(const SRect& rect, uint8_t red, uint8_t green, uin
   document_.FillRect(rect.xmin, rect.ymin, rect.xmax - rect.xmin, rect.ymax - rect.ymin, red, green, blue);
 }
 
+void PdfPrintDevice::DrawSurfaceInPath(PixelSurface* surface, const SRect& rect, bool nonZero) {
+  document_.SaveState();
+  document_.ClipToPath(nonZero);
+  StretchSurface(surface, rect);
+  document_.RestoreState();
+}
+
 void PdfPrintDevice::StretchSurface(PixelSurface* surface, const SRect& rect) {
-  if (surface == nullptr || surface->bits == nullptr || surface->format != kFormat24) return;
+  if (surface == nullptr || surface->bits == nullptr) return;
+  if (surface->format != kFormat24 && surface->format != kFormat32Alpha) return;
   const uint8_t* top = surface->bits;
   int32_t stride = surface->rowBytes;
   if (surface->bottomUp) {
     top += std::ptrdiff_t(surface->height - 1) * stride;
     stride = -stride;
+  }
+  if (surface->format == kFormat32Alpha) {
+    document_.DrawArgbImage(top, surface->width, surface->height, stride, rect.xmin, rect.ymin,
+                            rect.xmax - rect.xmin, rect.ymax - rect.ymin);
+    return;
   }
   document_.DrawBgrImage(top, surface->width, surface->height, stride, rect.xmin, rect.ymin, rect.xmax - rect.xmin,
                          rect.ymax - rect.ymin);

@@ -18,6 +18,29 @@ class PdfPrintDevice : public PrintDevice {
   int EndPage() override { return document_.EndPage() ? 1 : 0; }
   void FillRect(const SRect& rect, uint8_t red, uint8_t green, uint8_t blue) override;
   void StretchSurface(PixelSurface* surface, const SRect& rect) override;
+  void SaveState() override { document_.SaveState(); }
+  void RestoreState() override { document_.RestoreState(); }
+  void BeginPath() override { document_.NewPath(); }
+  void MoveTo(int32_t x, int32_t y) override { document_.MoveTo(x, y); }
+  void LineTo(int32_t x, int32_t y) override { document_.LineTo(x, y); }
+  void CurveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) override {
+    document_.CurveTo(x1, y1, x2, y2, x3, y3);
+  }
+  void FillPath(bool nonZero, uint8_t red, uint8_t green, uint8_t blue) override {
+    document_.FillPath(nonZero, red, green, blue);
+  }
+  void StrokePath(int32_t width, uint8_t red, uint8_t green, uint8_t blue) override {
+    document_.StrokePath(width, red, green, blue);
+  }
+  void ClipToPath(bool nonZero) override { document_.ClipToPath(nonZero); }
+  void IntersectClip(const SRect& rect) override {
+    document_.ClipToRect(rect.xmin, rect.ymin, rect.xmax - rect.xmin, rect.ymax - rect.ymin);
+  }
+  void DrawSurfaceInPath(PixelSurface* surface, const SRect& rect, bool nonZero) override;
+  void DrawText(const char* utf8, const char* family, bool bold, bool italic, int32_t size, int32_t x, int32_t y,
+                uint8_t red, uint8_t green, uint8_t blue) override {
+    document_.DrawText(utf8, family, bold, italic, size, x, y, red, green, blue);
+  }
 
  private:
   PdfDocument document_;

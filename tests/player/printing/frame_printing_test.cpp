@@ -24,14 +24,19 @@ class PageRecorder : public PrintDevice {
   }
   void EndDocument() override { ++*ended_; }
   int StartPage() override { return failPageAt-- == 0 ? 0 : 1; }
-  int EndPage() override { return 1; }
-  void FillRect(const SRect&, uint8_t, uint8_t, uint8_t) override {}
+  int EndPage() override {
+    frames_->push_back(movie_->currentFrame);
+    return 1;
+  }
+  void FillRect(const SRect&, uint8_t, uint8_t, uint8_t) override { ++filled; }
   void StretchSurface(PixelSurface*, const SRect& rect) override {
     EXPECT_EQ(rect.xmax, pageWidth);
     EXPECT_EQ(rect.ymax, pageHeight);
-    frames_->push_back(movie_->currentFrame);
+    ++stretched;
   }
   int failPageAt = -1;
+  int filled = 0;     // vector pages start with the stage colour
+  int stretched = 0;  // bitmap pages are one image
 
  private:
   Sprite* movie_;
@@ -54,6 +59,7 @@ class PrintDialogPlayer : public RecordingHostPlayer {
     auto* recorder = new PageRecorder(levelZero(), &printedFrames, &ended);
     recorder->failPageAt = failPageAt;
     job->printer = recorder;
+    printer = recorder;
     return 1;
   }
   PrintJob offered;
@@ -62,6 +68,7 @@ class PrintDialogPlayer : public RecordingHostPlayer {
   int failPageAt = -1;
   std::vector<int32_t> printedFrames;
   int ended = 0;
+  PageRecorder* printer = nullptr;  // the last one made (valid while it prints)
 };
 
 class FramePrintingTest : public ::testing::Test {
@@ -141,6 +148,42 @@ TEST_F(FramePrintingTest, TheMovieGoesBackToItsFrameAndPlayState) {
     EXPECT_EQ(player_->printedFrames.size(), playing ? 3u : 6u);
     EXPECT_EQ(root()->currentFrame, 2);
     EXPECT_EQ((root()->flags & kTlPlaying) != 0, playing);
+  }
+}
+
+// Counts how the pages of the last job were drawn.
+class CountingDialogPlayer : public PrintDialogPlayer {
+ public:
+  explicit CountingDialogPlayer(PlayerGlobals* g) : PrintDialogPlayer(g) {}
+  int EndPrintJob(uintptr_t word) override {
+    if (printer != nullptr) filled = printer->filled, stretched = printer->stretched;
+    return PrintDialogPlayer::EndPrintJob(word);
+  }
+  int filled = 0, stretched = 0;
+};
+
+TEST(FramePrintingKinds, PagesAreVectorsUnlessPrintedAsBitmaps) {
+  PlayerGlobals globals;
+  CountingDialogPlayer player(&globals);
+  ASSERT_TRUE(player.Init());
+  tools::MovieBuilder b;
+  b.tags().Tag(tools::EncodeFrameLabel("#p"));
+  b.tags().FrameEnd();
+  b.tags().Tag(tools::EncodeFrameLabel("#p"));
+  b.tags().FrameEnd();
+  const tools::Bytes movie = b.Build();
+  player.levelZero()->PushMovieBytes(movie.data(), movie.size());
+  ASSERT_EQ(player.levelZero()->GotoFrame(0, false), 0);
+  struct Case {
+    int flags, filled, stretched;
+  } cases[] = {{1, 2, 0}, {33, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    player.printedFrames.clear();
+    player.PrintFrames(nullptr, c.flags);
+    EXPECT_EQ(player.printedFrames, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(player.filled, c.filled);
+    EXPECT_EQ(player.stretched, c.stretched);
   }
 }
 
