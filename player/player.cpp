@@ -1,6 +1,7 @@
 #include "player/player.h"
 
 #include "player/capture/camera_object.h"
+#include "player/capture/microphone_object.h"
 #include "player/host_callback.h"
 #include "player/loading/player_stream_client.h"
 #include "net/stream_registry.h"
@@ -64,6 +65,8 @@ Player::~Player() {
   ReleaseConnections();
   delete cameras_;
   cameras_ = nullptr;
+  delete microphones_;
+  microphones_ = nullptr;
   ReleaseStorage();
   ReleaseLocalConnections();
   // Every stream of this player reports its failure once; running fetches
@@ -88,6 +91,9 @@ Player::~Player() {
   ResetSurfaces();
   textBindings.Clear();
   DestroyLevels();
+  // Level 0 itself goes after the globals: its attachAudio player leaves
+  // the process's live-audio registry now, while the registry exists.
+  if (Sprite* root = levelZero()) static_cast<TimelineThread*>(root)->ReleaseSound();
   ClearBaseUrl();
   FreeDeferredStrings();
   if (hasDisplayList()) {

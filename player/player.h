@@ -43,6 +43,7 @@ class SecurityRegistry;
 class PolicyLoader;
 class PlayerStreamClient;
 class CameraList;
+class MicrophoneList;
 struct ClipLoaderRecord;
 struct UrlStreamRequest;
 struct LoadContext;
@@ -228,6 +229,9 @@ class Player : private PlayerHeap, public PlayerCore {
   // The player's Camera objects, made on first use.
   CameraList* Cameras();
   CameraList* cameras() const { return cameras_; }
+  // The player's Microphone objects, made on first use.
+  MicrophoneList* Microphones();
+  MicrophoneList* microphones() const { return microphones_; }
 
   // Text of a trace action. The standalone player discards it.
   virtual void TraceOutput(const char* text) { (void)text; }
@@ -744,6 +748,7 @@ class Player : private PlayerHeap, public PlayerCore {
   PlayerLocalConnections* localConnections_ = nullptr;
   PlayerConnections* connections_ = nullptr;
   CameraList* cameras_ = nullptr;
+  MicrophoneList* microphones_ = nullptr;
   PolicyLoader* policyLoader_ = nullptr;
   // Deletes the policy loader (waiting requests dropped) and the registry.
   void ReleasePolicyLoader();

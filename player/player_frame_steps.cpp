@@ -3,6 +3,7 @@
 // subsystem is not there yet do the least the driver needs.
 #include "player/interpreter/action_interpreter.h"
 #include "player/capture/camera_object.h"
+#include "player/capture/microphone_object.h"
 #include "player/actions/url_requests.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/script_object.h"
@@ -19,7 +20,8 @@ namespace vxm {
 // true when any of them delivered new video to show.
 bool Player::ServiceMediaAndConnections() {
   const bool drew = cameras_ != nullptr && cameras_->ServiceCameras();
-  // The settings dialog's questions; microphones are not built yet.
+  if (microphones_ != nullptr) microphones_->ServiceMicrophones();
+  // The settings dialog's questions.
   if (storage_ != nullptr) storage_->ServiceDialog();
   const bool streamed = connections_ != nullptr && connections_->ServiceBeforeTimelines();
   return drew || streamed;

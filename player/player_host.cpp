@@ -10,6 +10,7 @@
 #include "player/player.h"
 #include "player/movie/sprite.h"
 #include "player/capture/camera_object.h"
+#include "player/capture/microphone_object.h"
 #include "player/security/loaded_movie_security.h"
 
 namespace vxm {
@@ -113,6 +114,7 @@ void Player::Reset() {
   ReleaseLocalConnections();
   // Cameras let their videos go before the levels do.
   if (cameras_ != nullptr) cameras_->DeleteAll();
+  if (microphones_ != nullptr) microphones_->DeleteAll();
   FinishPrintJob(false);
   // Levels above 0 go; level 0 is unloaded and keeps its script object.
   StopClipSounds();
@@ -144,6 +146,11 @@ void Player::ReleaseConnections() {
 CameraList* Player::Cameras() {
   if (cameras_ == nullptr) cameras_ = new (std::nothrow) CameraList(*this);
   return cameras_;
+}
+
+MicrophoneList* Player::Microphones() {
+  if (microphones_ == nullptr) microphones_ = new (std::nothrow) MicrophoneList(*this);
+  return microphones_;
 }
 
 void Player::ReleaseStorage() {

@@ -9,6 +9,7 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/capture/camera_object.h"
+#include "player/capture/microphone_object.h"
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "player/player_globals.h"
@@ -254,6 +255,7 @@ void SettingsManager::AnswerPrivacy(SettingsRequest& request, bool allow) {
   store.SetSetting(domain, "allow", ScriptValue::Bool(allow), true);
   Player& player = services_.player;
   if (player.cameras() != nullptr) player.cameras()->ReportPrivacy();
+  if (player.microphones() != nullptr) player.microphones()->ReportPrivacy();
 }
 
 bool SettingsManager::IsCaptureDenied(SecurityContext* context, bool ask) {

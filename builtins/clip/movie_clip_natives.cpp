@@ -74,6 +74,7 @@ enum MovieClipMethod : int {
   kAttachMovie = 0,
   kGetBytesTotal = 6,
   kGetBytesLoaded = 7,
+  kAttachAudio = 8,
   kAttachVideo = 9,
   kPlay = 12,
   kGotoAndStop = 17,
@@ -122,6 +123,9 @@ void MovieClipNatives(NativeCall* call) {
     case 21:  // stopDrag
       MovieClipMaskAndDragMethod(call, index);
       return;
+    case kAttachAudio:
+      if (TimelineThread* clip = ThisClip(call)) AttachAudioToClip(call, clip);
+      return;
     case kAttachVideo:
       // Video is attached to Video objects, never to clips.
       return;
@@ -130,7 +134,6 @@ void MovieClipNatives(NativeCall* call) {
       return;
     default:
       if (index >= kPlay && index <= kGotoAndStop) MovieClipTimelineMethod(call, index);
-      // attachAudio (8) needs the live-audio sources, which do not exist yet.
       return;
   }
 }

@@ -64,6 +64,8 @@ double ClipBytesLoaded(TimelineThread* clip);
 double ClipBytesTotal(TimelineThread* clip);
 void MovieClipGeometryMethod(NativeCall* call, int index);
 void MovieClipMaskAndDragMethod(NativeCall* call, int index);
+// attachAudio: a microphone to play back, or anything else to stop.
+void AttachAudioToClip(NativeCall* call, TimelineThread* clip);
 void MovieClipAccessor(NativeCall* call, int index);
 void MovieClipCacheAccessor(NativeCall* call, int index);
 

@@ -70,7 +70,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2100, &NetConnectionNatives},
     {2101, &NetStreamNatives},
     {2102, &CameraNatives},
-    {2104, &UnbuiltNatives},  // MicrophoneNatives
+    {2104, &MicrophoneNatives},
     {2106, &SharedObjectNatives},
     {2107, &SystemSettingsNatives},
     {2150, &TextRendererNatives},

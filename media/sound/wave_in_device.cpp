@@ -4,9 +4,15 @@
 
 #include "core/memory/mem_alloc.h"
 #include "media/sound/wave_format.h"
+#include "platform/system/key_store.h"
 #include "platform/system/periodic_timer.h"
 
 namespace vxm {
+namespace {
+
+constexpr char kSoundMapperKey[] = "HKEY_CURRENT_USER\\Software\\Corvanta\\VexilPlayer\\Sound Mapper";
+
+}  // namespace
 
 bool WaveInDevice::Open(uint32_t bufferSize) {
   Close();
@@ -110,6 +116,15 @@ void WaveInDevice::Close() {
   }
   CloseWaveInDevice(handle_);
   handle_ = nullptr;
+}
+
+std::string PreferredRecordName() {
+  const std::string path = KeyStore::DefaultPath();
+  if (path.empty()) return std::string();
+  std::string name;
+  KeyStore store(path);
+  if (!store.GetValue(kSoundMapperKey, "Record", &name)) return std::string();
+  return name;
 }
 
 int GetPreferredWaveInDevice(const char* recordName) {

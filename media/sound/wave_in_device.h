@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/audio/wave_in.h"
 
@@ -53,6 +54,9 @@ class WaveInDevice {
   std::atomic<bool> closed_{true};
 };
 
+// The user's preferred recording device as the key store names it (the
+// "Record" value of the sound mapper key); empty when none is named.
+std::string PreferredRecordName();
 // The device whose product name equals recordName (the user's preferred
 // recording device), compared byte for byte; 0 when none matches.
 int GetPreferredWaveInDevice(const char* recordName);

@@ -28,6 +28,7 @@ struct NullState {
   int openCount = 0;
   std::vector<uint8_t> recording;
   WaveFormat recordedFormat;
+  bool mixLiveDevices = false;
 };
 
 NullState& State() {
@@ -58,10 +59,12 @@ class NullDevice : public QueuedWaveOut {
     size_t bytes = size_t(frames) * format_.blockAlign;
     std::vector<uint8_t> chunk(bytes);
     Consume(chunk.data(), bytes);
+    NullState& s = State();
+    std::lock_guard<std::mutex> hold(s.mutex);
     if (record_) {
-      NullState& s = State();
-      std::lock_guard<std::mutex> hold(s.mutex);
       s.recording.insert(s.recording.end(), chunk.begin(), chunk.end());
+    } else if (s.mixLiveDevices) {
+      MixIntoRecording(s, chunk.data(), frames);
     }
   }
   void AdvanceMs(uint32_t ms) {
@@ -86,7 +89,47 @@ class NullDevice : public QueuedWaveOut {
     }
   }
 
+  // Adds what a device that does not record played to the recording, at
+  // the recording's rate, from where the recording stood when it began.
+  void MixIntoRecording(NullState& s, const uint8_t* chunk, uint64_t frames) {
+    const WaveFormat& to = s.recordedFormat;
+    if (to.bitsPerSample != 16 || to.blockAlign == 0 || format_.sampleRate == 0 || frames == 0) return;
+    if (!mixing_) {
+      mixing_ = true;
+      mixAt_ = s.recording.size() / to.blockAlign;
+    }
+    mixPhase_ += frames * to.sampleRate;
+    const uint64_t out = mixPhase_ / format_.sampleRate;
+    mixPhase_ %= format_.sampleRate;
+    const size_t needed = size_t(mixAt_ + out) * to.blockAlign;
+    if (s.recording.size() < needed) s.recording.resize(needed, 0);
+    for (uint64_t j = 0; j < out; ++j) {
+      const uint64_t from = j * frames / out;
+      const uint8_t* at = chunk + from * format_.blockAlign;
+      int32_t v;
+      if (format_.bitsPerSample == 16) {
+        int16_t sample;
+        std::memcpy(&sample, at, 2);
+        v = sample;
+      } else {
+        v = (int32_t(at[0]) - 128) * 256;
+      }
+      uint8_t* into = &s.recording[size_t(mixAt_ + j) * to.blockAlign];
+      for (int c = 0; c < to.channels; ++c) {
+        int16_t old;
+        std::memcpy(&old, into + 2 * c, 2);
+        int32_t sum = int32_t(old) + v;
+        const int16_t mixed = int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+        std::memcpy(into + 2 * c, &mixed, 2);
+      }
+    }
+    mixAt_ += out;
+  }
+
   bool record_;
+  bool mixing_ = false;
+  uint64_t mixAt_ = 0;
+  uint64_t mixPhase_ = 0;
   uint64_t remainder_ = 0;
   std::mutex runMutex_;
   std::condition_variable wake_;
@@ -185,6 +228,11 @@ void CopyRecording(uint8_t* out, size_t offset, size_t length) {
 WaveFormat RecordedFormat() {
   std::lock_guard<std::mutex> hold(State().mutex);
   return State().recordedFormat;
+}
+
+void SetMixLiveDevices(bool on) {
+  std::lock_guard<std::mutex> hold(State().mutex);
+  State().mixLiveDevices = on;
 }
 
 void ClearRecording() {

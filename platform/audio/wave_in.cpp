@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -177,9 +178,11 @@ class SdlCapture : public QueuedWaveIn {
   ~SdlCapture() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     Reset();
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   bool Open(int index) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    initialised_ = true;
     SDL_AudioSpec want{}, have{};
     want.freq = int(format().sampleRate);
     want.format = format().bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -198,16 +201,41 @@ class SdlCapture : public QueuedWaveIn {
 
  private:
   SDL_AudioDeviceID device_ = 0;
+  bool initialised_ = false;
 };
+
+// Audio initialised for one query, and let go after it (the driver is
+// chosen again at the next one).
+class SdlAudioQuery {
+ public:
+  SdlAudioQuery() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  ~SdlAudioQuery() {
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
 
 }  // namespace
 
+WaveBackend GetWaveInBackend() {
+  if (const char* name = std::getenv("VXM_AUDIO_IN")) {
+    if (std::strcmp(name, "null") == 0) return WaveBackend::kNull;
+    if (std::strcmp(name, "sdl") == 0) return WaveBackend::kSdl;
+  }
+  return GetWaveBackend();
+}
+
 int GetWaveInDeviceCount() {
-  if (GetWaveBackend() == WaveBackend::kNull) {
+  if (GetWaveInBackend() == WaveBackend::kNull) {
     std::lock_guard<std::recursive_mutex> hold(InState().devicesMutex);
     return int(InState().names.size());
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SdlAudioQuery audio;
+  if (!audio.ok()) return 0;
   int count = SDL_GetNumAudioDevices(1);
   return count > 0 ? count : 0;
 }
@@ -215,12 +243,13 @@ int GetWaveInDeviceCount() {
 bool GetWaveInProductName(int index, char* out, size_t capacity) {
   if (out == nullptr || capacity == 0) return false;
   std::string name;
-  if (GetWaveBackend() == WaveBackend::kNull) {
+  if (GetWaveInBackend() == WaveBackend::kNull) {
     std::lock_guard<std::recursive_mutex> hold(InState().devicesMutex);
     if (index < 0 || size_t(index) >= InState().names.size()) return false;
     name = InState().names[size_t(index)];
   } else {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SdlAudioQuery audio;
+    if (!audio.ok()) return false;
     const char* sdlName = SDL_GetAudioDeviceName(index, 1);
     if (sdlName == nullptr) return false;
     name = sdlName;
@@ -233,7 +262,7 @@ bool GetWaveInProductName(int index, char* out, size_t capacity) {
 
 WaveIn* OpenWaveInDevice(int index, const WaveFormat& format, WaveInCallback callback,
                          void* instance) {
-  if (GetWaveBackend() == WaveBackend::kNull) {
+  if (GetWaveInBackend() == WaveBackend::kNull) {
     if (index < 0 || index >= GetWaveInDeviceCount()) return nullptr;
     auto* device = new (std::nothrow) NullCapture(format, callback, instance);
     if (device == nullptr) return nullptr;

@@ -27,6 +27,10 @@ class WaveIn {
   virtual int Reset() = 0;
 };
 
+// The back end of recording devices: VXM_AUDIO_IN ("sdl" or "null") when
+// set, else that of wave output.
+WaveBackend GetWaveInBackend();
+
 int GetWaveInDeviceCount();
 // The device's product name; false when its capabilities cannot be read.
 bool GetWaveInProductName(int index, char* out, size_t capacity);

@@ -97,6 +97,9 @@ size_t RecordedBytes();
 void CopyRecording(uint8_t* out, size_t offset, size_t length);
 WaveFormat RecordedFormat();
 void ClearRecording();
+// Devices that do not record add what they play to the recording (the
+// live sound of streams and microphones heard beside the mixer's).
+void SetMixLiveDevices(bool on);
 // Writes the recording as a RIFF WAVE file; false on failure.
 bool WriteRecordingWav(const char* path);
 }  // namespace NullWaveOut

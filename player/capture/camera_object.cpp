@@ -9,6 +9,7 @@
 #include "media/capture/capture_binding.h"
 #include "media/capture/capture_device.h"
 #include "player/capture/camera_publisher.h"
+#include "player/capture/microphone_object.h"
 #include "player/display/display_object.h"
 #include "player/interpreter/action_interpreter.h"
 #include "player/loading/clip_loading.h"
@@ -61,6 +62,8 @@ int AttachmentList<Key>::Count() const {
 
 template class AttachmentList<DisplayObject>;
 template class AttachmentList<CameraPublisher>;
+template class AttachmentList<MicrophonePublisher>;
+template class AttachmentList<TimelineThread>;
 
 namespace {
 
@@ -372,19 +375,22 @@ bool CameraList::AnyAwaitsFrame() {
   return false;
 }
 
+void CallStatusHandler(Player& player, ScriptObject* object, const char* code) {
+  // The event object is made in the movie's own context (its names).
+  SecurityScope scope(player, object->GetSecurityOwner());
+  ScriptValue info = ScriptValue::Undefined();
+  if (!info.AssignNewObject(player)) return;
+  info.Object()->PutStringByName(player, "code", code);
+  info.Object()->PutStringByName(player, "level", "status");
+  CallObjectHandler(player, object, "onStatus", info);
+  info.Clear();
+}
+
 void CameraList::ReportPrivacy() {
   for (CameraObject* c = head_; c != nullptr; c = c->next) {
     ScriptObject* object = c->scriptObject();
     if (object == nullptr) continue;
-    // The event object is made in the movie's own context (its names).
-    SecurityScope scope(player_, object->GetSecurityOwner());
-    ScriptValue info = ScriptValue::Undefined();
-    if (!info.AssignNewObject(player_)) return;
-    info.Object()->PutStringByName(player_, "code",
-                                   c->CaptureDenied(false) ? "Camera.Muted" : "Camera.Unmuted");
-    info.Object()->PutStringByName(player_, "level", "status");
-    CallObjectHandler(player_, object, "onStatus", info);
-    info.Clear();
+    CallStatusHandler(player_, object, c->CaptureDenied(false) ? "Camera.Muted" : "Camera.Unmuted");
   }
 }
 

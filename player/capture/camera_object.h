@@ -109,6 +109,9 @@ class CameraObject : public GcRoot, public VideoSource {
   CaptureDevice* device_;
 };
 
+// Calls the object's onStatus with a status event of that code.
+void CallStatusHandler(Player& player, ScriptObject* object, const char* code);
+
 // The held and encoded messages of a camera's frame.
 void DisposeCameraMessage(StreamMessage* message);
 uint32_t CameraMessageLength(const StreamMessage* message);

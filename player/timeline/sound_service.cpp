@@ -60,6 +60,7 @@ void BeginSoundRecording() {
   SetWaveBackend(WaveBackend::kNull);
   NullWaveOut::SetVirtualTime(true);
   NullWaveOut::ClearRecording();
+  NullWaveOut::SetMixLiveDevices(true);
   g_recording.store(true);
   SoundMixer* mixer = ProcessMixer();
   if (mixer != nullptr && !mixer->DeviceOpen()) {
@@ -68,7 +69,10 @@ void BeginSoundRecording() {
   }
 }
 
-void EndSoundRecording() { g_recording.store(false); }
+void EndSoundRecording() {
+  g_recording.store(false);
+  NullWaveOut::SetMixLiveDevices(false);
+}
 
 bool SoundRecordingActive() { return g_recording.load(); }
 

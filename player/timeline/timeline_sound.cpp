@@ -8,6 +8,7 @@
 #include "media/sound/sound_mixer.h"
 #include "media/sound/stream_sound_player.h"
 #include "media/sound/stream_message.h"
+#include "player/timeline/audio_source.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/player_core.h"
@@ -377,8 +378,18 @@ uint32_t TimelineThread::AttachAudio(StreamMessage* message, void* source) {
   return s->livePlayer->PlayMessage(message, s);
 }
 
+void TimelineThread::SetAudioSource(AudioSource* source) {
+  if (TimelineSound* s = source != nullptr ? GetSound() : sound) s->audioSource = source;
+}
+
+AudioSource* TimelineThread::audioSource() const { return sound != nullptr ? sound->audioSource : nullptr; }
+
 void TimelineThread::ReleaseSound() {
   if (sound == nullptr) return;
+  if (AudioSource* source = sound->audioSource) {
+    sound->audioSource = nullptr;
+    source->DetachAudio(this);
+  }
   if (sound->livePlayer != nullptr) {
     delete sound->livePlayer;
     sound->livePlayer = nullptr;

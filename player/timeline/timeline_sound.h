@@ -12,6 +12,7 @@
 namespace vxm {
 
 class DisplayList;
+class AudioSource;
 class StreamSoundPlayer;
 class TimelineThread;
 
@@ -56,6 +57,7 @@ class TimelineSound : public SoundTransformOwner {
   bool feedCorrupt = false;  // the feeder met an overrun
   uint16_t syncFlags = 0;    // the timeline's MP3 alignment bits, kept by the feeder
   StreamSoundPlayer* livePlayer = nullptr;  // of attachAudio
+  AudioSource* audioSource = nullptr;       // what attachAudio attached
 };
 
 // The duration in ms of one block of a stream channel's sound (samples per

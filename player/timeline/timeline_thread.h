@@ -13,6 +13,7 @@
 namespace vxm {
 
 struct Character;
+class AudioSource;
 class DisplayObject;
 class DisplayList;
 class PlayerCore;
@@ -94,6 +95,10 @@ class TimelineThread : public GcObject {
   // the timeline's stream-sound player, made for that source; the player's
   // answer, 0 when none could be made.
   uint32_t AttachAudio(StreamMessage* message, void* source);
+  // The source attachAudio attached (null for none); detached by the
+  // timeline when it goes.
+  void SetAudioSource(AudioSource* source);
+  AudioSource* audioSource() const;
   // The playback format back to its default (a reset of the timeline).
   void ResetSoundFormat();
   // Hands channels it owns to the root and frees the sound state.

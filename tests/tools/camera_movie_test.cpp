@@ -20,18 +20,6 @@
 namespace vxm::tools {
 namespace {
 
-// Assembly that traces `label` followed by the members of the variable
-// `object`, each after a space.
-std::string TraceMembers(const std::string& label, const std::string& object,
-                         const std::vector<std::string>& members) {
-  std::string text = "Push \"" + label + "\"\n";
-  for (const std::string& m : members) {
-    text += "Push \" \"\nAdd\nPush \"" + object + "\"\nReadVariable\nPush \"" + m +
-            "\"\nReadMember\nAdd\n";
-  }
-  return text + "Trace\n";
-}
-
 // Frame 1 gets the camera, reports it and shows it on the video "vid";
 // frame `lastFrame` reports muted and activityLevel and stops. `setup` runs
 // after the camera is made (cam holds it).

@@ -56,6 +56,18 @@ inline Bytes FrameScriptMovie(int version, const std::string& script) {
   return movie.Build();
 }
 
+// Assembly that traces `label` followed by the members of the variable
+// `object`, each after a space.
+inline std::string TraceMembers(const std::string& label, const std::string& object,
+                                const std::vector<std::string>& members) {
+  std::string text = "Push \"" + label + "\"\n";
+  for (const std::string& m : members) {
+    text += "Push \" \"\nAdd\nPush \"" + object + "\"\nReadVariable\nPush \"" + m +
+            "\"\nReadMember\nAdd\n";
+  }
+  return text + "Trace\n";
+}
+
 // The trace lines of a run of the movie (other output dropped), one per line.
 inline std::string TracesOf(const RunResult& r) {
   std::string traces;

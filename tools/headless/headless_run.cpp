@@ -10,6 +10,7 @@
 #include "platform/system/periodic_timer.h"
 #include "player/movie/sprite.h"
 #include "player/capture/camera_object.h"
+#include "player/capture/microphone_object.h"
 #include "player/player_globals.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
@@ -97,6 +98,7 @@ class NetworkWait {
 // the next picture of every capturing camera, at most kCameraWaitMs over
 // the whole run, so that each frame of a run sees a new picture.
 constexpr uint32_t kCameraWaitMs = 10000;
+constexpr uint32_t kMicrophoneWaitMs = 20000;
 
 class CameraWait {
  public:
@@ -117,6 +119,30 @@ class CameraWait {
  private:
   Player* player_;
   uint32_t left_ = kCameraWaitMs;
+};
+
+// Microphones record in real time: before each frame the run waits for
+// the next buffer of every running capture, within the same kind of budget.
+class MicrophoneWait {
+ public:
+  explicit MicrophoneWait(Player* player) : player_(player) {}
+  void BeforeFrame() {
+    MicrophoneList* microphones = player_->microphones();
+    if (microphones == nullptr) return;
+    const uint32_t start = timeGetTime();
+    while (left_ > 0 && microphones->AnyAwaitsBuffer()) {
+      SleepMs(2);
+      const uint32_t spent = (timeGetTime() - start) & Player::kClockMask;
+      if (spent >= left_) left_ = 0;
+    }
+    const uint32_t spent = (timeGetTime() - start) & Player::kClockMask;
+    left_ = spent >= left_ ? 0 : left_ - spent;
+    microphones->NoteBuffersSeen();
+  }
+
+ private:
+  Player* player_;
+  uint32_t left_ = kMicrophoneWaitMs;
 };
 
 }  // namespace
@@ -228,6 +254,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   uint32_t nextWall = wallStart;
   NetworkWait network(player);
   CameraWait cameras(player);
+  MicrophoneWait microphones(player);
   auto tick = [&]() {
     if (options.realtime) {
       // The clock is the wall clock: wait for the frame's time.
@@ -238,6 +265,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     } else {
       network.BeforeFrame();
       cameras.BeforeFrame();
+      microphones.BeforeFrame();
       player->AdvanceClock(player->FrameInterval());
     }
     AdvanceSoundTime(player->FrameInterval());

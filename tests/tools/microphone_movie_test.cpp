@@ -1,0 +1,266 @@
+// Microphones played end to end: movies that get Microphone.get's
+// microphone, watch its activity and play it back through a clip, run by
+// vxm-run with SDL's disk audio driver recording from a file that sox made
+// and the privacy question answered from the events file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/server/temp_user_folders.h"
+#include "tests/tools/script_movie.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_builder.h"
+
+namespace vxm::tools {
+namespace {
+
+// Frame 1 gets the default microphone, reports it, sets its handlers and
+// plays it back through the root clip; frame `lastFrame` reports muted and
+// activityLevel and stops.
+Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "") {
+  const std::string first = R"(
+    Push "mic", 0, "Microphone"
+    ReadVariable
+    Push "get"
+    CallMember
+    WriteVariable
+    )" + TraceMembers("mic", "mic", {"name", "rate"}) + R"(
+    Push "mic"
+    ReadVariable
+    Push "onStatus"
+    function (info)
+      Push "status "
+      Push "info"
+      ReadVariable
+      Push "code"
+      ReadMember
+      Add
+      Trace
+    end
+    WriteMember
+    Push "mic"
+    ReadVariable
+    Push "onActivity"
+    function (on)
+      Push "activity "
+      Push "on"
+      ReadVariable
+      Add
+      Push " "
+      Add
+      Push "mic"
+      ReadVariable
+      Push "activityLevel"
+      ReadMember
+      Add
+      Trace
+    end
+    WriteMember
+    )" + setup + R"(
+    Push "mic"
+    ReadVariable
+    Push 1, "_root"
+    ReadVariable
+    Push "attachAudio"
+    CallMember
+    Drop
+  )";
+  const std::string last = TraceMembers("state", "mic", {"muted", "activityLevel"}) + "Stop\n";
+  MovieBuilder b(8);
+  b.FrameRate(0x0F00);
+  b.tags().Tag(EncodeFrameActions(AssembleScript(first)));
+  b.tags().FrameEnd();
+  for (int f = 2; f < lastFrame; ++f) b.tags().FrameEnd();
+  b.tags().Tag(EncodeFrameActions(AssembleScript(last)));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+// Raw 16-bit mono samples at `rate`: `toneSeconds` of a 440 Hz sine at a
+// tenth of full scale, then `quietSeconds` of silence, made by sox.
+std::string MakeInput(const std::string& name, int rate, double toneSeconds, double quietSeconds) {
+  const std::string path = ScriptMoviePath(name);
+  const std::string command = "sox -q -n -r " + std::to_string(rate) + " -b 16 -c 1 -e signed-integer -t raw '" +
+                              path + "' synth " + std::to_string(toneSeconds) + " sine 440 vol 0.1 pad 0 " +
+                              std::to_string(quietSeconds);
+  if (std::system(command.c_str()) != 0) return std::string();
+  return path;
+}
+
+struct WavSamples {
+  int rate = 0, channels = 0;
+  std::vector<int16_t> samples;
+};
+
+WavSamples ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavSamples wav;
+  if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0) return wav;
+  uint16_t channels;
+  uint32_t rate;
+  std::memcpy(&channels, &file[22], 2);
+  std::memcpy(&rate, &file[24], 4);
+  wav.channels = channels;
+  wav.rate = int(rate);
+  wav.samples.resize((file.size() - 44) / 2);
+  std::memcpy(wav.samples.data(), &file[44], wav.samples.size() * 2);
+  return wav;
+}
+
+struct MicrophoneRun {
+  RunResult result;
+  std::string traces;
+  WavSamples wav;
+};
+
+MicrophoneRun PlayMicrophoneMovie(const Bytes& movie, const std::string& input, const std::string& events) {
+  test::TempUserFolders user;  // the privacy answer goes here
+  setenv("VXM_AUDIO_IN", "sdl", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+  const std::string moviePath = WriteScriptMovie("microphone.vxm", movie);
+  const std::string eventsPath = ScriptMoviePath("microphone_events.txt");
+  const std::string wav = ScriptMoviePath("microphone.wav");
+  std::ofstream(eventsPath, std::ios::binary) << events;
+  std::remove(wav.c_str());
+  MicrophoneRun run;
+  run.result = RunTool({"--trace", "--frames", "0", "--events", eventsPath, "--wav", wav, moviePath});
+  unsetenv("VXM_AUDIO_IN");
+  unsetenv("SDL_DISKAUDIOFILEIN");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  run.traces = TracesOf(run.result);
+  run.wav = ReadWav(wav);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(MicrophoneMovieTest, AToneIsHeardAsActivityAndPlayedBackThroughTheClip) {
+  const std::string input = MakeInput("tone.raw", 8000, 1.0, 4.0);
+  ASSERT_FALSE(input.empty()) << "sox could not make the input";
+  const MicrophoneRun run = PlayMicrophoneMovie(MicrophoneMovie(90), input, "frames 2\nsettings 1\nframes 90\n");
+  ASSERT_EQ(run.result.code, 0) << run.result.err;
+  const std::vector<std::string> lines = Lines(run.traces);
+  ASSERT_GE(lines.size(), 5u) << run.traces;
+  EXPECT_EQ(lines[0], "mic System audio capture device 8") << run.traces;
+  EXPECT_EQ(lines[1], "status Microphone.Unmuted") << run.traces;
+  // The tone (a mean of about 2090) starts the activity; 2 s of quiet end it.
+  int level = -2;
+  ASSERT_EQ(std::sscanf(lines[2].c_str(), "activity true %d", &level), 1) << run.traces;
+  EXPECT_GE(level, 45) << run.traces;
+  EXPECT_LE(level, 56) << run.traces;
+  EXPECT_EQ(lines[3], "activity false 0") << run.traces;
+  EXPECT_EQ(lines[4], "state false 0") << run.traces;
+  // The played-back tone is in the recording: loud at first, quiet later.
+  ASSERT_GT(run.wav.rate, 0);
+  int16_t loudest = 0;
+  for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
+  EXPECT_GT(loudest, 1500);
+  EXPECT_LT(loudest, 6000);
+}
+
+TEST(MicrophoneMovieTest, ADeniedMicrophoneIsMutedAndCapturesNothing) {
+  const std::string input = MakeInput("tone_denied.raw", 8000, 1.0, 0.5);
+  ASSERT_FALSE(input.empty()) << "sox could not make the input";
+  const MicrophoneRun run = PlayMicrophoneMovie(MicrophoneMovie(20), input, "frames 2\nsettings 0\nframes 20\n");
+  ASSERT_EQ(run.result.code, 0) << run.result.err;
+  EXPECT_EQ(run.traces,
+            "mic System audio capture device 8\n"
+            "status Microphone.Muted\n"
+            "state true -1\n");
+  int16_t loudest = 0;
+  for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
+  EXPECT_EQ(loudest, 0);
+}
+
+TEST(MicrophoneMovieTest, SettingsAsScriptsSeeThem) {
+  const std::string script = R"(
+    Push "Microphone"
+    ReadVariable
+    Push "names"
+    ReadMember
+    Trace
+    Push "m", 0, "Microphone"
+    ReadVariable
+    Push "get"
+    CallMember
+    WriteVariable
+    Push 1, 1, "Microphone"
+    ReadVariable
+    Push "get"
+    CallMember
+    Push "m"
+    ReadVariable
+    Equals
+    Trace
+    Push 0, 1, "Microphone"
+    ReadVariable
+    Push "get"
+    CallMember
+    Push "m"
+    ReadVariable
+    Equals
+    Trace
+    Push 5, 1, "Microphone"
+    ReadVariable
+    Push "get"
+    CallMember
+    Trace
+    Push "m"
+    ReadVariable
+    Push "rate", 99
+    WriteMember
+    Push 23, 1, "m"
+    ReadVariable
+    Push "setRate"
+    CallMember
+    Drop
+    Push 0, 1, "m"
+    ReadVariable
+    Push "setGain"
+    CallMember
+    Drop
+    Push 50, 1, "m"
+    ReadVariable
+    Push "setSilenceLevel"
+    CallMember
+    Drop
+    Push true, 1, "m"
+    ReadVariable
+    Push "setUseEchoSuppression"
+    CallMember
+    Drop
+  )" + TraceMembers("set", "m", {"index", "rate", "gain", "silenceLevel", "silenceTimeOut", "useEchoSuppression",
+                                "activityLevel", "muted"});
+  test::TempUserFolders user;
+  setenv("VXM_AUDIO_IN", "null", 1);
+  const RunResult r = PlayMovie(FrameScriptMovie(8, script));
+  unsetenv("VXM_AUDIO_IN");
+  EXPECT_EQ(TracesOf(r),
+            "Null Microphone\n"
+            "false\n"  // get() is the default microphone, get(0) another object
+            "false\n"
+            "null\n"
+            "set 0 44 0 50 2000 1 -1 true\n")
+      << r.err;
+}
+
+}  // namespace
+}  // namespace vxm::tools
