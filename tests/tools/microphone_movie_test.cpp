@@ -110,7 +110,7 @@ WavSamples ReadWav(const std::string& path) {
   wav.channels = channels;
   wav.rate = int(rate);
   wav.samples.resize((file.size() - 44) / 2);
-  std::memcpy(wav.samples.data(), &file[44], wav.samples.size() * 2);
+  if (!wav.samples.empty()) std::memcpy(wav.samples.data(), &file[44], wav.samples.size() * 2);
   return wav;
 }
 
