@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/side_by_side_counters.h"
 #include "core/memory/fixed_allocator.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/page_heap.h"
@@ -396,16 +397,7 @@ void BM_StageFillsSideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(ours.surface()->bits);
     benchmark::DoNotOptimize(agg.pixels());
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  const double o = median(oursMs), c = median(cairoMs), a = median(aggMs);
-  state.counters["oursMs"] = o;
-  state.counters["cairoMs"] = c;
-  state.counters["aggMs"] = a;
-  state.counters["cairoOverOurs"] = o > 0 ? c / o : 0;
-  state.counters["aggOverOurs"] = o > 0 ? a / o : 0;
+  bench::ReportSideBySide(state, oursMs, cairoMs, aggMs);
   cairo_destroy(cr);
   cairo_surface_destroy(image);
   cairo_surface_destroy(target);

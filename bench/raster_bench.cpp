@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/agg_scene.h"
+#include "bench/side_by_side_counters.h"
 #include "tests/render/cairo_scene.h"
 
 namespace vxm {
@@ -141,16 +142,7 @@ void BM_SceneSideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(surface.bits);
     benchmark::DoNotOptimize(pixels.data());
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  const double o = median(ours), c = median(cairo), a = median(aggs);
-  state.counters["oursMs"] = o;
-  state.counters["cairoMs"] = c;
-  state.counters["aggMs"] = a;
-  state.counters["cairoOverOurs"] = o > 0 ? c / o : 0;
-  state.counters["aggOverOurs"] = o > 0 ? a / o : 0;
+  bench::ReportSideBySide(state, ours, cairo, aggs);
   cairo_destroy(cr);
   cairo_surface_destroy(cs);
 }

@@ -7,34 +7,19 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/storage_services.h"
-#include "tests/server/script_movie.h"
-#include "tests/server/temp_user_folders.h"
+#include "tests/server/served_movie_test.h"
 
 namespace vxm {
 namespace {
 
-class CapturePrivacyTest : public ::testing::Test {
+class CapturePrivacyTest : public test::ServedMovieTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(folders_.path().empty());
-    player_ = new Player(&globals_);
-    ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
-    ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
-    context_ = &player_->levelZero()->security;
-  }
-  void TearDown() override { delete player_; }
   SettingsManager& settings() { return StorageServices::Of(*player_)->settings; }
   int PrivacyRequests() {
     int n = 0;
     for (const SettingsRequest& r : settings().requests()) n += r.kind == SettingsRequest::kPrivacy;
     return n;
   }
-
-  test::TempUserFolders folders_;
-  PlayerGlobals globals_;
-  Player* player_ = nullptr;
-  SecurityContext* context_ = nullptr;
 };
 
 TEST_F(CapturePrivacyTest, OneQuestionThenTheAnswerHolds) {

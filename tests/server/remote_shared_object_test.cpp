@@ -16,8 +16,7 @@
 #include "player/player_globals.h"
 #include "server/net_connection.h"
 #include "server/storage_services.h"
-#include "tests/server/script_movie.h"
-#include "tests/server/temp_user_folders.h"
+#include "tests/server/served_movie_test.h"
 #include "tests/server/test_shared_object_messages.h"
 
 namespace vxm {
@@ -28,15 +27,12 @@ using test::SoMessage;
 
 constexpr uint32_t kOnServer = kSharedObjectPersistsOnServer;
 
-class RemoteSharedObjectTest : public ::testing::Test {
+class RemoteSharedObjectTest : public test::ServedMovieTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folders_.path().empty());
-    player_ = new Player(&globals_);
-    ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
-    ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
-    player_->currentContext = &player_->levelZero()->security;
+    ServedMovieTest::SetUp();
+    if (HasFatalFailure()) return;
+    player_->currentContext = context_;
     services_ = StorageServices::Of(*player_);
     ASSERT_NE(services_, nullptr);
     ASSERT_TRUE(holder_.AssignNewObject(*player_));
@@ -47,7 +43,7 @@ class RemoteSharedObjectTest : public ::testing::Test {
   void TearDown() override {
     delete connection_;
     holder_.Clear();
-    delete player_;
+    ServedMovieTest::TearDown();
   }
 
   // A remote object of the root movie linked to the test's connection, its
@@ -92,9 +88,6 @@ class RemoteSharedObjectTest : public ::testing::Test {
     return SoMessage{name, 5, flags, 0x77, std::move(events)};
   }
 
-  test::TempUserFolders folders_;
-  PlayerGlobals globals_;
-  Player* player_ = nullptr;
   StorageServices* services_ = nullptr;
   ScriptValue holder_ = ScriptValue::Undefined();
   NetConnection* connection_ = nullptr;

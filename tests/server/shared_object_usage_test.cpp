@@ -13,25 +13,20 @@
 #include "player/security/security_registry.h"
 #include "server/shared_object_usage.h"
 #include "server/storage_services.h"
-#include "tests/server/script_movie.h"
-#include "tests/server/temp_user_folders.h"
+#include "tests/server/served_movie_test.h"
 
 namespace vxm {
 namespace {
 
-class SharedObjectUsageTest : public ::testing::Test {
+class SharedObjectUsageTest : public test::ServedMovieTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folders_.path().empty());
-    player_ = new Player(&globals_);
-    ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
-    ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
-    player_->currentContext = &player_->levelZero()->security;
+    ServedMovieTest::SetUp();
+    if (HasFatalFailure()) return;
+    player_->currentContext = context_;
     services_ = StorageServices::Of(*player_);
     ASSERT_NE(services_, nullptr);
   }
-  void TearDown() override { delete player_; }
 
   // A live object of the root movie holding one number, written.
   SharedObject* Stored(const char* name) {
@@ -50,9 +45,6 @@ class SharedObjectUsageTest : public ::testing::Test {
     return so;
   }
 
-  test::TempUserFolders folders_;
-  PlayerGlobals globals_;
-  Player* player_ = nullptr;
   StorageServices* services_ = nullptr;
 };
 
