@@ -268,7 +268,8 @@ bool WriteRecordingWav(const char* path) {
   put16(f.bitsPerSample);
   std::fwrite("data", 1, 4, file);
   put32(size);
-  bool ok = std::fwrite(s.recording.data(), 1, size, file) == size;
+  // An empty recording writes only the header (fwrite takes no null buffer).
+  bool ok = size == 0 || std::fwrite(s.recording.data(), 1, size, file) == size;
   return std::fclose(file) == 0 && ok;
 }
 
