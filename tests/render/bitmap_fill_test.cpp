@@ -73,6 +73,12 @@ class BitmapFill : public ::testing::Test {
     return m;
   }
   void TearDown() override { fill.reset(); }
+  // A bitmap that lives until after the fill drawn from it is released.
+  TestBitmap& Keep(std::unique_ptr<TestBitmap> bitmap) {
+    bitmaps_.push_back(std::move(bitmap));
+    return *bitmaps_.back();
+  }
+  std::vector<std::unique_ptr<TestBitmap>> bitmaps_;
   RasterContext ctx;
   std::unique_ptr<PixelSurface> target;
   std::unique_ptr<FillRecord> fill;
@@ -84,7 +90,7 @@ int GreenRow(LaneColor c) { return int(c.Green()) / 16; }
 TEST_F(BitmapFill, RepeatingFourByFourWrapsColumns) {
   Bind();
   ctx.movieVersion = 7;
-  TestBitmap bitmap(4, 4);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(4, 4));
   Make(&bitmap.surface, Matrix(1, 0, 0, 1, 0, 0));
   fill->Prepare();
   std::vector<int> columns;
@@ -99,7 +105,7 @@ TEST_F(BitmapFill, RepeatingFourByFourWrapsColumns) {
 TEST_F(BitmapFill, ClampedFillRepeatsEdgePixels) {
   Bind();
   ctx.movieVersion = 7;
-  TestBitmap bitmap(4, 4);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(4, 4));
   Make(&bitmap.surface, Matrix(1, 0, 0, 1, 0, 0), BitmapFillRecord::kClamped);
   fill->Prepare();
   std::vector<int> cells;
@@ -108,7 +114,7 @@ TEST_F(BitmapFill, ClampedFillRepeatsEdgePixels) {
 }
 
 TEST_F(BitmapFill, FractionalTranslationSmoothsFromVersionEight) {
-  TestBitmap bitmap(8, 8);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(8, 8));
   ctx.bitmapFlags = 1;
   for (int version : {7, 8}) {
     Bind();
@@ -129,7 +135,7 @@ TEST_F(BitmapFill, FractionalTranslationSmoothsFromVersionEight) {
 }
 
 TEST_F(BitmapFill, DirectBlitterOnlyWhenAllowed) {
-  TestBitmap bitmap(8, 8);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(8, 8));
   struct Case {
     int format;
     uint32_t ditherMode;
@@ -170,7 +176,7 @@ TEST_F(BitmapFill, ReleasedBitmapPaintsFallBackColour) {
 
 TEST_F(BitmapFill, LockedWhilePreparedAndUnlockedOnRelease) {
   Bind();
-  TestBitmap bitmap(4, 4);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(4, 4));
   const int before = bitmap.surface.lockCount;
   Make(&bitmap.surface, Matrix(1, 0, 0, 1, 0, 0));
   fill->Prepare();
@@ -192,7 +198,7 @@ struct Reference {
 };
 
 TEST_F(BitmapFill, RotatedNearestFillMatchesReferenceExactly) {
-  TestBitmap bitmap(7, 5);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(7, 5));
   ctx.movieVersion = 7;
   ctx.bitmapFlags = 0;
   const double angle = 0.6;
@@ -212,7 +218,7 @@ TEST_F(BitmapFill, RotatedNearestFillMatchesReferenceExactly) {
 }
 
 TEST_F(BitmapFill, VersionEightMagnificationMatchesReferenceBilinear) {
-  TestBitmap bitmap(6, 6);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(6, 6));
   Bind();
   ctx.movieVersion = 8;
   ctx.bitmapFlags = 1;
@@ -245,7 +251,7 @@ TEST_F(BitmapFill, VersionEightMagnificationMatchesReferenceBilinear) {
 }
 
 TEST_F(BitmapFill, VersionEightMinificationAveragesTheCoveredArea) {
-  TestBitmap bitmap(16, 16);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(16, 16));
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) bitmap.Set(x, y, (x & 1) ? 0xFFFFFFFFu : 0xFF000000u);  // stripes
   Bind();
@@ -263,7 +269,7 @@ TEST_F(BitmapFill, VersionEightMinificationAveragesTheCoveredArea) {
 }
 
 TEST_F(BitmapFill, TransparentFastPathComposites) {
-  TestBitmap bitmap(4, 1);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(4, 1));
   bitmap.Set(0, 0, 0x00000000u);
   bitmap.Set(1, 0, 0xFF102030u);
   bitmap.Set(2, 0, 0x80400000u);
@@ -284,7 +290,7 @@ TEST_F(BitmapFill, TransparentFastPathComposites) {
 }
 
 TEST_F(BitmapFill, DegenerateMatrixLeavesSpanWithoutHanging) {
-  TestBitmap bitmap(3, 3);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(3, 3));
   Bind();
   ctx.movieVersion = 7;
   Make(&bitmap.surface, Matrix(0, 0, 0, 0, 1, 1));
@@ -298,7 +304,7 @@ TEST_F(BitmapFill, DegenerateMatrixLeavesSpanWithoutHanging) {
 }
 
 TEST_F(BitmapFill, HugeMinificationAveragesAtMostOnePeriodPerPixel) {
-  TestBitmap bitmap(16, 16);
+  TestBitmap& bitmap = Keep(std::make_unique<TestBitmap>(16, 16));
   Bind();
   ctx.movieVersion = 8;
   ctx.bitmapFlags = 1 | 4;
