@@ -31,6 +31,9 @@ enum ButtonMethod {
 
 const char* const kButtonAccessors[] = {"tabIndex", ""};
 
+// The clips' filters getter; the setter follows it.
+constexpr int kClipFiltersGet = 417;
+
 }  // namespace
 
 void ButtonNatives(NativeCall* call) {
@@ -67,17 +70,11 @@ void ButtonNatives(NativeCall* call) {
     case kScale9GridSet:
       if (version8) SetScale9Grid(call, button);
       return;
-    case kFiltersGet: {
-      // Filter objects come with the filter classes: a button without
-      // filters reads an empty array.
-      const CachedBitmap* cache = button->extras().cacheSurface;
-      if (cache != nullptr && cache->filters.count != 0) return;
-      ScriptObject* array = NewArrayObject(player, 0);
-      if (array == nullptr) return;
-      player.SetObjectClassByName(array, "Array", false);
-      call->result.SetObject(player, array);
+    case kFiltersGet:
+    case kFiltersSet:
+      // As for clips: fresh copies out, copies of the filter objects in.
+      MovieClipCacheAccessor(call, kClipFiltersGet + (call->methodIndex - kFiltersGet));
       return;
-    }
     case kCacheAsBitmapGet:
       call->result.SetBool(button->extras().cacheSurface != nullptr && button->GetCacheAsBitmap());
       return;

@@ -11,9 +11,11 @@
 
 #include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
+#include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/media_tags.h"
 #include "tools/lib/movie_builder.h"
+#include "tools/lib/shape_tags.h"
 
 namespace vxm::tools {
 namespace {
@@ -164,6 +166,54 @@ TEST(BitmapDataMovies, ScriptFiltersShowAroundAClip) {
   const RunResult r = PlayToPng("filtered", b.Build(), 1, &pic);
   EXPECT_EQ(TracesOf(r), "8\n");
   EXPECT_EQ(pic.Rgb(35, 20), 0xFF0000u);  // the bitmap itself
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{28, 20}, {41, 20}, {35, 13}, {35, 26}}) {
+    const uint32_t p = pic.Rgb(x, y);
+    EXPECT_LT(p & 0xFF00, 0xF000u) << x << "," << y;  // blue glow, not the white stage
+    EXPECT_EQ(p & 0xFF, 0xFFu) << x << "," << y;
+  }
+  EXPECT_EQ(pic.Rgb(5, 5), 0xFFFFFFu);
+}
+
+TEST(BitmapDataMovies, AButtonShowsTheGlowItsFrameScriptGivesIt) {
+  MovieBuilder b = Stage();
+  // A red 10 x 10 square as a button at (30, 15); the frame script gives it
+  // a blue glow and reads it back.
+  ShapeDef square;
+  square.code = 32;
+  square.id = 1;
+  square.bounds = {0, 200, 0, 200, -1};
+  square.styles.fills.push_back(FillStyle::Solid({255, 0, 0, 255}));
+  ShapeRecords r(ShapeFormat::ForCode(32), square.styles.FillBits(), square.styles.LineBits());
+  r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  r.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
+  r.EndShape();
+  square.records = r.Finish();
+  b.tags().Tag(EncodeShape(square));
+  ButtonDef button;
+  button.id = 2;
+  ButtonRecord record;
+  record.states = 0x0F;
+  record.characterId = 1;
+  button.records.push_back(record);
+  b.tags().Tag(EncodeButton(button));
+  Placement place;
+  place.characterId = 2;
+  place.depth = 1;
+  place.name = "btn";
+  place.matrix = MatrixRecord::Translate(30 * 20, 15 * 20);
+  b.tags().Tag(EncodePlacement(place));
+  const std::string script =
+      "Push \"g\", 4, 8, 8, 1, 255, 5, \"vexil\"\nReadVariable\nPush \"filters\"\nReadMember\n"
+      "Push \"GlowFilter\"\nConstructMember\nWriteVariable\n"
+      "Push \"btn\"\nReadVariable\nPush \"filters\", \"g\"\nReadVariable\nPush 1\nMakeArray\nWriteMember\n"
+      "Push \"btn\"\nReadVariable\nPush \"filters\"\nReadMember\nPush 0\nReadMember\nPush \"color\"\n"
+      "ReadMember\nTrace\n";
+  b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  b.tags().FrameEnd();
+  Picture pic;
+  const RunResult result = PlayToPng("buttonglow", b.Build(), 1, &pic);
+  EXPECT_EQ(TracesOf(result), "255\n");
+  EXPECT_EQ(pic.Rgb(35, 20), 0xFF0000u);  // the button's square
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{28, 20}, {41, 20}, {35, 13}, {35, 26}}) {
     const uint32_t p = pic.Rgb(x, y);
     EXPECT_LT(p & 0xFF00, 0xF000u) << x << "," << y;  // blue glow, not the white stage

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "player/display/display_object.h"
+#include "player/timeline/timeline_thread.h"
+#include "render/display/cached_bitmap.h"
 #include "tests/builtins/bitmap/bitmap_script_fixture.h"
 
 namespace vxm::test {
@@ -116,18 +119,41 @@ TEST_F(FilterNativesTest, CloneMakesAnIndependentCopyOfTheSameClass) {
             "5;6;true;");
 }
 
-TEST_F(FilterNativesTest, ClipFiltersRoundTripThroughCopies) {
-  EXPECT_EQ(Logged(Set("f", NewFilter("BlurFilter", {N(5), N(6)})) + Set("a", New("Array")) +
-                   Do(Call(Get("a"), "push", {Get("f")})) + Do(Call(Get("a"), "push", {N(3)})) +
-                   Do(Call(Get("a"), "push", {NewFilter("GlowFilter")})) + SetMember(Get("plain"), "filters", Get("a")) +
-                   Log(Get("plain.filters.length")) + SetMember(Get("f"), "blurX", N(20)) +
-                   Log(Get("plain.filters.0.blurX")) + Set("b", Get("plain.filters")) +
-                   SetMember(Get("b.0"), "blurX", N(30)) + Log(Get("plain.filters.0.blurX")) +
-                   SetMember(Get("plain"), "filters", Get("b")) + Log(Get("plain.filters.0.blurX")) +
-                   Log(Get("plain.filters.1") + Get("vexil.filters.GlowFilter") + "IsInstance\n") +
-                   Log(Get("plain.cacheAsBitmap")) + SetMember(Get("plain"), "filters", New("Array")) +
-                   Log(Get("plain.filters.length"))),
-            "2;5;5;30;true;true;0;");
+TEST_F(FilterNativesTest, ClipAndButtonFiltersRoundTripThroughCopies) {
+  // A clip and a placed button keep copies of the filters assigned to them.
+  for (const std::string target : {"plain", "holder.direct"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Logged(Set("f", NewFilter("BlurFilter", {N(5), N(6)})) + Set("a", New("Array")) +
+                     Do(Call(Get("a"), "push", {Get("f")})) + Do(Call(Get("a"), "push", {N(3)})) +
+                     Do(Call(Get("a"), "push", {NewFilter("GlowFilter")})) + SetMember(Get(target), "filters", Get("a")) +
+                     Log(Get(target + ".filters.length")) + SetMember(Get("f"), "blurX", N(20)) +
+                     Log(Get(target + ".filters.0.blurX")) + Set("b", Get(target + ".filters")) +
+                     SetMember(Get("b.0"), "blurX", N(30)) + Log(Get(target + ".filters.0.blurX")) +
+                     SetMember(Get(target), "filters", Get("b")) + Log(Get(target + ".filters.0.blurX")) +
+                     Log(Get(target + ".filters.1") + Get("vexil.filters.GlowFilter") + "IsInstance\n") +
+                     Log(Get(target + ".cacheAsBitmap")) + SetMember(Get(target), "filters", New("Array")) +
+                     Log(Get(target + ".filters.length"))),
+              "2;5;5;30;true;true;0;");
+  }
+}
+
+TEST_F(FilterNativesTest, ButtonFiltersRequestTheCacheAndAreDroppedByAnEmptyList) {
+  Logged(SetMember(Get("holder.direct"), "filters", Call(Lit("x"), "split", {Lit(",")})));
+  TimelineThread* button = p().FindClipByPath("_level0.holder.direct");
+  ASSERT_NE(button, nullptr);
+  const CachedBitmap* cache = button->displayObject->extras().cacheSurface;
+  ASSERT_NE(cache, nullptr);  // an array without filters still makes the record
+  EXPECT_EQ(cache->filters.count, 0);
+  EXPECT_EQ(cache->requestedFlags & kCacheFilters, 0u);
+  Logged(Set("a", New("Array")) + Do(Call(Get("a"), "push", {NewFilter("GlowFilter")})) +
+         SetMember(Get("holder.direct"), "filters", Get("a")));
+  button = p().FindClipByPath("_level0.holder.direct");
+  ASSERT_NE(button, nullptr);
+  cache = button->displayObject->extras().cacheSurface;
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->filters.count, 1);
+  EXPECT_NE(cache->requestedFlags & kCacheFilters, 0u);
+  EXPECT_NE(cache->stateFlags & kCacheFiltersChanged, 0u);
 }
 
 TEST_F(FilterNativesTest, ApplyFilterAndFilterRectangles) {
