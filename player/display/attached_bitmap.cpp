@@ -1,5 +1,7 @@
 #include "player/display/attached_bitmap.h"
 
+#include <cmath>
+
 #include "core/memory/fixed_allocator.h"
 #include "core/memory/page_heap.h"
 #include "render/raster/raster_edge.h"
@@ -11,9 +13,11 @@
 #include "player/movie/character.h"
 #include "player/movie/shape_parser.h"
 #include "render/bitmapdata/bitmap_data.h"
+#include "render/display/cached_bitmap.h"
 #include "render/display/edge_builder.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/pixels/bitmap_surface.h"
+#include "render/pixels/surface_blit.h"
 #include "render/raster/raster_context.h"
 
 namespace vxm {
@@ -51,6 +55,13 @@ bool SetUpBitmapFill(FillRecord* fill, BitmapSurface* view, const SMatrix& matri
   BitmapFillInverse(matrix, toTwips, factor, &record->matrix, true);
   fill->transparent = view->hasAlpha || transform.alphaMul < 256 || transform.alphaAdd < 0;
   return true;
+}
+
+// The matrix draws one bitmap pixel on one device pixel of factor f.
+bool IsUnitScale(const SMatrix& m, int f) {
+  if (!m.IsSimpleScale()) return false;
+  const double unit = f * 0.05, tolerance = 10.0 / 65536.0;
+  return std::fabs(m.GetA() - unit) <= tolerance && std::fabs(m.GetD() - unit) <= tolerance;
 }
 
 }  // namespace
@@ -98,6 +109,46 @@ void DisplayObject::BuildAttachedBitmap(const RenderState& state) {
   }
   if (raster != nullptr && raster->surface != nullptr) fill->Prepare();
   BuildRectOutline(TwipsOf(*view), state.matrix, fill, &displayList->edgeOwner, &edgeList, nullptr);
+}
+
+int DrawBitmapObjectDirect(DisplayObject* object, RasterContext* raster, RenderState* state, bool forced) {
+  Character* c = object != nullptr ? object->character : nullptr;
+  if (raster == nullptr || state == nullptr || c == nullptr || c->kind != kCharAttachedBitmap ||
+      c->attachedSource == nullptr)
+    return 0;
+  const int f = raster->factor > 0 ? raster->factor : 1;
+  const bool unit = IsUnitScale(state->matrix, f);
+  if (f > 1) {
+    const int32_t snapping = c->attachedSource->pixelSnapping;
+    if (snapping == 1 || (snapping == 2 && unit)) {
+      const int32_t whole = ~int32_t(f - 1);
+      state->matrix.tx = int32_t((int64_t(state->matrix.tx) + f / 2) & whole);
+      state->matrix.ty = int32_t((int64_t(state->matrix.ty) + f / 2) & whole);
+    } else if (snapping == 2) {
+      return 0;
+    }
+  }
+  const bool wholePixels = (state->matrix.tx & (f - 1)) == 0 && (state->matrix.ty & (f - 1)) == 0;
+  if (!unit || !wholePixels || forced || (object->flags & kObjScriptMask) != 0 || object->extras().clipDepth != 0 ||
+      !CachedBitmap::CanBlitDirect(raster, state->colorTransform, nullptr, &state->layers))
+    return 0;
+  BitmapData* data = c->attachedSource->data();
+  c->attachedSource->dirty.SetEmpty();  // shown whole from here
+  if (data == nullptr || !data->IsValid()) return 1;
+  const int64_t x = state->matrix.tx / f, y = state->matrix.ty / f;
+  const SRect& units = raster->rasterClip;
+  const SRect clip = {int32_t(units.xmin / f), int32_t((int64_t(units.xmax) + f - 1) / f), int32_t(units.ymin / f),
+                      int32_t((int64_t(units.ymax) + f - 1) / f)};
+  SRect shown;
+  SRect::Intersect({int32_t(x), int32_t(x + data->width()), int32_t(y), int32_t(y + data->height())}, clip, &shown);
+  if (shown.IsEmpty() || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return 1;
+  // What lies under the bitmap is painted first.
+  raster->Finish();
+  raster->backgroundFromTarget = 1;
+  const SRect source = {int32_t(shown.xmin - x), int32_t(shown.xmax - x), int32_t(shown.ymin - y),
+                        int32_t(shown.ymax - y)};
+  BlitConvert(data->surface(), raster->surface, source, {shown.xmin, shown.ymin}, nullptr, nullptr, false, nullptr);
+  return 1;
 }
 
 void DrawBitmapInto(PixelSurface* target, BitmapSurface* view, const SMatrix& matrix, const SColorTransform& transform,

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "player/movie/character.h"
+#include "player/display/attached_bitmap.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/input/edit_text_hooks.h"
@@ -222,6 +223,8 @@ class Traversal {
                               o->DrawStaticTextWithDeviceFonts(f.state);
       if (o->kind() == kCharTextField && o->extras().editText != nullptr) {
         RenderEditTextObject(o->extras().editText, raster_, f.state, f.clip, layers, f.allowDeviceText);
+      } else if (o->kind() == kCharAttachedBitmap && DrawBitmapObjectDirect(o, raster_, &f.state, f.clip != nullptr)) {
+        // Copied 1:1 into the target.
       } else if (!deviceText) {
         o->BuildRenderData(f.state, f.mapper, false);
         raster_->AddObject(o->edgeList, o->renderRecords, f.clip, layers);
