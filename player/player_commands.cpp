@@ -287,6 +287,7 @@ void Player::RecalcView(int mode) {
     displayList().SetStageView(zoomed ? zoomRect : root->frameRect,
                                SRect{0, static_cast<int32_t>(window.Width()), 0, static_cast<int32_t>(window.Height())},
                                q, flags);
+    if (storage_ != nullptr) storage_->LayoutDialog();
   }
   if (mode == 1) {
     UpdateScreen();

@@ -22,6 +22,9 @@ class PlayerStorage {
   // Whether the user's decision keeps the camera or microphone of this
   // script object from capturing; with ask, an open question is put to the
   // user (the answer comes on a later frame). Denied without settings.
+  // The view changed (window size, zoom, scaling): the settings dialog, when
+  // shown, is placed again.
+  virtual void LayoutDialog() {}
   virtual bool IsCaptureDenied(ScriptObject* object, bool ask) {
     (void)object;
     (void)ask;

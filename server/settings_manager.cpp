@@ -165,6 +165,8 @@ void SettingsManager::ServiceDialog() {
     requests_.erase(requests_.begin() + long(i));
     if (done.inDialog) CloseSettingsDialog(services_.player);
     store.Commit(SettingsStore::DomainOf(done.context));
+    // The last question gone: the movie gets its keyboard focus back.
+    if (requests_.empty()) services_.player.ResumeNavigationFocus();
   }
   if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
   // Requests that the settings now decide need no question.
@@ -185,6 +187,8 @@ void SettingsManager::ServiceDialog() {
   SettingsRequest& head = requests_.front();
   if (ShowInDialog(head) || scriptedAnswers_) {
     head.state = SettingsRequest::kShown;
+    // While the one question is open, keys go to the dialog alone.
+    if (head.inDialog && requests_.size() == 1) services_.player.SuspendNavigationFocus();
     return;
   }
   // No dialog can be shown: the request counts as unanswered.
@@ -289,6 +293,7 @@ bool SettingsManager::IsCaptureDenied(SecurityContext* context, bool ask) {
 
 void SettingsManager::Reset() {
   if (!requests_.empty() && requests_.front().inDialog) CloseSettingsDialog(services_.player);
+  if (!requests_.empty()) services_.player.ResumeNavigationFocus();
   requests_.clear();
   privacyState_ = 0;
   dialogAnswers_.clear();

@@ -8,6 +8,7 @@
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "platform/system/file_io.h"
+#include "server/settings_dialog.h"
 #include "platform/system/storage_files.h"
 #include "player/player.h"
 #include "player/player_globals.h"
@@ -80,6 +81,7 @@ void StorageServices::ServiceFrame() {
 }
 
 void StorageServices::ServiceDialog() { settings.ServiceDialog(); }
+void StorageServices::LayoutDialog() { LayoutSettingsDialog(player); }
 
 void StorageServices::Reset() {
   settings.Reset();

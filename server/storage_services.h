@@ -26,6 +26,7 @@ class StorageServices : public PlayerStorage, public GlobalSettingsStore {
 
   void ServiceFrame() override;
   void ServiceDialog() override;
+  void LayoutDialog() override;
   void Reset() override;
   bool IsTrustedPath(const char* posixPath) override { return settings.IsTrustedPath(posixPath); }
   bool IsCaptureDenied(ScriptObject* object, bool ask) override;

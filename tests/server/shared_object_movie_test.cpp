@@ -296,30 +296,53 @@ TEST_F(SharedObjectMovieTest, AWindowTooSmallForTheDialogLeavesTheQuestionUnansw
 }
 
 // The dialog as the window shows it: the panel and its buttons at the
-// centre of the stage, the movie's own white around it.
+// centre of the stage, the movie's own white around it; unscaled and still
+// centred when the view is zoomed while it is open.
 TEST_F(SharedObjectMovieTest, TheSettingsDialogIsDrawnAtTheCentre) {
-  const std::string movie = Write("m.vxm", BigFlush("big"));
-  const std::string png = movie + ".png";
-  const std::string eventsPath = movie + ".events";
-  const std::string events = "frames 2\nmove 20 20\ndown\nup\nframes 1\n";
-  test::WriteFile(eventsPath, tools::Bytes(events.begin(), events.end()));
-  tools::RunResult r = tools::RunTool({"--frames", "4", "--events", eventsPath, "--png", png, movie});
-  ASSERT_EQ(r.code, 0) << r.err;
-  BitmapSurface picture;
-  ASSERT_TRUE(tools::ReadPng(png, &picture));
-  picture.Lock();
-  auto rgb = [&](int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, picture.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
+  const char* const eventScripts[] = {
+      "frames 2\nmove 20 20\ndown\nup\nframes 1\n",
+      "frames 2\nmove 20 20\ndown\nup\nmenu 20033\nframes 1\n",  // zoomed in at the centre
   };
-  const struct {
-    int x, y;
-    uint32_t colour;
-  } points[] = {{100, 100, 0xFFFFFF}, {160, 200, 0xFFFFFF}, {390, 200, 0xFFFFFF}, {175, 140, 0xF2F2F2},
-                {370, 260, 0xF2F2F2}, {200, 250, 0xE0E0E0}, {350, 250, 0xE0E0E0}, {275, 250, 0xF2F2F2}};
-  for (const auto& p : points) EXPECT_EQ(rgb(p.x, p.y), p.colour) << p.x << ", " << p.y;
-  picture.Free();
+  for (const char* events : eventScripts) {
+    SCOPED_TRACE(events);
+    const std::string movie = Write("m.vxm", BigFlush("big"));
+    const std::string png = movie + ".png";
+    const std::string eventsPath = movie + ".events";
+    test::WriteFile(eventsPath, tools::Bytes(events, events + std::strlen(events)));
+    tools::RunResult r = tools::RunTool({"--frames", "4", "--events", eventsPath, "--png", png, movie});
+    ASSERT_EQ(r.code, 0) << r.err;
+    BitmapSurface picture;
+    ASSERT_TRUE(tools::ReadPng(png, &picture));
+    picture.Lock();
+    auto rgb = [&](int x, int y) {
+      uint32_t p;
+      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
+      return p & 0xFFFFFF;
+    };
+    const struct {
+      int x, y;
+      uint32_t colour;
+    } points[] = {{100, 100, 0xFFFFFF}, {160, 200, 0xFFFFFF}, {390, 200, 0xFFFFFF}, {175, 140, 0xF2F2F2},
+                  {370, 260, 0xF2F2F2}, {200, 250, 0xE0E0E0}, {350, 250, 0xE0E0E0}, {275, 250, 0xF2F2F2}};
+    for (const auto& p : points) EXPECT_EQ(rgb(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    picture.Free();
+  }
+}
+
+// While the dialog asks, the movie's focused field loses the keyboard
+// focus; it gets it back once the question is answered.
+TEST_F(SharedObjectMovieTest, TheSettingsDialogParksTheMoviesFocus) {
+  const std::string focus = Trace(Call("Selection", "getFocus"));
+  std::vector<std::string> frames = BigFlush("big");
+  frames.front() = Call("_root", "createTextField",
+                        {Literal("\"field\""), Literal("1"), Literal("0"), Literal("0"), Literal("100"), Literal("20")}) +
+                   "Drop\n" + Set("field", "type", Literal("\"input\"")) + Call("Selection", "setFocus", {Value("field")}) +
+                   "Drop\n" + focus + frames.front();
+  frames.insert(frames.end() - 1, {focus, focus, focus});
+  const std::string movie = Write("m.vxm", frames);
+  EXPECT_EQ(Run(movie, 1, "frames 2\nmove 20 20\ndown\nup\nkey 27\nframes 2\n"),
+            "trace: _level0.field\ntrace: pending\ntrace: null\ntrace: null\n"
+            "trace: SharedObject.Flush.Failed\ntrace: error\ntrace: _level0.field\n");
 }
 
 }  // namespace
