@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
+#include "tools/lib/control_tags.h"
 
 namespace vxm::tools {
 namespace {
@@ -261,6 +264,48 @@ TEST(HeadlessMenu, TheFileMenuOpensDropsAndRemembersMovies) {
   std::remove(one.c_str());
   std::remove(two.c_str());
   std::system(("rm -rf '" + std::string(config) + "'").c_str());
+}
+
+// Zoomed in at the centre, a drag outside any button moves the view with the
+// pointer: the red square at the top-left of a 400 x 300 stage (200 pixels
+// across) then shows where white was.
+TEST(HeadlessMenu, ADragPansTheZoomedView) {
+  MovieBuilder movie(8);
+  movie.FrameRect({0, 400 * 20, 0, 300 * 20, -1});
+  movie.tags().Tag(Square(1, 200, {255, 0, 0, 255}));
+  movie.tags().Tag(EncodePlace(1, 1, MatrixRecord::Translate(0, 0)));
+  movie.tags().FrameEnd();
+  const Bytes bytes = movie.Build();
+  struct Case {
+    const char* events;
+    uint32_t at250x200;  // the stage point (225, 175) unpanned, (175, 125) panned
+  };
+  const Case cases[] = {
+      {"menu 20033\n", 0xFFFFFF},
+      {"menu 20033\nmove 200 150\ndown\nmove 250 200\nmove 300 250\nup\nmove 10 10\n", 0xFF0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events);
+    const std::string png = TempPath("pan.png");
+    const std::string eventsPath = ScriptMoviePath("pan-events.txt");
+    std::ofstream(eventsPath) << c.events << "frames 1\n";
+    const RunResult r = PlayMovie(bytes, 0, {"--events", eventsPath, "--png", png});
+    std::remove(eventsPath.c_str());
+    ASSERT_EQ(r.code, 0) << r.err;
+    BitmapSurface picture;
+    ASSERT_TRUE(ReadPng(png, &picture));
+    std::remove(png.c_str());
+    picture.Lock();
+    auto rgb = [&](int x, int y) {
+      uint32_t p;
+      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
+      return p & 0xFFFFFF;
+    };
+    EXPECT_EQ(rgb(10, 10), 0xFF0000u) << "stage (105, 80) or (55, 30): red either way";
+    EXPECT_EQ(rgb(250, 200), c.at250x200);
+    EXPECT_EQ(rgb(390, 290), 0xFFFFFFu) << "stage (295, 220) or (245, 170): white either way";
+    picture.Free();
+  }
 }
 
 }  // namespace
