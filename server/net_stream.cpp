@@ -116,6 +116,8 @@ NetStream::NetStream(vxm::Player& player, NetConnection* connection, ScriptObjec
 
 NetStream::~NetStream() {
   Shutdown();
+  DetachCaptureDevices();
+  ReleaseEncoder();
   ReleaseVxsSource();
   ClearVideoConsumers();
   delete ownSoundPlayer_;
@@ -133,6 +135,7 @@ void NetStream::RegisterChannels() {
     channels_[i].SetOwnedByStream();
     link->writer().AddChannel(channels_[i].HandOverChannel(), kShares[i], 2);
   }
+  RegisterPublishChannels(link);
   channelsRegistered_ = true;
 }
 
@@ -175,8 +178,12 @@ void NetStream::Shutdown() {
   StreamConnection* link = connection_->connection();
   if (link != nullptr && channelsRegistered_) {
     for (MessageQueue& q : channels_) link->writer().CloseChannel(q.channel());
+    link->writer().CloseChannel(publishQueue_.channel(kTrafficAudio));
+    link->writer().CloseChannel(publishQueue_.channel(kTrafficVideo));
   }
   Close();
+  DetachCaptureDevices();
+  publishQueue_.SetConnection(nullptr);
   if (link != nullptr) {
     ScriptValue id = ScriptValue::Undefined();
     id.SetNumber(player_, static_cast<double>(streamId_));
@@ -296,6 +303,7 @@ bool NetStream::Command(const ScriptValue* args, int count) {
 void NetStream::StreamCreated(uint32_t id) {
   streamId_ = id;
   for (MessageQueue& q : channels_) q.AssignStreamId(id);
+  publishQueue_.SetStreamId(id);
   SendBufferLength(bufferTime_);
 }
 
@@ -337,6 +345,7 @@ void NetStream::Close() {
     if (videoDecoder_ != nullptr) videoDecoder_->Release();
     videoDecoder_ = nullptr;
   }
+  ReleaseEncoder();
   directQueue_.SetDirect(false);
   directQueue_.Clear();
   videoCodec_ = 0;
@@ -606,6 +615,7 @@ bool NetStream::ServiceVideo() {
     playout_.PostBufferEvents(*this);
     playout_.ServiceMixer();
   }
+  if (kind_ == kStreamPublishing) publishQueue_.PostBufferEvents(*this);
   StreamMessage* frame = nullptr;
   {
     std::lock_guard<std::mutex> hold(videoLock_);
@@ -775,6 +785,8 @@ void NetStream::SetBufferTime(uint32_t ms) {
 void NetStream::ApplyBufferTime(uint32_t ms, bool flush) {
   playout_.SetBufferTime(ms);
   if (flush || ms == 0) playout_.Reset(true);
+  publishQueue_.SetBufferTime(ms);
+  if (flush) publishQueue_.Reset();
   if (kind_ == kStreamPlaying && ms != 0) directQueue_.SetDirect(false);
   if (kind_ == kStreamPublishing && ms != 0) {
     channels_[0].ClearOutgoing();
@@ -813,7 +825,10 @@ uint32_t NetStream::decodedFrames() {
   return frames_.frameCount;
 }
 
-uint32_t NetStream::bufferLength() { return kind_ == kStreamPlaying ? playout_.BufferLength() : 0; }
+uint32_t NetStream::bufferLength() {
+  if (kind_ == kStreamPublishing) return publishQueue_.BufferLength();
+  return kind_ == kStreamPlaying ? playout_.BufferLength() : 0;
+}
 
 uint32_t NetStream::liveDelay() {
   const int32_t queued = ownSoundPlayer_ != nullptr ? ownSoundPlayer_->queued() : 0;

@@ -19,11 +19,15 @@
 #include <vector>
 
 #include "core/script/script_value.h"
+#include "player/capture/camera_publisher.h"
+#include "player/capture/microphone_object.h"
 #include "player/video/video_source.h"
 #include "server/buffer_events.h"
 #include "server/direct_queue.h"
 #include "server/message_queue.h"
 #include "server/playout_buffer.h"
+#include "server/publish_clock.h"
+#include "server/publish_queue.h"
 
 namespace vxm {
 
@@ -31,7 +35,9 @@ class DisplayObject;
 class NetConnection;
 class Player;
 class ScriptObject;
+class StreamConnection;
 class StreamSoundPlayer;
+class TimelineThread;
 class UrlString;
 class VideoDecoder;
 class VxsSource;
@@ -41,7 +47,11 @@ constexpr uint8_t kNetStreamClassCode = 16;
 
 enum NetStreamKind : uint16_t { kStreamIdle = 0, kStreamPlaying = 1, kStreamPublishing = 2 };
 
-class NetStream final : public VideoSource, public PlayoutOwner, public BufferEventSink {
+class NetStream final : public VideoSource,
+                        public PlayoutOwner,
+                        public BufferEventSink,
+                        public CameraPublisher,
+                        public MicrophonePublisher {
  public:
   // Outgoing audio waits in at most this many messages; past it the oldest
   // half goes.
@@ -72,6 +82,11 @@ class NetStream final : public VideoSource, public PlayoutOwner, public BufferEv
   bool Command(const ScriptValue* args, int count);
   void SetBufferTimeSeconds(double seconds);
   void Close();
+  // Publishing: the microphone or camera a script value names (anything
+  // else lets the attached one go), and a data message to the stream.
+  void AttachMicrophone(ScriptValue microphone, bool given);
+  void AttachCamera(ScriptValue camera, bool given, const ScriptValue* snapshotMs);
+  void Send(const ScriptValue* args, int count);
 
   // Properties.
   double time();
@@ -122,6 +137,15 @@ class NetStream final : public VideoSource, public PlayoutOwner, public BufferEv
   void OnAudioRefused(uint32_t, uint32_t) override {}
   // BufferEventSink
   void RaiseBufferStatus(const char* code, const char* level) override;
+  // CameraPublisher (window thread)
+  bool ReadyForFrame() override;
+  H263VideoEncoder* Encoder() override;
+  void Deliver(StreamMessage* picture, StreamMessage* trailer) override;
+  uint32_t StreamId() override { return streamId_; }
+  uint32_t StreamTime(uint32_t clock) override { return publishClock_.Now(clock); }
+  // MicrophonePublisher (the capture thread)
+  bool PublishingAudio() override { return kind_ == kStreamPublishing && streamId_ != 0; }
+  void DeliverAudio(StreamMessage* message) override;
 
   // The connection goes: the stream no longer uses it.
   void Shutdown();
@@ -130,6 +154,7 @@ class NetStream final : public VideoSource, public PlayoutOwner, public BufferEv
   DirectQueue& directQueue() { return directQueue_; }
   PlayoutBuffer& playout() { return playout_; }
   MessageQueue& dataQueue() { return channels_[2]; }
+  PublishQueue& publishQueue() { return publishQueue_; }
   int videoConsumerCount();
 
   // Frame-rate statistics over the last 16 frames: pure, so that the
@@ -164,6 +189,13 @@ class NetStream final : public VideoSource, public PlayoutOwner, public BufferEv
   void ApplyBufferTime(uint32_t ms, bool flush);
   void SendBufferLength(uint32_t ms);
   void ClearVideoConsumers();
+  // Publishing.
+  void RegisterPublishChannels(StreamConnection* link);
+  void SendAudioMessage(StreamMessage* message);
+  void SendEmptyAudio();
+  void UpdatePublishTime(bool frame);
+  void DetachCaptureDevices();
+  void ReleaseEncoder();
   // VXS files on a null connection.
   bool ProgressiveCommand(const ScriptValue* args, int count);
   bool PlayVxs(const ScriptValue* args, int count);
@@ -175,7 +207,7 @@ class NetStream final : public VideoSource, public PlayoutOwner, public BufferEv
   ScriptObject* scriptObject_;  // not counted: its finalizer deletes this
   NetConnection* connection_;
   std::atomic<NetStreamKind> kind_{kStreamIdle};
-  uint32_t streamId_ = 0;
+  std::atomic<uint32_t> streamId_{0};
   // Audio, video and data, in that order.
   MessageQueue channels_[3];
   bool channelsRegistered_ = false;
@@ -209,6 +241,10 @@ class NetStream final : public VideoSource, public PlayoutOwner, public BufferEv
   // The next frame shown while paused re-bases the stream clock (after a seek).
   std::atomic<bool> rebasePending_{false};
   bool notFoundPending_ = false;  // a refused address, reported on the next frame
+  // Publishing: the queue and clock of what the camera and microphone send.
+  PublishQueue publishQueue_;
+  PublishClock publishClock_;
+  H263VideoEncoder* videoEncoder_ = nullptr;
   // Last: it reports its reset to the stream while being made.
   PlayoutBuffer playout_{this};
 };

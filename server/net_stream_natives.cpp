@@ -121,8 +121,14 @@ void NetStreamNatives(NativeCall* call) {
     case kCommand:
       call->result.SetBool(stream->Command(args, count));
       return;
+    case kAttachAudio:
+      return stream->AttachMicrophone(count >= 1 ? args[0].LookThrough() : ScriptValue::Undefined(), count >= 1);
+    case kAttachVideo:
+      return stream->AttachCamera(count >= 1 ? args[0].LookThrough() : ScriptValue::Undefined(), count >= 1,
+                                  count >= 2 ? &args[1] : nullptr);
+    case kSend:
+      return stream->Send(args, count);
     default:
-      // attachAudio, attachVideo and send publish, which streams do not yet.
       return;
   }
 }

@@ -1,0 +1,217 @@
+// Publishing end to end: a movie run by vxm-run on the wall clock gets the
+// camera (a test picture source) and the microphone (SDL's disk driver
+// recording a tone made by sox), attaches both to a NetStream, publishes
+// it to the tests' streaming server on loopback and sends a data message;
+// the server records what arrives. Directly through the stream's queues
+// (no buffer time) and through the publish queue (a buffer time).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/server/net_connection_script.h"
+#include "tests/server/temp_user_folders.h"
+#include "tests/server/test_stream_server.h"
+#include "tests/server/video_script_movie.h"
+
+namespace vxm::test {
+namespace {
+
+constexpr uint32_t kStreamId = 1;
+constexpr int kKeyFrameInterval = 15;  // the camera's default
+
+// ns.method(args) where args are already pushed (last first), count of them.
+std::string CallStream(const std::string& method, int count) {
+  return "Push " + std::to_string(count) + "\nPush \"ns\"\nReadVariable\nPush \"" + method +
+         "\"\nCallMember\nDrop\n";
+}
+
+// When n equals `frame`, runs `then`.
+std::string AtFrame(int frame, const std::string& then, const std::string& label) {
+  return "Push \"n\"\nReadVariable\nPush " + std::to_string(frame) + "\nEquals\nLogicalNot\nJumpIf " + label + "\n" +
+         then + label + ":\n";
+}
+
+// trace(prefix + (0 < ns.member))
+std::string TracePositive(const std::string& prefix, const std::string& member) {
+  return "Push \"" + prefix + "\", 0, \"ns\"\nReadVariable\nPush \"" + member + "\"\nReadMember\nLess\nAdd\nTrace\n";
+}
+
+// Frame 1 shows the camera in "vid" (which asks the privacy question the
+// events file answers) and gets the microphone; once connected, a stream
+// publishes both ("cam"), sends a data message 20 frames later, reports its
+// time and frames and lets both devices go at 80, closes at 90 and quits
+// at 100.
+// With `snapshotMs`, the camera is attached for one picture and a trailer
+// that many milliseconds later. A send before publishing goes nowhere.
+std::string PublishScript(uint16_t port, const std::string& bufferTime, const std::string& snapshotMs = "") {
+  const std::string devices =
+      "Push \"cam\", 0, \"Camera\"\nReadVariable\nPush \"get\"\nCallMember\nWriteVariable\n"
+      "Push \"cam\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\nCallMember\nDrop\n"
+      "Push \"mic\", 0, \"Microphone\"\nReadVariable\nPush \"get\"\nCallMember\nWriteVariable\n"
+      "Push \"n\", 0\nWriteVariable\n";
+  std::string onSuccess =
+      "Push \"ns\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
+      "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" +
+      TraceOf("stream ", "info", "code") + "end\nWriteMember\n";
+  if (!bufferTime.empty()) onSuccess += "Push " + bufferTime + "\n" + CallStream("setBufferTime", 1);
+  onSuccess += "Push \"early\", \"onCaption\"\n" + CallStream("send", 2);
+  onSuccess += snapshotMs.empty() ? "Push \"cam\"\nReadVariable\n" + CallStream("attachVideo", 1)
+                                  : "Push " + snapshotMs + ", \"cam\"\nReadVariable\n" + CallStream("attachVideo", 2);
+  onSuccess += "Push \"mic\"\nReadVariable\n" + CallStream("attachAudio", 1) + "Push \"cam\"\n" +
+               CallStream("publish", 1);
+  const std::string finish = TracePositive("time ", "time") + TracePositive("frames ", "decodedFrames") +
+                             CallStream("attachAudio", 0) + CallStream("attachVideo", 0);
+  const std::string poll =
+      "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
+      "Push \"ns\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
+      "Push \"n\", \"n\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n" +
+      AtFrame(20, "Push 42, \"hello\", \"onCaption\"\n" + CallStream("send", 3), "NotSend") +
+      AtFrame(80, finish, "NotFinish") + AtFrame(90, CallStream("close", 0), "NotClose") +
+      AtFrame(100, kQuit, "NotQuit") + "Wait:\nend\nWriteMember\n";
+  return devices + ConnectScript(Url(port), onSuccess, poll);
+}
+
+std::vector<std::string> RunPublisher(const std::string& script, const std::string& name) {
+  TempUserFolders user;  // the privacy answer goes here
+  const std::string tone = WriteTempMovie(name + ".raw", {});
+  const std::string sox = "sox -q -n -r 8000 -b 16 -c 1 -e signed-integer -t raw '" + tone +
+                          "' synth 20 sine 440 vol 0.3";
+  if (std::system(sox.c_str()) != 0) {
+    ADD_FAILURE() << "sox failed";
+    return {};
+  }
+  const std::string movie = WriteTempMovie(name, VideoScriptMovie(script, 160, 120));
+  const std::string events = movie + ".events";
+  std::ofstream(events, std::ios::binary) << "frames 2\nsettings 1\n";
+  setenv("VXM_TEST_CAMERAS", "Bars Camera=smpte:160x120@15", 1);
+  setenv("VXM_AUDIO_IN", "sdl", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILEIN", tone.c_str(), 1);
+  const tools::RunResult r = tools::RunTool(
+      {"--realtime", "--frames", "1200", "--trace", "--events", events, "--wav", movie + ".wav", movie});
+  unsetenv("VXM_TEST_CAMERAS");
+  unsetenv("VXM_AUDIO_IN");
+  unsetenv("SDL_DISKAUDIOFILEIN");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(r.code, 0) << r.err;
+  return TraceLines(r.out);
+}
+
+struct PublishCase {
+  const char* name;
+  const char* bufferTime;  // empty: none set
+};
+
+class NetStreamPublishMovieTest : public ::testing::TestWithParam<PublishCase> {};
+
+// Accepts connect, answers createStream with stream 1 and publish with
+// NetStream.Publish.Start.
+void AcceptPublishing(TestStreamServer& server) {
+  server.SetHandler([](TestStreamServer& s, const std::vector<Amf>& c) {
+    if (c.empty() || c[0].kind != Amf::String) return;
+    if (c[0].text == "connect") s.AcceptConnect(c);
+    if (c[0].text == "createStream") {
+      s.Send({Amf::Str("_result"), Amf::Num(c.size() > 1 ? c[1].number : 0), Amf::Nil(), Amf::Num(kStreamId)});
+    }
+    if (c[0].text == "publish") {
+      s.Send({Amf::Str("onStatus"), Amf::Num(0), Amf::Nil(),
+              Amf::Obj({{"code", Amf::Str("NetStream.Publish.Start")}, {"level", Amf::Str("status")}})},
+             kMsgCommand, kStreamId);
+    }
+  });
+}
+
+// The audio and video messages the server received, each kind in order.
+void SplitMedia(TestStreamServer& server, std::vector<TestStreamServer::Media>* video,
+                std::vector<TestStreamServer::Media>* audio) {
+  for (const auto& m : server.media()) {
+    EXPECT_EQ(m.streamId, kStreamId);
+    (m.type == kMsgVideo ? video : audio)->push_back(m);
+  }
+}
+
+TEST_P(NetStreamPublishMovieTest, CameraMicrophoneAndDataReachTheServer) {
+  TestStreamServer server;
+  AcceptPublishing(server);
+  ASSERT_TRUE(server.Start());
+  const auto run = RunPublisher(PublishScript(server.port(), GetParam().bufferTime),
+                                  std::string("publish_") + GetParam().name + ".vxm");
+  server.Stop();
+
+  // The publish queue's events depend on how fast the connection drains it.
+  std::vector<std::string> lines;
+  for (const std::string& line : run)
+    if (line.rfind("stream NetStream.Buffer.", 0) != 0) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
+                                             "stream NetStream.Publish.Start", "time true", "frames true"}));
+
+  // publish with the name, the data message as the movie sent it, then closeStream.
+  std::vector<std::vector<Amf>> streamCommands;
+  for (const auto& c : server.commands())
+    if (!c.empty() && (c[0].text == "publish" || c[0].text == "onCaption" || c[0].text == "closeStream"))
+      streamCommands.push_back(c);
+  ASSERT_EQ(streamCommands.size(), 3u);
+  ASSERT_EQ(streamCommands[0].size(), 4u);
+  EXPECT_EQ(streamCommands[0][3].text, "cam");
+  ASSERT_EQ(streamCommands[1].size(), 3u);
+  EXPECT_EQ(streamCommands[1][1].text, "hello");
+  EXPECT_EQ(streamCommands[1][2].number, 42);
+  EXPECT_EQ(streamCommands[2][0].text, "closeStream");
+
+  // Video: H.263-style frames, a key frame first and every 15th after it,
+  // in stamp order. Audio: the speech codec at 8 kHz, 256 samples a
+  // message, and the empty message that ends the sound when the
+  // microphone goes.
+  std::vector<TestStreamServer::Media> video, audio;
+  SplitMedia(server, &video, &audio);
+  ASSERT_GT(video.size(), 3u);
+  for (size_t i = 0; i < video.size(); ++i) {
+    EXPECT_EQ(video[i].head[0] & 0x0F, 2) << i;
+    const int frameType = video[i].head[0] >> 4;
+    if (i % kKeyFrameInterval == 0) {
+      EXPECT_EQ(frameType, 1) << i;
+    } else {
+      EXPECT_TRUE(frameType == 2 || frameType == 3) << i << " " << frameType;
+    }
+    if (i > 0) {
+      EXPECT_GE(video[i].stamp, video[i - 1].stamp) << i;
+    }
+  }
+  ASSERT_GT(audio.size(), 3u);
+  for (size_t i = 0; i + 1 < audio.size(); ++i) {
+    EXPECT_EQ(audio[i].length, 65u) << i;
+    EXPECT_EQ(audio[i].head[0], 0x52) << i;
+    if (i > 0) {
+      EXPECT_GE(audio[i].stamp, audio[i - 1].stamp) << i;
+    }
+  }
+  EXPECT_EQ(audio.back().length, 0u);
+}
+
+TEST(NetStreamPublishMovieTest, ASnapshotSendsOnePictureAndATrailerThenLetsTheCameraGo) {
+  TestStreamServer server;
+  AcceptPublishing(server);
+  ASSERT_TRUE(server.Start());
+  RunPublisher(PublishScript(server.port(), "", "2000"), "publish_snapshot.vxm");
+  server.Stop();
+  std::vector<TestStreamServer::Media> video, audio;
+  SplitMedia(server, &video, &audio);
+  ASSERT_EQ(video.size(), 2u);
+  EXPECT_EQ(video[0].head[0], 0x12);
+  EXPECT_GT(video[0].length, 1u);
+  EXPECT_EQ(video[1].length, 1u);
+  EXPECT_EQ(video[1].head[0], 2);
+  EXPECT_EQ(video[1].stamp - video[0].stamp, 2000u);
+  // The microphone stays published.
+  EXPECT_GT(audio.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, NetStreamPublishMovieTest,
+                         ::testing::Values(PublishCase{"Direct", ""}, PublishCase{"Queued", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vxm::test
