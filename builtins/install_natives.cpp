@@ -1,6 +1,7 @@
 // Compiled into every program that links the natives: installs them into the
 // player's global object set-up, the XML class into the AMF0 readers and
-// the ID3 reader into the loading of sounds, before main runs.
+// the ID3 reader into the loading of sounds and the settings dialog's
+// cross-domain question into the data-access decision, before main runs.
 #include "builtins/data/sound_record.h"
 #include "builtins/data/xml_node.h"
 #include "builtins/language/library_inflate.h"
@@ -8,7 +9,9 @@
 #include "builtins/language/native_table.h"
 #include "player/interpreter/global_object_natives.h"
 #include "player/loading/sound_loads.h"
+#include "player/security/access_request.h"
 #include "server/player_amf_classes.h"
+#include "server/storage_services.h"
 
 namespace vxm {
 namespace {
@@ -21,6 +24,7 @@ struct NativesInstaller {
     InstallGlobalObjectNatives(&kNatives);
     InstallXmlDocumentMaker(&MakeXmlDocument);
     InstallId3Parser(&ParseSoundRecordId3);
+    InstallCrossDomainAsker(&AskUserCrossDomain);
   }
 } installer;
 

@@ -1,5 +1,6 @@
 #include "server/settings_manager.h"
 
+#include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/conversions.h"
 #include "core/script/script_object.h"
@@ -61,6 +62,46 @@ void SettingsManager::RequestStorage(SecurityContext* context, uint32_t needed, 
   requests_.push_back(request);
 }
 
+void SettingsManager::RequestCrossDomainAccess(SecurityDomain* waiting, const std::string& requester,
+                                               const std::string& provider) {
+  if (waiting == nullptr) return;
+  Player& player = services_.player;
+  store.InitGlobals();
+  bool standing = false, allow = false;
+  {
+    SystemScriptScope scope(player);
+    standing = ToBoolean(player, store.GetSetting("", "crossdomainAlways"));
+    allow = standing && ToBoolean(player, store.GetSetting("", "crossdomainAllow"));
+  }
+  if (standing) {
+    waiting->SettleWaiting(allow);
+    return;
+  }
+  SettingsRequest request;
+  request.kind = SettingsRequest::kCrossDomain;
+  Sprite* root = player.levelZero();
+  request.context = root != nullptr ? &root->security : nullptr;
+  request.waitingDomain = waiting;
+  request.requesterDomain = requester;
+  request.providerDomain = provider;
+  requests_.push_back(request);
+}
+
+void SettingsManager::AnswerCrossDomain(SettingsRequest& request, const std::string& answer) {
+  // "always_" (in any case) makes the answer standing; the rest must be
+  // "allow" exactly.
+  constexpr size_t kPrefix = 7;
+  const bool standing = answer.size() >= kPrefix && StrEqualNoCase(answer.substr(0, kPrefix).c_str(), "always_");
+  const bool allow = (standing ? answer.substr(kPrefix) : answer) == "allow";
+  if (standing) {
+    store.SetSetting(std::string(), "crossdomainAlways", ScriptValue::Bool(true), true);
+    store.SetSetting(std::string(), "crossdomainAllow", ScriptValue::Bool(allow), true);
+  }
+  SecurityDomain* waiting = request.waitingDomain;
+  request.waitingDomain = nullptr;
+  if (waiting != nullptr) waiting->SettleWaiting(allow);
+}
+
 void SettingsManager::OpenSettings(int32_t panel) {
   Player& player = services_.player;
   if (panel == 4) {
@@ -112,7 +153,8 @@ bool SettingsManager::ShowInDialog(SettingsRequest& request) {
   if (!input.AssignNewObject(player)) return false;
   ScriptObject* in = input.Object();
   const auto kilobytes = [](uint64_t bytes) { return double((bytes + 1023) / 1024); };
-  in->PutStringByName(player, "domain", domain.c_str());
+  const bool crossDomain = request.kind == SettingsRequest::kCrossDomain;
+  in->PutStringByName(player, "domain", crossDomain ? request.requesterDomain.c_str() : domain.c_str());
   switch (request.kind) {
     case SettingsRequest::kStorage:
       in->PutNumberByName(player, "kcurrent", kilobytes(GetDomainUsage(services_, request.context, nullptr)));
@@ -126,6 +168,11 @@ bool SettingsManager::ShowInDialog(SettingsRequest& request) {
       in->PutNumberByName(player, "mode", 0);
       break;
     }
+    case SettingsRequest::kCrossDomain:
+      in->PutStringByName(player, "accessorDomain", request.requesterDomain.c_str());
+      in->PutStringByName(player, "providerDomain", request.providerDomain.c_str());
+      in->PutNumberByName(player, "mode", request.kind);
+      break;
     default:
       in->PutNumberByName(player, "mode", request.kind);
       break;
@@ -201,6 +248,7 @@ void SettingsManager::ServiceDialog() {
     const SettingsRequest copy = head;
     AnswerStorage(copy);
   }
+  if (head.kind == SettingsRequest::kCrossDomain) AnswerCrossDomain(head, std::string());
 }
 
 bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimitKb) {
@@ -223,6 +271,11 @@ bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimi
   if (head.kind == SettingsRequest::kPrivacy) {
     head.state = SettingsRequest::kAnswered;
     AnswerPrivacy(head, answer == "1");
+    return true;
+  }
+  if (head.kind == SettingsRequest::kCrossDomain) {
+    head.state = SettingsRequest::kAnswered;
+    AnswerCrossDomain(head, answer);
     return true;
   }
   if (answer != "klimit") head.state = SettingsRequest::kAnswered;

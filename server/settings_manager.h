@@ -13,6 +13,7 @@ namespace vxm {
 
 class StorageServices;
 struct SecurityContext;
+struct SecurityDomain;
 
 // A question waiting for the user.
 struct SettingsRequest {
@@ -24,6 +25,9 @@ struct SettingsRequest {
   int32_t panel = -1;
   int64_t serial = -1;  // kStorage: the shared object that waits
   uint32_t neededBytes = 0;
+  // kCrossDomain: the record whose requests wait, and the two domains.
+  SecurityDomain* waitingDomain = nullptr;
+  std::string requesterDomain, providerDomain;
   bool inDialog = false;  // shown in the settings dialog
 };
 
@@ -39,6 +43,11 @@ class SettingsManager {
   // A flush needs more room than the limit gives: answered at once when the
   // limit suffices or the administrator's never would, else queued.
   void RequestStorage(SecurityContext* context, uint32_t needed, uint32_t serial);
+
+  // May the requester domain read the provider's data? Settled at once by
+  // a standing answer ("crossdomainAlways"), else queued for the user; the
+  // answer settles the record's waiting requests.
+  void RequestCrossDomainAccess(SecurityDomain* waiting, const std::string& requester, const std::string& provider);
 
   // The settings: panel 4 is the settings web page; any other panel is
   // remembered as the global "panel" (-1 keeps the stored one) and asked
@@ -90,6 +99,7 @@ class SettingsManager {
   void AnswerStorage(const SettingsRequest& request);
   void LoadTrustedPaths();
   void AnswerPrivacy(SettingsRequest& request, bool allow);
+  void AnswerCrossDomain(SettingsRequest& request, const std::string& answer);
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
   bool showDialogs_ = true;

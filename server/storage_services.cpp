@@ -155,4 +155,14 @@ SharedObject* StorageServices::CreateObject(ScriptObject* scriptObject, const Sh
   return peer;
 }
 
+void AskUserCrossDomain(Player& player, SecurityDomain* record, const std::string& requester,
+                        const std::string& target) {
+  StorageServices* services = StorageServices::Of(player);
+  if (services == nullptr) {
+    if (record != nullptr) record->SettleWaiting(false);
+    return;
+  }
+  services->settings.RequestCrossDomainAccess(record, requester, target);
+}
+
 }  // namespace vxm

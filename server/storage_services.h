@@ -15,6 +15,7 @@ namespace vxm {
 
 class Player;
 struct SecurityContextRecord;
+struct SecurityDomain;
 
 class StorageServices : public PlayerStorage, public GlobalSettingsStore {
  public:
@@ -65,5 +66,10 @@ class StorageServices : public PlayerStorage, public GlobalSettingsStore {
   bool rootsLooked_ = false;
   std::string makerDomain_;
 };
+
+// The legacy cross-domain question of a player, put to its user through
+// the settings dialog (denied at once without memory for the settings).
+void AskUserCrossDomain(Player& player, SecurityDomain* record, const std::string& requester,
+                        const std::string& target);
 
 }  // namespace vxm

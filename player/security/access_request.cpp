@@ -116,6 +116,12 @@ std::string ExactDomainOf(const char* url) {
 
 }  // namespace
 
+namespace {
+CrossDomainAsker g_crossDomainAsker = nullptr;
+}  // namespace
+
+void InstallCrossDomainAsker(CrossDomainAsker asker) { g_crossDomainAsker = asker; }
+
 void LegacyDomainQuestion(AccessRequest* r) {
   if (r == nullptr) return;
   Player* player = r->player();
@@ -147,7 +153,7 @@ void LegacyDomainQuestion(AccessRequest* r) {
   }
   switch (domain->promptState) {
     case 0: {
-      if (!registry->askLegacyQuestion) {
+      if (!registry->askLegacyQuestion && g_crossDomainAsker == nullptr) {
         r->Settle(false);  // nobody to ask
         return;
       }
@@ -161,7 +167,11 @@ void LegacyDomainQuestion(AccessRequest* r) {
         requester = std::string(scheme != nullptr ? scheme : "http:") + requester;
         MemFree(scheme);
       }
-      registry->askLegacyQuestion(domain, requester, target);
+      if (registry->askLegacyQuestion) {
+        registry->askLegacyQuestion(domain, requester, target);
+      } else {
+        g_crossDomainAsker(*player, domain, requester, target);
+      }
       return;
     }
     case 1:

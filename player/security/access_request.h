@@ -15,6 +15,7 @@ namespace vxm {
 
 class Player;
 class PolicyLoader;
+struct SecurityDomain;
 struct SecurityContext;
 
 enum AccessMode : int32_t {
@@ -82,5 +83,12 @@ void CheckDataAccess(AccessRequest* request, PolicyLoader* policies);
 // a socket request of an old movie to a sibling host of its superdomain may
 // ask the user (once per domain record); everything else is denied.
 void LegacyDomainQuestion(AccessRequest* request);
+
+// Who puts the legacy question to the user when the registry has no asker
+// of its own: the settings dialog, installed by the programs that have it.
+// It answers later through SecurityDomain::SettleWaiting.
+using CrossDomainAsker = void (*)(Player& player, SecurityDomain* record, const std::string& requester,
+                                  const std::string& target);
+void InstallCrossDomainAsker(CrossDomainAsker asker);
 
 }  // namespace vxm

@@ -117,7 +117,9 @@ TEST_F(MicrophoneObjectTest, CountsConsumersOnlyWhileCaptureIsAllowed) {
     EXPECT_EQ(first.microphone->ConsumerCount(), c.count) << c.publishers << " " << c.denied;
     EXPECT_EQ(capture->threadRunning(), c.count > 0) << c.publishers << " " << c.denied;
     EXPECT_EQ(first.microphone->CaptureDenied(false), c.denied);
-    if (c.denied) EXPECT_EQ(first.microphone->ActivityLevel(), -1);
+    if (c.denied) {
+      EXPECT_EQ(first.microphone->ActivityLevel(), -1);
+    }
     for (TestPublisher& p : publishers) first.microphone->DetachPublisher(&p);
   }
   // Attaching asked the privacy question.
