@@ -1,8 +1,11 @@
 #include "tools/dialog/settings_dialog_movie.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 
+#include "tools/dialog/settings_dialog_texts.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -147,11 +150,39 @@ const char kNextLimitFunction[] =
     "Limited:\n  Push \"k\"\n  ReadVariable\n  Push 10240\n  Less\n  JumpIf Below\n  Push -2\n  Return\n"
     "Below:\n  Push \"k\"\n  ReadVariable\n  Push 1\n  Add\n  Push 1, \"Level\"\n  CallNamed\n  Return\nend\n";
 
+// A text of the language chosen (kept in a timeline variable "t_<name>").
+std::string T(const std::string& name) { return "@Push \"t_" + name + "\"\nReadVariable\n"; }
+
+std::string SetTexts(const DialogTexts& t) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"allow", t.allow}, {"deny", t.deny}, {"close", t.close}, {"storageTitle", t.storageTitle},
+      {"privacyTitle", t.privacyTitle}, {"securityTitle", t.securityTitle}, {"storeAfter", t.storeAfter},
+      {"requested", t.requested}, {"used", t.used}, {"kilobytes", t.kilobytes}, {"captureAfter", t.captureAfter},
+      {"readMiddle", t.readMiddle}, {"readAfter", t.readAfter}, {"storedBefore", t.storedBefore},
+      {"storedAfter", t.storedAfter}, {"unlimited", t.unlimited}, {"limit", t.limit}};
+  std::string out;
+  for (const auto& [name, text] : texts) out += "Push \"t_" + std::string(name) + "\", \"" + text + "\"\nWriteVariable\n";
+  return out;
+}
+
+// The texts of the system's language, English for any other.
+std::string ChooseLanguage() {
+  std::string out = "Push \"lang\"\nPush \"System\"\nReadVariable\nPush \"capabilities\"\nReadMember\n"
+                    "Push \"language\"\nReadMember\nWriteVariable\n";
+  out += SetTexts(kDialogTexts[0]);
+  for (size_t i = 1; i < std::size(kDialogTexts); ++i) {
+    const std::string label = NewLabel("NotLanguage");
+    out += "Push \"lang\"\nReadVariable\nPush \"" + std::string(kDialogTexts[i].language) +
+           "\"\nEquals\nLogicalNot\nJumpIf " + label + "\n" + SetTexts(kDialogTexts[i]) + label + ":\n";
+  }
+  return out;
+}
+
 std::string LimitLabel() {
   const std::string sized = NewLabel("Sized"), done = NewLabel("Labelled");
-  return "Push \"rightLabel\"\nPush \"klimit\"\nReadVariable\nPush -2\nEquals\nLogicalNot\nJumpIf " + sized + "\n"
-         "Push \"Limit: unlimited\"\nWriteVariable\nJump " + done + "\n" + sized +
-         ":\nPush \"Limit: \"\nPush \"klimit\"\nReadVariable\nAdd\nPush \" KB\"\nAdd\nWriteVariable\n" + done + ":\n";
+  return "Push \"klimit\"\nReadVariable\nPush -2\nEquals\nLogicalNot\nJumpIf " + sized + "\n" +
+         SetText("rightLabel", {T("unlimited")}) + "Jump " + done + "\n" + sized + ":\n" +
+         SetText("rightLabel", {T("limit"), "@Push \"klimit\"\nReadVariable\n", T("kilobytes")}) + done + ":\n";
 }
 
 std::string FrameScript() {
@@ -171,26 +202,22 @@ std::string FrameScript() {
                      LimitLabel() + Respond("Push \"klimit\"\nReadVariable\nPush \"klimit\"\n", 2));
   s += "end\n";
   // The question.
+  s += ChooseLanguage();
   s += "Push \"m\"\n" + Member("mode") + "WriteVariable\n";
   s += "Push \"d\"\n" + Member("domain") + "WriteVariable\n";
-  s += SetText("leftLabel", {"Allow"}) + SetText("rightLabel", {"Deny"});
-  s += IfMode(1, SetText("title", {"Local Storage"}) +
-                     SetText("message", {"@Push \"d\"\nReadVariable\n",
-                                         " is requesting permission to store information on your computer.",
-                                         kNewLine, kNewLine, "Requested: up to ", "@" + Member("krequest"), " KB",
-                                         kNewLine, "Currently Used: ", "@" + Member("kcurrent"), " KB"}));
-  s += IfMode(2, SetText("title", {"Privacy"}) +
-                     SetText("message", {"@Push \"d\"\nReadVariable\n",
-                                         " is requesting access to your camera and microphone. "
-                                         "If you click Allow, you may be recorded."}));
-  s += IfMode(5, SetText("title", {"Security"}) +
-                     SetText("message", {"@Push \"d\"\nReadVariable\n", " is attempting to read from ",
-                                         "@" + Member("providerDomain"),
-                                         ". This is a potentially insecure operation. Do you want to allow it?"}));
-  s += IfMode(0, SetText("title", {"Local Storage"}) + SetText("leftLabel", {"Close"}) +
+  const std::string domain = "@Push \"d\"\nReadVariable\n";
+  s += SetText("leftLabel", {T("allow")}) + SetText("rightLabel", {T("deny")});
+  s += IfMode(1, SetText("title", {T("storageTitle")}) +
+                     SetText("message", {domain, T("storeAfter"), kNewLine, kNewLine, T("requested"),
+                                         "@" + Member("krequest"), T("kilobytes"), kNewLine, T("used"),
+                                         "@" + Member("kcurrent"), T("kilobytes")}));
+  s += IfMode(2, SetText("title", {T("privacyTitle")}) + SetText("message", {domain, T("captureAfter")}));
+  s += IfMode(5, SetText("title", {T("securityTitle")}) +
+                     SetText("message", {domain, T("readMiddle"), "@" + Member("providerDomain"), T("readAfter")}));
+  s += IfMode(0, SetText("title", {T("storageTitle")}) + SetText("leftLabel", {T("close")}) +
                      "Push \"klimit\"\n" + Member("klimit") + "WriteVariable\n" + LimitLabel() +
-                     SetText("message", {"Information stored on your computer by ", "@Push \"d\"\nReadVariable\n",
-                                         ".", kNewLine, kNewLine, "Currently Used: ", "@" + Member("kcurrent"), " KB"}));
+                     SetText("message", {T("storedBefore"), domain, T("storedAfter"), kNewLine, kNewLine, T("used"),
+                                         "@" + Member("kcurrent"), T("kilobytes")}));
   s += Respond("Push \"layout\"\n", 1);
   s += "Stop\n";
   return s;
