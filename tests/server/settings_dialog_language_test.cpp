@@ -2,7 +2,6 @@
 // question in each language it knows, English for any other.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "server/script_method_call.h"
 #include "server/settings_dialog.h"
 #include "server/storage_services.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tools/headless/headless_player.h"
@@ -20,34 +20,13 @@
 namespace vxm {
 namespace {
 
-class LocaleScope {
- public:
-  explicit LocaleScope(const char* locale) {
-    const char* old = std::getenv("LC_ALL");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("LC_ALL", locale, 1);
-  }
-  ~LocaleScope() {
-    if (had_) {
-      setenv("LC_ALL", old_.c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 // The dialog's texts after it has shown the storage panel.
 struct DialogTexts {
   std::string title, left, right;
 };
 
 DialogTexts ShowPanel(const char* locale) {
-  LocaleScope scope(locale);
+  test::EnvironmentScope scope("LC_ALL", locale);
   test::TempUserFolders folders;
   PlayerGlobals globals;
   std::FILE* sink = std::tmpfile();

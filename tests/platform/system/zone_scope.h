@@ -1,29 +1,13 @@
 // Sets TZ for one test and puts the old value back.
 #pragma once
 
-#include <cstdlib>
-#include <string>
+#include "tests/platform/system/environment_scope.h"
 
 namespace vxm::test {
 
-class ZoneScope {
+class ZoneScope : public EnvironmentScope {
  public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("TZ", zone, 1);
-  }
-  ~ZoneScope() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-  }
-  ZoneScope(const ZoneScope&) = delete;
-  ZoneScope& operator=(const ZoneScope&) = delete;
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
+  explicit ZoneScope(const char* zone) : EnvironmentScope("TZ", zone) {}
 };
 
 }  // namespace vxm::test
