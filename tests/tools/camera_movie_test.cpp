@@ -24,27 +24,8 @@ namespace {
 // frame `lastFrame` reports muted and activityLevel and stops. `setup` runs
 // after the camera is made (cam holds it).
 Bytes CameraMovie(const std::string& setup, int lastFrame, const std::string& getArgument = "") {
-  const std::string first = R"(
-    Push "cam")" + (getArgument.empty() ? std::string(R"(
-    Push 0)") : "\n    Push " + getArgument + ", 1") + R"(, "Camera"
-    ReadVariable
-    Push "get"
-    CallMember
-    WriteVariable
-    Push "cam"
-    ReadVariable
-    Push "onStatus"
-    function (info)
-      Push "status "
-      Push "info"
-      ReadVariable
-      Push "code"
-      ReadMember
-      Add
-      Trace
-    end
-    WriteMember
-    )" + TraceMembers("camera", "cam", {"name", "width", "height", "fps"}) + R"(
+  const std::string first = GetDeviceTracingStatus("cam", "Camera", getArgument.empty() ? "0" : getArgument + ", 1") +
+                            TraceMembers("camera", "cam", {"name", "width", "height", "fps"}) + R"(
     )" + setup + R"(
     Push "cam"
     ReadVariable

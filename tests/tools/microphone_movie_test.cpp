@@ -24,26 +24,8 @@ namespace {
 // plays it back through the root clip; frame `lastFrame` reports muted and
 // activityLevel and stops.
 Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "") {
-  const std::string first = R"(
-    Push "mic", 0, "Microphone"
-    ReadVariable
-    Push "get"
-    CallMember
-    WriteVariable
-    )" + TraceMembers("mic", "mic", {"name", "rate"}) + R"(
-    Push "mic"
-    ReadVariable
-    Push "onStatus"
-    function (info)
-      Push "status "
-      Push "info"
-      ReadVariable
-      Push "code"
-      ReadMember
-      Add
-      Trace
-    end
-    WriteMember
+  const std::string first = GetDeviceTracingStatus("mic", "Microphone") + TraceMembers("mic", "mic", {"name", "rate"}) +
+                            R"(
     Push "mic"
     ReadVariable
     Push "onActivity"

@@ -18,25 +18,7 @@ namespace vxm::tools {
 namespace {
 
 Bytes CameraOnStage() {
-  const char* script = R"(
-    Push "cam", 0, "Camera"
-    ReadVariable
-    Push "get"
-    CallMember
-    WriteVariable
-    Push "cam"
-    ReadVariable
-    Push "onStatus"
-    function (info)
-      Push "status "
-      Push "info"
-      ReadVariable
-      Push "code"
-      ReadMember
-      Add
-      Trace
-    end
-    WriteMember
+  const std::string script = GetDeviceTracingStatus("cam", "Camera") + R"(
     Push "cam"
     ReadVariable
     Push 1, "vid"

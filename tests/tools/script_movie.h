@@ -68,6 +68,17 @@ inline std::string TraceMembers(const std::string& label, const std::string& obj
   return text + "Trace\n";
 }
 
+// Assembly that puts `className`.get(arguments) in the variable `device`
+// (the arguments' pushed values, last first, then their count) and gives
+// it an onStatus that traces "status " and the event's code.
+inline std::string GetDeviceTracingStatus(const std::string& device, const std::string& className,
+                                          const std::string& arguments = "0") {
+  return "Push \"" + device + "\", " + arguments + ", \"" + className + "\"\nReadVariable\nPush \"get\"\n" +
+         "CallMember\nWriteVariable\nPush \"" + device + "\"\nReadVariable\nPush \"onStatus\"\n" +
+         "function (info)\nPush \"status \"\nPush \"info\"\nReadVariable\nPush \"code\"\nReadMember\nAdd\nTrace\n" +
+         "end\nWriteMember\n";
+}
+
 // The trace lines of a run of the movie (other output dropped), one per line.
 inline std::string TracesOf(const RunResult& r) {
   std::string traces;
