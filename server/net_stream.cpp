@@ -120,6 +120,7 @@ NetStream::~NetStream() {
   ReleaseEncoder();
   ReleaseVxsSource();
   ClearVideoConsumers();
+  ReleaseAudioClips();
   delete ownSoundPlayer_;
   ownSoundPlayer_ = nullptr;
   if (videoDecoder_ != nullptr) videoDecoder_->Release();
@@ -506,6 +507,7 @@ void NetStream::OnAudioMessage(StreamMessage* message) {
   }
   UpdateTimeFromMessage(message);
   if (message->Length() > 0) audioCodec_ = message->data[0] >> 4;
+  if (PlayThroughClips(message)) return;
   if (ownSoundPlayer_ == nullptr) {
     StreamMessage::Dispose(message);
     return;

@@ -21,6 +21,7 @@
 #include "core/script/script_value.h"
 #include "player/capture/camera_publisher.h"
 #include "player/capture/microphone_object.h"
+#include "player/timeline/audio_source.h"
 #include "player/video/video_source.h"
 #include "server/buffer_events.h"
 #include "server/direct_queue.h"
@@ -51,7 +52,8 @@ class NetStream final : public VideoSource,
                         public PlayoutOwner,
                         public BufferEventSink,
                         public CameraPublisher,
-                        public MicrophonePublisher {
+                        public MicrophonePublisher,
+                        public AudioSource {
  public:
   // Outgoing audio waits in at most this many messages; past it the oldest
   // half goes.
@@ -130,7 +132,7 @@ class NetStream final : public VideoSource,
   bool PausedOnVxs() override;
   void OnPlayoutReset() override { timeUnset_ = true; }
   void SetAudioCodec(uint32_t codec) override { audioCodec_ = codec; }
-  SoundTransformOwner* AudioTransformOwner() override { return nullptr; }
+  SoundTransformOwner* AudioTransformOwner() override;
   SoundMixer* Mixer() override;
   void* Player() override;
   int32_t MovieVersion() override;
@@ -146,6 +148,10 @@ class NetStream final : public VideoSource,
   // MicrophonePublisher (the capture thread)
   bool PublishingAudio() override { return kind_ == kStreamPublishing && streamId_ != 0; }
   void DeliverAudio(StreamMessage* message) override;
+  // AudioSource: clips that play the stream's sound (attachAudio) in place
+  // of the stream's own sound player, with their sound transforms.
+  void AttachAudio(TimelineThread* clip) override;
+  void DetachAudio(TimelineThread* clip) override;
 
   // The connection goes: the stream no longer uses it.
   void Shutdown();
@@ -184,11 +190,15 @@ class NetStream final : public VideoSource,
   void UpdateTimeFromStamp(uint32_t stamp);
   void RequestBufferTime(uint32_t ms);
   StreamMessage* TakeFrames(bool buffered, int limit);
-  StreamSoundPlayer* SoundPlayer() { return ownSoundPlayer_; }
+  // The player of the direct sound: the first clip's when clips play it.
+  StreamSoundPlayer* SoundPlayer();
   void SetBufferTime(uint32_t ms);
   void ApplyBufferTime(uint32_t ms, bool flush);
   void SendBufferLength(uint32_t ms);
   void ClearVideoConsumers();
+  // Sound through clips: true when clips took the message (under audioLock_).
+  bool PlayThroughClips(StreamMessage* message);
+  void ReleaseAudioClips();
   // Publishing.
   void RegisterPublishChannels(StreamConnection* link);
   void SendAudioMessage(StreamMessage* message);
@@ -219,7 +229,11 @@ class NetStream final : public VideoSource,
   std::atomic<bool> timeUnset_{true};
 
   StreamSoundPlayer* ownSoundPlayer_ = nullptr;
-  std::mutex audioLock_;
+  std::mutex audioLock_;  // direct sound, and the clips while it plays
+  // The clips playing the stream's sound. clipsLock_ is taken alone or
+  // inside audioLock_ (the mixer reads the first clip under the process lock).
+  std::mutex clipsLock_;
+  std::vector<TimelineThread*> audioClips_;
 
   std::mutex videoLock_;  // consumers, decoder, the video service
   std::vector<DisplayObject*> videoConsumers_;

@@ -1,5 +1,6 @@
-// MovieClip.attachAudio: the clip plays a microphone back through its own
-// stream-sound player; any other value lets the current source go.
+// MovieClip.attachAudio: the clip plays a microphone or a network stream
+// through its own stream-sound player; any other value lets the current
+// source go.
 #include "builtins/clip/movie_clip_natives.h"
 #include "core/script/script_object.h"
 #include "media/sound/stream_message.h"
@@ -9,6 +10,7 @@
 #include "player/player.h"
 #include "player/timeline/audio_source.h"
 #include "player/timeline/timeline_thread.h"
+#include "server/net_stream.h"
 
 namespace vxm {
 namespace {
@@ -34,7 +36,10 @@ void AttachAudioToClip(NativeCall* call, TimelineThread* clip) {
   if (v.IsObject()) {
     MicrophoneList* microphones = call->player->microphones();
     source = microphones != nullptr ? microphones->Find(v.Object()) : nullptr;
-    // Network streams attach through their own class; other objects change nothing.
+    if (source == nullptr) {
+      if (NetStream* stream = NetStream::Of(v.Object())) source = static_cast<AudioSource*>(stream);
+    }
+    // Other objects change nothing.
     if (source == nullptr) return;
   }
   AudioSource* current = clip->audioSource();
