@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/net_connection_script.h"
+#include "tests/server/publish_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tests/server/test_stream_server.h"
 #include "tests/server/video_script_movie.h"
@@ -22,74 +22,20 @@ namespace {
 constexpr uint32_t kStreamId = 1;
 constexpr int kKeyFrameInterval = 15;  // the camera's default
 
-// ns.method(args) where args are already pushed (last first), count of them.
-std::string CallStream(const std::string& method, int count) {
-  return "Push " + std::to_string(count) + "\nPush \"ns\"\nReadVariable\nPush \"" + method +
-         "\"\nCallMember\nDrop\n";
-}
-
-// When n equals `frame`, runs `then`.
-std::string AtFrame(int frame, const std::string& then, const std::string& label) {
-  return "Push \"n\"\nReadVariable\nPush " + std::to_string(frame) + "\nEquals\nLogicalNot\nJumpIf " + label + "\n" +
-         then + label + ":\n";
-}
-
-// trace(prefix + (0 < ns.member))
-std::string TracePositive(const std::string& prefix, const std::string& member) {
-  return "Push \"" + prefix + "\", 0, \"ns\"\nReadVariable\nPush \"" + member + "\"\nReadMember\nLess\nAdd\nTrace\n";
-}
-
-// Frame 1 shows the camera in "vid" (which asks the privacy question the
-// events file answers) and gets the microphone; once connected, a stream
-// publishes both ("cam"), sends a data message 20 frames later, reports its
-// time and frames and lets both devices go at 80, closes at 90 and quits
-// at 100.
-// With `snapshotMs`, the camera is attached for one picture and a trailer
-// that many milliseconds later. A send before publishing goes nowhere.
-std::string PublishScript(uint16_t port, const std::string& bufferTime, const std::string& snapshotMs = "") {
-  const std::string devices =
-      "Push \"cam\", 0, \"Camera\"\nReadVariable\nPush \"get\"\nCallMember\nWriteVariable\n"
-      "Push \"cam\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\nCallMember\nDrop\n"
-      "Push \"mic\", 0, \"Microphone\"\nReadVariable\nPush \"get\"\nCallMember\nWriteVariable\n"
-      "Push \"n\", 0\nWriteVariable\n";
-  std::string onSuccess =
-      "Push \"ns\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
-      "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" +
-      TraceOf("stream ", "info", "code") + "end\nWriteMember\n";
-  if (!bufferTime.empty()) onSuccess += "Push " + bufferTime + "\n" + CallStream("setBufferTime", 1);
-  onSuccess += "Push \"early\", \"onCaption\"\n" + CallStream("send", 2);
-  onSuccess += snapshotMs.empty() ? "Push \"cam\"\nReadVariable\n" + CallStream("attachVideo", 1)
-                                  : "Push " + snapshotMs + ", \"cam\"\nReadVariable\n" + CallStream("attachVideo", 2);
-  onSuccess += "Push \"mic\"\nReadVariable\n" + CallStream("attachAudio", 1) + "Push \"cam\"\n" +
-               CallStream("publish", 1);
-  const std::string finish = TracePositive("time ", "time") + TracePositive("frames ", "decodedFrames") +
-                             CallStream("attachAudio", 0) + CallStream("attachVideo", 0);
-  const std::string poll =
-      "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
-      "Push \"ns\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
-      "Push \"n\", \"n\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n" +
-      AtFrame(20, "Push 42, \"hello\", \"onCaption\"\n" + CallStream("send", 3), "NotSend") +
-      AtFrame(80, finish, "NotFinish") + AtFrame(90, CallStream("close", 0), "NotClose") +
-      AtFrame(100, kQuit, "NotQuit") + "Wait:\nend\nWriteMember\n";
-  return devices + ConnectScript(Url(port), onSuccess, poll);
-}
-
 std::vector<std::string> RunPublisher(const std::string& script, const std::string& name) {
   TempUserFolders user;  // the privacy answer goes here
   const std::string tone = WriteTempMovie(name + ".raw", {});
-  const std::string sox = "sox -q -n -r 8000 -b 16 -c 1 -e signed-integer -t raw '" + tone +
-                          "' synth 20 sine 440 vol 0.3";
-  if (std::system(sox.c_str()) != 0) {
+  if (!MakeTone(tone)) {
     ADD_FAILURE() << "sox failed";
     return {};
   }
   const std::string movie = WriteTempMovie(name, VideoScriptMovie(script, 160, 120));
   const std::string events = movie + ".events";
-  std::ofstream(events, std::ios::binary) << "frames 2\nsettings 1\n";
-  setenv("VXM_TEST_CAMERAS", "Bars Camera=smpte:160x120@15", 1);
-  setenv("VXM_AUDIO_IN", "sdl", 1);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILEIN", tone.c_str(), 1);
+  std::ofstream(events, std::ios::binary) << kAllowCapture;
+  for (const std::string& entry : PublisherEnvironment(tone)) {
+    const size_t at = entry.find('=');
+    setenv(entry.substr(0, at).c_str(), entry.substr(at + 1).c_str(), 1);
+  }
   const tools::RunResult r = tools::RunTool(
       {"--realtime", "--frames", "1200", "--trace", "--events", events, "--wav", movie + ".wav", movie});
   unsetenv("VXM_TEST_CAMERAS");
@@ -137,7 +83,7 @@ TEST_P(NetStreamPublishMovieTest, CameraMicrophoneAndDataReachTheServer) {
   TestStreamServer server;
   AcceptPublishing(server);
   ASSERT_TRUE(server.Start());
-  const auto run = RunPublisher(PublishScript(server.port(), GetParam().bufferTime),
+  const auto run = RunPublisher(PublishScript(Url(server.port()), {GetParam().bufferTime, ""}),
                                   std::string("publish_") + GetParam().name + ".vxm");
   server.Stop();
 
@@ -195,7 +141,7 @@ TEST(NetStreamPublishMovieTest, ASnapshotSendsOnePictureAndATrailerThenLetsTheCa
   TestStreamServer server;
   AcceptPublishing(server);
   ASSERT_TRUE(server.Start());
-  RunPublisher(PublishScript(server.port(), "", "2000"), "publish_snapshot.vxm");
+  RunPublisher(PublishScript(Url(server.port()), {"", "2000"}), "publish_snapshot.vxm");
   server.Stop();
   std::vector<TestStreamServer::Media> video, audio;
   SplitMedia(server, &video, &audio);
