@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t kStreamId = 1;
 constexpr int kKeyFrameInterval = 15;  // the camera's default
 
+// Runs the publishing movie to its end (at most a minute); its trace lines.
 std::vector<std::string> RunPublisher(const std::string& script, const std::string& name) {
   TempUserFolders user;  // the privacy answer goes here
   const std::string tone = WriteTempMovie(name + ".raw", {});
@@ -30,20 +31,15 @@ std::vector<std::string> RunPublisher(const std::string& script, const std::stri
     return {};
   }
   const std::string movie = WriteTempMovie(name, VideoScriptMovie(script, 160, 120));
-  const std::string events = movie + ".events";
-  std::ofstream(events, std::ios::binary) << kAllowCapture;
-  for (const std::string& entry : PublisherEnvironment(tone)) {
-    const size_t at = entry.find('=');
-    setenv(entry.substr(0, at).c_str(), entry.substr(at + 1).c_str(), 1);
+  const pid_t pid = StartPublisher(movie, tone, 1200);
+  if (pid <= 0) {
+    ADD_FAILURE() << "vxm-run did not start";
+    return {};
   }
-  const tools::RunResult r = tools::RunTool(
-      {"--realtime", "--frames", "1200", "--trace", "--events", events, "--wav", movie + ".wav", movie});
-  unsetenv("VXM_TEST_CAMERAS");
-  unsetenv("VXM_AUDIO_IN");
-  unsetenv("SDL_DISKAUDIOFILEIN");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  EXPECT_EQ(r.code, 0) << r.err;
-  return TraceLines(r.out);
+  const int code = hosttest::WaitForExit(pid, 60000);
+  if (code == -1) hosttest::Stop(pid);
+  EXPECT_EQ(code, 0) << FileText(movie + ".err");
+  return TraceLines(FileText(movie + ".out"));
 }
 
 struct PublishCase {

@@ -121,15 +121,7 @@ TEST_F(NetStreamPublishNginxTest, ASecondPlayerSeesTheCameraAndHearsTheMicrophon
   plan.finish = false;
   const std::string publisherMovie =
       WriteTempMovie("publish_nginx_publisher.vxm", VideoScriptMovie(PublishScript(Url(nginx_.port()), plan), kWidth, kHeight));
-  std::ofstream(publisherMovie + ".events", std::ios::binary) << kAllowCapture;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (publisherMovie + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (publisherMovie + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  publisher_ = hosttest::Spawn({VXM_RUN_PATH, "--realtime", "--frames", "3000", "--trace", "--events",
-                                publisherMovie + ".events", "--wav", publisherMovie + ".wav", publisherMovie},
-                               PublisherEnvironment(tone_), &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  publisher_ = StartPublisher(publisherMovie, tone_, 3000);
   ASSERT_GT(publisher_, 0);
 
   // The player: shows the stream in vid and, 60 frames after its 30th

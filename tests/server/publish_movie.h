@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/host/child_process.h"
 #include "tests/server/net_connection_script.h"
 
 namespace vxm::test {
@@ -85,6 +87,27 @@ inline std::vector<std::string> PublisherEnvironment(const std::string& tone) {
 }
 // The events that allow the camera and the microphone.
 inline constexpr char kAllowCapture[] = "frames 2\nsettings 1\n";
+
+// A publishing movie in a vxm-run process of its own (this process's sound
+// output, once opened, would keep its driver): on the wall clock, the
+// capture allowed, its output in movie + ".out". The process's pid, or -1.
+inline pid_t StartPublisher(const std::string& movie, const std::string& tone, int frames) {
+  std::ofstream(movie + ".events", std::ios::binary) << kAllowCapture;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (movie + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (movie + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = hosttest::Spawn({VXM_RUN_PATH, "--realtime", "--frames", std::to_string(frames), "--trace",
+                                     "--events", movie + ".events", "--wav", movie + ".wav", movie},
+                                    PublisherEnvironment(tone), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Raw 16-bit mono samples of a 440 Hz tone at 8 kHz for 30 s; false when sox fails.
 inline bool MakeTone(const std::string& path) {
