@@ -9,6 +9,7 @@
 #include "player/security/movie_security.h"
 #include "player/timeline/timeline_thread.h"
 #include "render/bitmapdata/bitmap_data.h"
+#include "render/display/cached_bitmap.h"
 #include "render/display/display_surface.h"
 #include "render/raster/raster_context.h"
 
@@ -36,6 +37,85 @@ int64_t CheckDrawAccess(PlayerCore& player, const SecurityContext* caller, Displ
   return count;
 }
 
+namespace {
+
+// What the draw's own update walk changes of one object of the drawn
+// subtree, kept to be put back for the stage.
+struct CacheStateRecord {
+  DisplayObject* object;
+  SRect bounds;
+  uint32_t flags;
+  DisplaySurface* surface;
+  // The cache's placement in the surface it is drawn into.
+  bool cached;
+  DisplaySurface* parentSurface;
+  SPoint origin;
+  SRect outputBounds, subtreeBounds, areaBounds;
+  SMatrix updateMatrix;
+  bool updated, oversize;
+};
+
+// One record per object of the subtree, the object first; false without
+// memory (records already taken stay listed).
+bool SaveCacheState(DisplayObject* object, WalkStack<CacheStateRecord>* records) {
+  WalkStack<DisplayObject*> stack;
+  DisplayObject** top = stack.Push();
+  if (top == nullptr) return false;
+  *top = object;
+  while (!stack.empty()) {
+    DisplayObject* o = stack.Top();
+    stack.Pop();
+    CacheStateRecord* r = records->Push();
+    if (r == nullptr) return false;
+    const CachedBitmap* cache = o->extras().cacheSurface;
+    *r = {o, o->bounds, o->flags, o->surface, cache != nullptr, nullptr, {0, 0}, {}, {}, {}, {}, false, false};
+    if (cache != nullptr) {
+      r->parentSurface = cache->parentSurface;
+      r->origin = cache->origin;
+      r->outputBounds = cache->outputBounds;
+      r->subtreeBounds = cache->subtreeBounds;
+      r->areaBounds = cache->areaBounds;
+      r->updateMatrix = cache->updateMatrix;
+      r->updated = cache->updated;
+      r->oversize = cache->oversize;
+    }
+    for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
+      DisplayObject** next = stack.Push();
+      if (next == nullptr) return false;
+      *next = child;
+    }
+  }
+  return true;
+}
+
+// Puts the records back; every cache of the subtree holds the draw's
+// pixels now and is drawn again for the stage.
+void RestoreCacheState(WalkStack<CacheStateRecord>& records) {
+  for (size_t i = 0; i < records.count(); ++i) {
+    const CacheStateRecord& r = records.At(i);
+    DisplayObject* o = r.object;
+    o->bounds = r.bounds;
+    o->flags = r.flags;
+    o->surface = r.surface;
+    CachedBitmap* cache = o->extras().cacheSurface;
+    if (cache == nullptr || !r.cached) continue;
+    cache->parentSurface = r.parentSurface;
+    cache->origin = r.origin;
+    cache->outputBounds = r.outputBounds;
+    cache->subtreeBounds = r.subtreeBounds;
+    cache->areaBounds = r.areaBounds;
+    cache->updateMatrix = r.updateMatrix;
+    cache->updated = r.updated;
+    if (cache->oversize != r.oversize) cache->ReleaseContent();
+    cache->oversize = r.oversize;
+    cache->ClearDirty();
+    cache->stateFlags |= kCacheRedraw;
+    o->Invalidate();
+  }
+}
+
+}  // namespace
+
 int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject* object, const SMatrix& matrix,
                           const SColorTransform& transform, uint8_t blendMode, const SRect& clip) {
   if (bitmap == nullptr || !bitmap->IsValid() || object == nullptr || object->displayList == nullptr ||
@@ -43,6 +123,7 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
     return 0;
   if (CheckDrawAccess(player, player.currentContext, object) < 0) return -5;
   DisplayList& list = *object->displayList;
+  DisplaySurface& stage = *list.stage;
   // The object's own placement is set aside: only the given matrix counts.
   const SMatrix savedMatrix = object->matrix;
   const SColorTransform savedTransform = object->extras().colorTransform;
@@ -60,47 +141,29 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
   SMatrix::SetIdentity(&none, true);
   object->GetBoundsRecursive(none, &bounds, true, false);
   const int factor = list.raster != nullptr && RasterContext::IsSupportedFactor(list.raster->factor) ? list.raster->factor : 1;
-  // The objects' bounds are the stage's; the draw culls nothing, and the
-  // stage's bounds come back afterwards.
-  struct SavedBounds {
-    DisplayObject* object;
-    SRect bounds;
-  };
-  WalkStack<SavedBounds> saved;
-  bool listed = true;
-  {
-    WalkStack<DisplayObject*> stack;
-    DisplayObject** top = stack.Push();
-    if (top != nullptr) *top = object;
-    listed = top != nullptr;
-    while (listed && !stack.empty()) {
-      DisplayObject* o = stack.Top();
-      stack.Pop();
-      SavedBounds* entry = saved.Push();
-      if (entry == nullptr) {
-        listed = false;
-        break;
-      }
-      *entry = {o, o->bounds};
-      o->bounds.SetHuge();
-      for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
-        DisplayObject** next = stack.Push();
-        if (next == nullptr) {
-          listed = false;
-          break;
-        }
-        *next = child;
-      }
-    }
-  }
-  if (listed && !bounds.IsEmpty()) {
+  WalkStack<CacheStateRecord> records;
+  const bool saved = SaveCacheState(object, &records);
+  if (saved && !bounds.IsEmpty()) {
     // Render data built for the stage does not fit this matrix: the
     // subtree is built again for the draw and once more for the stage.
     object->FreeRenderDataTree();
+    // The stage holds still: nothing the draw does repaints it, and its
+    // device scale counts as one.
+    stage.snapshot = 1;
+    // The object stands alone on a stage whose view is the draw's matrix,
+    // in the bitmap's format.
+    DisplayObject* const parent = object->parent;
+    const SMatrix savedView = list.view.view, savedStageMatrix = list.stageMatrix;
+    const uint32_t savedFormat = stage.format;
+    object->parent = nullptr;
+    object->surface = &stage;
+    list.view.view = matrix;
+    list.stageMatrix = matrix;
+    stage.format = uint32_t(bitmap->format());
     // The fills of the subtree are made for the raster of the surface the
     // objects draw into, the stage's: it is bound to the bitmap for the
     // draw and to the stage's pixels again afterwards.
-    RasterContext& raster = list.stage->raster;
+    RasterContext& raster = stage.raster;
     PixelSurface* const stagePixels = raster.surface;
     const SRect stageClip = raster.deviceClip;
     const uint8_t stageBackground = raster.backgroundFromTarget;
@@ -113,9 +176,11 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
       list.raster = &raster;
       RenderState state;
       state.matrix = matrix;
+      // Bounds and caches of the subtree under the draw's matrix.
+      object->UpdateTree(state, kObjDirty);
       state.colorTransform = transform;
       state.colorTransform.Classify();
-      object->Render(&raster, state, nullptr, false, nullptr);
+      object->Render(&raster, state, nullptr, true, nullptr);
       raster.Finish();
       object->FreeRenderDataTree();
       list.raster = savedRaster;
@@ -124,6 +189,12 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
     raster.BeginFrame(stagePixels, stageClip.IsEmpty() ? nullptr : &stageClip, factor);
     raster.ResetBuckets();
     raster.backgroundFromTarget = stageBackground;
+    stage.format = savedFormat;
+    list.view.view = savedView;
+    list.stageMatrix = savedStageMatrix;
+    object->parent = parent;
+    stage.snapshot = 0;
+    RestoreCacheState(records);
     SRect drawn;
     SMatrix::TransformRect(matrix, bounds, &drawn);
     SRect pixels;
@@ -132,7 +203,6 @@ int DrawDisplayObjectInto(PlayerCore& player, BitmapData* bitmap, DisplayObject*
     SRect::Intersect(pixels, clip, &pixels);
     bitmap->NotifyUsers(pixels);
   }
-  for (size_t i = 0; i < saved.count(); ++i) saved.At(i).object->bounds = saved.At(i).bounds;
   object->matrix = savedMatrix;
   object->SetColorTransform(savedTransform);
   object->SetBlendMode(savedBlend);

@@ -137,14 +137,8 @@ void DisplayObject::GetBoundsRecursive(const SMatrix& parentMatrix, SRect* out, 
       }
       continue;
     }
-    DrawingCommands* commands = DrawsCommands(o->kind()) ? o->GetDrawingCommands() : nullptr;
-    if (edgeBounds) {
-      content = o->GetOwnBounds(false);
-    } else if (commands != nullptr) {
-      content = commands->Bounds();
-    } else if (o->character != nullptr) {
-      content = o->character->bounds;
-    }
+    // Text fields count with their own box (their character's may be empty).
+    content = o->GetOwnBounds(!edgeBounds);
     if (!content.IsEmpty()) {
       SRect r;
       SMatrix::TransformRect(m, content, &r);

@@ -8,6 +8,11 @@
 #include "builtins/bitmap/bitmap_data_value.h"
 #include "builtins/language/native_dispatchers.h"
 #include "core/script/security_context.h"
+#include "player/display/display_list.h"
+#include "player/display/display_object.h"
+#include "player/timeline/timeline_thread.h"
+#include "render/display/cached_bitmap.h"
+#include "render/pixels/pixel_surface.h"
 #include "render/bitmapdata/bitmap_data.h"
 #include "tests/builtins/bitmap/bitmap_script_fixture.h"
 #include "tests/builtins/language/native_call_helper.h"
@@ -302,6 +307,55 @@ TEST_F(BitmapDrawTest, ADrawThatMayNotReadTheClipLeavesTheBitmapAlone) {
   NativeResult drawn = CallNative(p(), &BitmapDataNatives, kDraw, {clip}, bitmap);
   EXPECT_EQ(Text(drawn.result), "0");
   EXPECT_EQ(data->Row(5)[5], 0xFFFF0000u);
+}
+
+TEST_F(BitmapDrawTest, ADrawHoldsTheStageStillAndPutsTheSubtreeBack) {
+  // plain is blurred on the stage (drawn through its cache) and shown.
+  Logged(Set("b", NewBitmap({N(60), N(60), Raw("true"), N(0)})) + Set("a", New("Array")) +
+         Do(Call(Get("a"), "push", {NewAt("vexil.filters", "BlurFilter", {N(4), N(4), N(1)})})) +
+         SetMember(Get("plain"), "filters", Get("a")));
+  DisplayList& list = p().displayList();
+  PixelSurface stagePixels(80, 60, kFormat32Alpha);
+  ASSERT_NE(stagePixels.bits, nullptr);
+  list.SetSurface(&stagePixels);
+  list.RenderDirtyRegions();
+  list.stage->ClearDirty();
+  const std::vector<uint8_t> shown(stagePixels.bits, stagePixels.bits + stagePixels.rowBytes * 60);
+  DisplayObject* plain = p().FindClipByPath("_level0.plain")->displayObject;
+  CachedBitmap* cache = plain->extras().cacheSurface;
+  ASSERT_NE(cache, nullptr);
+  ASSERT_TRUE(cache->contentValid);
+  DisplayObject* const parent = plain->parent;
+  DisplaySurface* const surface = plain->surface;
+  const SRect bounds = plain->bounds, output = cache->outputBounds, subtree = cache->subtreeBounds;
+  const SPoint origin = cache->origin;
+  const uint32_t flags = plain->flags;
+
+  // Drawn at half size: its bounds and cache are the draw's meanwhile.
+  ASSERT_TRUE(Run(Set("r", Call(Get("b"), "draw", {Get("plain"), NewAt("vexil.geom", "Matrix", {N(0.5), N(0), N(0), N(0.5), N(0), N(0)})}))));
+  EXPECT_EQ(Variable("r"), "0");
+  EXPECT_EQ(list.stage->dirtyCount, 0);  // nothing of the draw repaints the stage
+  EXPECT_EQ(plain->parent, parent);
+  EXPECT_EQ(plain->surface, surface);
+  EXPECT_EQ(plain->bounds, bounds);
+  EXPECT_EQ(cache->outputBounds, output);
+  EXPECT_EQ(cache->subtreeBounds, subtree);
+  EXPECT_EQ(cache->origin, origin);
+  EXPECT_EQ(plain->flags & ~uint32_t(kObjDirty | kObjDescendantDirty), flags & ~uint32_t(kObjDirty | kObjDescendantDirty));
+  // The cache holds the draw's pixels: it is drawn again for the stage.
+  EXPECT_NE(cache->stateFlags & kCacheRedraw, 0u);
+  EXPECT_NE(plain->flags & kObjDirty, 0u);
+  // The blurred 10-pixel square: red inside, blurred past its edge.
+  BitmapData* data = BitmapDataOfObject(Own(root()->scriptObject, "b")->value.Object());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetPixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_GT(data->GetPixel(10, 5) >> 24, 0u);  // the blur, at half its length
+  EXPECT_LT(data->GetPixel(10, 5) >> 24, 255u);
+  EXPECT_EQ(data->GetPixel(30, 30), 0u);
+  // The stage shows plain as before.
+  list.RenderDirtyRegions();
+  EXPECT_EQ(std::vector<uint8_t>(stagePixels.bits, stagePixels.bits + stagePixels.rowBytes * 60), shown);
+  list.SetSurface(nullptr);
 }
 
 }  // namespace
