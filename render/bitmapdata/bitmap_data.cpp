@@ -134,6 +134,7 @@ void BitmapData::Release(void* user) {
 
 void BitmapData::NotifyUsers(const SRect& rect) {
   clean_ = false;
+  ++changes_;
   if (gNotifier == nullptr || rect.IsEmpty()) return;
   // A user's redraw may not change the set, but walk a copy of the count.
   for (int i = 0, n = userCount_; i < n && i < userCount_; ++i) gNotifier(users_[i], rect);

@@ -78,6 +78,8 @@ class BitmapData {
   uint32_t* Row(int y) const { return firstRow_ + static_cast<ptrdiff_t>(y) * stride_; }
   ptrdiff_t stride() const { return stride_; }
   bool clean() const { return clean_; }
+  // Counts the notified changes of the pixels: copies made of them compare it.
+  uint64_t changeCount() const { return changes_; }
   void SetClean() { clean_ = true; }
   PixelSurface* cachedSurface() const { return cachedSurface_; }
   // Replaces the cached surface (the old one is freed).
@@ -96,6 +98,7 @@ class BitmapData {
   PixelSurface* surface_ = nullptr;
   PixelSurface* cachedSurface_ = nullptr;
   bool clean_ = false;
+  uint64_t changes_ = 0;
   void** users_ = nullptr;
   int userCount_ = 0;
   int userCapacity_ = 0;

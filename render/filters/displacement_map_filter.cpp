@@ -5,6 +5,7 @@
 #include <new>
 
 #include "render/bitmapdata/bitmap_data.h"
+#include "render/display/filter_scratch.h"
 #include "render/filters/filter_pixels.h"
 #include "render/pixels/pixel_conversions.h"
 #include "render/pixels/pixel_surface.h"
@@ -59,7 +60,10 @@ int64_t Clamp(int64_t v, int64_t n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
 
 }  // namespace
 
-DisplacementMapFilter::~DisplacementMapFilter() { SetMap(nullptr); }
+DisplacementMapFilter::~DisplacementMapFilter() {
+  SetMap(nullptr);
+  delete scaledMap_;
+}
 
 void DisplacementMapFilter::SetMap(BitmapData* map) {
   if (map == map_) return;
@@ -67,6 +71,7 @@ void DisplacementMapFilter::SetMap(BitmapData* map) {
   BitmapData* old = map_;
   map_ = map;
   measured = false;
+  if (scaledMap_ != nullptr) scaledMap_->Release();
   if (old != nullptr) old->Release(nullptr);
 }
 
@@ -199,7 +204,7 @@ bool DisplacementMapFilter::Apply(PixelSurface* source, const SRect* sourceRect,
       default: return sourceAt(Clamp(x, W), Clamp(y, H));
     }
   };
-  // The map at its scale: mw x mh pixels from mapPoint, sampled nearest.
+  // The map at its scale: mw x mh pixels from mapPoint.
   const bool hasMap = map_ != nullptr && map_->IsValid();
   int64_t mw = 0, mh = 0, mx = 0, my = 0;
   if (hasMap) {
@@ -208,6 +213,24 @@ bool DisplacementMapFilter::Apply(PixelSurface* source, const SRect* sourceRect,
     mx = Truncated(mapPoint.x * sx);
     my = Truncated(mapPoint.y * sy);
   }
+  // At another size the map is read from its scaled copy; one larger than
+  // a cache may be is sampled from the map itself instead.
+  const PixelSurface* scaled = nullptr;
+  if (hasMap && (mw != map_->width() || mh != map_->height()) && mw >= 1 && mh >= 1 &&
+      mw <= kBitmapDataMaxSide && mh <= kBitmapDataMaxSide) {
+    if (scaledMap_ == nullptr) scaledMap_ = new (std::nothrow) FilterScratch();
+    if (scaledMap_ != nullptr) scaled = scaledMap_->Render(map_, int32_t(mw), int32_t(mh), true);
+  }
+  const bool scaledAlpha = scaled != nullptr && scaled->format == kFormat32Alpha;
+  auto mapAt = [&](int64_t x, int64_t y) -> uint32_t {  // map-rectangle-relative
+    if (scaled != nullptr) {
+      const uint32_t w = reinterpret_cast<const uint32_t*>(PixelAddress(*scaled, int(x), int(y)))[0];
+      return scaledAlpha ? UnpremultiplyArgb(w) : w;
+    }
+    const int64_t u = x * map_->width() / (mw > 0 ? mw : 1);
+    const int64_t v = y * map_->height() / (mh > 0 ? mh : 1);
+    return map_->UnstoredValue(map_->Row(int(v))[u]);
+  };
   const int64_t kx = Truncated(double(scaleX) * sx * 256), ky = Truncated(double(scaleY) * sy * 256);
   const bool toOpaque = target->format == kFormat32;
   for (int64_t ty = affected.ymin; ty < affected.ymax; ++ty) {
@@ -224,9 +247,7 @@ bool DisplacementMapFilter::Apply(PixelSurface* source, const SRect* sourceRect,
       } else if (!hasMap || tx < mx || ty < my || tx >= mx + mw || ty >= my + mh) {
         value = sourceAt(qx, qy);
       } else {
-        const int64_t u = (tx - mx) * map_->width() / (mw > 0 ? mw : 1);
-        const int64_t v = (ty - my) * map_->height() / (mh > 0 ? mh : 1);
-        const uint32_t m = map_->UnstoredValue(map_->Row(int(v))[u]);
+        const uint32_t m = mapAt(tx - mx, ty - my);
         const int32_t cx = ChannelOf(m, componentX), cy = ChannelOf(m, componentY);
         const int64_t dx = cx >= 0 ? ((int64_t(cx) - 128) * kx) >> 8 : 0;
         const int64_t dy = cy >= 0 ? ((int64_t(cy) - 128) * ky) >> 8 : 0;

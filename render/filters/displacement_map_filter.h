@@ -11,6 +11,7 @@
 namespace vxm {
 
 class BitmapData;
+class FilterScratch;
 
 class DisplacementMapFilter : public BitmapFilter {
  public:
@@ -51,6 +52,7 @@ class DisplacementMapFilter : public BitmapFilter {
 
  private:
   BitmapData* map_ = nullptr;
+  FilterScratch* scaledMap_ = nullptr;  // the map at the last scale other than one
 };
 
 }  // namespace vxm

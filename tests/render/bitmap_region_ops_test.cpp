@@ -132,7 +132,9 @@ TEST(BitmapRegionOpsTest, CopyChannelMovesOneByteOfTheUnpremultipliedValue) {
     OwnedBitmap dest(2, 2, c.destTransparent, 0xFF1020CCu);
     BitmapCopyChannel(dest.get(), source.get(), Rect(0, 0, 2, 2), SPoint{0, 0}, c.from, c.to);
     EXPECT_EQ(dest->GetPixel(1, 1) >> 24, c.expected >> 24) << c.from << "->" << c.to;
-    if (!c.destTransparent) EXPECT_EQ(dest->GetPixel(1, 1), c.expected) << c.from << "->" << c.to;
+    if (!c.destTransparent) {
+      EXPECT_EQ(dest->GetPixel(1, 1), c.expected) << c.from << "->" << c.to;
+    }
   }
 }
 

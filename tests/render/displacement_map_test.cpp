@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "render/display/filter_scratch.h"
 #include "render/filters/displacement_map_filter.h"
 #include "render/pixels/pixel_surface.h"
 #include "tests/render/bitmap_data_fixture.h"
@@ -117,6 +118,69 @@ TEST(DisplacementMapTest, FractionsBlendNeighboursAndGreyMovesNothing) {
     if (variant == 2) g.SetMap(nullptr);
     ASSERT_TRUE(g.Apply(&source.surface, &all, &out, &all, &all, kScale1));
     for (int x = 0; x < 8; ++x) EXPECT_EQ(Words(out)[x], SourcePixel(x)) << variant;
+  }
+}
+
+uint32_t RedAt(const PixelSurface& s, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(PixelAddress(s, x, y))[0] >> 16 & 0xFF;
+}
+
+TEST(DisplacementMapTest, TheScaledCopyOfAMapStretchesItAndIsKeptUntilItChanges) {
+  // Red 255 on the left half of a 4 x 1 map, 128 on the right.
+  OwnedBitmap map(4, 1, false, 0xFF800000u);
+  map->SetPixel32(0, 0, 0xFFFF0000u);
+  map->SetPixel32(1, 0, 0xFFFF0000u);
+  FilterScratch scratch;
+  PixelSurface* copy = scratch.Render(map.get(), 8, 2, false);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->width, 8);
+  EXPECT_EQ(copy->height, 2);
+  EXPECT_EQ(copy->format, kFormat32);
+  // Stretched over 9 x 3 pixels and cut to 8 x 2: each map pixel covers
+  // 2.25 pixels of the copy.
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(RedAt(*copy, x, y), 255u) << x << "," << y;
+    for (int x = 5; x < 8; ++x) EXPECT_EQ(RedAt(*copy, x, y), 128u) << x << "," << y;
+    for (int x = 1; x < 8; ++x) EXPECT_LE(RedAt(*copy, x, y), RedAt(*copy, x - 1, y)) << x << "," << y;
+  }
+  // Kept while the map stays: a pixel changed in the copy stays changed.
+  reinterpret_cast<uint32_t*>(PixelAddress(*copy, 0, 0))[0] = 0xFF000000u;
+  EXPECT_EQ(scratch.Render(map.get(), 8, 2, false), copy);
+  EXPECT_EQ(RedAt(*copy, 0, 0), 0u);
+  // A change of the map's pixels draws it again.
+  map->SetPixel32(3, 0, 0xFF800000u);
+  copy = scratch.Render(map.get(), 8, 2, false);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(RedAt(*copy, 0, 0), 255u);
+  // Smoothed, the two halves blend where they meet.
+  copy = scratch.Render(map.get(), 8, 2, true);
+  ASSERT_NE(copy, nullptr);
+  bool between = false;
+  for (int x = 0; x < 8; ++x) between = between || (RedAt(*copy, x, 0) > 128 && RedAt(*copy, x, 0) < 255);
+  EXPECT_TRUE(between);
+  EXPECT_EQ(scratch.Render(map.get(), 0, 2, true), nullptr);
+}
+
+TEST(DisplacementMapTest, AtScaleTwoTheMapCoversTwiceItsSize) {
+  // A 4 x 1 map of red 0 moves by -(128 x trunc(1 x 2 x 256)) >> 8 = -256:
+  // one whole pixel left, over the 8 x 2 pixels the map covers at scale 2.
+  PixelSurface source(16, 2, kFormat32Alpha), target(16, 2, kFormat32Alpha);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 16; ++x) reinterpret_cast<uint32_t*>(PixelAddress(source, x, y))[0] = SourcePixel(x % 8) + uint32_t(y);
+  OwnedBitmap map(4, 1, false, 0xFF000000u);
+  DisplacementMapFilter f;
+  f.SetMap(map.get());
+  f.componentX = 1;
+  f.scaleX = 1;
+  f.mode = DisplacementMapFilter::kClamp;
+  const double scale2[2] = {2.0, 2.0};
+  const SRect all = Rect(0, 0, 16, 2);
+  ASSERT_TRUE(f.Apply(&source, &all, &target, &all, &all, scale2));
+  for (int y = 0; y < 2; ++y) {
+    auto at = [&](const PixelSurface& s, int x) { return reinterpret_cast<const uint32_t*>(PixelAddress(s, x, y))[0]; };
+    EXPECT_EQ(at(target, 0), at(source, 0)) << y;  // clamped at the left edge
+    for (int x = 1; x < 8; ++x) EXPECT_EQ(at(target, x), at(source, x - 1)) << x << "," << y;
+    for (int x = 8; x < 16; ++x) EXPECT_EQ(at(target, x), at(source, x)) << x << "," << y;  // beyond the map
   }
 }
 

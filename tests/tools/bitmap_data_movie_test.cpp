@@ -222,6 +222,72 @@ TEST(BitmapDataMovies, AButtonShowsTheGlowItsFrameScriptGivesIt) {
   EXPECT_EQ(pic.Rgb(5, 5), 0xFFFFFFu);
 }
 
+TEST(BitmapDataMovies, ADrawnClipWithATextFieldShowsItsTextAsTheStageDoes) {
+  MovieBuilder b = Stage();
+  // holder at the top left holds a text field; the frame script draws
+  // holder into an opaque white bitmap shown 20 pixels lower.
+  const std::string script =
+      "Push 1, \"holder\", 2, \"_root\"\nReadVariable\nPush \"createEmptyMovieClip\"\nCallMember\nDrop\n"
+      "Push 20, 80, 0, 0, 1, \"t\", 6, \"holder\"\nReadVariable\nPush \"createTextField\"\nCallMember\nDrop\n"
+      "Push \"holder\"\nReadVariable\nPush \"t\"\nReadMember\nPush \"text\", \"Wide Words\"\nWriteMember\n" +
+      NewBitmap("b", 80, 20, false, "16777215") +
+      "Push \"holder\"\nReadVariable\nPush 1, \"b\"\nReadVariable\nPush \"draw\"\nCallMember\nTrace\n"
+      "Push 2, \"shown\", 2, \"_root\"\nReadVariable\nPush \"createEmptyMovieClip\"\nCallMember\nDrop\n"
+      "Push \"shown\"\nReadVariable\nPush \"_y\", 20\nWriteMember\n" +
+      Attach("shown", "b", 1);
+  b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  b.tags().FrameEnd();
+  Picture pic;
+  const RunResult r = PlayToPng("drawntext", b.Build(), 1, &pic);
+  EXPECT_EQ(TracesOf(r), "0\n");
+  int dark = 0, differ = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 80; ++x) {
+      if ((pic.Rgb(x, y) & 0xFF) < 0x80) ++dark;
+      if (pic.Rgb(x, y) != pic.Rgb(x, y + 20)) ++differ;
+    }
+  EXPECT_GT(dark, 20);     // the stage shows the text
+  EXPECT_EQ(differ, 0);    // and the bitmap holds the same pixels
+}
+
+TEST(BitmapDataMovies, ADisplacementMapMovesAClipShownAtTwiceItsSize) {
+  MovieBuilder b = Stage();
+  // holder at (10, 10), scaled 2, shows a 10 x 10 bitmap red on the left
+  // half and blue on the right. Its filter reads red 0 from a 10 x 10 map
+  // with scaleX 4: at scale 2 the map covers the 20 device pixels and moves
+  // them by -(128 x 2048) >> 8 = -1024, four whole pixels left (wrapping).
+  const std::string script =
+      NewBitmap("b", 10, 10, false, "16711680") + "Push 255\n" + NewRect(5, 0, 5, 10) +
+      "Push 2, \"b\"\nReadVariable\nPush \"fillRect\"\nCallMember\nDrop\n" +
+      NewBitmap("m", 10, 10, false, "0") +
+      "Push \"p\", 0, 0, 2, \"vexil\"\nReadVariable\nPush \"geom\"\nReadMember\nPush \"Point\"\n"
+      "ConstructMember\nWriteVariable\n"
+      "Push \"f\", 0, 4, 0, 1, \"p\"\nReadVariable\nPush \"m\"\nReadVariable\nPush 6, \"vexil\"\nReadVariable\n"
+      "Push \"filters\"\nReadMember\nPush \"DisplacementMapFilter\"\nConstructMember\nWriteVariable\n"
+      "Push 1, \"holder\", 2, \"_root\"\nReadVariable\nPush \"createEmptyMovieClip\"\nCallMember\nDrop\n" +
+      Attach("holder", "b", 1) +
+      "Push \"holder\"\nReadVariable\nPush \"_x\", 10\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"_y\", 10\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"_xscale\", 200\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"_yscale\", 200\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"filters\", \"f\"\nReadVariable\nPush 1\nMakeArray\nWriteMember\n"
+      "Push \"holder\"\nReadVariable\nPush \"filters\"\nReadMember\nPush 0\nReadMember\nPush \"scaleX\"\n"
+      "ReadMember\nTrace\n";
+  b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  b.tags().FrameEnd();
+  Picture pic;
+  const RunResult r = PlayToPng("displaced", b.Build(), 1, &pic);
+  EXPECT_EQ(TracesOf(r), "4\n");
+  for (int y : {11, 20, 28}) {
+    for (int x = 10; x < 13; ++x) EXPECT_EQ(pic.Rgb(x, y), 0x0000FFu) << x << "," << y;  // wrapped from the right
+    // The cache reaches one transparent column past the bitmap; it wraps in too.
+    EXPECT_EQ(pic.Rgb(13, y), 0xFFFFFFu) << y;
+    for (int x = 14; x < 24; ++x) EXPECT_EQ(pic.Rgb(x, y), 0xFF0000u) << x << "," << y;
+    for (int x = 24; x < 30; ++x) EXPECT_EQ(pic.Rgb(x, y), 0x0000FFu) << x << "," << y;
+    EXPECT_EQ(pic.Rgb(31, y), 0xFFFFFFu) << y;
+  }
+}
+
 TEST(BitmapDataMovies, BitmapFillsOfDrawnShapesRepeatAScriptBitmap) {
   MovieBuilder b = Stage();
   // A 2 x 2 checker of red and blue fills a 20 x 10 rectangle drawn by
