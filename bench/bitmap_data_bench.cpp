@@ -2,15 +2,19 @@
 // Script bitmap operations at their sizes of use: fillRect and copyPixels of
 // a 1920 x 1080 bitmap beside pixman doing the same fill and copy of the
 // same pixels, perlinNoise of 512 x 512 with four octaves and the flood
-// fill of a region of a million pixels.
+// fill of a region of a million pixels; merge and copyChannel of the large
+// bitmaps and the row kernels of copyPixels with mergeAlpha, merge and
+// copyChannel in their plain and SSE2 forms.
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "render/bitmapdata/bitmap_data.h"
 #include "render/bitmapdata/bitmap_generators.h"
+#include "render/bitmapdata/bitmap_kernels.h"
 #include "render/bitmapdata/bitmap_region_ops.h"
 #include "render/bitmapdata/bitmap_search.h"
 #include "render/pixels/pixel_surface.h"
@@ -113,6 +117,72 @@ void BM_PixmanOver(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 BENCHMARK(BM_PixmanOver);
+
+// merge and copyChannel of two transparent 1920 x 1080 bitmaps.
+void BM_Merge(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xC01020F0u);
+  const int32_t multipliers[4] = {128, 64, 200, 100};
+  for (auto _ : state) {
+    BitmapMerge(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, multipliers);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_Merge);
+
+void BM_CopyChannel(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xC01020F0u);
+  for (auto _ : state) {
+    BitmapCopyChannel(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, kChannelRed, kChannelBlue);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_CopyChannel);
+
+// The row kernels of those operations one beside the other: 0 plain, 1 SSE2.
+const BitmapKernels& KernelsOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? PlainBitmapKernels() : Sse2BitmapKernels();
+}
+
+template <typename Row>
+void RunRows(benchmark::State& state, Row row) {
+  std::vector<uint32_t> in(size_t(kWidth) * 64), out(in.size());
+  uint32_t seed = 1;
+  for (size_t i = 0; i < in.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    in[i] = seed;
+    out[i] = seed * 3u;
+  }
+  for (auto _ : state) {
+    for (int y = 0; y < 64; ++y) row(out.data() + size_t(y) * kWidth, in.data() + size_t(y) * kWidth, kWidth);
+    benchmark::DoNotOptimize(out[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * 64 * 4);
+}
+
+void BM_BlendOverRow(benchmark::State& state) {
+  if (Sse2BitmapKernels().blendOver == nullptr) return state.SkipWithError("built without SSE2");
+  const BitmapKernels& k = KernelsOf(state);
+  RunRows(state, [&](uint32_t* out, const uint32_t* in, int n) { k.blendOverSaturated(out, in, n); });
+}
+BENCHMARK(BM_BlendOverRow)->Arg(0)->Arg(1);
+
+void BM_MergeRow(benchmark::State& state) {
+  if (Sse2BitmapKernels().merge == nullptr) return state.SkipWithError("built without SSE2");
+  const BitmapKernels& k = KernelsOf(state);
+  const MergeArgs args{{128, 64, 200, 100}, true, true};
+  RunRows(state, [&](uint32_t* out, const uint32_t* in, int n) { k.merge(out, in, n, args); });
+}
+BENCHMARK(BM_MergeRow)->Arg(0)->Arg(1);
+
+void BM_CopyChannelRow(benchmark::State& state) {
+  if (Sse2BitmapKernels().copyChannel == nullptr) return state.SkipWithError("built without SSE2");
+  const BitmapKernels& k = KernelsOf(state);
+  const ChannelArgs args{kChannelRed, kChannelBlue, true, true};
+  RunRows(state, [&](uint32_t* out, const uint32_t* in, int n) { k.copyChannel(out, in, n, args); });
+}
+BENCHMARK(BM_CopyChannelRow)->Arg(0)->Arg(1);
 
 void BM_PerlinNoise512(benchmark::State& state) {
   Bitmap b(512, 512, true, 0);

@@ -1,5 +1,7 @@
 #include "render/bitmapdata/bitmap_kernels.h"
 
+#include "render/pixels/pixel_conversions.h"
+#include "render/pixels/surface_blit.h"
 #include "render/raster/raster_tables.h"
 
 namespace vxm {
@@ -55,6 +57,51 @@ int ThresholdPlain(uint32_t* out, const uint32_t* in, int count, const Threshold
   }
 }
 
+// The blit's own row converters.
+void BlendOverPlain(uint32_t* out, const uint32_t* in, int count) {
+  BlendRow32(RowConversion{reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(in), count, 0, 0, false});
+}
+
+void BlendOverSaturatedPlain(uint32_t* out, const uint32_t* in, int count) {
+  BlendRow32Mmx(RowConversion{reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(in), count, 0, 0, false});
+}
+
+inline uint32_t Straight(uint32_t word, bool premultiplied) { return premultiplied ? UnpremultiplyArgb(word) : word; }
+inline uint32_t Stored(uint32_t argb, bool premultiplied) {
+  return premultiplied ? PremultiplyArgb(argb | 0xFF000000u, argb >> 24) : argb | 0xFF000000u;
+}
+
+void MergePlain(uint32_t* out, const uint32_t* in, int count, const MergeArgs& a) {
+  auto mix = [](uint32_t d, uint32_t s, uint32_t m) { return ((d * (256 - m) + s * m) >> 8) & 255; };
+  const uint32_t mr = a.multipliers[0], mg = a.multipliers[1], mb = a.multipliers[2], ma = a.multipliers[3];
+  for (int i = 0; i < count; ++i) {
+    const uint32_t s = Straight(in[i], a.sourceAlpha), d = Straight(out[i], a.destAlpha);
+    const uint32_t rgb = mix((d >> 16) & 255, (s >> 16) & 255, mr) << 16 | mix((d >> 8) & 255, (s >> 8) & 255, mg) << 8 |
+                         mix(d & 255, s & 255, mb);
+    out[i] = a.destAlpha ? PremultiplyArgb(0xFF000000u | rgb, mix(d >> 24, s >> 24, ma)) : 0xFF000000u | rgb;
+  }
+}
+
+uint32_t ChannelShift(int32_t channel) {
+  switch (channel) {
+    case 1: return 16;
+    case 2: return 8;
+    case 4: return 0;
+    case 8: return 24;
+    default: return 32;  // none
+  }
+}
+
+void CopyChannelPlain(uint32_t* out, const uint32_t* in, int count, const ChannelArgs& a) {
+  const uint32_t from = ChannelShift(a.from), to = ChannelShift(a.to);
+  for (int i = 0; i < count; ++i) {
+    const uint32_t byte = from < 32 ? (Straight(in[i], a.sourceAlpha) >> from) & 255 : 0;
+    uint32_t v = Straight(out[i], a.destAlpha);
+    if (to < 32) v = (v & ~(0xFFu << to)) | byte << to;
+    out[i] = Stored(v, a.destAlpha);
+  }
+}
+
 }  // namespace
 
 int32_t ClampRectSide(int64_t value) {
@@ -64,7 +111,8 @@ int32_t ClampRectSide(int64_t value) {
 }
 
 const BitmapKernels& PlainBitmapKernels() {
-  static const BitmapKernels kPlain = {FillPlain, ScalePlain, ThresholdPlain};
+  static const BitmapKernels kPlain = {FillPlain,      ScalePlain, ThresholdPlain, BlendOverPlain, BlendOverSaturatedPlain,
+                                       MergePlain,     CopyChannelPlain};
   return kPlain;
 }
 

@@ -22,11 +22,37 @@ struct ThresholdArgs {
 // threshold holds, in[i] elsewhere with copySource; the number that passed.
 using ThresholdKernel = int (*)(uint32_t* out, const uint32_t* in, int count, const ThresholdArgs& args);
 
+// merge of one row: each channel (d x (256 - m) + s x m) >> 8 of the
+// straight colours, multipliers 0..256 in the order red, green, blue, alpha.
+struct MergeArgs {
+  uint32_t multipliers[4];
+  bool sourceAlpha;  // the words are premultiplied (format 8)
+  bool destAlpha;
+};
+// copyChannel of one row: channel `from` of the source's straight colour
+// becomes channel `to` of the target's (1 red, 2 green, 4 blue, 8 alpha;
+// another value reads 0 or writes nothing).
+struct ChannelArgs {
+  int32_t from;
+  int32_t to;
+  bool sourceAlpha;
+  bool destAlpha;
+};
+
 struct BitmapKernels {
   void (*fill)(uint32_t* words, uint32_t value, int count);
   // Every byte of every word times m (0..256) >> 8.
   void (*scale)(uint32_t* words, uint32_t m, int count);
   ThresholdKernel threshold;
+  // Premultiplied words composited over out as the surface blits do: each
+  // byte d x (256 - alpha) >> 8 plus the source byte. The wrapping form
+  // copies alpha 255, keeps out under alpha 0 and wraps each byte; the
+  // saturated form (the blit of processors with MMX) keeps out under words
+  // below 0x00FFFFFF and saturates each byte.
+  void (*blendOver)(uint32_t* out, const uint32_t* in, int count);
+  void (*blendOverSaturated)(uint32_t* out, const uint32_t* in, int count);
+  void (*merge)(uint32_t* out, const uint32_t* in, int count, const MergeArgs& args);
+  void (*copyChannel)(uint32_t* out, const uint32_t* in, int count, const ChannelArgs& args);
 };
 
 const BitmapKernels& PlainBitmapKernels();

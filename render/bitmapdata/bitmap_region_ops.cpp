@@ -1,5 +1,8 @@
 #include "render/bitmapdata/bitmap_region_ops.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -15,26 +18,6 @@
 
 namespace vxm {
 namespace {
-
-uint32_t ChannelByte(uint32_t value, int32_t channel) {
-  switch (channel) {
-    case kChannelRed: return (value >> 16) & 255;
-    case kChannelGreen: return (value >> 8) & 255;
-    case kChannelBlue: return value & 255;
-    case kChannelAlpha: return value >> 24;
-    default: return 0;
-  }
-}
-
-uint32_t WithChannelByte(uint32_t value, int32_t channel, uint32_t byte) {
-  switch (channel) {
-    case kChannelRed: return (value & 0xFF00FFFFu) | byte << 16;
-    case kChannelGreen: return (value & 0xFFFF00FFu) | byte << 8;
-    case kChannelBlue: return (value & 0xFFFFFF00u) | byte;
-    case kChannelAlpha: return (value & 0x00FFFFFFu) | byte << 24;
-    default: return value;
-  }
-}
 
 // The source rows of a two-bitmap operation: the source's own, or a copy
 // of them when source and destination are one bitmap (so that no pixel is
@@ -65,22 +48,26 @@ class SourceRows {
   uint32_t* copy_ = nullptr;
 };
 
-// Runs op(destWord&, sourceWord) over the clipped pair; false when nothing
-// was left to do.
-template <typename Op>
-bool ForEachPair(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, Op op) {
+// Runs op(destRow, sourceRow, width) over the rows of the clipped pair;
+// false when nothing was left to do.
+template <typename RowOp>
+bool ForEachRow(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, RowOp op) {
   SRect s, d;
   if (dest == nullptr || source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d))
     return false;
   SourceRows rows(source, dest, s);
   if (!rows.ok(dest)) return false;
   const int w = int(d.Width()), h = int(d.Height());
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* in = rows.Row(y);
-    uint32_t* out = dest->Row(d.ymin + y) + d.xmin;
-    for (int x = 0; x < w; ++x) op(out[x], in[x]);
-  }
+  for (int y = 0; y < h; ++y) op(dest->Row(d.ymin + y) + d.xmin, rows.Row(y), w);
   return true;
+}
+
+// Runs op(destWord&, sourceWord) over the clipped pair.
+template <typename Op>
+bool ForEachPair(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, Op op) {
+  return ForEachRow(dest, source, sourceRect, destPoint, [&](uint32_t* out, const uint32_t* in, int w) {
+    for (int x = 0; x < w; ++x) op(out[x], in[x]);
+  });
 }
 
 }  // namespace
@@ -112,7 +99,20 @@ void BitmapFillRect(BitmapData* bitmap, const SRect& rect, uint32_t argb) {
   SRect::Intersect(rect, bitmap->Bounds(), &r);
   if (r.IsEmpty() || r.Width() <= 0 || r.Height() <= 0) return;
   const uint32_t word = bitmap->StoredWord(argb);
-  for (int y = r.ymin; y < r.ymax; ++y) FillWords(bitmap->Row(y) + r.xmin, word, int(r.Width()));
+  // Rows in memory order (bottom-up bitmaps from their last row); whole
+  // rows that follow each other in memory as one run.
+  const int rows = int(r.Height());
+  const ptrdiff_t stride = bitmap->stride();
+  if (r.Width() == bitmap->width() && (stride == bitmap->width() || stride == -ptrdiff_t(bitmap->width())) &&
+      int64_t(r.Width()) * rows <= INT32_MAX) {
+    FillWords(bitmap->Row(stride < 0 ? r.ymax - 1 : r.ymin), word, int(r.Width()) * rows);
+    bitmap->NotifyUsers(rect);
+    return;
+  }
+  for (int n = 0; n < rows; ++n) {
+    const int y = bitmap->stride() < 0 ? r.ymax - 1 - n : r.ymin + n;
+    FillWords(bitmap->Row(y) + r.xmin, word, int(r.Width()));
+  }
   bitmap->NotifyUsers(rect);
 }
 
@@ -155,6 +155,47 @@ PixelSurface* CopyOfRect(const BitmapData& bitmap, const SRect& rect) {
   return copy;
 }
 
+namespace {
+
+// copyPixels between premultiplied pixels without an alpha bitmap: rows in
+// the target's memory order, copied, or composited by the kernel twin of the
+// blit's own converter. False when the blit has to do it.
+bool CopyPremultipliedRows(PixelSurface* from, const SRect& fromRect, BitmapData* dest, const SRect& d, bool merge) {
+  void (*blend)(uint32_t*, const uint32_t*, int) = nullptr;
+  if (merge) {
+    const RowConverter blit = ConverterFor(kFormat32Alpha, kFormat32Alpha);
+    const BitmapKernels& kernels = ActiveBitmapKernels();
+    if (blit == BlendRow32) blend = kernels.blendOver;
+    else if (blit == BlendRow32Mmx) blend = kernels.blendOverSaturated;
+    else return false;
+  }
+  const int count = int(d.Width()), rows = int(d.Height());
+  if (int(fromRect.Width()) != count || int(fromRect.Height()) != rows) return false;
+  // Whole rows that follow each other the same way in both: one run.
+  const ptrdiff_t stride = dest->stride();
+  const bool destRun = d.xmin == 0 && count == dest->width() && (stride == count || stride == -ptrdiff_t(count));
+  const bool sourceRun = fromRect.xmin == 0 && count == from->width && from->rowBytes == count * 4 &&
+                         (from->bottomUp != 0) == (stride < 0);
+  if (destRun && sourceRun && int64_t(count) * rows <= INT32_MAX) {
+    const int first = stride < 0 ? rows - 1 : 0;
+    uint32_t* out = dest->Row(d.ymin + first);
+    const auto* in = reinterpret_cast<const uint32_t*>(PixelAddress(*from, 0, fromRect.ymin + first));
+    if (blend != nullptr) blend(out, in, count * rows);
+    else std::memcpy(out, in, size_t(count) * size_t(rows) * 4);
+    return true;
+  }
+  for (int n = 0; n < rows; ++n) {
+    const int i = dest->stride() < 0 ? rows - 1 - n : n;
+    uint32_t* out = dest->Row(d.ymin + i) + d.xmin;
+    const auto* in = reinterpret_cast<const uint32_t*>(PixelAddress(*from, fromRect.xmin, fromRect.ymin + i));
+    if (blend != nullptr) blend(out, in, count);
+    else std::memcpy(out, in, size_t(count) * 4);
+  }
+  return true;
+}
+
+}  // namespace
+
 void BitmapCopyPixels(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
                       BitmapData* alphaBitmap, const SPoint& alphaPoint, bool mergeAlpha) {
   SRect s, d;
@@ -193,8 +234,12 @@ void BitmapCopyPixels(BitmapData* dest, BitmapData* source, const SRect& sourceR
     }
   }
   if (ok) {
-    BlitConvert(from, dest->surface(), fromRect, SPoint{d.xmin, d.ymin}, mask, mask ? &maskPoint : nullptr,
-                !mergeAlpha, nullptr);
+    const bool direct = mask == nullptr && from->format == kFormat32Alpha && dest->transparent() &&
+                        CopyPremultipliedRows(from, fromRect, dest, d, mergeAlpha);
+    if (!direct) {
+      BlitConvert(from, dest->surface(), fromRect, SPoint{d.xmin, d.ymin}, mask, mask ? &maskPoint : nullptr,
+                  !mergeAlpha, nullptr);
+    }
     dest->NotifyUsers(d);
   }
   delete sourceCopy;
@@ -203,26 +248,22 @@ void BitmapCopyPixels(BitmapData* dest, BitmapData* source, const SRect& sourceR
 
 void BitmapCopyChannel(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
                        int32_t sourceChannel, int32_t destChannel) {
-  const bool done = ForEachPair(dest, source, sourceRect, destPoint, [&](uint32_t& out, uint32_t in) {
-    const uint32_t byte = ChannelByte(source->UnstoredValue(in), sourceChannel);
-    out = dest->StoredWord(WithChannelByte(dest->UnstoredValue(out), destChannel, byte));
-  });
+  if (dest == nullptr || source == nullptr || !dest->IsValid() || !source->IsValid()) return;
+  const ChannelArgs args{sourceChannel, destChannel, source->transparent(), dest->transparent()};
+  const auto kernel = ActiveBitmapKernels().copyChannel;
+  const bool done = ForEachRow(dest, source, sourceRect, destPoint,
+                               [&](uint32_t* out, const uint32_t* in, int w) { kernel(out, in, w, args); });
   if (done) dest->NotifyUsers(RectAtPoint(sourceRect, destPoint));
 }
 
 void BitmapMerge(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
                  const int32_t multipliers[4]) {
-  const uint32_t mr = uint32_t(multipliers[0]), mg = uint32_t(multipliers[1]), mb = uint32_t(multipliers[2]),
-                 ma = uint32_t(multipliers[3]);
-  auto mix = [](uint32_t d, uint32_t s, uint32_t m) { return ((d * (256 - m) + s * m) >> 8) & 255; };
-  const bool transparent = dest->transparent();
-  const bool done = ForEachPair(dest, source, sourceRect, destPoint, [&](uint32_t& out, uint32_t in) {
-    const uint32_t s = source->UnstoredValue(in), d = dest->UnstoredValue(out);
-    const uint32_t rgb = mix((d >> 16) & 255, (s >> 16) & 255, mr) << 16 | mix((d >> 8) & 255, (s >> 8) & 255, mg) << 8 |
-                         mix(d & 255, s & 255, mb);
-    if (transparent) out = PremultiplyArgb(0xFF000000u | rgb, mix(d >> 24, s >> 24, ma));
-    else out = 0xFF000000u | rgb;
-  });
+  if (dest == nullptr || source == nullptr || !dest->IsValid() || !source->IsValid()) return;
+  MergeArgs args{{}, source->transparent(), dest->transparent()};
+  for (int i = 0; i < 4; ++i) args.multipliers[i] = uint32_t(std::clamp(multipliers[i], 0, 256));
+  const auto kernel = ActiveBitmapKernels().merge;
+  const bool done = ForEachRow(dest, source, sourceRect, destPoint,
+                               [&](uint32_t* out, const uint32_t* in, int w) { kernel(out, in, w, args); });
   if (done) dest->NotifyUsers(RectAtPoint(sourceRect, destPoint));
 }
 

@@ -8,6 +8,8 @@
 
 #include "render/bitmapdata/bitmap_kernels.h"
 #include "render/bitmapdata/bitmap_region_ops.h"
+#include "render/pixels/pixel_surface.h"
+#include "render/pixels/surface_blit.h"
 #include "render/raster/color_transform.h"
 #include "tests/render/bitmap_data_fixture.h"
 
@@ -257,6 +259,38 @@ TEST(BitmapRegionOpsTest, TwoBitmapOperationsClipBothRectangles) {
   EXPECT_FALSE(ClipBitmapPair(*source.get(), *dest.get(), Rect(0, 0, 0, 4), SPoint{0, 0}, &s, &d));
 }
 
+TEST(BitmapRegionOpsTest, CopyPixelsGivesTheSurfaceBlitsWords) {
+  // Random premultiplied-looking words (every alpha, and the words the
+  // blends treat apart), copied and merged into a part of the target and
+  // over all of it; the surface blit on a copy of the target gives the
+  // expected words.
+  std::mt19937 random(11);
+  struct Area {
+    SRect from;
+    SPoint to;
+  } areas[] = {{Rect(3, 2, 30, 20), {9, 7}}, {Rect(0, 0, 41, 29), {0, 0}}};
+  for (const Area& area : areas)
+    for (bool merge : {false, true})
+      for (bool onItself : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "merge " << merge << " onto itself " << onItself << " at " << area.to.x);
+        OwnedBitmap source(41, 29, true, 0), dest(41, 29, true, 0);
+        for (int y = 0; y < 29; ++y)
+          for (int x = 0; x < 41; ++x) {
+            source.SetWord(x, y, y % 4 == 0 ? 0x00FFFFFFu + uint32_t(x % 3) : uint32_t(random()));
+            dest.SetWord(x, y, uint32_t(random()));
+          }
+        BitmapData* from = onItself ? dest.get() : source.get();
+        PixelSurface expected(41, 29, kFormat32Alpha), before(41, 29, kFormat32Alpha);
+        BlitConvert(dest->surface(), &expected, Rect(0, 0, 41, 29), {0, 0}, nullptr, nullptr, true, nullptr);
+        BlitConvert(from->surface(), &before, Rect(0, 0, 41, 29), {0, 0}, nullptr, nullptr, true, nullptr);
+        BlitConvert(&before, &expected, area.from, area.to, nullptr, nullptr, !merge, nullptr);
+        BitmapCopyPixels(dest.get(), from, area.from, area.to, nullptr, SPoint{0, 0}, merge);
+        for (int y = 0; y < 29; ++y)
+          for (int x = 0; x < 41; ++x)
+            ASSERT_EQ(dest.Word(x, y), reinterpret_cast<uint32_t*>(PixelAddress(expected, x, y))[0]) << x << "," << y;
+      }
+}
+
 TEST(BitmapKernelsTest, SimdFormsGiveThePlainFormsWords) {
   const BitmapKernels& plain = PlainBitmapKernels();
   const BitmapKernels& simd = Sse2BitmapKernels();
@@ -277,6 +311,41 @@ TEST(BitmapKernelsTest, SimdFormsGiveThePlainFormsWords) {
     plain.fill(a.data(), 0xDEADBEEFu, count);
     simd.fill(b.data(), 0xDEADBEEFu, count);
     ASSERT_EQ(a, b);
+    // Over targets of every kind: alpha 0 and 255, the words around
+    // 0x00FFFFFF, and sums past a byte.
+    const uint32_t specials[] = {0u, 0x00FFFFFFu, 0x00FFFFFEu, 0x01000000u, 0xFF000000u, 0xFFFFFFFFu, 0x80FFFFFFu};
+    std::vector<uint32_t> over(in.size());
+    for (size_t k = 0; k < over.size(); ++k) over[k] = k % 5 == 0 ? specials[random() % 7] : uint32_t(random());
+    std::vector<uint32_t> source(in.size());
+    for (size_t k = 0; k < source.size(); ++k) source[k] = k % 3 == 0 ? specials[random() % 7] : uint32_t(random());
+    for (bool saturated : {false, true}) {
+      a = over;
+      b = over;
+      (saturated ? plain.blendOverSaturated : plain.blendOver)(a.data(), source.data(), count);
+      (saturated ? simd.blendOverSaturated : simd.blendOver)(b.data(), source.data(), count);
+      ASSERT_EQ(a, b) << "blend over, saturated " << saturated << " count " << count;
+    }
+    for (bool sourceAlpha : {false, true})
+      for (bool destAlpha : {false, true}) {
+        for (const MergeArgs& m : {MergeArgs{{0, 128, 256, 77}, sourceAlpha, destAlpha},
+                                   MergeArgs{{256, 0, 1, 255}, sourceAlpha, destAlpha}}) {
+          a = over;
+          b = over;
+          plain.merge(a.data(), source.data(), count, m);
+          simd.merge(b.data(), source.data(), count, m);
+          ASSERT_EQ(a, b) << "merge " << sourceAlpha << destAlpha << " count " << count;
+        }
+        for (int32_t from : {1, 2, 4, 8, 3})
+          for (int32_t to : {1, 2, 4, 8, 0}) {
+            const ChannelArgs c{from, to, sourceAlpha, destAlpha};
+            a = over;
+            b = over;
+            plain.copyChannel(a.data(), source.data(), count, c);
+            simd.copyChannel(b.data(), source.data(), count, c);
+            ASSERT_EQ(a, b) << "copyChannel " << from << "->" << to << " " << sourceAlpha << destAlpha << " count "
+                            << count;
+          }
+      }
     for (int op = 0; op < 6; ++op)
       for (bool copy : {false, true})
         for (uint32_t mask : {0xFFFFFFFFu, 0xFF000000u, 0x00FF00FFu}) {
