@@ -6,6 +6,7 @@
 // (no buffer time) and through the publish queue (a buffer time).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -23,7 +24,8 @@ constexpr uint32_t kStreamId = 1;
 constexpr int kKeyFrameInterval = 15;  // the camera's default
 
 // Runs the publishing movie to its end (at most a minute); its trace lines.
-std::vector<std::string> RunPublisher(const std::string& script, const std::string& name) {
+std::vector<std::string> RunPublisher(const std::string& script, const std::string& name,
+                                      const std::string& camera = kPublishCamera) {
   TempUserFolders user;  // the privacy answer goes here
   const std::string tone = WriteTempMovie(name + ".raw", {});
   if (!MakeTone(tone)) {
@@ -31,7 +33,7 @@ std::vector<std::string> RunPublisher(const std::string& script, const std::stri
     return {};
   }
   const std::string movie = WriteTempMovie(name, VideoScriptMovie(script, 160, 120));
-  const pid_t pid = StartPublisher(movie, tone, 1200);
+  const pid_t pid = StartPublisher(movie, tone, 1200, camera);
   if (pid <= 0) {
     ADD_FAILURE() << "vxm-run did not start";
     return {};
@@ -79,7 +81,9 @@ TEST_P(NetStreamPublishMovieTest, CameraMicrophoneAndDataReachTheServer) {
   TestStreamServer server;
   AcceptPublishing(server);
   ASSERT_TRUE(server.Start());
-  const auto run = RunPublisher(PublishScript(Url(server.port()), {GetParam().bufferTime, ""}),
+  PublishPlan plan;
+  plan.bufferTime = GetParam().bufferTime;
+  const auto run = RunPublisher(PublishScript(Url(server.port()), plan),
                                   std::string("publish_") + GetParam().name + ".vxm");
   server.Stop();
 
@@ -137,7 +141,9 @@ TEST(NetStreamPublishMovieTest, ASnapshotSendsOnePictureAndATrailerThenLetsTheCa
   TestStreamServer server;
   AcceptPublishing(server);
   ASSERT_TRUE(server.Start());
-  RunPublisher(PublishScript(Url(server.port()), {"", "2000"}), "publish_snapshot.vxm");
+  PublishPlan plan;
+  plan.snapshotMs = "2000";
+  RunPublisher(PublishScript(Url(server.port()), plan), "publish_snapshot.vxm");
   server.Stop();
   std::vector<TestStreamServer::Media> video, audio;
   SplitMedia(server, &video, &audio);
@@ -149,6 +155,28 @@ TEST(NetStreamPublishMovieTest, ASnapshotSendsOnePictureAndATrailerThenLetsTheCa
   EXPECT_EQ(video[1].stamp - video[0].stamp, 2000u);
   // The microphone stays published.
   EXPECT_GT(audio.size(), 3u);
+}
+
+TEST(NetStreamPublishMovieTest, AThrottledConnectionFillsThePublishQueue) {
+  // Noise at a high quality makes far more video than the server lets
+  // through: the queue goes over its limit, says so and drops, and what
+  // arrives still begins with a key frame.
+  TestStreamServer server;
+  server.SetPeerBandwidth(20000);
+  AcceptPublishing(server);
+  ASSERT_TRUE(server.Start());
+  PublishPlan plan;
+  plan.bufferTime = "0.5";
+  plan.lastFrame = 200;
+  plan.setup = "Push 90, 0, 2, \"cam\"\nReadVariable\nPush \"setQuality\"\nCallMember\nDrop\n";
+  const auto lines = RunPublisher(PublishScript(Url(server.port()), plan), "publish_throttled.vxm",
+                                  "Noise Camera=snow:160x120@15");
+  server.Stop();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "stream NetStream.Buffer.Full"), lines.end());
+  std::vector<TestStreamServer::Media> video, audio;
+  SplitMedia(server, &video, &audio);
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(video[0].head[0], 0x12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, NetStreamPublishMovieTest,

@@ -38,9 +38,13 @@ struct PublishPlan {
   std::string snapshotMs;  // attachVideo's second argument, or empty
   // Pushes send's arguments (last first) and their count; sent at frame 20.
   std::string send = "Push 42, \"hello\", \"onCaption\", 3\n";
-  // At 80 the time and frames are traced and both devices let go, at 90
-  // the stream closes, at 100 the movie quits; false: it publishes on.
+  // At lastFrame - 20 the time and frames are traced and both devices let
+  // go, at lastFrame - 10 the stream closes, at lastFrame the movie quits;
+  // false: it publishes on.
   bool finish = true;
+  int lastFrame = 100;
+  // Runs before the devices are attached (cam holds the camera).
+  std::string setup;
 };
 
 // The stream is "ns", counting frames in n from its making; a send before
@@ -56,7 +60,7 @@ inline std::string PublishScript(const std::string& url, const PublishPlan& plan
       "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n" +
       TraceOf("stream ", "info", "code") + "end\nWriteMember\n";
   if (!plan.bufferTime.empty()) onSuccess += "Push " + plan.bufferTime + "\n" + CallStream("setBufferTime", 1);
-  onSuccess += "Push \"early\", \"onCaption\"\n" + CallStream("send", 2);
+  onSuccess += plan.setup + "Push \"early\", \"onCaption\"\n" + CallStream("send", 2);
   onSuccess += plan.snapshotMs.empty()
                    ? "Push \"cam\"\nReadVariable\n" + CallStream("attachVideo", 1)
                    : "Push " + plan.snapshotMs + ", \"cam\"\nReadVariable\n" + CallStream("attachVideo", 2);
@@ -65,11 +69,12 @@ inline std::string PublishScript(const std::string& url, const PublishPlan& plan
   const std::string send = plan.send + "Push \"ns\"\nReadVariable\nPush \"send\"\nCallMember\nDrop\n";
   std::string each = AtFrame(20, send, "NotSend");
   if (plan.finish) {
-    each += AtFrame(80,
+    each += AtFrame(plan.lastFrame - 20,
                     TracePositive("time ", "time") + TracePositive("frames ", "decodedFrames") +
                         CallStream("attachAudio", 0) + CallStream("attachVideo", 0),
                     "NotFinish") +
-            AtFrame(90, CallStream("close", 0), "NotClose") + AtFrame(100, kQuit, "NotQuit");
+            AtFrame(plan.lastFrame - 10, CallStream("close", 0), "NotClose") +
+            AtFrame(plan.lastFrame, kQuit, "NotQuit");
   }
   const std::string poll =
       "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n"
@@ -81,8 +86,8 @@ inline std::string PublishScript(const std::string& url, const PublishPlan& plan
 
 // The camera and microphone of a publishing run, as environment entries.
 inline constexpr char kPublishCamera[] = "Bars Camera=smpte:160x120@15";
-inline std::vector<std::string> PublisherEnvironment(const std::string& tone) {
-  return {std::string("VXM_TEST_CAMERAS=") + kPublishCamera, "VXM_AUDIO_IN=sdl", "SDL_AUDIODRIVER=disk",
+inline std::vector<std::string> PublisherEnvironment(const std::string& tone, const std::string& camera) {
+  return {"VXM_TEST_CAMERAS=" + camera, "VXM_AUDIO_IN=sdl", "SDL_AUDIODRIVER=disk",
           "SDL_DISKAUDIOFILEIN=" + tone};
 }
 // The events that allow the camera and the microphone.
@@ -91,7 +96,8 @@ inline constexpr char kAllowCapture[] = "frames 2\nsettings 1\n";
 // A publishing movie in a vxm-run process of its own (this process's sound
 // output, once opened, would keep its driver): on the wall clock, the
 // capture allowed, its output in movie + ".out". The process's pid, or -1.
-inline pid_t StartPublisher(const std::string& movie, const std::string& tone, int frames) {
+inline pid_t StartPublisher(const std::string& movie, const std::string& tone, int frames,
+                            const std::string& camera = kPublishCamera) {
   std::ofstream(movie + ".events", std::ios::binary) << kAllowCapture;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -99,7 +105,7 @@ inline pid_t StartPublisher(const std::string& movie, const std::string& tone, i
   posix_spawn_file_actions_addopen(&actions, 2, (movie + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const pid_t pid = hosttest::Spawn({VXM_RUN_PATH, "--realtime", "--frames", std::to_string(frames), "--trace",
                                      "--events", movie + ".events", "--wav", movie + ".wav", movie},
-                                    PublisherEnvironment(tone), &actions);
+                                    PublisherEnvironment(tone, camera), &actions);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
