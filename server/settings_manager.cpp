@@ -3,6 +3,7 @@
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/conversions.h"
+#include "core/script/prop_entry.h"
 #include "core/script/script_object.h"
 #include "core/script/script_string.h"
 #include "core/script/security_scope.h"
@@ -16,6 +17,7 @@
 #include "player/player_globals.h"
 #include "server/settings_dialog.h"
 #include "server/shared_object_usage.h"
+#include "server/product_download.h"
 #include "server/storage_services.h"
 #include "server/trust_files.h"
 
@@ -131,6 +133,81 @@ void SettingsManager::OpenSettings(int32_t panel) {
   requests_.insert(requests_.begin(), request);
 }
 
+namespace {
+
+// A number property the product download filled in (-1 when absent).
+double NumberMember(Player& player, ScriptObject* object, const char* name) {
+  PropEntry* entry = object->GetPropertyByName(player, name);
+  return entry != nullptr ? ValueToNumber(player, entry->value) : -1;
+}
+
+}  // namespace
+
+bool SettingsManager::OpenProductPanel() {
+  int32_t x = 0, y = 0;
+  const bool canShow = scriptedAnswers_ || (showDialogs_ && SettingsDialogOrigin(services_.player, &x, &y));
+  if (!canShow || services_.productDownload == nullptr) return false;
+  for (const SettingsRequest& r : requests_) {
+    if (r.kind == SettingsRequest::kProductPanel) return false;
+  }
+  if (!requests_.empty()) requests_.front().state = SettingsRequest::kInterrupted;
+  SettingsRequest request;
+  request.kind = SettingsRequest::kProductPanel;
+  Sprite* root = services_.player.levelZero();
+  request.context = root != nullptr ? &root->security : nullptr;
+  requests_.insert(requests_.begin(), request);
+  return true;
+}
+
+void SettingsManager::CallProductDownload(SettingsRequest& request, int32_t message, ScriptValue* value) {
+  ProductDownload* download = services_.productDownload.get();
+  if (download == nullptr) {
+    request.state = SettingsRequest::kAnswered;
+    return;
+  }
+  if (download->HandlePanelCall(message, value) == 1) {
+    services_.productDownload.reset();
+    request.state = SettingsRequest::kAnswered;
+  }
+}
+
+void SettingsManager::AnswerProductPanel(SettingsRequest& request, bool install) {
+  Player& player = services_.player;
+  if (!install) {
+    ScriptValue cancelled = ScriptValue::InlineInt(1);
+    CallProductDownload(request, 1, &cancelled);
+    return;
+  }
+  ScriptValue start = ScriptValue::Undefined();
+  if (!start.AssignNewObject(player)) return;
+  start.Object()->PutBoolByName(player, "start", true);
+  request.downloading = true;
+  CallProductDownload(request, 1, &start);
+  start.Clear();
+}
+
+void SettingsManager::PollProductDownload(SettingsRequest& request) {
+  Player& player = services_.player;
+  ScriptValue query = ScriptValue::Undefined();
+  if (!query.AssignNewObject(player)) return;
+  CallProductDownload(request, 1, &query);
+  if (request.state == SettingsRequest::kAnswered) return query.Clear();
+  const double position = NumberMember(player, query.Object(), "position");
+  const double length = NumberMember(player, query.Object(), "length");
+  query.Clear();
+  if (!(position < 0 || (length > 0 && position >= length))) return;  // still loading
+  // Loaded (or failed): the install, then the end with its outcome.
+  ScriptValue finish = ScriptValue::Undefined();
+  if (!finish.AssignNewObject(player)) return;
+  finish.Object()->PutBoolByName(player, "finish", true);
+  CallProductDownload(request, 1, &finish);
+  if (request.state == SettingsRequest::kAnswered) return finish.Clear();
+  const int32_t error = int32_t(NumberMember(player, finish.Object(), "error"));
+  finish.Clear();
+  ScriptValue outcome = ScriptValue::InlineInt(error);
+  CallProductDownload(request, 1, &outcome);
+}
+
 void SettingsManager::AnswerStorage(const SettingsRequest& request) {
   if (request.serial < 0) return;
   services_.registry.StorageDecided(uint32_t(request.serial), request.neededBytes);
@@ -173,6 +250,16 @@ bool SettingsManager::ShowInDialog(SettingsRequest& request) {
       in->PutStringByName(player, "providerDomain", request.providerDomain.c_str());
       in->PutNumberByName(player, "mode", request.kind);
       break;
+    case SettingsRequest::kProductPanel: {
+      ScriptValue described = ScriptValue::Undefined();
+      if (services_.productDownload == nullptr) return false;
+      services_.productDownload->HandlePanelCall(0, &described);
+      if (!described.IsObject()) return false;
+      input.Clear();
+      input = described;
+      in = input.Object();
+      break;
+    }
     default:
       in->PutNumberByName(player, "mode", request.kind);
       break;
@@ -215,6 +302,12 @@ void SettingsManager::ServiceDialog() {
     // The last question gone: the movie gets its keyboard focus back.
     if (requests_.empty()) services_.player.ResumeNavigationFocus();
   }
+  if (!requests_.empty() && requests_.front().kind == SettingsRequest::kProductPanel &&
+      requests_.front().state == SettingsRequest::kShown && requests_.front().downloading) {
+    SystemScriptScope scope(services_.player);
+    PollProductDownload(requests_.front());
+    return;
+  }
   if (requests_.empty() || requests_.front().state != SettingsRequest::kWaiting) return;
   // Requests that the settings now decide need no question.
   for (size_t i = 0; i < requests_.size();) {
@@ -249,6 +342,10 @@ void SettingsManager::ServiceDialog() {
     AnswerStorage(copy);
   }
   if (head.kind == SettingsRequest::kCrossDomain) AnswerCrossDomain(head, std::string());
+  if (head.kind == SettingsRequest::kProductPanel) {
+    head.state = SettingsRequest::kShown;
+    AnswerProductPanel(head, false);
+  }
 }
 
 bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimitKb) {
@@ -276,6 +373,12 @@ bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimi
   if (head.kind == SettingsRequest::kCrossDomain) {
     head.state = SettingsRequest::kAnswered;
     AnswerCrossDomain(head, answer);
+    return true;
+  }
+  if (head.kind == SettingsRequest::kProductPanel) {
+    if (head.downloading) return true;  // the download runs; the panel ends it
+    SystemScriptScope scope(player);
+    AnswerProductPanel(head, answer == "install" || answer == "1");
     return true;
   }
   if (answer != "klimit") head.state = SettingsRequest::kAnswered;

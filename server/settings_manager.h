@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script/script_value.h"
 #include "server/settings_store.h"
 
 namespace vxm {
@@ -29,6 +30,7 @@ struct SettingsRequest {
   SecurityDomain* waitingDomain = nullptr;
   std::string requesterDomain, providerDomain;
   bool inDialog = false;  // shown in the settings dialog
+  bool downloading = false;  // kProductPanel: the user chose to install
 };
 
 class SettingsManager {
@@ -53,6 +55,9 @@ class SettingsManager {
   // remembered as the global "panel" (-1 keeps the stored one) and asked
   // for as a settings panel request.
   void OpenSettings(int32_t panel);
+  // The panel in its product-download mode, for the player's current
+  // download: false when no panel can be shown (or one is open already).
+  bool OpenProductPanel();
 
   // Each frame: answered requests go; the next one is shown (or, while no
   // dialog can be shown, answered as unanswered).
@@ -100,6 +105,11 @@ class SettingsManager {
   void LoadTrustedPaths();
   void AnswerPrivacy(SettingsRequest& request, bool allow);
   void AnswerCrossDomain(SettingsRequest& request, const std::string& answer);
+  // The product panel's steps: the user's answer, each frame's progress.
+  void AnswerProductPanel(SettingsRequest& request, bool install);
+  void PollProductDownload(SettingsRequest& request);
+  // Hands a call to the current download; ends it (and the request) when it is over.
+  void CallProductDownload(SettingsRequest& request, int32_t message, ScriptValue* value);
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
   bool showDialogs_ = true;

@@ -1,3 +1,4 @@
+#include "server/product_download.h"
 #include "server/storage_services.h"
 
 #include "core/script/name_paths.h"
@@ -85,6 +86,7 @@ void StorageServices::LayoutDialog() { LayoutSettingsDialog(player); }
 
 void StorageServices::Reset() {
   settings.Reset();
+  productDownload.reset();
   registry.DestroyAll();
 }
 

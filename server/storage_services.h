@@ -3,6 +3,7 @@
 // on first use; the player drives them through PlayerStorage.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "net/global_settings.h"
@@ -14,6 +15,7 @@
 namespace vxm {
 
 class Player;
+class ProductDownload;
 struct SecurityContextRecord;
 struct SecurityDomain;
 
@@ -60,6 +62,8 @@ class StorageServices : public PlayerStorage, public GlobalSettingsStore {
   Player& player;
   SharedObjectRegistry registry;
   SettingsManager settings;
+  // The player's current product download (System.Product), or null.
+  std::unique_ptr<ProductDownload> productDownload;
 
  private:
   SharedObjectRoots roots_;

@@ -6,6 +6,7 @@
 #include "player/interpreter/native_call.h"
 #include "server/net_connection_natives.h"
 #include "server/net_stream.h"
+#include "server/product_natives.h"
 #include "server/shared_object_natives.h"
 #include "server/system_settings_natives.h"
 
@@ -77,7 +78,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2151, &TextRendererNatives},
     {2198, &RemoteLsoUsageNatives},
     {2200, &LocalConnectionNatives},
-    {2201, &UnbuiltNatives},  // ProductNatives
+    {2201, &ProductNatives},
     {2204, &UnbuiltNatives},  // FileReferenceNatives
     {2205, &UnbuiltNatives},  // FileReferenceListNatives
     {2341, &LocalPortNatives},

@@ -78,7 +78,7 @@ bool StorageFileSize(const char* path, uint64_t* size) {
 
 void SetStorageFaultHook(StorageFaultHook hook) { gFaultHook = hook; }
 
-bool ReplaceStorageFile(const char* path, const void* bytes, size_t count) {
+bool ReplaceStorageFile(const char* path, const void* bytes, size_t count, unsigned mode) {
   std::string target;
   if (!Translate(path, &target)) return false;
   const std::string folder = FolderOf(target);
@@ -89,6 +89,7 @@ bool ReplaceStorageFile(const char* path, const void* bytes, size_t count) {
   const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return false;
   bool ok = !Fails(kStorageWriteBytes) && WriteAll(descriptor, static_cast<const uint8_t*>(bytes), count);
+  ok = ok && fchmod(descriptor, mode_t(mode & 0700)) == 0;
   ok = ok && !Fails(kStorageSyncFile) && fsync(descriptor) == 0;
   ok = close(descriptor) == 0 && ok;
   ok = ok && !Fails(kStorageRename) && rename(temporary.c_str(), target.c_str()) == 0;
@@ -103,6 +104,50 @@ bool ReplaceStorageFile(const char* path, const void* bytes, size_t count) {
   const bool synced = fsync(folderDescriptor) == 0;
   close(folderDescriptor);
   return synced;
+}
+
+namespace {
+
+// Whether path lies below folder once both are resolved (no link leads out).
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  char* realFolder = realpath(folder.c_str(), nullptr);
+  const size_t slash = path.rfind('/');
+  char* realParent = slash != std::string::npos ? realpath(path.substr(0, slash).c_str(), nullptr) : nullptr;
+  bool inside = false;
+  if (realFolder != nullptr && realParent != nullptr) {
+    const size_t n = std::strlen(realFolder);
+    inside = std::strncmp(realParent, realFolder, n) == 0 && realParent[n] == '/';
+  }
+  free(realFolder);
+  free(realParent);
+  return inside;
+}
+
+// Makes each folder of path below confineTo, never through a link.
+bool MakeFolders(const std::string& path, const std::string& confineTo) {
+  if (path.size() <= confineTo.size() + 1 || path.compare(0, confineTo.size(), confineTo) != 0 ||
+      path[confineTo.size()] != '/' || path.find("/..") != std::string::npos || path.find("/./") != std::string::npos) {
+    return false;
+  }
+  for (size_t at = path.find('/', confineTo.size() + 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    const std::string folder = path.substr(0, at);
+    struct stat info;
+    if (lstat(folder.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return false;
+    } else if (mkdir(folder.c_str(), 0700) != 0) {
+      return false;
+    }
+  }
+  return IsInsideFolder(path, confineTo);
+}
+
+}  // namespace
+
+bool MakeFoldersWithin(const char* root, const char* path) {
+  std::string translatedRoot, translatedPath;
+  if (!Translate(root, &translatedRoot) || !Translate(path, &translatedPath)) return false;
+  while (translatedRoot.size() > 1 && translatedRoot.back() == '/') translatedRoot.pop_back();
+  return MakeFolders(translatedPath, translatedRoot);
 }
 
 bool RemoveStorageFile(const char* path) {

@@ -30,12 +30,17 @@ enum StorageWriteStep : int {
 // Makes path hold exactly the bytes: they go to a new file in the same
 // folder, which is flushed to the disk and renamed over path. False when any
 // step fails; path then keeps its old contents (or stays absent), and the
-// new file is removed.
-bool ReplaceStorageFile(const char* path, const void* bytes, size_t count);
+// new file is removed. The file gets the permission bits of mode (only
+// the owner's are kept).
+bool ReplaceStorageFile(const char* path, const void* bytes, size_t count, unsigned mode = 0600);
 // For tests: a function that says whether a step is to fail as if the disk
 // refused it (null: none fails).
 using StorageFaultHook = bool (*)(StorageWriteStep step);
 void SetStorageFaultHook(StorageFaultHook hook);
+
+// Makes the folders that lead to path (0700, never through a link) when
+// path lies inside root; false otherwise, or when a folder cannot be made.
+bool MakeFoldersWithin(const char* root, const char* path);
 
 // Removes a plain file or a link itself; false when nothing was removed.
 bool RemoveStorageFile(const char* path);

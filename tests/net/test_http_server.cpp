@@ -63,7 +63,7 @@ TlsIdentity& Identity() {
     X509V3_set_ctx_nodb(&v3);
     X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
     const std::pair<int, const char*> extensions[] = {
-        {NID_subject_alt_name, "DNS:a.test,DNS:b.test,DNS:localhost,IP:127.0.0.1"},
+        {NID_subject_alt_name, "DNS:a.test,DNS:b.test,DNS:localhost,DNS:download.vexil.invalid,IP:127.0.0.1"},
         {NID_basic_constraints, "critical,CA:TRUE"},
         {NID_key_usage, "critical,digitalSignature,keyCertSign"},
     };

@@ -159,9 +159,13 @@ std::string SetTexts(const DialogTexts& t) {
       {"privacyTitle", t.privacyTitle}, {"securityTitle", t.securityTitle}, {"storeAfter", t.storeAfter},
       {"requested", t.requested}, {"used", t.used}, {"kilobytes", t.kilobytes}, {"captureAfter", t.captureAfter},
       {"readMiddle", t.readMiddle}, {"readAfter", t.readAfter}, {"storedBefore", t.storedBefore},
-      {"storedAfter", t.storedAfter}, {"unlimited", t.unlimited}, {"limit", t.limit}};
+      {"storedAfter", t.storedAfter}, {"unlimited", t.unlimited}, {"limit", t.limit},
+      {"downloadTitle", t.downloadTitle}, {"install", t.install}, {"cancel", t.cancel},
+      {"installMiddle", t.installMiddle}, {"installAfter", t.installAfter}};
   std::string out;
-  for (const auto& [name, text] : texts) out += "Push \"t_" + std::string(name) + "\", \"" + text + "\"\nWriteVariable\n";
+  for (const auto& [name, text] : texts) {
+    if (text != nullptr) out += "Push \"t_" + std::string(name) + "\", \"" + text + "\"\nWriteVariable\n";
+  }
   return out;
 }
 
@@ -197,6 +201,8 @@ std::string FrameScript() {
                      Respond("Push 0\n", 1));
   s += IfMode(5, left + "LogicalNot\nJumpIf DenyRead\n" + Respond("Push \"allow\"\n", 1) + "Return\nDenyRead:\n" +
                      Respond("Push \"deny\"\n", 1));
+  s += IfMode(3, left + "LogicalNot\nJumpIf CancelDownload\n" + Respond("Push \"install\"\n", 1) +
+                     "Return\nCancelDownload:\n" + Respond("Push \"cancel\"\n", 1));
   s += IfMode(0, left + "LogicalNot\nJumpIf ChangeLimit\n" + Respond("Push \"ok\"\n", 1) + "Return\nChangeLimit:\n" +
                      "Push \"klimit\"\nPush \"klimit\"\nReadVariable\nPush 1, \"NextLimit\"\nCallNamed\nWriteVariable\n" +
                      LimitLabel() + Respond("Push \"klimit\"\nReadVariable\nPush \"klimit\"\n", 2));
@@ -214,6 +220,9 @@ std::string FrameScript() {
   s += IfMode(2, SetText("title", {T("privacyTitle")}) + SetText("message", {domain, T("captureAfter")}));
   s += IfMode(5, SetText("title", {T("securityTitle")}) +
                      SetText("message", {domain, T("readMiddle"), "@" + Member("providerDomain"), T("readAfter")}));
+  s += IfMode(3, SetText("title", {T("downloadTitle")}) + SetText("leftLabel", {T("install")}) +
+                     SetText("rightLabel", {T("cancel")}) +
+                     SetText("message", {domain, T("installMiddle"), "@" + Member("name"), T("installAfter")}));
   s += IfMode(0, SetText("title", {T("storageTitle")}) + SetText("leftLabel", {T("close")}) +
                      "Push \"klimit\"\n" + Member("klimit") + "WriteVariable\n" + LimitLabel() +
                      SetText("message", {T("storedBefore"), domain, T("storedAfter"), kNewLine, kNewLine, T("used"),

@@ -24,6 +24,13 @@ struct DialogTexts {
   const char* storedAfter;
   const char* unlimited;  // the whole limit label without a limit
   const char* limit;      // before the limit in kilobytes
+  // The product download: "<domain><installMiddle><name><installAfter>".
+  // A language without them keeps the English ones (set first).
+  const char* downloadTitle = nullptr;
+  const char* install = nullptr;
+  const char* cancel = nullptr;
+  const char* installMiddle = nullptr;
+  const char* installAfter = nullptr;
 };
 
 // English first: it stands for every language not in the list.
@@ -32,7 +39,8 @@ inline constexpr DialogTexts kDialogTexts[] = {
      " is requesting permission to store information on your computer.", "Requested: up to ", "Currently Used: ",
      " KB", " is requesting access to your camera and microphone. If you click Allow, you may be recorded.",
      " is attempting to read from ", ". This is a potentially insecure operation. Do you want to allow it?",
-     "Information stored on your computer by ", ".", "Limit: unlimited", "Limit: "},
+     "Information stored on your computer by ", ".", "Limit: unlimited", "Limit: ", "Download", "Install", "Cancel",
+     " offers to install ", " on your computer. It is checked before it is installed."},
     {"fr", "Autoriser", "Refuser", "Fermer", "Stockage local", "Confidentialit\u00e9", "S\u00e9curit\u00e9",
      " souhaite stocker des informations sur votre ordinateur.", "Demand\u00e9 : jusqu'\u00e0 ",
      "Utilis\u00e9 actuellement : ", " Ko",

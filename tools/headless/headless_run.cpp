@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/stream_registry.h"
+#include "platform/net/http_fetch.h"
 #include "platform/system/clock.h"
 #include "platform/system/periodic_timer.h"
 #include "player/movie/sprite.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
-    "[--socket-policy-port N] [--heap-limit MB] [--print FILE] MOVIE\n";
+    "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
+    "MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -177,6 +179,15 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->eventsPath = argv[++i];
     } else if (std::strcmp(a, "--print") == 0 && i + 1 < argc) {
       options->printPath = argv[++i];
+    } else if (std::strcmp(a, "--ca-file") == 0 && i + 1 < argc) {
+      options->caFile = argv[++i];
+    } else if (std::strcmp(a, "--resolve") == 0 && i + 1 < argc) {
+      options->resolve = argv[++i];
+      const char* address = std::strrchr(options->resolve, ':');
+      if (address == nullptr || std::strncmp(address + 1, "127.", 4) != 0) {
+        std::fprintf(err, "vxm-run: --resolve takes HOST:PORT:127.X.X.X\n");
+        return false;
+      }
     } else if (a[0] == '-' && a[1] != '\0') {
       std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
       return false;
@@ -214,6 +225,8 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     return 1;
   }
   player->set_trace(options.trace);
+  const char* resolveEntries[] = {options.resolve, nullptr};
+  if (options.caFile != nullptr || options.resolve != nullptr) SetHttpTestOverrides(options.caFile, resolveEntries);
   if (options.printPath != nullptr) player->set_printPath(options.printPath);
   if (options.heapLimitMb != 0) {
     globals->settings.heapLimitMb = int32_t(options.heapLimitMb);

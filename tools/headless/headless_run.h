@@ -28,6 +28,11 @@ struct HeadlessRunOptions {
   uint32_t heapLimitMb = 0;
   // The print dialog prints into this PDF file (without it, it is cancelled).
   const char* printPath = nullptr;
+  // For tests against a loopback https server: the certificate file that
+  // https loads trust, and one "HOST:PORT:127.x.x.x" entry that sends a
+  // host name to a loopback address.
+  const char* caFile = nullptr;
+  const char* resolve = nullptr;
 };
 
 // Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]

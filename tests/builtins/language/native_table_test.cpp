@@ -13,7 +13,7 @@ namespace {
 
 // Tables whose dispatcher is still UnbuiltNatives: every method undefined.
 const std::set<uint32_t> kUnbuiltTables = {
-    2201, 2204, 2205};
+    2204, 2205};
 
 TEST(NativeTableTest, EveryTableNumberOccursOnceWithADispatcher) {
   std::set<uint32_t> seen;
