@@ -15,7 +15,9 @@
 #include "player/player_globals.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
+#include "server/admin_config.h"
 #include "server/storage_services.h"
+#include "server/trust_files.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
 #include "player/timeline/sound_service.h"
@@ -26,7 +28,7 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
-    "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
+    "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
     "MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
@@ -179,6 +181,8 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->eventsPath = argv[++i];
     } else if (std::strcmp(a, "--print") == 0 && i + 1 < argc) {
       options->printPath = argv[++i];
+    } else if (std::strcmp(a, "--admin") == 0 && i + 1 < argc) {
+      options->adminPath = argv[++i];
     } else if (std::strcmp(a, "--ca-file") == 0 && i + 1 < argc) {
       options->caFile = argv[++i];
     } else if (std::strcmp(a, "--resolve") == 0 && i + 1 < argc) {
@@ -225,6 +229,22 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     return 1;
   }
   player->set_trace(options.trace);
+  if (options.adminPath != nullptr) {
+    std::vector<uint8_t> admin;
+    if (!ReadWholeFile(options.adminPath, &admin)) {
+      std::fprintf(err, "vxm-run: %s: cannot open: %s\n", options.adminPath, std::strerror(errno));
+      delete player;
+      return 1;
+    }
+    ApplyAdminConfig(reinterpret_cast<const char*>(admin.data()), admin.size(), globals);
+    // The trust files too, as the window program reads them beside qvs.cfg.
+    const std::string path = options.adminPath;
+    globals->adminFolder = path.find('/') != std::string::npos ? path.substr(0, path.rfind('/') + 1) : "./";
+    const TrustLists trust = LoadTrustLocations(globals->adminFolder);
+    globals->systemTrust = trust.system;
+    globals->userTrust = trust.user;
+    globals->authorSecurityPrompt = trust.authorPrompt;
+  }
   const char* resolveEntries[] = {options.resolve, nullptr};
   if (options.caFile != nullptr || options.resolve != nullptr) SetHttpTestOverrides(options.caFile, resolveEntries);
   if (options.printPath != nullptr) player->set_printPath(options.printPath);

@@ -32,6 +32,10 @@ struct HeadlessRunOptions {
   // https loads trust, and one "HOST:PORT:127.x.x.x" entry that sends a
   // host name to a loopback address.
   const char* caFile = nullptr;
+  // Administrator settings read from this file as from qvs.cfg, and the
+  // trust files as beside it (the window program reads the system's; a
+  // headless run none unless given).
+  const char* adminPath = nullptr;
   const char* resolve = nullptr;
 };
 
