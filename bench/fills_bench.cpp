@@ -103,7 +103,7 @@ void Corners(const Item& it, double out[4][2]) {
 
 class OurStage {
  public:
-  OurStage(const std::vector<Item>& items, BitmapSurface* picture) : items_(items) {
+  OurStage(const std::vector<Item>& items, BitmapSurface* picture, int bandThreads = 1) : items_(items) {
     InitMemory();
     edges_ = std::make_unique<FixedAllocator>(ProcessPageHeap(), sizeof(RasterEdge));
     owner_.version = 8;
@@ -111,6 +111,7 @@ class OurStage {
     owner_.edgeAllocator = edges_.get();
     context_.movieVersion = 8;
     context_.bitmapFlags = 1 | 4;
+    context_.bandThreads = bandThreads;
     surface_ = std::make_unique<PixelSurface>(kWidth, kHeight, kFormat32);
     context_.BeginFrame(surface_.get(), nullptr, kFactor);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -167,6 +168,7 @@ class OurStage {
   }
   Item& item(size_t i) { return items_[i]; }
   PixelSurface* surface() { return surface_.get(); }
+  int bands() const { return context_.lastPassBands; }
 
  private:
   void AddQuad(const double (&corners)[4][2], FillRecord* fill) {
@@ -371,12 +373,13 @@ void BM_StageFillsAgg(benchmark::State& state) {
 }
 
 // The three renderers take turns frame after frame; the counters are the
-// median frame times in milliseconds and how many times faster ours is.
+// median frame times in milliseconds and how many times faster ours is (ours
+// in bands on range 0 threads).
 void BM_StageFillsSideBySide(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Picture picture;
   const std::vector<Item> items = MakeItems();
-  OurStage ours(items, &picture.surface);
+  OurStage ours(items, &picture.surface, int(state.range(0)));
   AggStage agg(items, &picture.surface);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_surface_t* image = cairo_image_surface_create_for_data(picture.surface.bits, CAIRO_FORMAT_ARGB32, 64, 64,
@@ -398,6 +401,7 @@ void BM_StageFillsSideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(agg.pixels());
   }
   bench::ReportSideBySide(state, oursMs, cairoMs, aggMs);
+  state.counters["bands"] = ours.bands();
   cairo_destroy(cr);
   cairo_surface_destroy(image);
   cairo_surface_destroy(target);
@@ -489,7 +493,7 @@ BENCHMARK(BM_StageFillsAgreement)->Iterations(1);
 BENCHMARK(BM_StageFillsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsAgg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageFillsSideBySide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFillsSideBySide)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageOneObjectMoves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

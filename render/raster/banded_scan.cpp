@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/pixels/bitmap_fill.h"
 #include "render/raster/raster_bands.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_edge.h"
@@ -16,10 +17,27 @@ namespace vxm {
 
 namespace {
 
-// A band can draw a fill from a copy when the fill keeps no state beyond
-// the record itself: plain solid colours outside clip masks and layers.
-bool CopyableFill(const FillRecord* f) { return f->kind == kFillSolid && !f->layers && !f->clipMaskChain; }
+// A band can draw a fill from a copy when what the scan changes lives in the
+// record itself (the active-fill links, the inside count and the point
+// colour cache) and the rest is only read while rows are drawn: solid
+// colours, gradients (the record and its ramp) and bitmaps (the sampler and
+// the locked pixels; not a source object that makes pixels on request),
+// outside clip masks and layers.
+bool CopyableFill(const FillRecord* f) {
+  if (f->layers || f->clipMaskChain) return false;
+  switch (f->kind) {
+    case kFillSolid:
+    case kFillGradient: return true;
+    case kFillBitmap: {
+      const BitmapFillRecord* r = BitmapFillOf(f);
+      return !r || !r->bitmap || r->bitmap->depthCode != kBitmapDepthSource;
+    }
+    default: return false;
+  }
+}
 
+// The copy borrows the kind data: it is neither prepared nor released
+// through the copy.
 void CopyFill(const FillRecord& from, FillRecord* to) {
   to->colour = from.colour;
   to->key = from.key;
@@ -30,9 +48,12 @@ void CopyFill(const FillRecord& from, FillRecord* to) {
   to->inside = 0;
   to->transparent = from.transparent;
   to->kind = from.kind;
+  to->prepared = 0;
   to->hasPattern = from.hasPattern;
   to->paint = from.paint;
   to->pixel = from.pixel;
+  to->kindData = from.kindData;
+  to->freeKindData = nullptr;
   std::memcpy(to->pattern, from.pattern, sizeof to->pattern);
 }
 
@@ -103,9 +124,28 @@ bool RasterContext::PaintBandsInParallel(int y0, int y1) {
   if (count < 2) return false;
   if (!PrepareBands(y0, y1, count)) return false;
   bands_->callerThread = std::this_thread::get_id();
-  if (!RasterWorkerPool::Shared().Run(count, threads, PaintBand, StepToBandStarts, this)) return false;
+  const bool ran = RasterWorkerPool::Shared().Run(count, threads, PaintBand, StepToBandStarts, this);
+  ReturnFillCaches(ran);
+  if (!ran) return false;
   lastPassBands = count;
   return true;
+}
+
+void RasterContext::ReturnFillCaches(bool ran) {
+  RasterBands& b = *bands_;
+  for (int i = 0; i < b.table.size(); ++i) {
+    FillRecord* fill = b.table.At(i);
+    const uint32_t startKey = fill->cacheKey;
+    for (int k = 0; k < b.count; ++k) {
+      FillRecord* copy = b.clonePointers[size_t(k)][size_t(i)];
+      // The last band that refreshed the point colour leaves it as one pass would.
+      if (ran && fill->kind != kFillSolid && copy->cacheKey != startKey) {
+        fill->cacheKey = copy->cacheKey;
+        fill->colour = copy->colour;
+      }
+      copy->kindData = nullptr;
+    }
+  }
 }
 
 bool RasterContext::PrepareBands(int y0, int y1, int count) {

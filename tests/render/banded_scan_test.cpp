@@ -9,6 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "render/pixels/bitmap_fill.h"
+#include "render/raster/fill_painters.h"
+#include "render/raster/gradient_fill.h"
 #include "render/raster/raster_worker_pool.h"
 #include "tests/render/shape_scene.h"
 
@@ -59,13 +62,15 @@ struct Frame {
 // Draws the scene over a patterned target (so that translucent edges show
 // what they were composited over) with the given band threads.
 Frame Draw(const std::vector<SceneShape>& shapes, int width, int height, int factor, int format, int threads,
-           const SRect* clip, bool overTarget, int minimumPixels = 0) {
+           const SRect* clip, bool overTarget, int minimumPixels = 0, uint32_t bitmapFlags = 0) {
   PixelSurface surface(width, height, format);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < surface.rowBytes; ++x) surface.bits[size_t(y) * surface.rowBytes + x] = uint8_t(x * 7 + y * 13);
   SceneRenderer renderer(factor);
+  InstallFillPainters(renderer.context().tables);
   renderer.context().bandThreads = threads;
   renderer.context().bandMinimumPixels = minimumPixels;
+  renderer.context().bitmapFlags = bitmapFlags;
   renderer.Render(shapes, &surface, overTarget, clip);
   Frame f;
   f.pixels.assign(surface.bits, surface.bits + size_t(surface.rowBytes) * height);
@@ -114,6 +119,201 @@ TEST(BandedScan, BandsDrawThePixelsOfOnePass) {
   }
 }
 
+// Bitmaps the painted scenes sample: 32-bit with alpha, 8-bit through a
+// palette, 555; and one whose pixels a source object makes on request.
+struct SceneBitmaps {
+  BitmapSurface wide, palette, hicolour, sourced;
+  BitmapPalette colours;
+
+  struct Checker : BitmapPixelSource {
+    void GetPixel32(int32_t x, int32_t y, uint32_t* out) override { *out = ((x ^ y) & 4) ? 0xFF2040C0u : 0xFFE0A020u; }
+    void GetRow32(int32_t x, int32_t y, int32_t count, uint32_t* out) override {
+      for (int i = 0; i < count; ++i) GetPixel32((x >> 16) + i, y >> 16, out + i);
+    }
+    void GetPixel16(int32_t x, int32_t y, uint16_t* out, bool) override { *out = uint16_t((x ^ y) & 4 ? 0x7C00 : 0x03E0); }
+    void GetRow16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565) override {
+      for (int i = 0; i < count; ++i) GetPixel16((x >> 16) + i, y >> 16, out + i, rgb565);
+    }
+  };
+
+  SceneBitmaps() {
+    colours.count = 256;
+    for (int i = 0; i < 256; ++i) colours.entries[i] = 0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 7 & 255);
+    EXPECT_TRUE(wide.Init(kBitmapDepth32, 37, 29, nullptr, false));
+    EXPECT_TRUE(palette.Init(kBitmapDepth8, 23, 41, &colours, false));
+    EXPECT_TRUE(hicolour.Init(kBitmapDepth555, 31, 17, nullptr, false));
+    for (BitmapSurface* b : {&wide, &palette, &hicolour}) b->Lock();
+    wide.hasAlpha = 1;
+    for (int y = 0; y < 29; ++y)
+      for (int x = 0; x < 37; ++x) {
+        // Premultiplied: no channel above the alpha.
+        const uint32_t a = 64 + uint32_t(x * 5 + y * 3) % 192;
+        const uint32_t word = a << 24 | (uint32_t(x * 7) % (a + 1)) << 16 | (uint32_t(y * 9) % (a + 1)) << 8 | ((x ^ y) & 1 ? a : 0);
+        std::memcpy(wide.Row(y) + 4 * x, &word, 4);
+      }
+    for (int y = 0; y < 41; ++y)
+      for (int x = 0; x < 23; ++x) palette.Row(y)[x] = uint8_t(x * 11 + y * 5);
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 31; ++x) {
+        const uint16_t word = uint16_t((x & 31) << 10 | (y & 31) << 5 | ((x + y) & 31));
+        std::memcpy(hicolour.Row(y) + 2 * x, &word, 2);
+      }
+    sourced.depthCode = kBitmapDepthSource;
+    sourced.width = 16;
+    sourced.height = 16;
+    sourced.source = new Checker;
+  }
+  ~SceneBitmaps() {
+    for (BitmapSurface* b : {&wide, &palette, &hicolour}) {
+      b->Unlock();
+      b->Free();
+    }
+    sourced.source->Release();
+  }
+};
+
+// Turns about two thirds of a scene's shapes into gradients (the three kinds,
+// the three spreads, linear-RGB ramps, translucent stops) and bitmaps (three
+// depths, repeating and clamped, smoothed or not, magnified and minified,
+// some through a colour transform), centred on each shape's first point.
+void PaintScene(std::vector<SceneShape>* shapes, const SceneBitmaps& bitmaps, uint32_t seed) {
+  std::mt19937 rng(seed);
+  for (SceneShape& shape : *shapes) {
+    const int paint = int(rng() % 3);
+    if (paint == 0) continue;
+    const double cx = double(shape.subpaths[0].start.x) / kSceneUnit, cy = double(shape.subpaths[0].start.y) / kSceneUnit;
+    const double angle = (rng() % 360) * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+    const double size = 6 + rng() % 60;
+    const uint32_t choice = rng();
+    if (paint == 1) {
+      GradientStops stops;
+      stops.count = uint8_t(2 + choice % 4);
+      for (int k = 0; k < stops.count; ++k) {
+        stops.ratios[k] = uint8_t(k * 255 / (stops.count - 1));
+        stops.colors[k] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t((choice >> 4) % 2 ? 255 : 90 + rng() % 166)};
+      }
+      const uint32_t kinds[3] = {kGradientLinear, kGradientRadial, kGradientFocal};
+      const uint8_t spreads[3] = {0, kGradientSpreadReflect, kGradientSpreadRepeat};
+      const uint32_t kind = kinds[(choice >> 8) % 3];
+      const uint8_t flags = uint8_t(spreads[(choice >> 12) % 3] | ((choice >> 16) % 3 == 0 ? kGradientLinearRgb : 0));
+      const int16_t focal = int16_t(int((choice >> 20) % 400) - 200);
+      shape.dress = [=](FillRecord* fill) {
+        GradientRecord* g = AllocGradientRecord(fill);
+        ASSERT_NE(g, nullptr);
+        g->kind = kind;
+        g->stops = stops;
+        g->flags = flags;
+        g->focalRatio = focal;
+        const double k = 4194304.0 / (size / 2);
+        g->matrix.a = int32_t(c * k * 256), g->matrix.c = int32_t(s * k * 256);
+        g->matrix.b = int32_t(-s * k * 256), g->matrix.d = int32_t(c * k * 256);
+        g->matrix.tx = int32_t(-k * (c * cx + s * cy));
+        g->matrix.ty = int32_t(-k * (-s * cx + c * cy));
+        fill->transparent = 1;
+      };
+      continue;
+    }
+    const BitmapSurface* pictures[3] = {&bitmaps.wide, &bitmaps.palette, &bitmaps.hicolour};
+    BitmapSurface* picture = const_cast<BitmapSurface*>(pictures[choice % 3]);
+    const double k = (choice >> 4) % 2 ? 0.3 + (rng() % 100) / 60.0 : 1.0;  // bitmap pixels a device pixel
+    const uint8_t mode = uint8_t(((choice >> 6) % 2 ? BitmapFillRecord::kClamped : 0) |
+                                 ((choice >> 7) % 3 == 0 ? BitmapFillRecord::kNoSmoothing : 0));
+    const bool tinted = (choice >> 9) % 4 == 0;
+    const bool straight = (choice >> 11) % 3 == 0;  // unrotated, whole-pixel offsets
+    shape.dress = [=](FillRecord* fill) {
+      BitmapFillRecord* r = AllocBitmapFillRecord(fill);
+      ASSERT_NE(r, nullptr);
+      r->bitmap = picture;
+      r->modeFlags = mode;
+      const double cs = straight ? 1 : c, sn = straight ? 0 : s;
+      r->matrix.a = int32_t(cs * k * 65536), r->matrix.c = int32_t(sn * k * 65536);
+      r->matrix.b = int32_t(-sn * k * 65536), r->matrix.d = int32_t(cs * k * 65536);
+      r->matrix.tx = straight ? -int32_t(cx) * 65536 : int32_t(-k * (cs * cx + sn * cy) * 65536);
+      r->matrix.ty = straight ? -int32_t(cy) * 65536 : int32_t(-k * (-sn * cx + cs * cy) * 65536);
+      if (tinted) {
+        r->transform.flags = SColorTransform::kHasMultiply | SColorTransform::kHasAdd;
+        r->transform.redMul = 180, r->transform.greenAdd = 40, r->transform.alphaMul = 200;
+        r->transform.Classify();
+      }
+      fill->transparent = picture->hasAlpha || tinted;
+    };
+  }
+}
+
+struct PaintedCase {
+  int width, height, factor, format;
+  uint32_t bitmapFlags;
+  bool simd;
+};
+
+// Gradient and bitmap fills are drawn in bands from copies of their fills
+// and give the pixels of one pass, with the plain and the SSE gradient
+// spans, smoothed and area-averaged bitmaps.
+TEST(BandedScan, GradientAndBitmapScenesMatchOnePass) {
+  const SceneBitmaps bitmaps;
+  const PaintedCase cases[] = {
+      {550, 400, 4, kFormat32Alpha, 1 | 4, true},
+      {550, 400, 4, kFormat32, 1, false},
+      {421, 263, 2, kFormat565, 1 | 4, true},
+      {300, 250, 4, kFormat24, 0, false},
+      {320, 200, 2, kFormat555, 1, true},
+  };
+  const uint32_t simd = gRasterMmxFlag;
+  for (const PaintedCase& c : cases) {
+    gRasterMmxFlag = c.simd ? 1 : 0;
+    const auto solid = RandomScene(c.width, c.height, 160, uint32_t(c.width * 7 + c.format));
+    auto shapes = solid;
+    PaintScene(&shapes, bitmaps, uint32_t(c.height + c.factor));
+    const Frame single = Draw(shapes, c.width, c.height, c.factor, c.format, 1, nullptr, true, 0, c.bitmapFlags);
+    ASSERT_EQ(single.bands, 1);
+    const int rowBytes = int(single.pixels.size() / size_t(c.height));
+    // The gradients and bitmaps painted much of the frame.
+    const Frame plain = Draw(solid, c.width, c.height, c.factor, c.format, 1, nullptr, true);
+    size_t changed = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i) changed += plain.pixels[i] != single.pixels[i];
+    EXPECT_GT(changed, plain.pixels.size() / 5);
+    for (int threads : {2, 4, 8}) {
+      const Frame banded = Draw(shapes, c.width, c.height, c.factor, c.format, threads, nullptr, true, 0, c.bitmapFlags);
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " factor " + std::to_string(c.factor) +
+                   " format " + std::to_string(c.format) + " threads " + std::to_string(threads));
+      EXPECT_GT(banded.bands, 1);
+      EXPECT_EQ(FirstDifference(single, banded, rowBytes), "");
+    }
+  }
+  gRasterMmxFlag = simd;
+}
+
+// After a banded frame every fill holds the point colour a single pass
+// leaves it (the next frame starts from it), and its kind data is its own.
+TEST(BandedScan, FillsEndAsAfterOnePass) {
+  const SceneBitmaps bitmaps;
+  auto shapes = RandomScene(480, 360, 120, 77);
+  PaintScene(&shapes, bitmaps, 78);
+  PixelSurface one(480, 360, kFormat32Alpha), many(480, 360, kFormat32Alpha);
+  FillSurface(&one, 0xFF406080u);
+  FillSurface(&many, 0xFF406080u);
+  SceneRenderer single(4), banded(4);
+  InstallFillPainters(single.context().tables);
+  banded.context().bandThreads = 4;
+  banded.context().bandMinimumPixels = 0;
+  single.Render(shapes, &one);
+  banded.Render(shapes, &many);
+  ASSERT_GT(banded.context().lastPassBands, 1);
+  ASSERT_EQ(std::memcmp(one.bits, many.bits, size_t(one.rowBytes) * 360), 0);
+  int refreshed = 0;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const FillRecord& a = *single.fills()[i];
+    const FillRecord& b = *banded.fills()[i];
+    SCOPED_TRACE("shape " + std::to_string(i));
+    EXPECT_EQ(a.cacheKey, b.cacheKey);
+    EXPECT_EQ(a.colour.bg, b.colour.bg);
+    EXPECT_EQ(a.colour.ra, b.colour.ra);
+    EXPECT_EQ(a.prepared, b.prepared);
+    refreshed += a.kind != kFillSolid && a.cacheKey != 0x80008000u;
+  }
+  EXPECT_GT(refreshed, 10);  // the scene's edges sampled many point colours
+}
+
 // Stroked outlines: round joins and caps make many short curves and edges
 // that start and end inside bands.
 TEST(BandedScan, StrokedScenesMatchOnePass) {
@@ -130,22 +330,34 @@ TEST(BandedScan, StrokedScenesMatchOnePass) {
 }
 
 // Frames a band could not draw from copies stay in one pass, with the same
-// pixels: blend layers, no anti-aliasing, palette targets, too few pixels.
+// pixels: blend layers, a bitmap whose pixels a source object makes, no
+// anti-aliasing, palette targets, too few pixels.
 TEST(BandedScan, FramesThatStayInOnePass) {
   auto shapes = RandomScene(400, 400, 60, 9);
   struct Case {
     const char* what;
     int factor, format, minimumPixels;
-    bool blend;
+    bool blend, sourced;
   } cases[] = {
-      {"blend layers", 4, kFormat32Alpha, 0, true},
-      {"factor 1", 1, kFormat32Alpha, 0, false},
-      {"8-bit palette", 4, kFormat8Bit, 0, false},
-      {"below the size", 4, kFormat32Alpha, RasterContext::kBandMinimumPixels, false},
+      {"blend layers", 4, kFormat32Alpha, 0, true, false},
+      {"a bitmap from a source object", 4, kFormat32Alpha, 0, false, true},
+      {"factor 1", 1, kFormat32Alpha, 0, false, false},
+      {"8-bit palette", 4, kFormat8Bit, 0, false, false},
+      {"below the size", 4, kFormat32Alpha, RasterContext::kBandMinimumPixels, false, false},
   };
+  const SceneBitmaps bitmaps;
   for (const Case& c : cases) {
     auto scene = shapes;
     if (c.blend) scene[3].blend = kBlendMultiply;
+    if (c.sourced) {
+      BitmapSurface* sourced = const_cast<BitmapSurface*>(&bitmaps.sourced);
+      scene[5].dress = [sourced](FillRecord* fill) {
+        BitmapFillRecord* r = AllocBitmapFillRecord(fill);
+        ASSERT_NE(r, nullptr);
+        r->bitmap = sourced;
+        r->matrix.a = r->matrix.d = 65536 / 3;
+      };
+    }
     const int w = c.minimumPixels ? 390 : 400;  // 390 x 400 is below the default size
     const Frame single = Draw(scene, w, 400, c.factor, c.format, 1, nullptr, true, c.minimumPixels);
     const Frame asked = Draw(scene, w, 400, c.factor, c.format, 4, nullptr, true, c.minimumPixels);

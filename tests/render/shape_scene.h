@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct SceneShape {
   uint16_t style = 0;          // stroker style bits
   uint16_t miterLimit = 256 * 10;
   uint8_t blend = kBlendNormal;
+  // Makes the solid fill of argb another kind (a gradient, a bitmap) before
+  // it is prepared; empty for a solid colour.
+  std::function<void(FillRecord*)> dress;
 };
 
 inline constexpr int kSceneUnit = 4;  // scene coordinates are quarter pixels
@@ -78,6 +82,7 @@ class SceneRenderer {
       fill->colour = PremultipliedLanes(shape.argb);
       fill->transparent = fill->colour.Alpha() < 255;
       fill->key = depth++;
+      if (shape.dress) shape.dress(fill.get());
       fill->Prepare();
       RasterEdge* list = nullptr;
       if (shape.stroke) {
@@ -122,6 +127,8 @@ class SceneRenderer {
   }
 
   RasterContext& context() { return context_; }
+  // The fills of the last scene, in shape order.
+  const std::vector<std::unique_ptr<FillRecord>>& fills() const { return fills_; }
   EdgeOwner& owner() { return owner_; }
 
  private:

@@ -53,8 +53,9 @@ Bytes Mutated(const Bytes& seed, uint32_t* state) {
 }
 
 // Parses the definition kCopies times at different places, scales and
-// rotations into one frame and draws it; the number of bands is returned.
-int DrawStage(const Bytes& data, int factor, int threads, PixelSurface* surface) {
+// rotations into one frame and draws it; the number of bands is returned,
+// and the fill kinds of the frame as bits 1 << kind.
+int DrawStage(const Bytes& data, int factor, int threads, PixelSurface* surface, uint32_t* kinds = nullptr) {
   static FixedAllocator* edgeAllocator = [] {
     InitMemory();
     return new FixedAllocator(ProcessPageHeap(), sizeof(RasterEdge));
@@ -92,7 +93,10 @@ int DrawStage(const Bytes& data, int factor, int threads, PixelSurface* surface)
     if (morph) BuildMorph(&parser, target);
     else BuildShape(&parser, target, true, false);
     // Each copy above the last, as the display list keys its objects.
-    for (FillRecord* f = fills; f; f = f->chain) f->key = (f->key & 0xFF) | uint32_t(copy + 1) << 8;
+    for (FillRecord* f = fills; f; f = f->chain) {
+      f->key = (f->key & 0xFF) | uint32_t(copy + 1) << 8;
+      if (kinds) *kinds |= 1u << f->kind;
+    }
     context.AddObject(edges, fills, nullptr, nullptr);
     edgeChains.push_back(edges);
     fillChains.push_back(fills);
@@ -109,7 +113,7 @@ TEST(BandedShapes, CorpusShapesAndMutationsMatchOnePass) {
   const std::vector<Bytes> corpus = CorpusShapes();
   ASSERT_FALSE(corpus.empty());
   uint32_t state = 20261228;
-  int banded = 0, frames = 0;
+  int banded = 0, frames = 0, bandedGradients = 0;
   for (const Bytes& seed : corpus) {
     ASSERT_GE(seed.size(), 4u);
     for (int variant = 0; variant < 12; ++variant) {
@@ -119,15 +123,19 @@ TEST(BandedShapes, CorpusShapesAndMutationsMatchOnePass) {
         std::memset(single.bits, 0x5A, size_t(single.rowBytes) * kHeight);
         std::memset(many.bits, 0x5A, size_t(many.rowBytes) * kHeight);
         ASSERT_EQ(DrawStage(data, factor, 1, &single), 1);
-        banded += DrawStage(data, factor, 4, &many) > 1;
+        uint32_t kinds = 0;
+        const bool inBands = DrawStage(data, factor, 4, &many, &kinds) > 1;
+        banded += inBands;
+        bandedGradients += inBands && (kinds & (1u << kFillGradient));
         ++frames;
         ASSERT_EQ(std::memcmp(single.bits, many.bits, size_t(single.rowBytes) * kHeight), 0)
             << "seed of " << seed.size() << " bytes, variant " << variant << ", factor " << factor;
       }
     }
   }
-  // Solid shapes are banded; gradient and bitmap fills keep one pass.
+  // Solid and gradient shapes are banded.
   EXPECT_GT(banded, frames / 4);
+  EXPECT_GT(bandedGradients, 0);
 }
 
 }  // namespace
