@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "render/pixels/bitmap_fill.h"
+#include "render/raster/layer_stack.h"
 #include "render/raster/raster_bands.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_edge.h"
+#include "render/raster/raster_memory.h"
 #include "render/raster/raster_worker_pool.h"
 
 namespace vxm {
@@ -20,14 +22,16 @@ namespace {
 // A band can draw a fill from a copy when what the scan changes lives in the
 // record itself (the active-fill links, the inside count and the point
 // colour cache) and the rest is only read while rows are drawn: solid
-// colours, gradients (the record and its ramp) and bitmaps (the sampler and
-// the locked pixels; not a source object that makes pixels on request),
-// outside clip masks and layers.
+// colours, gradients (the record and its ramp), bitmaps (the sampler and
+// the locked pixels; not a source object that makes pixels on request) and
+// clip masks, inside blend layers or not (a copy has its own layer stack,
+// whose level and lookup tables the compositors change). Glyph fills keep
+// one pass: the text code steps their rows.
 bool CopyableFill(const FillRecord* f) {
-  if (f->layers || f->clipMaskChain) return false;
   switch (f->kind) {
     case kFillSolid:
-    case kFillGradient: return true;
+    case kFillGradient:
+    case kFillClipMask: return true;
     case kFillBitmap: {
       const BitmapFillRecord* r = BitmapFillOf(f);
       return !r || !r->bitmap || r->bitmap->depthCode != kBitmapDepthSource;
@@ -36,15 +40,31 @@ bool CopyableFill(const FillRecord* f) {
   }
 }
 
+void FreeLayers(FillRecord* f) {
+  if (!f->layers) return;
+  f->layers->FreeBuffers();
+  RasterFree(f->layers);
+  f->layers = nullptr;
+}
+
 // The copy borrows the kind data: it is neither prepared nor released
-// through the copy.
-void CopyFill(const FillRecord& from, FillRecord* to) {
+// through the copy. Its clip-mask chain is set once every copy exists.
+// False when its layer stack cannot be had.
+bool CopyFill(const FillRecord& from, FillRecord* to) {
   to->colour = from.colour;
   to->key = from.key;
   to->cacheKey = from.cacheKey;
   to->next = to->prev = nullptr;
   to->clipMaskChain = nullptr;
-  to->layers = nullptr;
+  FreeLayers(to);
+  if (from.layers) {
+    to->layers = static_cast<LayerStack*>(RasterAlloc(sizeof(LayerStack)));
+    if (!to->layers) return false;
+    to->layers->Clear();
+    to->layers->CopyFrom(*from.layers);
+    for (int i = 0; i < from.layers->count; ++i)
+      if (!from.layers->transforms[i] != !to->layers->transforms[i]) return false;  // a level's transform was lost
+  }
   to->inside = 0;
   to->transparent = from.transparent;
   to->kind = from.kind;
@@ -55,6 +75,7 @@ void CopyFill(const FillRecord& from, FillRecord* to) {
   to->kindData = from.kindData;
   to->freeKindData = nullptr;
   std::memcpy(to->pattern, from.pattern, sizeof to->pattern);
+  return true;
 }
 
 }  // namespace
@@ -144,6 +165,7 @@ void RasterContext::ReturnFillCaches(bool ran) {
         fill->colour = copy->colour;
       }
       copy->kindData = nullptr;
+      FreeLayers(copy);
     }
   }
 }
@@ -155,6 +177,12 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
   for (int i = 0; i < bucketCount; ++i)
     for (RasterEdge* e = buckets[i]; e; e = e->bucketLink)
       if ((e->fill0 && !b.table.Add(e->fill0)) || (e->fill1 && !b.table.Add(e->fill1))) return false;
+  // The masks of the fills' clip chains, whose edges may all lie elsewhere
+  // (the table grows as their own chains are added).
+  for (int i = 0; i < b.table.size(); ++i) {
+    FillRecord* mask = b.table.At(i)->clipMaskChain;
+    if (mask && mask != kClipMaskChainEnd && !b.table.Add(mask)) return false;
+  }
   const int fills = b.table.size();
   while (int(b.contexts.size()) < count) {
     b.contexts.push_back(std::make_unique<RasterContext>(tables));
@@ -175,8 +203,13 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
     auto& pointers = b.clonePointers[size_t(k)];
     pointers.resize(size_t(fills));
     for (int i = 0; i < fills; ++i) {
-      CopyFill(*b.table.At(i), copies[size_t(i)].get());
+      if (!CopyFill(*b.table.At(i), copies[size_t(i)].get())) return false;
       pointers[size_t(i)] = copies[size_t(i)].get();
+    }
+    for (int i = 0; i < fills; ++i) {
+      FillRecord* mask = b.table.At(i)->clipMaskChain;
+      pointers[size_t(i)]->clipMaskChain =
+          mask && mask != kClipMaskChainEnd ? pointers[size_t(b.table.IndexOf(mask))] : mask;
     }
     // The frame's settings and target; the buckets are shared and only read.
     c.factor = factor;

@@ -88,9 +88,9 @@ class RasterContext {
   int movieVersion = 8;      // version of the bound player's movie
   bool version8Rules = true;
   // Banded rendering: an anti-aliased frame of at least bandMinimumPixels
-  // device pixels, of 16- to 32-bit pixels and solid, gradient and bitmap
-  // fills outside clip masks and layers, is drawn in horizontal bands on up
-  // to bandThreads threads (1: never).
+  // device pixels, of 16- to 32-bit pixels, without glyph fills or bitmaps
+  // a source object makes, is drawn in horizontal bands on up to
+  // bandThreads threads (1: never).
   int bandThreads = 1;
   int bandMinimumPixels = kBandMinimumPixels;
   int lastPassBands = 0;  // bands of the last pass (1: drawn in one)

@@ -1,6 +1,7 @@
 #include "render/raster/raster_worker_pool.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vxm {
 
@@ -10,6 +11,12 @@ RasterWorkerPool& RasterWorkerPool::Shared() {
 }
 
 int RasterWorkerPool::MachineThreads() {
+  // VXM_RASTER_THREADS=N asks for N threads (1: no bands) instead.
+  if (const char* asked = std::getenv("VXM_RASTER_THREADS")) {
+    char* end = nullptr;
+    const long n = std::strtol(asked, &end, 10);
+    if (end != asked && *end == '\0' && n >= 1) return int(std::min<long>(n, kMaxThreads));
+  }
   const unsigned n = std::thread::hardware_concurrency();
   return std::clamp(int(n), 1, kMaxThreads);
 }

@@ -18,7 +18,8 @@ class RasterWorkerPool {
 
   // The process-wide pool; its workers start on the first run.
   static RasterWorkerPool& Shared();
-  // Threads that banding may usefully ask for on this machine (1 to kMaxThreads).
+  // Threads that banding may usefully ask for on this machine (1 to
+  // kMaxThreads), or as many as VXM_RASTER_THREADS asks for.
   static int MachineThreads();
 
   RasterWorkerPool() = default;

@@ -11,6 +11,7 @@
 
 #include "render/pixels/bitmap_fill.h"
 #include "render/raster/fill_painters.h"
+#include "render/raster/glyph_fill.h"
 #include "render/raster/gradient_fill.h"
 #include "render/raster/raster_worker_pool.h"
 #include "tests/render/shape_scene.h"
@@ -283,6 +284,91 @@ TEST(BandedScan, GradientAndBitmapScenesMatchOnePass) {
   gRasterMmxFlag = simd;
 }
 
+// Clip masks, nested up to three deep, over solid, gradient and bitmap
+// shapes: the bands copy the masks of every chain, also those whose edges
+// lie in no band.
+TEST(BandedScan, MaskedScenesMatchOnePass) {
+  const SceneBitmaps bitmaps;
+  for (uint32_t seed : {11u, 12u, 13u}) {
+    auto plain = RandomScene(500, 380, 150, seed);
+    PaintScene(&plain, bitmaps, seed + 100);
+    auto shapes = plain;
+    std::mt19937 rng(seed);
+    int open = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      if (i == 40) {
+        // A mask below the frame: the shapes inside it are hidden in every band.
+        shapes[i].closeMasks = open;
+        shapes[i].mask = true;
+        open = 1;
+        for (auto& sp : shapes[i].subpaths) {
+          sp.start.y += 2000 * kSceneUnit;
+          for (auto& seg : sp.segments) seg.end.y += 2000 * kSceneUnit, seg.control.y += 2000 * kSceneUnit;
+        }
+        continue;
+      }
+      if (open > 0 && rng() % 6 == 0) {
+        shapes[i].closeMasks = 1 + int(rng() % uint32_t(open));
+        open -= shapes[i].closeMasks;
+      }
+      if (open < 3 && rng() % 7 == 0) {
+        shapes[i].mask = true;
+        ++open;
+      }
+    }
+    const Frame unmasked = Draw(plain, 500, 380, 4, kFormat32Alpha, 1, nullptr, true, 0, 1);
+    const Frame single = Draw(shapes, 500, 380, 4, kFormat32Alpha, 1, nullptr, true, 0, 1);
+    EXPECT_NE(unmasked.pixels, single.pixels);
+    for (int threads : {3, 8}) {
+      const Frame banded = Draw(shapes, 500, 380, 4, kFormat32Alpha, threads, nullptr, true, 0, 1);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " threads " + std::to_string(threads));
+      EXPECT_GT(banded.bands, 1);
+      EXPECT_EQ(FirstDifference(single, banded, 500 * 4), "");
+    }
+  }
+}
+
+// Blend layers of every mode, some through a colour transform, over and
+// under translucent, gradient, bitmap and masked shapes: each band composites
+// with its own copies of the layer stacks. Targets with and without alpha
+// (where alpha and erase layers are dropped).
+TEST(BandedScan, BlendedScenesMatchOnePass) {
+  const SceneBitmaps bitmaps;
+  const struct {
+    int format;
+    uint32_t seed;
+  } cases[] = {{kFormat32Alpha, 21}, {kFormat32, 22}, {kFormat565, 23}};
+  for (const auto& c : cases) {
+    const auto normal = RandomScene(520, 360, 140, c.seed);
+    auto shapes = normal;
+    PaintScene(&shapes, bitmaps, c.seed + 1);
+    std::mt19937 rng(c.seed);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      if (i % 23 == 5) shapes[i].mask = true;
+      if (i % 23 == 15) shapes[i].closeMasks = 1;
+      if (shapes[i].mask || rng() % 3 != 0) continue;
+      shapes[i].blend = uint8_t(kBlendLayer + rng() % (kBlendModeCount - kBlendLayer));
+      if (rng() % 3 == 0) {
+        shapes[i].layerTint.flags = SColorTransform::kHasMultiply | SColorTransform::kHasAdd;
+        shapes[i].layerTint.redMul = int16_t(rng() % 300), shapes[i].layerTint.blueAdd = int16_t(rng() % 100);
+        shapes[i].layerTint.alphaMul = int16_t(128 + rng() % 128);
+        shapes[i].layerTint.Classify();
+      }
+    }
+    auto painted = shapes;
+    for (auto& s : painted) s.blend = kBlendNormal;
+    const Frame single = Draw(shapes, 520, 360, 4, c.format, 1, nullptr, true, 0, 1);
+    EXPECT_NE(single.pixels, Draw(painted, 520, 360, 4, c.format, 1, nullptr, true, 0, 1).pixels);
+    const int rowBytes = int(single.pixels.size() / 360);
+    for (int threads : {2, 8}) {
+      const Frame banded = Draw(shapes, 520, 360, 4, c.format, threads, nullptr, true, 0, 1);
+      SCOPED_TRACE("format " + std::to_string(c.format) + " threads " + std::to_string(threads));
+      EXPECT_GT(banded.bands, 1);
+      EXPECT_EQ(FirstDifference(single, banded, rowBytes), "");
+    }
+  }
+}
+
 // After a banded frame every fill holds the point colour a single pass
 // leaves it (the next frame starts from it), and its kind data is its own.
 TEST(BandedScan, FillsEndAsAfterOnePass) {
@@ -330,17 +416,17 @@ TEST(BandedScan, StrokedScenesMatchOnePass) {
 }
 
 // Frames a band could not draw from copies stay in one pass, with the same
-// pixels: blend layers, a bitmap whose pixels a source object makes, no
+// pixels: a bitmap whose pixels a source object makes, glyph coverage, no
 // anti-aliasing, palette targets, too few pixels.
 TEST(BandedScan, FramesThatStayInOnePass) {
   auto shapes = RandomScene(400, 400, 60, 9);
   struct Case {
     const char* what;
     int factor, format, minimumPixels;
-    bool blend, sourced;
+    bool sourced, glyphs;
   } cases[] = {
-      {"blend layers", 4, kFormat32Alpha, 0, true, false},
-      {"a bitmap from a source object", 4, kFormat32Alpha, 0, false, true},
+      {"a bitmap from a source object", 4, kFormat32Alpha, 0, true, false},
+      {"glyph coverage", 4, kFormat32Alpha, 0, false, true},
       {"factor 1", 1, kFormat32Alpha, 0, false, false},
       {"8-bit palette", 4, kFormat8Bit, 0, false, false},
       {"below the size", 4, kFormat32Alpha, RasterContext::kBandMinimumPixels, false, false},
@@ -348,7 +434,6 @@ TEST(BandedScan, FramesThatStayInOnePass) {
   const SceneBitmaps bitmaps;
   for (const Case& c : cases) {
     auto scene = shapes;
-    if (c.blend) scene[3].blend = kBlendMultiply;
     if (c.sourced) {
       BitmapSurface* sourced = const_cast<BitmapSurface*>(&bitmaps.sourced);
       scene[5].dress = [sourced](FillRecord* fill) {
@@ -358,6 +443,7 @@ TEST(BandedScan, FramesThatStayInOnePass) {
         r->matrix.a = r->matrix.d = 65536 / 3;
       };
     }
+    if (c.glyphs) scene[7].dress = [](FillRecord* fill) { ASSERT_NE(AllocGlyphFill(fill, kFillGlyphSingle), nullptr); };
     const int w = c.minimumPixels ? 390 : 400;  // 390 x 400 is below the default size
     const Frame single = Draw(scene, w, 400, c.factor, c.format, 1, nullptr, true, c.minimumPixels);
     const Frame asked = Draw(scene, w, 400, c.factor, c.format, 4, nullptr, true, c.minimumPixels);

@@ -39,6 +39,11 @@ struct SceneShape {
   uint16_t style = 0;          // stroker style bits
   uint16_t miterLimit = 256 * 10;
   uint8_t blend = kBlendNormal;
+  SColorTransform layerTint;  // of the blend layer (flags 0: none)
+  // A mask clips the shapes after it (inside the masks before it) until
+  // closed: closeMasks levels close before the shape is drawn.
+  bool mask = false;
+  int closeMasks = 0;
   // Makes the solid fill of argb another kind (a gradient, a bitmap) before
   // it is prepared; empty for a solid colour.
   std::function<void(FillRecord*)> dress;
@@ -76,13 +81,20 @@ class SceneRenderer {
     ReleaseEdges();
     fills_.clear();
     uint16_t depth = 1;
+    std::vector<FillRecord*> masks;
     for (const SceneShape& shape : shapes) {
+      for (int i = 0; i < shape.closeMasks && !masks.empty(); ++i) masks.pop_back();
+      FillRecord* const clip = masks.empty() ? nullptr : masks.back();
       auto& fill = fills_.emplace_back(std::make_unique<FillRecord>(&context_));
       fill->AllocKindData(kFillSolid);
       fill->colour = PremultipliedLanes(shape.argb);
       fill->transparent = fill->colour.Alpha() < 255;
       fill->key = depth++;
       if (shape.dress) shape.dress(fill.get());
+      if (shape.mask) {
+        fill->kind = kFillClipMask;
+        fill->transparent = 1;
+      }
       fill->Prepare();
       RasterEdge* list = nullptr;
       if (shape.stroke) {
@@ -113,14 +125,18 @@ class SceneRenderer {
         }
       }
       chains_.push_back(list);
-      if (shape.blend != kBlendNormal) {
+      if (shape.mask) {
+        context_.AddObject(list, fill.get(), clip ? clip : kClipMaskChainEnd, nullptr);
+        masks.push_back(fill.get());
+      } else if (shape.blend != kBlendNormal) {
         LayerStack stack;
         stack.Clear();
         stack.Push(shape.blend);
-        context_.AddObject(list, fill.get(), nullptr, &stack);
+        if (shape.layerTint.flags) stack.SetTransform(0, &shape.layerTint);
+        context_.AddObject(list, fill.get(), clip, &stack);
         stack.FreeBuffers();
       } else {
-        context_.AddObject(list, fill.get(), nullptr, nullptr);
+        context_.AddObject(list, fill.get(), clip, nullptr);
       }
     }
     context_.PaintBands();
