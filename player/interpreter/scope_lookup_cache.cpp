@@ -6,6 +6,7 @@
 #include "core/script/prop_entry.h"
 #include "core/script/scope_link.h"
 #include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "player/timeline/action_queue.h"
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
@@ -90,6 +91,25 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   answer.activationOmitted = context->activationOmitted;
   answer.holder = holder;
   answer.entry = entry;
+}
+
+PropEntry* FindOnScopeHead(PlayerCore& player, ScriptValue name, ScriptObject** holder) {
+  if (!CacheUsable(player, name)) return nullptr;
+  const ScriptContext* context = player.displayList().contextTop;
+  if (context == nullptr || context->activationOmitted != 0 || context->scopeChain == nullptr) return nullptr;
+  const ObjectRef* ref = context->scopeChain->objectRef();
+  ScriptObject* head = ref != nullptr ? ref->target() : nullptr;
+  // Taken live from its link as the walk takes it; read as the walk's first
+  // lookup reads an own entry of an object of the running context.
+  if (head == nullptr || head->securityContext() != player.currentContext || player.currentContext == nullptr ||
+      head->superLink().word != kUndefinedWord) {
+    return nullptr;
+  }
+  if (name.String()->HasPathCharacters()) return nullptr;
+  PropEntry* entry = player.caseSensitive() ? head->FindSlotCached(name) : head->FindSlot(player, name, false);
+  if (entry == nullptr || entry->HasRecord()) return nullptr;
+  *holder = head;
+  return entry;
 }
 
 TimelineThread* WalkChainForClip(PlayerCore& player, const ScopeLink* chain) {

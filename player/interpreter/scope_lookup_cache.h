@@ -103,6 +103,17 @@ inline bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, Sc
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found);
 
+// A plain name (interned, no path characters) held as an own entry without
+// an attribute record by the object in front of the running scope chain:
+// the entry, with that object in *holder; null when the walk must decide.
+// The walk looks at that object first (a call's activation, a with object,
+// the clip's own object in frame code) and, for such an entry, answers from
+// it at once; no kept answer is needed, so a chain made for one call (whose
+// answers every call's new activation throws away) is served too. Not while
+// the running call has no activation: then the clip's own object may stand
+// in for the first object.
+PropEntry* FindOnScopeHead(PlayerCore& player, ScriptValue name, ScriptObject** holder);
+
 // The first clip of a chain (never null), kept, and the depth the clip had
 // then (shared by the players of a thread as the name answers are). A slot
 // fills a 64-byte line: its index is a shift.

@@ -397,6 +397,11 @@ int FindPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name,
       return 1;
     }
   }
+  // So does an own entry of the first scope object.
+  if (PropEntry* entry = FindOnScopeHead(player, name, holder)) {
+    *out = (lookupFlags & kLookupKeepCell) != 0 ? entry->value : entry->value.LookThrough();
+    return 1;
+  }
   return WalkPathVariable(player, clip, name, out, holder, lookupFlags);
 }
 

@@ -1,0 +1,200 @@
+// Variable reads answered by the first object of the scope chain (a call's
+// activation, a with object, the clip's own object) must read exactly what
+// the full walk reads: each program runs with the fast paths on and off, and
+// both runs must trace what the program means.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/bytecode/action_codes.h"
+#include "core/bytecode/action_format.h"
+#include "differential_runner.h"
+#include "tools/lib/action_assembler.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::ActionAssembler;
+using tools::PushItem;
+
+PushItem S(const char* text) { return PushItem::String(text); }
+PushItem I(int n) { return PushItem::Integer(n); }
+
+void Read(ActionAssembler& a, const char* name) { a.Push(S(name)).Op(kOpReadVariable); }
+void TraceVariable(ActionAssembler& a, const char* name) {
+  Read(a, name);
+  a.Op(kOpTrace);
+}
+void Write(ActionAssembler& a, const char* name, PushItem value) { a.Push({S(name), value}).Op(kOpWriteVariable); }
+// name(args...) with its result traced.
+void CallAndTrace(ActionAssembler& a, const char* name, const std::vector<PushItem>& args) {
+  for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
+  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed).Op(kOpTrace);
+}
+// o = {a: value}
+void MakeObject(ActionAssembler& a, const char* name, const char* member, PushItem value) {
+  a.Push({S(name), S(member), value, I(1)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+}
+
+struct HeadCase {
+  const char* what;
+  int version;
+  void (*write)(ActionAssembler&);
+  const char* trace;
+};
+
+const HeadCase kCases[] = {
+    {"parameters and locals of an activation, read by name, shadow the timeline's", 6,
+     [](ActionAssembler& a) {
+       Write(a, "n", S("timeline"));
+       a.BeginFunction("f", {"n"});
+       a.Push({S("local"), I(4)}).Op(kOpDeclareLocalValue);
+       TraceVariable(a, "n");
+       TraceVariable(a, "local");
+       Write(a, "n", I(5));
+       TraceVariable(a, "n");
+       a.Push(S("n")).Op(kOpDeleteVariable).Op(kOpDrop);
+       TraceVariable(a, "n");  // the activation's is gone: the timeline's
+       a.Push(I(0)).Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "f", {I(3)});
+       TraceVariable(a, "n");
+     },
+     "3\n4\n5\ntimeline\n0\ntimeline\n"},
+    {"names differing in case find a parameter below version 7 only", 6,
+     [](ActionAssembler& a) {
+       Write(a, "N", S("timeline"));
+       a.BeginFunction("f", {"n"});
+       Read(a, "N");
+       a.Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "f", {I(3)});
+     },
+     "3\n"},
+    {"names differing in case pass a parameter from version 7", 7,
+     [](ActionAssembler& a) {
+       Write(a, "N", S("timeline"));
+       a.BeginFunction("f", {"n"});
+       Read(a, "N");
+       a.Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "f", {I(3)});
+     },
+     "timeline\n"},
+    {"arguments and this by name come from their own entries", 6,
+     [](ActionAssembler& a) {
+       a.BeginFunction("f", {"n"});
+       Read(a, "arguments");
+       a.Push(S("length")).Op(kOpReadMember).Op(kOpTrace);
+       Read(a, "this");
+       a.Push(S("tag")).Op(kOpReadMember).Op(kOpReturn);
+       a.EndFunction();
+       // o = {tag: "mine"}; o.m = f; trace(o.m(1, 2))
+       MakeObject(a, "o", "tag", S("mine"));
+       Read(a, "o");
+       a.Push(S("m"));
+       Read(a, "f");
+       a.Op(kOpWriteMember);
+       a.Push({I(2), I(1), I(2)});
+       Read(a, "o");
+       a.Push(S("m")).Op(kOpCallMember).Op(kOpTrace);
+     },
+     "2\nmine\n"},
+    {"a with object's own member, then its getter installed mid-loop, then its deletion", 7,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "v", S("plain"));
+       Write(a, "v", S("timeline"));
+       Write(a, "i", I(0));
+       Read(a, "o");
+       a.BeginWith();
+       auto top = a.NewLabel();
+       auto done = a.NewLabel();
+       a.Place(top);
+       Read(a, "i");
+       a.Push(I(4)).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+       TraceVariable(a, "v");
+       Read(a, "i");
+       a.Push(I(1)).Op(kOpEquals);
+       auto skipGetter = a.NewLabel();
+       a.Op(kOpLogicalNot).JumpIf(skipGetter);
+       // o.addProperty("v", function () { return "got"; }, null)
+       a.Push(PushItem::Null());
+       a.BeginFunction("", {});
+       a.Push(S("got")).Op(kOpReturn);
+       a.EndFunction();
+       a.Push({S("v"), I(3)});
+       Read(a, "o");
+       a.Push(S("addProperty")).Op(kOpCallMember).Op(kOpDrop);
+       a.Place(skipGetter);
+       Read(a, "i");
+       a.Push(I(2)).Op(kOpEquals);
+       auto skipDelete = a.NewLabel();
+       a.Op(kOpLogicalNot).JumpIf(skipDelete);
+       Read(a, "o");
+       a.Push(S("v")).Op(kOpDeleteMember).Op(kOpDrop);
+       a.Place(skipDelete);
+       a.Push({S("i"), S("i")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable);
+       a.Jump(top);
+       a.Place(done);
+       a.EndWith();
+     },
+     "plain\nplain\ngot\ntimeline\n"},
+    {"a watched member of a with object reads what the watcher stored", 7,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "w", I(1));
+       Read(a, "o");
+       a.BeginWith();
+       // o.watch("w", function (name, old, value) { return old + value * 10; })
+       a.BeginFunction("", {"name", "old", "value"});
+       a.Push(S("old")).Op(kOpReadVariable).Push(S("value")).Op(kOpReadVariable);
+       a.Push(I(10)).Op(kOpNumMultiply).Op(kOpAdd).Op(kOpReturn);
+       a.EndFunction();
+       a.Push({S("w"), I(2)});
+       Read(a, "o");
+       a.Push(S("watch")).Op(kOpCallMember).Op(kOpDrop);
+       Write(a, "w", I(2));
+       TraceVariable(a, "w");
+       a.EndWith();
+     },
+     "21\n"},
+    {"a member whose name holds a path separator is read as a path", 7,
+     [](ActionAssembler& a) {
+       MakeObject(a, "x", "y", S("by path"));
+       MakeObject(a, "o", "x.y", S("own entry"));
+       Read(a, "o");
+       a.BeginWith();
+       TraceVariable(a, "x.y");
+       a.EndWith();
+     },
+     "by path\n"},
+    {"a function defined inside a with body reads its own parameter before the with object", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "n", S("with"));
+       Read(a, "o");
+       a.BeginWith();
+       a.BeginFunction("g", {"n"});
+       Read(a, "n");
+       a.Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "g", {S("param")});
+       TraceVariable(a, "n");
+       a.EndWith();
+     },
+     "param\nwith\n"},
+};
+
+TEST(ScopeHeadLookupTest, ReadsFromTheFirstScopeObjectAgreeWithTheFullWalk) {
+  for (const HeadCase& c : kCases) {
+    ActionAssembler a;
+    c.write(a);
+    tools::Bytes block = a.End().Finish();
+    std::string fast = RunAndDescribe(block, c.version, false);
+    std::string full = RunAndDescribe(block, c.version, true);
+    EXPECT_EQ(fast, full) << c.what;
+    EXPECT_EQ(full.rfind("trace:\n" + std::string(c.trace) + "stack:", 0), 0u) << c.what << "\n" << full;
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
