@@ -139,6 +139,13 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
       return known;
     }
   }
+  // So does a plain own entry of the first scope object (not a text
+  // field's, whose variable scrolls the field).
+  if (!path && variable.IsName() && !StartsWithUnderscore(variable) &&
+      FindOnScopeHead(player, variable, &known) != nullptr && !known->rare().variableName.IsName()) {
+    known->PutProperty(player, variable, value, 0);
+    return known;
+  }
   ScriptObject* objects[kMaxScopeLinks];
   int n = GetScopeObjects(player, base, objects);
   if (path) {

@@ -7,10 +7,44 @@
 
 #include <string>
 
+#include "core/bytecode/action_codes.h"
 #include "tests/tools/script_movie.h"
+#include "tools/lib/action_assembler.h"
 
 namespace vxm::tools {
 namespace {
+
+// o = {v: "own"}; v = "timeline"; with (o) { for (i = 0; i < 4; i++) {
+// trace(v); if (i == 1) o.addProperty("v", function () { return "got"; },
+// null); if (i == 2) delete o.v; } }  (assembled: the text has no with)
+Bytes WithLoopMovie(int version) {
+  using P = PushItem;
+  ActionAssembler a;
+  a.Push({P::String("o"), P::String("v"), P::String("own"), P::Integer(1)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+  a.Push({P::String("v"), P::String("timeline")}).Op(kOpWriteVariable);
+  a.Push({P::String("i"), P::Integer(0)}).Op(kOpWriteVariable);
+  a.Push(P::String("o")).Op(kOpReadVariable).BeginWith();
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  auto noGetter = a.NewLabel();
+  auto noDelete = a.NewLabel();
+  a.Place(top).Push(P::String("i")).Op(kOpReadVariable).Push(P::Integer(4)).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+  a.Push(P::String("v")).Op(kOpReadVariable).Op(kOpTrace);
+  a.Push(P::String("i")).Op(kOpReadVariable).Push(P::Integer(1)).Op(kOpEquals).Op(kOpLogicalNot).JumpIf(noGetter);
+  a.Push(P::Null()).BeginFunction("", {}).Push(P::String("got")).Op(kOpReturn).EndFunction();
+  a.Push({P::String("v"), P::Integer(3), P::String("o")}).Op(kOpReadVariable);
+  a.Push(P::String("addProperty")).Op(kOpCallMember).Op(kOpDrop);
+  a.Place(noGetter);
+  a.Push(P::String("i")).Op(kOpReadVariable).Push(P::Integer(2)).Op(kOpEquals).Op(kOpLogicalNot).JumpIf(noDelete);
+  a.Push(P::String("o")).Op(kOpReadVariable).Push(P::String("v")).Op(kOpDeleteMember).Op(kOpDrop);
+  a.Place(noDelete);
+  a.Push({P::String("i"), P::String("i")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable).Jump(top);
+  a.Place(done).EndWith();
+  MovieBuilder movie(version);
+  movie.tags().Tag(EncodeFrameActions(a.End().Finish()));
+  movie.tags().FrameEnd();
+  return movie.Build();
+}
 
 // f(1, 2, 3) traces arguments.length, arguments[2], arguments.callee == f,
 // a + b, then arguments after `arguments = 5`.
@@ -178,6 +212,15 @@ TEST(ActivationCallsMovieTest, GettersAddedToARunningActivationAreReadByName) {
   for (int version : {6, 7, 8}) {
     SCOPED_TRACE(version);
     EXPECT_EQ(TraceScript(version, kGrow), "60\n1\n");
+  }
+}
+
+TEST(ActivationCallsMovieTest, WithObjectMembersReadByNameFollowAGetterAndADeletionMidLoop) {
+  for (int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    RunResult r = PlayMovie(WithLoopMovie(version));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TracesOf(r), "own\nown\ngot\ntimeline\n");
   }
 }
 

@@ -158,6 +158,21 @@ const HeadCase kCases[] = {
        a.EndWith();
      },
      "21\n"},
+    {"a with object's own member takes the write; a name it lacks goes on to the timeline", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "v", S("own"));
+       Write(a, "v", S("timeline"));
+       Read(a, "o");
+       a.BeginWith();
+       Write(a, "v", S("set"));
+       Write(a, "fresh", S("new"));
+       a.EndWith();
+       Read(a, "o");
+       a.Push(S("v")).Op(kOpReadMember).Op(kOpTrace);
+       TraceVariable(a, "v");
+       TraceVariable(a, "fresh");
+     },
+     "set\ntimeline\nnew\n"},
     {"a member whose name holds a path separator is read as a path", 7,
      [](ActionAssembler& a) {
        MakeObject(a, "x", "y", S("by path"));
