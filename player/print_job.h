@@ -11,6 +11,9 @@
 namespace vxm {
 
 class PixelSurface;
+class Player;
+class PrintJobOwner;
+class ScriptObject;
 class Sprite;
 struct WeakHandle;
 
@@ -54,6 +57,14 @@ class PrintDevice {
   virtual void DrawSurfaceInPath(PixelSurface* surface, const SRect& rect, bool nonZero) {
     (void)surface; (void)rect; (void)nonZero;
   }
+  // The colour painted inside the path through a one-bit mask stretched over
+  // the rectangle (rows of width bits, the leftmost in the top bit, rowBytes
+  // apart; 1 paints, 0 leaves the page).
+  virtual void PaintMaskInPath(const uint8_t* bits, int32_t rowBytes, int32_t width, int32_t height, const SRect& rect,
+                               bool nonZero, uint8_t red, uint8_t green, uint8_t blue) {
+    (void)bits; (void)rowBytes; (void)width; (void)height; (void)rect; (void)nonZero;
+    (void)red; (void)green; (void)blue;
+  }
   // A line of device text, its baseline starting at (x, y), size pixels tall.
   virtual void DrawText(const char* utf8, const char* family, bool bold, bool italic, int32_t size, int32_t x,
                         int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
@@ -83,12 +94,22 @@ struct PrintTarget {
 
 struct PrintJobState {
   enum State : uint8_t { kCreated = 0, kStarted = 1, kFinished = 2 };
+  // The script object of the job, held without keeping it alive.
+  PrintJobOwner* owner = nullptr;
   PrintTarget* target = nullptr;
   PrintDevice* printer = nullptr;
   int32_t savedFrame = 0;
   int32_t pageCount = 0;
   uint8_t state = kCreated;
 };
+
+// The job's script object: the job stays the player's while the object
+// lives; once the collector has taken the object the job is finished at the
+// next safe point (a new PrintJob, or the end of the frame).
+bool AttachPrintJobOwner(Player& player, PrintJobState* job, ScriptObject* object);
+bool IsPrintJobOwner(const PrintJobState* job, const ScriptObject* object);
+bool PrintJobOwnerCollected(const PrintJobState* job);
+void DetachPrintJobOwner(PrintJobState* job);
 
 // A job of printing frames of a movie, one frame a page: the pages the
 // dialog offers and the ones it chose (1-based), and the printer it made.

@@ -51,11 +51,16 @@ void Construct(NativeCall* call, ScriptObject* self) {
   for (uint32_t i = 0; i < 5; ++i) {
     AddNativeProperty(player, self, kNames[i], kTablePrintJob, 1 + 2 * i, 2 + 2 * i, 0);
   }
+  // A job whose object the collector took is over.
+  if (PrintJobOwnerCollected(player.printJob)) player.FinishPrintJob(false);
   if (player.printJob != nullptr) return;
   auto* job = new (std::nothrow) PrintJobState();
   if (job == nullptr) return;
+  if (!AttachPrintJobOwner(player, job, self)) {
+    delete job;
+    return;
+  }
   player.printJob = job;
-  player.SetPrintJobObject(self);
   self->setClassCode(kClassPrintJob);
 }
 
@@ -174,7 +179,7 @@ void PrintJobNatives(NativeCall* call) {
     Construct(call, self);
     return;
   }
-  if (self->classCode() != kClassPrintJob || player.printJobObject() != self || player.printJob == nullptr) return;
+  if (self->classCode() != kClassPrintJob || !IsPrintJobOwner(player.printJob, self)) return;
   switch (call->methodIndex) {
     case kPaperHeight:
     case kPaperWidth:

@@ -390,6 +390,9 @@ DeviceFont* DeviceFont::Open(const std::string& file, const char* family, const 
                         (styleTable != nullptr && styleTable->usWeightClass >= 600);
   font->syntheticBold_ = desc.weight >= 600 && !faceBold;
   font->syntheticItalic_ = desc.italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+  font->emPixels_ = int32_t(em);
+  font->bold_ = desc.weight >= 600;
+  font->italic_ = desc.italic;
   CopyName(font->family_, family);
   DeviceFontMetrics& m = font->metrics_;
   m.ascent = RoundedPixels(size->metrics.ascender);

@@ -86,6 +86,10 @@ class DeviceFont {
   const DeviceFontMetrics& metrics() const { return metrics_; }
   // Family and file actually used.
   const char* family() const { return family_; }
+  // The em height in pixels, and the styles asked for.
+  int32_t emPixels() const { return emPixels_; }
+  bool bold() const { return bold_; }
+  bool italic() const { return italic_; }
   // The advance of a character in pixels (the missing-glyph box's for
   // characters the face lacks).
   int32_t Advance(uint32_t code);
@@ -114,6 +118,9 @@ class DeviceFont {
   // Styles asked for that the installed face lacks, drawn from its outlines.
   bool syntheticBold_ = false;
   bool syntheticItalic_ = false;
+  int32_t emPixels_ = 0;
+  bool bold_ = false;
+  bool italic_ = false;
 };
 
 }  // namespace vxm

@@ -140,11 +140,30 @@ void DeviceTextDc::DrawGlyph(const DeviceGlyphImage& image, int64_t penX, int64_
   }
 }
 
+namespace {
+thread_local DeviceTextSink* textSink = nullptr;
+}  // namespace
+
+DeviceTextSink* SetDeviceTextSink(DeviceTextSink* sink) {
+  DeviceTextSink* previous = textSink;
+  textSink = sink;
+  return previous;
+}
+
+DeviceTextSink* CurrentDeviceTextSink() { return textSink; }
+
 int32_t DeviceTextDc::TextOut(int32_t x, int32_t y, const uint16_t* codes, int count, const int32_t* advances) {
   if (font_ == nullptr || codes == nullptr || count <= 0) return 0;
   const int64_t startX = int64_t{x} + originX_;
   const int64_t baseline = int64_t{y} + originY_;
   int64_t pen = startX;
+  if (textSink != nullptr) {
+    for (int i = 0; i < count; ++i) pen += advances != nullptr ? int64_t{advances[i]} : font_->Advance(codes[i]) + extra_;
+    if (clip_.right > clip_.left && clip_.bottom > clip_.top) {
+      textSink->Text(codes, count, startX, baseline, *font_, colour_, clip_);
+    }
+    return Clamp32(pen - startX);
+  }
   for (int i = 0; i < count; ++i) {
     DeviceGlyphImage image;
     const bool rendered = font_->RenderGlyph(codes[i], &image, target_.format == DeviceTextFormat::k1Bit);

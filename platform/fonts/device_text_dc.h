@@ -33,6 +33,22 @@ struct DeviceTextRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Takes the text that device contexts of this thread would draw (a printer
+// draws it as text of its own): while one is installed, TextOut measures its
+// characters and hands them over instead of drawing glyphs.
+class DeviceTextSink {
+ public:
+  virtual ~DeviceTextSink() = default;
+  // The characters from the pen position x on the baseline y (target
+  // pixels), with the context's clip.
+  virtual void Text(const uint16_t* codes, int count, int64_t x, int64_t y, const DeviceFont& font, uint32_t rgb,
+                    const DeviceTextRect& clip) = 0;
+};
+// Installs the sink for this thread (null: glyphs are drawn again); the
+// previous one.
+DeviceTextSink* SetDeviceTextSink(DeviceTextSink* sink);
+DeviceTextSink* CurrentDeviceTextSink();
+
 class DeviceTextDc {
  public:
   // Clipped to the target and to `clip` when given.

@@ -111,6 +111,41 @@ void PdfDocument::DrawImage(const uint8_t* pixels, bool withAlpha, int32_t width
   cairo_surface_destroy(image);
 }
 
+void PdfDocument::PaintThroughMask(const uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t x,
+                                   int32_t y, int32_t drawWidth, int32_t drawHeight, uint8_t red, uint8_t green,
+                                   uint8_t blue) {
+  if (cr_ == nullptr || bits == nullptr || width <= 0 || height <= 0 || drawWidth <= 0 || drawHeight <= 0) return;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  cairo_surface_flush(mask);
+  uint8_t* out = cairo_image_surface_get_data(mask);
+  const int outStride = cairo_image_surface_get_stride(mask);
+  // Cairo keeps one-bit pixels in native 32-bit words, the first pixel in
+  // the lowest bit on this (little-endian) platform.
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* in = bits + std::ptrdiff_t(row) * stride;
+    auto* words = reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(outStride));
+    std::memset(words, 0, size_t(outStride));
+    for (int32_t col = 0; col < width; ++col) {
+      if (in[col >> 3] & (0x80 >> (col & 7))) words[col >> 5] |= 1u << (col & 31);
+    }
+  }
+  cairo_surface_mark_dirty(mask);
+  cairo_save(cr_);
+  cairo_translate(cr_, x, y);
+  cairo_scale(cr_, double(drawWidth) / width, double(drawHeight) / height);
+  cairo_set_source_rgb(cr_, red / 255.0, green / 255.0, blue / 255.0);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_mask(cr_, pattern);
+  cairo_pattern_destroy(pattern);
+  cairo_restore(cr_);
+  cairo_surface_destroy(mask);
+}
+
 void PdfDocument::SaveState() {
   if (cr_ != nullptr) cairo_save(cr_);
 }

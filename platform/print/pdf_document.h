@@ -40,6 +40,12 @@ class PdfDocument {
   void DrawArgbImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y,
                      int32_t drawWidth, int32_t drawHeight);
 
+  // The colour painted through a one-bit mask stretched over the rectangle:
+  // rows of width bits (the leftmost pixel in the top bit of each byte),
+  // stride bytes apart; a 1 paints, a 0 leaves the page as it is.
+  void PaintThroughMask(const uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y,
+                        int32_t drawWidth, int32_t drawHeight, uint8_t red, uint8_t green, uint8_t blue);
+
   // Vector drawing: a path of lines and cubic curves (printer pixels), then
   // filled, stroked (round caps and joins) or intersected with the clip.
   // Filling, stroking and clipping use the path up; nonZero chooses the

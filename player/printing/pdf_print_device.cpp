@@ -27,6 +27,15 @@ void PdfPrintDevice::DrawSurfaceInPath(PixelSurface* surface, const SRect& rect,
   document_.RestoreState();
 }
 
+void PdfPrintDevice::PaintMaskInPath(const uint8_t* bits, int32_t rowBytes, int32_t width, int32_t height,
+                                     const SRect& rect, bool nonZero, uint8_t red, uint8_t green, uint8_t blue) {
+  document_.SaveState();
+  document_.ClipToPath(nonZero);
+  document_.PaintThroughMask(bits, width, height, rowBytes, rect.xmin, rect.ymin, rect.xmax - rect.xmin,
+                             rect.ymax - rect.ymin, red, green, blue);
+  document_.RestoreState();
+}
+
 void PdfPrintDevice::StretchSurface(PixelSurface* surface, const SRect& rect) {
   if (surface == nullptr || surface->bits == nullptr) return;
   if (surface->format != kFormat24 && surface->format != kFormat32Alpha) return;

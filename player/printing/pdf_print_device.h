@@ -37,6 +37,8 @@ class PdfPrintDevice : public PrintDevice {
     document_.ClipToRect(rect.xmin, rect.ymin, rect.xmax - rect.xmin, rect.ymax - rect.ymin);
   }
   void DrawSurfaceInPath(PixelSurface* surface, const SRect& rect, bool nonZero) override;
+  void PaintMaskInPath(const uint8_t* bits, int32_t rowBytes, int32_t width, int32_t height, const SRect& rect,
+                       bool nonZero, uint8_t red, uint8_t green, uint8_t blue) override;
   void DrawText(const char* utf8, const char* family, bool bold, bool italic, int32_t size, int32_t x, int32_t y,
                 uint8_t red, uint8_t green, uint8_t blue) override {
     document_.DrawText(utf8, family, bold, italic, size, x, y, red, green, blue);

@@ -2,10 +2,18 @@
 // shape sent to the printer as paths (solid fills and strokes as they are,
 // bitmap and gradient fills rendered into a small image drawn inside their
 // path), timeline masks and script masks as clip paths, and everything
-// printed opaque. Text fields are drawn through an image of the field.
+// printed opaque. Text fields are drawn through an image of the field, their
+// device-font text as text of the printer.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "core/base/utf8.h"
+#include "platform/fonts/device_font.h"
+#include "platform/fonts/device_text_dc.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/display/render_state.h"
@@ -197,6 +205,40 @@ void VectorPagePrinter::AddMaskEdges(PathPrinter* paths, DisplayObject* mask, co
   }
 }
 
+// The opaque colour (0xRRGGBB) of a bitmap fill whose bitmap has a palette
+// of two entries, one clear and one opaque: such a bitmap prints as that
+// colour through a one-bit mask, so that the page shows where it is clear.
+bool TwoColourBitmapColour(const FillRecord* fill, uint32_t* colour) {
+  if (fill->kind != kFillBitmap) return false;
+  const BitmapFillRecord* record = BitmapFillOf(fill);
+  const BitmapSurface* bitmap = record != nullptr ? record->bitmap : nullptr;
+  if (bitmap == nullptr || bitmap->depthCode > kBitmapDepth8 || bitmap->palette == nullptr ||
+      bitmap->palette->count != 2) {
+    return false;
+  }
+  const uint32_t a = bitmap->palette->entries[0], b = bitmap->palette->entries[1];
+  if ((a >> 24) == 0 && (b >> 24) == 0xFF) *colour = b & 0xFFFFFF;
+  else if ((a >> 24) == 0xFF && (b >> 24) == 0) *colour = a & 0xFFFFFF;
+  else return false;
+  return true;
+}
+
+// Rows of one bit a pixel, the leftmost in the top bit, set where the
+// 32-bit surface is fully opaque; top row first.
+std::vector<uint8_t> OpacityMask(const PixelSurface* surface, int32_t* rowBytes) {
+  *rowBytes = (surface->width + 7) / 8;
+  std::vector<uint8_t> mask(size_t(*rowBytes) * size_t(surface->height), 0);
+  for (int32_t row = 0; row < surface->height; ++row) {
+    const int32_t from = surface->bottomUp ? surface->height - 1 - row : row;
+    const uint8_t* pixels = surface->bits + size_t(from) * size_t(surface->rowBytes);
+    uint8_t* out = mask.data() + size_t(row) * size_t(*rowBytes);
+    for (int32_t col = 0; col < surface->width; ++col) {
+      if (pixels[size_t(col) * 4 + 3] == 0xFF) out[col >> 3] |= uint8_t(0x80 >> (col & 7));
+    }
+  }
+  return mask;
+}
+
 // A surface of w x h, locked and cleared (paper white when opaque); null
 // when none could be had.
 PixelSurface* ClearedSurface(int32_t w, int32_t h, int format) {
@@ -321,15 +363,69 @@ void VectorPagePrinter::PaintImageFill(DisplayObject* o, const RenderState& stat
     copy->chain = rest;
     FreeEdgeChain(&list_.edgeOwner, sides);
   };
+  uint32_t opaque = 0;
+  const bool twoColour = TwoColourBitmapColour(fill, &opaque);
   PixelSurface* image = nullptr;
   for (int s = shift; image == nullptr && s <= kLastFillShift; s = s < kFirstFillShift ? kFirstFillShift + 1 : s + 1) {
-    image = RenderIntoSurface(o, state, box, s, kFormat24, true, draw);
+    image = RenderIntoSurface(o, state, box, s, twoColour ? kFormat32Alpha : kFormat24, true, draw);
   }
   if (image == nullptr) return;
-  printer_->DrawSurfaceInPath(image, box, nonZero);
+  if (twoColour) {
+    int32_t rowBytes = 0;
+    const std::vector<uint8_t> mask = OpacityMask(image, &rowBytes);
+    printer_->PaintMaskInPath(mask.data(), rowBytes, image->width, image->height, box, nonZero, uint8_t(opaque >> 16),
+                              uint8_t(opaque >> 8), uint8_t(opaque));
+  } else {
+    printer_->DrawSurfaceInPath(image, box, nonZero);
+  }
   image->Unlock();
   delete image;
 }
+
+// The device text of a printed field, kept while the field draws its box
+// into an image and printed as text over that image.
+class PrintedText : public DeviceTextSink {
+ public:
+  void Text(const uint16_t* codes, int count, int64_t x, int64_t y, const DeviceFont& font, uint32_t rgb,
+            const DeviceTextRect& clip) override {
+    const size_t bytes = Utf16ToUtf8Bytes(codes, size_t(count), nullptr, 0);
+    if (bytes == 0 || runs_.size() >= kMaxRuns) return;
+    Run run;
+    run.utf8.resize(bytes + 1);
+    Utf16ToUtf8Bytes(codes, size_t(count), reinterpret_cast<uint8_t*>(run.utf8.data()), run.utf8.size());
+    run.utf8.resize(bytes);
+    run.family = font.family();
+    run.bold = font.bold();
+    run.italic = font.italic();
+    run.size = font.emPixels();
+    run.x = int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+    run.y = int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+    run.rgb = rgb;
+    run.clip = SRect{clip.left, clip.right, clip.top, clip.bottom};
+    runs_.push_back(std::move(run));
+  }
+  // Each run inside its clip, moved by (dx, dy) onto the page.
+  void PrintOn(PrintDevice* printer, int32_t dx, int32_t dy) const {
+    for (const Run& r : runs_) {
+      printer->SaveState();
+      printer->IntersectClip(SRect{r.clip.xmin + dx, r.clip.xmax + dx, r.clip.ymin + dy, r.clip.ymax + dy});
+      printer->DrawText(r.utf8.c_str(), r.family.c_str(), r.bold, r.italic, r.size, r.x + dx, r.y + dy,
+                        uint8_t(r.rgb >> 16), uint8_t(r.rgb >> 8), uint8_t(r.rgb));
+      printer->RestoreState();
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxRuns = 4096;
+  struct Run {
+    std::string utf8, family;
+    bool bold = false, italic = false;
+    int32_t size = 0, x = 0, y = 0;
+    uint32_t rgb = 0;
+    SRect clip;
+  };
+  std::vector<Run> runs_;
+};
 
 void VectorPagePrinter::PrintTextField(DisplayObject* o, const RenderState& state) {
   SRect box = o->bounds;
@@ -339,13 +435,19 @@ void VectorPagePrinter::PrintTextField(DisplayObject* o, const RenderState& stat
   // not printed.
   if (int64_t(box.xmax) * box.ymax > kMaxImagePixels * 4) return;
   void* field = o->extras().editText;
+  // Device fonts become printer text; the field's box and embedded outlines
+  // stay in the image.
+  PrintedText text;
+  DeviceTextSink* previous = SetDeviceTextSink(&text);
   PixelSurface* image = RenderIntoSurface(o, state, box, 0, kFormat32Alpha, false, [&](RasterContext& r, const RenderState& moved) {
     RenderEditTextObject(field, &r, moved, nullptr, nullptr, true);
   });
+  SetDeviceTextSink(previous);
   if (image == nullptr) return;
   printer_->StretchSurface(image, box);
   image->Unlock();
   delete image;
+  text.PrintOn(printer_, 0, 0);
 }
 
 }  // namespace

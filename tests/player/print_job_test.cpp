@@ -125,14 +125,16 @@ TEST_F(PrintJobTest, FinishingEndsTheJobByItsState) {
     player_->endHooks.clear();
     ScriptObject* owner = NewScriptObject(*player_, 4);
     ASSERT_NE(owner, nullptr);
-    player_->SetPrintJobObject(owner);
-    EXPECT_EQ(owner->refCount(), 1u);
+    owner->AddRef();  // the test's own hold
     PrintTarget* target = OpenJob(c.state, c.printer);
+    ASSERT_TRUE(AttachPrintJobOwner(*player_, player_->printJob, owner));
+    EXPECT_TRUE(IsPrintJobOwner(player_->printJob, owner));
+    EXPECT_EQ(owner->refCount(), 1u) << "the job does not keep its object alive";
     player_->FinishPrintJob(true);
     EXPECT_EQ(player_->printJob, nullptr);
     EXPECT_FALSE(player_->printing);
-    EXPECT_EQ(player_->printJobObject(), nullptr);
-    EXPECT_EQ(owner->refCount(), 0u);
+    EXPECT_EQ(owner->refCount(), 1u);
+    owner->Release();
     EXPECT_EQ(ended_, c.printer ? 1 : 0);
     EXPECT_EQ(deleted_, c.printer ? 1 : 0);
     if (c.hostHook) {

@@ -15,6 +15,7 @@
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
+#include "tools/lib/media_tags.h"
 #include "tools/lib/text_tags.h"
 #include "tools/libgen/assembly_text.h"
 
@@ -116,6 +117,14 @@ EncodedTag PlaceAt(uint16_t id, uint16_t depth, int x, int y, std::optional<Colo
   return EncodePlacement(p);
 }
 
+// Frame actions that print level 0 and stop.
+EncodedTag PrintFrameActions() {
+  ActionAssembler print;
+  print.OpenUrl("Print:", "_level0");
+  print.Op("OpStop");
+  return EncodeFrameActions(print.End().Finish());
+}
+
 // A 60 x 40 stage. Top row: red; blue at alpha 0; green at alpha 50 %; a
 // yellow square under a mask of its top-left quarter. Bottom row: the
 // gradient and a blue outline. Frame 1 prints itself and stops.
@@ -137,10 +146,7 @@ Bytes VectorMovie() {
   b.tags().Tag(PlaceAt(5, 5, 40, 2));
   b.tags().Tag(PlaceAt(6, 6, 2, 20));
   b.tags().Tag(PlaceAt(7, 7, 26, 20));
-  ActionAssembler print;
-  print.OpenUrl("Print:", "_level0");
-  print.Op("OpStop");
-  b.tags().Tag(EncodeFrameActions(print.End().Finish()));
+  b.tags().Tag(PrintFrameActions());
   b.tags().FrameEnd();
   return b.Build();
 }
@@ -282,26 +288,25 @@ TEST(PrintedVectorMovies, APrintJobPrintsItsPagesIntoThePdf) {
   EXPECT_EQ(Occurrences(ReadText(svg), "<image"), 1);
 }
 
-// A 60 x 40 stage with a device-font text field of black "MMMM" over a red
-// square that shows around the text; frame 1 prints itself.
-Bytes TextFieldMovie() {
+// A 60 x 40 stage with a device-font text field of the text at (5, 5), the
+// width wide, over a red square that shows around the text when asked for;
+// frame 1 prints itself.
+Bytes TextFieldMovie(const std::string& text = "MMMM", Rgba colour = {0, 0, 0, 255}, int width = 40,
+                     bool overSquare = true) {
   MovieBuilder b(8);
   b.FrameRect(RectRecord{0, 60 * 20, 0, 40 * 20});
   b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
   b.tags().Tag(Square(1, 30, {255, 0, 0, 255}));
   TextField f;
   f.id = 2;
-  f.bounds = {0, 40 * 20, 0, 20 * 20, -1};
+  f.bounds = {0, width * 20, 0, 20 * 20, -1};
   f.height = 240;
-  f.color = Rgba{0, 0, 0, 255};
-  f.initialText = "MMMM";
+  f.color = colour;
+  f.initialText = text;
   b.tags().Tag(EncodeTextField(f));
-  b.tags().Tag(PlaceAt(1, 1, 0, 0));
+  if (overSquare) b.tags().Tag(PlaceAt(1, 1, 0, 0));
   b.tags().Tag(PlaceAt(2, 2, 5, 5));
-  ActionAssembler print;
-  print.OpenUrl("Print:", "_level0");
-  print.Op("OpStop");
-  b.tags().Tag(EncodeFrameActions(print.End().Finish()));
+  b.tags().Tag(PrintFrameActions());
   b.tags().FrameEnd();
   return b.Build();
 }
@@ -328,6 +333,117 @@ TEST(PrintedVectorMovies, ATextFieldPrintsOverWhatLiesUnderIt) {
   EXPECT_GT(dark, 500) << "the text";
   EXPECT_GT(red, 10000) << "the square shows between the letters";
   EXPECT_TRUE(Near(page.Rgb(400, 200), 0xFFFFFF, 2)) << "the field has no background";
+}
+
+// The output of a poppler tool run on the PDF (written to a file first).
+std::string ToolOutput(const std::string& command, const std::string& pdf, const std::string& file) {
+  if (std::system((command + " '" + pdf + "' '" + file + "' 2>/dev/null").c_str()) != 0) return {};
+  return ReadText(file);
+}
+
+TEST(PrintedVectorMovies, DeviceFontTextPrintsAsTextOfThePage) {
+  // Dark blue words in a field at (5, 5).
+  const std::string words = "Print me";
+  const std::string path = WriteMovie("words.vxm", TextFieldMovie(words, {0, 0, 160, 255}, 55, false));
+  const std::string pdf = TempPath("words.pdf");
+  std::remove(pdf.c_str());
+  RunResult r = RunTool({"--frames", "2", "--print", pdf, path});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The words are text of the page, in a font of the document.
+  EXPECT_NE(ToolOutput("pdftotext", pdf, TempPath("words.txt")).find(words), std::string::npos);
+  const std::string fonts = ToolOutput("sh -c 'pdffonts \"$0\" > \"$1\"'", pdf, TempPath("words.fonts"));
+  EXPECT_GE(Occurrences(fonts, "\n"), 3) << fonts;
+  // Where the field is: from stage pixel (5, 5), 10.2 page points a pixel.
+  const std::string boxes = ToolOutput("pdftotext -bbox", pdf, TempPath("words.html"));
+  const size_t word = boxes.find(">Print<");
+  ASSERT_NE(word, std::string::npos) << boxes;
+  const size_t tag = boxes.rfind("<word", word);
+  double xMin = 0, yMin = 0;
+  ASSERT_EQ(std::sscanf(boxes.c_str() + tag, "<word xMin=\"%lf\" yMin=\"%lf\"", &xMin, &yMin), 2) << boxes;
+  EXPECT_GT(xMin, 45);
+  EXPECT_LT(xMin, 110);
+  EXPECT_GT(yMin, 45);
+  EXPECT_LT(yMin, 200);
+  // Drawn once, in the field's colour.
+  Picture page;
+  ASSERT_TRUE(Convert("pdftoppm -r 72 -png", pdf, TempPath("wpage")));
+  ASSERT_TRUE(page.Read(TempPath("wpage") + "-1.png"));
+  int blue = 0, black = 0;
+  for (int y = 40; y < 300; ++y) {
+    for (int x = 40; x < 600; ++x) {
+      const uint32_t c = page.Rgb(x, y);
+      if (Channel(c, 0) > 90 && Channel(c, 16) < 60 && Channel(c, 8) < 60) ++blue;
+      if (Channel(c, 0) < 60 && Channel(c, 8) < 60 && Channel(c, 16) < 60) ++black;
+    }
+  }
+  EXPECT_GT(blue, 300);
+  EXPECT_EQ(black, 0);
+}
+
+// A 30 x 20 stage: a red square, and over it a 10 x 10 bitmap of two
+// palette entries, opaque blue in its left half and clear in its right.
+Bytes TwoColourBitmapMovie() {
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, 30 * 20, 0, 20 * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
+  b.tags().Tag(Square(1, 20, {255, 0, 0, 255}));
+  LosslessBitmap bitmap;
+  bitmap.code = 36;
+  bitmap.id = 2;
+  bitmap.format = 3;
+  bitmap.width = bitmap.height = 10;
+  bitmap.palette = {Rgba{0, 0, 0, 0}, Rgba{0, 0, 255, 255}};
+  const uint32_t rowBytes = LosslessRowBytes(3, 10);
+  for (int y = 0; y < 10; ++y) {
+    for (uint32_t x = 0; x < rowBytes; ++x) bitmap.rows.push_back(x < 5 ? 1 : 0);
+  }
+  b.tags().Tag(EncodeLosslessBitmap(bitmap));
+  ShapeDef shape;
+  shape.code = 32;
+  shape.id = 3;
+  shape.bounds = {0, 200, 0, 200, -1};
+  shape.styles.fills.push_back(FillStyle::Bitmap(2, MatrixRecord::ScaleTranslate(20 << 16, 20 << 16, 0, 0), 0x43));
+  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
+  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  records.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
+  records.EndShape();
+  shape.records = records.Finish();
+  b.tags().Tag(EncodeShape(shape));
+  b.tags().Tag(PlaceAt(1, 1, 0, 0));
+  b.tags().Tag(PlaceAt(3, 2, 5, 5));
+  b.tags().Tag(PrintFrameActions());
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+TEST(PrintedVectorMovies, ATwoColourBitmapPrintsItsColourThroughItsMask) {
+  const std::string movie = WriteMovie("twocolour.vxm", TwoColourBitmapMovie());
+  const std::string pdf = TempPath("twocolour.pdf");
+  const std::string png = TempPath("twocolour.png");
+  std::remove(pdf.c_str());
+  RunResult r = RunTool({"--frames", "2", "--print", pdf, "--png", png, movie});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Picture page, frame;
+  ASSERT_TRUE(Convert("pdftoppm -r 72 -png", pdf, TempPath("tpage")));
+  ASSERT_TRUE(page.Read(TempPath("tpage") + "-1.png"));
+  ASSERT_TRUE(frame.Read(png));
+  // The 30-pixel stage across the 612-point page: 20.4 points a pixel.
+  const auto onPage = [&](double x, double y) { return page.Rgb(int(x * 20.4), int(y * 20.4)); };
+  struct Point {
+    const char* what;
+    double x, y;
+    uint32_t colour;
+  } points[] = {
+      {"the opaque half", 7.5, 10, 0x0000FF},
+      {"the clear half shows the square", 12.5, 10, 0xFF0000},
+      {"the square beside the bitmap", 17.5, 10, 0xFF0000},
+      {"the page", 25, 10, 0xFFFFFF},
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(Near(onPage(p.x, p.y), p.colour, 4)) << std::hex << onPage(p.x, p.y);
+    EXPECT_TRUE(Near(frame.Rgb(int(p.x), int(p.y)), p.colour, 4)) << std::hex << frame.Rgb(int(p.x), int(p.y));
+  }
 }
 
 }  // namespace

@@ -240,7 +240,8 @@ void DeviceText::DrawText(int32_t x, int32_t y, const CharCell* cells, int32_t n
   const int32_t x2 = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + width, INT32_MAX));
   const int32_t y2 = y + m.descent;
   if (!PrepareMask(x1, y1, x2, y2)) return;
-  maskDc_->SetTextColor(kWhite);
+  // Text that goes to a sink keeps its own colour (nothing reaches the mask).
+  maskDc_->SetTextColor(CurrentDeviceTextSink() != nullptr ? rgb : kWhite);
   Run(true, x, y, units.data(), count, wide, nullptr);
   ComposeMask(x1, y1, x2, y2, rgb);
 }

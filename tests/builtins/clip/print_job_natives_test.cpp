@@ -184,6 +184,24 @@ TEST_F(PrintJobNativesTest, OneJobAPlayerALaterObjectDoesNothing) {
   EXPECT_FALSE(p().printing);
 }
 
+TEST_F(PrintJobNativesTest, AJobWhoseObjectIsCollectedEndsAndANewOneMayStart) {
+  // The first job's object is dropped at once; enough garbage follows for
+  // the collector to take it before the block makes a second job.
+  const std::string churn =
+      "Push 0, \"PrintJob\"\nConstructNamed\nDrop\nPush \"i\", 0\nWriteVariable\n"
+      "Churn:\nPush 0\nMakeObject\nDrop\nPush \"i\", \"i\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
+      "Push \"i\"\nReadVariable\nPush 20000\nLess\nJumpIf Churn\n";
+  ASSERT_TRUE(Run(churn + NewJob("k") + Call("started", "k", "start") + Call("page", "k", "addPage", {"\"clip\""})));
+  EXPECT_EQ(Variable("started"), "true");
+  EXPECT_EQ(Variable("page"), "true");
+  EXPECT_EQ(printer_->dialogs, 1);
+  EXPECT_EQ(printer_->log.pages, 1);
+  EXPECT_EQ(p().printJob, nullptr);
+  // A job whose object lives on keeps the player's one job.
+  ASSERT_TRUE(Run(NewJob("a") + churn + NewJob("b") + Call("started", "b", "start")));
+  EXPECT_EQ(Variable("started"), "undefined");
+}
+
 TEST_F(PrintJobNativesTest, SendEndsTheJobAndStartTwiceOrACancelledDialogToo) {
   ASSERT_TRUE(Run(NewJob("j") + Call("first", "j", "start") + Call("sent", "j", "send") +
                   Call("page", "j", "addPage", {"\"clip\""})));
