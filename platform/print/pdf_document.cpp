@@ -58,6 +58,24 @@ void PdfDocument::Close() {
   inPage_ = false;
 }
 
+namespace {
+
+// A new image surface whose pixels the caller writes (then marks dirty);
+// null when it cannot be made.
+cairo_surface_t* WritableImage(cairo_format_t format, int32_t width, int32_t height, uint8_t** data, int* stride) {
+  cairo_surface_t* image = cairo_image_surface_create(format, width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  cairo_surface_flush(image);
+  *data = cairo_image_surface_get_data(image);
+  *stride = cairo_image_surface_get_stride(image);
+  return image;
+}
+
+}  // namespace
+
 void PdfDocument::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t red, uint8_t green,
                            uint8_t blue) {
   if (cr_ == nullptr || width <= 0 || height <= 0) return;
@@ -79,15 +97,11 @@ void PdfDocument::DrawArgbImage(const uint8_t* pixels, int32_t width, int32_t he
 void PdfDocument::DrawImage(const uint8_t* pixels, bool withAlpha, int32_t width, int32_t height, int32_t stride,
                             int32_t x, int32_t y, int32_t drawWidth, int32_t drawHeight) {
   if (cr_ == nullptr || pixels == nullptr || width <= 0 || height <= 0 || drawWidth <= 0 || drawHeight <= 0) return;
+  uint8_t* out = nullptr;
+  int outStride = 0;
   cairo_surface_t* image =
-      cairo_image_surface_create(withAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(image);
-    return;
-  }
-  cairo_surface_flush(image);
-  uint8_t* out = cairo_image_surface_get_data(image);
-  const int outStride = cairo_image_surface_get_stride(image);
+      WritableImage(withAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height, &out, &outStride);
+  if (image == nullptr) return;
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* in = pixels + std::ptrdiff_t(row) * stride;
     auto* words = reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(outStride));
@@ -115,14 +129,10 @@ void PdfDocument::PaintThroughMask(const uint8_t* bits, int32_t width, int32_t h
                                    int32_t y, int32_t drawWidth, int32_t drawHeight, uint8_t red, uint8_t green,
                                    uint8_t blue) {
   if (cr_ == nullptr || bits == nullptr || width <= 0 || height <= 0 || drawWidth <= 0 || drawHeight <= 0) return;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
-    return;
-  }
-  cairo_surface_flush(mask);
-  uint8_t* out = cairo_image_surface_get_data(mask);
-  const int outStride = cairo_image_surface_get_stride(mask);
+  uint8_t* out = nullptr;
+  int outStride = 0;
+  cairo_surface_t* mask = WritableImage(CAIRO_FORMAT_A1, width, height, &out, &outStride);
+  if (mask == nullptr) return;
   // Cairo keeps one-bit pixels in native 32-bit words, the first pixel in
   // the lowest bit on this (little-endian) platform.
   for (int32_t row = 0; row < height; ++row) {
