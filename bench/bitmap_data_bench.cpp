@@ -3,8 +3,8 @@
 // a 1920 x 1080 bitmap beside pixman doing the same fill and copy of the
 // same pixels, perlinNoise of 512 x 512 with four octaves and the flood
 // fill of a region of a million pixels; merge and copyChannel of the large
-// bitmaps and the row kernels of copyPixels with mergeAlpha, merge and
-// copyChannel in their plain and SSE2 forms.
+// bitmaps and the row kernels of copyPixels with mergeAlpha, merge,
+// copyChannel and paletteMap in their plain and SSE2 forms.
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -118,7 +118,7 @@ void BM_PixmanOver(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanOver);
 
-// merge and copyChannel of two transparent 1920 x 1080 bitmaps.
+// merge, copyChannel and paletteMap of two transparent 1920 x 1080 bitmaps.
 void BM_Merge(benchmark::State& state) {
   Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xC01020F0u);
   const int32_t multipliers[4] = {128, 64, 200, 100};
@@ -139,6 +139,19 @@ void BM_CopyChannel(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 BENCHMARK(BM_CopyChannel);
+
+void BM_PaletteMap(benchmark::State& state) {
+  Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xC01020F0u);
+  std::vector<int32_t> table(256);
+  for (int i = 0; i < 256; ++i) table[size_t(i)] = (255 - i) << 8;
+  const int32_t* const tables[4] = {nullptr, table.data(), nullptr, nullptr};
+  for (auto _ : state) {
+    BitmapPaletteMap(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, tables);
+    benchmark::DoNotOptimize(to.data->Row(0)[0]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_PaletteMap);
 
 // The row kernels of those operations one beside the other: 0 plain, 1 SSE2.
 const BitmapKernels& KernelsOf(const benchmark::State& state) {
@@ -183,6 +196,16 @@ void BM_CopyChannelRow(benchmark::State& state) {
   RunRows(state, [&](uint32_t* out, const uint32_t* in, int n) { k.copyChannel(out, in, n, args); });
 }
 BENCHMARK(BM_CopyChannelRow)->Arg(0)->Arg(1);
+
+void BM_PaletteMapRow(benchmark::State& state) {
+  if (Sse2BitmapKernels().paletteMap == nullptr) return state.SkipWithError("built without SSE2");
+  const BitmapKernels& k = KernelsOf(state);
+  std::vector<int32_t> table(256);
+  for (int i = 0; i < 256; ++i) table[size_t(i)] = (255 - i) << 8;
+  const PaletteArgs args{{nullptr, table.data(), nullptr, nullptr}, true, true};
+  RunRows(state, [&](uint32_t* out, const uint32_t* in, int n) { k.paletteMap(out, in, n, args); });
+}
+BENCHMARK(BM_PaletteMapRow)->Arg(0)->Arg(1);
 
 void BM_PerlinNoise512(benchmark::State& state) {
   Bitmap b(512, 512, true, 0);

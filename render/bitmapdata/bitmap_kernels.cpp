@@ -102,6 +102,10 @@ void CopyChannelPlain(uint32_t* out, const uint32_t* in, int count, const Channe
   }
 }
 
+void PaletteMapPlain(uint32_t* out, const uint32_t* in, int count, const PaletteArgs& a) {
+  for (int i = 0; i < count; ++i) out[i] = Stored(PaletteSum(Straight(in[i], a.sourceAlpha), a), a.destAlpha);
+}
+
 }  // namespace
 
 int32_t ClampRectSide(int64_t value) {
@@ -112,7 +116,7 @@ int32_t ClampRectSide(int64_t value) {
 
 const BitmapKernels& PlainBitmapKernels() {
   static const BitmapKernels kPlain = {FillPlain,      ScalePlain, ThresholdPlain, BlendOverPlain, BlendOverSaturatedPlain,
-                                       MergePlain,     CopyChannelPlain};
+                                       MergePlain,     CopyChannelPlain, PaletteMapPlain};
   return kPlain;
 }
 

@@ -39,6 +39,15 @@ struct ChannelArgs {
   bool destAlpha;
 };
 
+// paletteMap of one row: the sum of the four tables' entries (red, green,
+// blue, alpha; a missing table keeps the channel) of the source's straight
+// colour, wrapping, stored in the target.
+struct PaletteArgs {
+  const int32_t* tables[4];
+  bool sourceAlpha;
+  bool destAlpha;
+};
+
 struct BitmapKernels {
   void (*fill)(uint32_t* words, uint32_t value, int count);
   // Every byte of every word times m (0..256) >> 8.
@@ -53,7 +62,17 @@ struct BitmapKernels {
   void (*blendOverSaturated)(uint32_t* out, const uint32_t* in, int count);
   void (*merge)(uint32_t* out, const uint32_t* in, int count, const MergeArgs& args);
   void (*copyChannel)(uint32_t* out, const uint32_t* in, int count, const ChannelArgs& args);
+  void (*paletteMap)(uint32_t* out, const uint32_t* in, int count, const PaletteArgs& args);
 };
+
+// One straight colour through the palette tables.
+inline uint32_t PaletteSum(uint32_t s, const PaletteArgs& a) {
+  const uint32_t r = a.tables[0] ? uint32_t(a.tables[0][(s >> 16) & 255]) : s & 0x00FF0000u;
+  const uint32_t g = a.tables[1] ? uint32_t(a.tables[1][(s >> 8) & 255]) : s & 0x0000FF00u;
+  const uint32_t b = a.tables[2] ? uint32_t(a.tables[2][s & 255]) : s & 0x000000FFu;
+  const uint32_t alpha = a.tables[3] ? uint32_t(a.tables[3][s >> 24]) : s & 0xFF000000u;
+  return r + g + b + alpha;
+}
 
 const BitmapKernels& PlainBitmapKernels();
 // The SSE2 forms, or nulls in a build without SSE2.

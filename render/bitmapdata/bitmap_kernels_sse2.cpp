@@ -219,11 +219,27 @@ void CopyChannelSse2(uint32_t* out, const uint32_t* in, int count, const Channel
   if (i < count) PlainBitmapKernels().copyChannel(out + i, in + i, count - i, a);
 }
 
+// The colours are converted four at a time; the table lookups stay scalar.
+void PaletteMapSse2(uint32_t* out, const uint32_t* in, int count, const PaletteArgs& a) {
+  SharedRasterTables();  // the reciprocals
+  alignas(16) uint32_t words[4];
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (a.sourceAlpha) s = Unpremultiply4(s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), s);
+    for (uint32_t& w : words) w = PaletteSum(w, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     Stored4(_mm_load_si128(reinterpret_cast<const __m128i*>(words)), a.destAlpha));
+  }
+  if (i < count) PlainBitmapKernels().paletteMap(out + i, in + i, count - i, a);
+}
+
 }  // namespace
 
 const BitmapKernels& Sse2BitmapKernels() {
   static const BitmapKernels kSse2 = {FillSse2,  ScaleSse2,       ThresholdSse2, BlendOverSse2<false>,
-                                      BlendOverSse2<true>, MergeSse2, CopyChannelSse2};
+                                      BlendOverSse2<true>, MergeSse2, CopyChannelSse2, PaletteMapSse2};
   return kSse2;
 }
 
@@ -234,7 +250,7 @@ const BitmapKernels& Sse2BitmapKernels() {
 namespace vxm {
 
 const BitmapKernels& Sse2BitmapKernels() {
-  static const BitmapKernels kNone = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const BitmapKernels kNone = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   return kNone;
 }
 

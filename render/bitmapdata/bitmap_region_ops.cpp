@@ -269,18 +269,11 @@ void BitmapMerge(BitmapData* dest, BitmapData* source, const SRect& sourceRect, 
 
 void BitmapPaletteMap(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
                       const int32_t* const tables[4]) {
-  const int32_t* red = tables[0];
-  const int32_t* green = tables[1];
-  const int32_t* blue = tables[2];
-  const int32_t* alpha = tables[3];
-  const bool done = ForEachPair(dest, source, sourceRect, destPoint, [&](uint32_t& out, uint32_t in) {
-    const uint32_t s = source->UnstoredValue(in);
-    const uint32_t r = red ? uint32_t(red[(s >> 16) & 255]) : s & 0x00FF0000u;
-    const uint32_t g = green ? uint32_t(green[(s >> 8) & 255]) : s & 0x0000FF00u;
-    const uint32_t b = blue ? uint32_t(blue[s & 255]) : s & 0x000000FFu;
-    const uint32_t a = alpha ? uint32_t(alpha[s >> 24]) : s & 0xFF000000u;
-    out = dest->StoredWord(r + g + b + a);
-  });
+  if (dest == nullptr || source == nullptr || !dest->IsValid() || !source->IsValid()) return;
+  const PaletteArgs args{{tables[0], tables[1], tables[2], tables[3]}, source->transparent(), dest->transparent()};
+  const auto kernel = ActiveBitmapKernels().paletteMap;
+  const bool done = ForEachRow(dest, source, sourceRect, destPoint,
+                               [&](uint32_t* out, const uint32_t* in, int w) { kernel(out, in, w, args); });
   if (done) dest->NotifyUsers(RectAtPoint(sourceRect, destPoint));
 }
 

@@ -335,6 +335,21 @@ TEST(BitmapKernelsTest, SimdFormsGiveThePlainFormsWords) {
           simd.merge(b.data(), source.data(), count, m);
           ASSERT_EQ(a, b) << "merge " << sourceAlpha << destAlpha << " count " << count;
         }
+        // Tables with negative entries and sums past 32 bits; some missing.
+        std::vector<int32_t> tables[4];
+        for (auto& t : tables) {
+          t.resize(256);
+          for (int32_t& v : t) v = int32_t(random());
+        }
+        for (int missing = -1; missing < 4; ++missing) {
+          PaletteArgs p{{tables[0].data(), tables[1].data(), tables[2].data(), tables[3].data()}, sourceAlpha, destAlpha};
+          if (missing >= 0) p.tables[missing] = nullptr;
+          a = over;
+          b = over;
+          plain.paletteMap(a.data(), source.data(), count, p);
+          simd.paletteMap(b.data(), source.data(), count, p);
+          ASSERT_EQ(a, b) << "paletteMap without " << missing << " " << sourceAlpha << destAlpha << " count " << count;
+        }
         for (int32_t from : {1, 2, 4, 8, 3})
           for (int32_t to : {1, 2, 4, 8, 0}) {
             const ChannelArgs c{from, to, sourceAlpha, destAlpha};

@@ -15,7 +15,6 @@
 #include "tools/lib/control_tags.h"
 #include "tools/lib/media_tags.h"
 #include "tools/lib/movie_builder.h"
-#include "tools/lib/shape_tags.h"
 
 namespace vxm::tools {
 namespace {
@@ -178,17 +177,7 @@ TEST(BitmapDataMovies, AButtonShowsTheGlowItsFrameScriptGivesIt) {
   MovieBuilder b = Stage();
   // A red 10 x 10 square as a button at (30, 15); the frame script gives it
   // a blue glow and reads it back.
-  ShapeDef square;
-  square.code = 32;
-  square.id = 1;
-  square.bounds = {0, 200, 0, 200, -1};
-  square.styles.fills.push_back(FillStyle::Solid({255, 0, 0, 255}));
-  ShapeRecords r(ShapeFormat::ForCode(32), square.styles.FillBits(), square.styles.LineBits());
-  r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  r.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
-  r.EndShape();
-  square.records = r.Finish();
-  b.tags().Tag(EncodeShape(square));
+  b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
   ButtonDef button;
   button.id = 2;
   ButtonRecord record;
