@@ -99,10 +99,9 @@ inline __m128i BlendFour(__m128i s, __m128i d) {
   const __m128i inverse = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
   const __m128i both = _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16));  // in each half of a word
   const __m128i inverseLo = _mm_unpacklo_epi32(both, both), inverseHi = _mm_unpackhi_epi32(both, both);
-  __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverseLo), 8),
-                             _mm_unpacklo_epi8(s, zero));
-  __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverseHi), 8),
-                             _mm_unpackhi_epi8(s, zero));
+  // (d << 8) x inverse >> 16 is d x inverse >> 8.
+  __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), inverseLo), _mm_unpacklo_epi8(s, zero));
+  __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), inverseHi), _mm_unpackhi_epi8(s, zero));
   if constexpr (!Saturate) {
     const __m128i byte = _mm_set1_epi16(0xFF);
     lo = _mm_and_si128(lo, byte);
