@@ -205,13 +205,14 @@ void StreamRegistry::AbortOwner(const void* owner) {
   Purge();
 }
 
-void StreamRegistry::CancelByTarget(const void* clip) {
-  if (clip == nullptr) return;
+template <typename Match>
+void StreamRegistry::AbortMatching(Match match, const void* key) {
+  if (key == nullptr) return;
   std::vector<StreamTask*> hit;
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (StreamTask* t = tasks_; t != nullptr; t = t->next_) {
-      if (!t->cancelled() && t->TargetClip() == clip) {
+      if (!t->cancelled() && match(t)) {
         t->AddRef();
         hit.push_back(t);
       }
@@ -221,6 +222,14 @@ void StreamRegistry::CancelByTarget(const void* clip) {
     t->Abort();
     t->Release();
   }
+}
+
+void StreamRegistry::CancelByTarget(const void* clip) {
+  AbortMatching([clip](const StreamTask* t) { return t->TargetClip() == clip; }, clip);
+}
+
+void StreamRegistry::CancelByTargetObject(const void* object) {
+  AbortMatching([object](const StreamTask* t) { return t->TargetObject() == object; }, object);
 }
 
 void StreamRegistry::Post(const StreamMessage& message) {

@@ -55,6 +55,8 @@ class StreamTask {
   virtual void RequestStop() {}
   // The clip the task loads into, or null.
   virtual const void* TargetClip() const { return nullptr; }
+  // The script object the task loads for (a data or stream object), or null.
+  virtual const void* TargetObject() const { return nullptr; }
   // Whether the owner still waits for the task to get somewhere by itself
   // (a load or fetch until it ends; a connection only while it is made).
   virtual bool Pending() const { return true; }
@@ -100,6 +102,8 @@ class StreamRegistry {
   void AbortOwner(const void* owner);
   // Every task loading into the clip reports its failure.
   void CancelByTarget(const void* clip);
+  // Every task loading for the object reports its failure.
+  void CancelByTargetObject(const void* object);
 
   // Any thread: queues a message (the registry owns its bytes from now on).
   void Post(const StreamMessage& message);
@@ -132,6 +136,9 @@ class StreamRegistry {
   // Under the lock: the owner's tasks not yet cancelled, each with a
   // reference; whether a worker still runs for any task of the owner.
   bool CollectOwned(const void* owner, std::vector<StreamTask*>* out);
+  // Every live task that matches reports its failure (none for a null key).
+  template <typename Match>
+  void AbortMatching(Match match, const void* key);
 
   std::mutex lock_;
   std::condition_variable posted_;

@@ -26,6 +26,11 @@ class PlayerConnections {
   // client (httpStatus 0 when the request failed without one).
   virtual void OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
                                int32_t httpStatus) = 0;
+  // A block of a video-stream load (request flag 0x4000) for its target
+  // object, with the total the load announced (-1 unknown); no data marks
+  // the end of the load. False when the target plays no video stream (the
+  // load is then an ordinary data load).
+  virtual bool OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length, int64_t total) = 0;
 };
 
 }  // namespace vxm

@@ -7,6 +7,7 @@
 #include "core/script/security_scope.h"
 #include "player/player.h"
 #include "server/net_connection.h"
+#include "server/net_stream.h"
 #include "server/remoting_client.h"
 
 namespace vxm {
@@ -69,6 +70,14 @@ void ConnectionServices::ServiceAfterTimelines() {
   for (NetConnection* peer : serviced) {
     if (Contains(peer)) peer->SendRemotingPacket();
   }
+}
+
+bool ConnectionServices::OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length,
+                                           int64_t total) {
+  if (target == nullptr || target->classCode() != kNetStreamClassCode) return false;
+  // A stream object whose stream has gone takes the bytes all the same.
+  if (NetStream* stream = NetStream::Of(target)) stream->OnLoaderData(data, length, total);
+  return true;
 }
 
 void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,

@@ -64,8 +64,10 @@ class NetStream final : public VideoSource,
   static constexpr int kDataMessagesPerFrame = 17;
   static constexpr int kCatchUpFrames = 20;
   static constexpr int kValuesPerMessage = 64;
-  // A VXS file's load: detached from any clip (and refused to local-with-network movies for files).
+  // A VXS file's load: its bytes go to the stream (and a file is refused
+  // to local-with-network movies); plus 0x8000 when they are kept in memory.
   static constexpr uint32_t kVxsRequestFlags = 0x4000;
+  static constexpr uint32_t kVxsMemoryRequestFlag = 0x8000;
 
   NetStream(vxm::Player& player, NetConnection* connection, ScriptObject* object);
   ~NetStream() override;
@@ -97,6 +99,10 @@ class NetStream final : public VideoSource,
   uint32_t bufferLength();
   uint32_t liveDelay();
   uint32_t decodedFrames();
+  // A block of the VXS file its load fetched, with the total the load
+  // announced (-1 unknown); no data marks the end of the load. Events and
+  // a close it causes wait for the next frame (the load is still running).
+  void OnLoaderData(const uint8_t* data, int32_t length, int64_t total);
   // The VXS file's bytes read so far and its length (-1 while unknown; 0
   // for both without a file).
   uint32_t bytesLoaded();
@@ -210,6 +216,8 @@ class NetStream final : public VideoSource,
   bool ProgressiveCommand(const ScriptValue* args, int count);
   bool PlayVxs(const ScriptValue* args, int count);
   bool ResolveVxsAddress(const std::string& name, UrlString* url);
+  // Queues the load of a file that is not local; false when it cannot be.
+  bool EnqueueVxsLoad(const UrlString& url, bool diskCache);
   void ReleaseVxsSource();
   void ServiceVxs();
 
@@ -254,7 +262,12 @@ class NetStream final : public VideoSource,
   std::atomic<bool> vxsPlaying_{false};
   // The next frame shown while paused re-bases the stream clock (after a seek).
   std::atomic<bool> rebasePending_{false};
-  bool notFoundPending_ = false;  // a refused address, reported on the next frame
+  // Reported on the next frame: a refused address or a load that stored
+  // nothing; no store for the loaded bytes; a short write (closes).
+  bool notFoundPending_ = false;
+  bool failedPending_ = false;
+  bool failedReported_ = false;
+  bool closePending_ = false;
   // Publishing: the queue and clock of what the camera and microphone send.
   PublishQueue publishQueue_;
   PublishClock publishClock_;

@@ -12,6 +12,9 @@
 #include "net/sandbox_type.h"
 #include "net/url_string.h"
 #include "platform/system/clock.h"
+#include "player/actions/url_requests.h"
+#include "player/loading/url_request_queue.h"
+#include "player/loading/video_stream_loads.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "player/security/movie_security.h"
@@ -116,26 +119,66 @@ bool NetStream::PlayVxs(const ScriptValue* args, int count) {
     ReleaseVxsSource();
     return false;
   }
-  // Refused as a load of the movie would be, or a network address (only
-  // local files play so far): the next frame reports no stream.
-  if (!ResolveVxsAddress(name, &url) || url.kind != kUrlFile) {
+  // Refused as a load of the movie would be: the next frame reports no stream.
+  if (!ResolveVxsAddress(name, &url)) {
     notFoundPending_ = true;
     return true;
   }
   vxs_->Play(url, diskCache);
+  // A local file is read by the source itself; anything else is loaded for
+  // the stream, which hands the bytes to the source.
+  if (url.kind != kUrlFile && !EnqueueVxsLoad(url, diskCache)) notFoundPending_ = true;
   return true;
+}
+
+bool NetStream::EnqueueVxsLoad(const UrlString& url, bool diskCache) {
+  if (scriptObject_ == nullptr) return false;
+  UrlRequest* request = NewUrlRequest(url.text.Data() != nullptr ? url.text.Data() : "", "");
+  if (request == nullptr) return false;
+  request->flags = kVxsRequestFlags | (diskCache ? 0 : kVxsMemoryRequestFlag);
+  request->security = player_.currentContext;
+  if (!SetUrlRequestObjects(player_, request, scriptObject_, nullptr)) {
+    FreeUrlRequest(request);
+    return false;
+  }
+  return EnqueueUrlRequest(player_, request);
 }
 
 void NetStream::ReleaseVxsSource() {
   vxsPlaying_ = false;
-  notFoundPending_ = false;
+  notFoundPending_ = failedPending_ = failedReported_ = closePending_ = false;
   rebasePending_ = false;
+  const bool hadSource = vxs_ != nullptr;
   delete vxs_;
   vxs_ = nullptr;
+  // The file's load stops too; its end finds no source. (A dying script
+  // object has no loads: they hold it.)
+  if (hadSource && scriptObject_ != nullptr && !player_.closing) CancelVideoStreamLoads(player_, scriptObject_);
+}
+
+void NetStream::OnLoaderData(const uint8_t* data, int32_t length, int64_t total) {
+  if (vxs_ == nullptr) return;  // a load that outlived its play
+  switch (vxs_->OnLoaderData(data, length, total)) {
+    case VxsLoadResult::kNotFound: notFoundPending_ = true; break;
+    case VxsLoadResult::kNoStore: failedPending_ = !failedReported_; break;
+    case VxsLoadResult::kShortWrite: closePending_ = true; break;
+    case VxsLoadResult::kStored:
+    case VxsLoadResult::kEnded: break;
+  }
 }
 
 void NetStream::ServiceVxs() {
   if (vxs_ == nullptr) return;
+  if (closePending_) {
+    Close();
+    return;
+  }
+  if (failedPending_) {
+    failedPending_ = false;
+    failedReported_ = true;
+    SendStatus("NetStream.Play.Failed", "error", nullptr, nullptr, nullptr);
+    if (vxs_ == nullptr) return;
+  }
   if (notFoundPending_) {
     notFoundPending_ = false;
     SendStatus("NetStream.Play.StreamNotFound", "error", nullptr, nullptr, nullptr);

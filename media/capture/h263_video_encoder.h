@@ -6,37 +6,30 @@
 
 #include <cstdint>
 
-#include "media/capture/capture_device.h"
 #include "media/capture/frame_rate_meter.h"
+#include "media/capture/video_encoder.h"
 #include "media/video/rgb_picture.h"
 
 namespace vxm {
 
 struct H263EncoderHandle;
-struct StreamMessage;
 
-// What a camera gives its encoders: the device's settings and frame.
-struct EncoderInput {
-  const CaptureSettings* settings = nullptr;
-  int32_t width = 0, height = 0;
-  float fps = 0;
-  const uint8_t* frame = nullptr;  // 24-bit, blue first, rows bottom-up
-};
-
-class H263VideoEncoder {
+class H263VideoEncoder final : public VideoEncoder {
  public:
   using Clock = uint32_t (*)();
 
   H263VideoEncoder();
-  ~H263VideoEncoder();
-  H263VideoEncoder(const H263VideoEncoder&) = delete;
-  H263VideoEncoder& operator=(const H263VideoEncoder&) = delete;
+  ~H263VideoEncoder() override;
 
-  int CodecId() const { return 2; }
+  // 2 for every variant.
+  int CodecId(int variant) const override {
+    (void)variant;
+    return 2;
+  }
   // A video message (type 9, payload byte 0 frame type << 4 | 2) stamped
   // with the clock, or null when nothing is sent: no codec, a dropped
   // frame or a failed encode. motion: the last similarity (0..100).
-  StreamMessage* Encode(const EncoderInput& input, int32_t* motion);
+  StreamMessage* Encode(const EncoderInput& input, int32_t* motion) override;
 
   void SetClock(Clock clock) { clock_ = clock; }
   int32_t bytesPerFrame() const { return bytesPerFrame_; }

@@ -9,6 +9,7 @@
 #include "media/sound/stream_message.h"
 #include "media/video/byte_source.h"
 #include "net/file_url_paths.h"
+#include "platform/system/file_io.h"
 #include "platform/system/periodic_timer.h"
 
 namespace vxm {
@@ -393,8 +394,14 @@ void Reader::ReadTag(ByteSource* src, TagRecord* record, bool* progress, bool* e
       // The payload must be there before anything is made for it.
       const uint32_t payload = message->Length();
       const uint32_t length = src->Length(), here = src->Tell();
-      ok = length != kByteSourceFailure && here <= length && uint64_t{payload} + 4 <= length - here &&
-           message->Resize(payload);
+      const bool fits = length != kByteSourceFailure && here <= length && uint64_t{payload} + 4 <= length - here;
+      if (!fits && length == total && src->Seek(0, kSourceFromEnd) == total) {
+        // The whole file is here and the tag runs past its end: nothing
+        // after it can be read, so the file ends here.
+        src->readPosition = total;
+        *end = true;
+      }
+      ok = fits && message->Resize(payload);
       bool error = !ok;
       if (!error && payload > 0) src->ReadExact(message->data, payload, &error);
       if (!error) src->ReadBigEndian(4, &error);
@@ -511,6 +518,70 @@ uint32_t VxsSource::LastValidTime() {
 bool VxsSource::DiskCache() {
   std::lock_guard<std::mutex> guard(shared_->lock);
   return shared_->diskCache;
+}
+
+namespace {
+
+// A new store for downloaded bytes: a temporary file (mode 0600, deleted
+// once open) or, without one, memory; null when neither opens.
+ByteSource* OpenDownloadStore(bool diskCache) {
+  if (diskCache) {
+    char name[kMaxPathBytes];
+    if (MakeTempFileName(name, sizeof name)) {
+      auto* file = new (std::nothrow) FileSource(name, true);
+      if (file != nullptr && file->Open()) return file;
+      delete file;
+      FileDelete(name);
+    }
+  }
+  auto* memory = new (std::nothrow) MemorySource();
+  if (memory != nullptr && memory->Open()) return memory;
+  delete memory;
+  return nullptr;
+}
+
+}  // namespace
+
+VxsLoadResult VxsSource::OnLoaderData(const uint8_t* data, int32_t length, int64_t total) {
+  Shared& s = *shared_;
+  ByteSource* source;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    source = s.source;
+  }
+  if (data == nullptr || length < 0) {
+    if (source == nullptr) return VxsLoadResult::kNotFound;
+    uint32_t size;
+    {
+      std::lock_guard<std::recursive_mutex> guard(source->lock);
+      size = source->Length();
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.lengthKnown = true;
+    s.totalLength.store(size);
+    return VxsLoadResult::kEnded;
+  }
+  if (total > 0 && total < int64_t{kVxsUnknownLength}) s.totalLength.store(uint32_t(total));
+  if (source == nullptr) {
+    // Only this side installs sources for downloads, so the new one stays
+    // while the bytes are written without the lock.
+    source = OpenDownloadStore(DiskCache());
+    if (source == nullptr) return VxsLoadResult::kNoStore;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.source = source;
+  }
+  if (!source->open || length == 0) return VxsLoadResult::kStored;
+  uint32_t written, size;
+  {
+    std::lock_guard<std::recursive_mutex> guard(source->lock);
+    written = source->Seek(0, kSourceFromEnd) == kByteSourceFailure ? 0 : source->Write(data, uint32_t(length));
+    size = source->Length();
+  }
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.bytesLoaded = size;
+  }
+  return written == uint32_t(length) ? VxsLoadResult::kStored : VxsLoadResult::kShortWrite;
 }
 
 void VxsSource::SetByteSource(ByteSource* source) {

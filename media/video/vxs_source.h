@@ -34,6 +34,15 @@ enum VxsFlags : uint32_t {
 constexpr int kVxsRingSlots = 32;  // holding at most 31 messages
 constexpr uint32_t kVxsUnknownLength = 0xFFFFFFFFu;
 
+// What a block of downloaded bytes came to.
+enum class VxsLoadResult {
+  kStored,      // kept (or, without any store, dropped)
+  kEnded,       // the end of the load: the length is known now
+  kNotFound,    // the load ended with nothing stored
+  kNoStore,     // no store could be opened for the bytes
+  kShortWrite,  // the store took fewer bytes than given
+};
+
 struct VxsIndexEntry {
   uint32_t position;  // file offset of the tag header
   int32_t time;
@@ -66,8 +75,14 @@ class VxsSource {
   uint32_t LastValidTime();
   bool DiskCache();
 
-  // The downloading side: installs the source it fills (owned from then
-  // on) and reports the bytes loaded and, at the end, the total length.
+  // The downloading side: a block of the file with the total the load
+  // announced (-1 unknown); no data or a negative length ends the load. The
+  // first block opens the store: a private temporary file (deleted when the
+  // source goes) when the disk cache is chosen and one can be made, else
+  // memory.
+  VxsLoadResult OnLoaderData(const uint8_t* data, int32_t length, int64_t total);
+  // Installs the source the downloading side fills (owned from then on) and
+  // reports the bytes loaded and, at the end, the total length.
   void SetByteSource(ByteSource* source);
   void SetTotalLength(uint32_t length);
   uint32_t TotalLength() const;

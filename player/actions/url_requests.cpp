@@ -79,6 +79,20 @@ UrlRequest* UrlRequestQueue::TakeAll() {
   return all;
 }
 
+void UrlRequestQueue::RemoveForTarget(const ScriptObject* target) {
+  if (target == nullptr) return;
+  UrlRequest** link = &head_;
+  while (*link != nullptr) {
+    UrlRequest* queued = *link;
+    if (queued->targetObject == target) {
+      *link = queued->next;
+      FreeUrlRequest(queued);
+    } else {
+      link = &queued->next;
+    }
+  }
+}
+
 void UrlRequestQueue::Clear() {
   while (head_ != nullptr) {
     UrlRequest* next = head_->next;

@@ -63,6 +63,8 @@ class UrlRequestQueue {
   void Enqueue(UrlRequest* request);
   // The queued requests in order (the caller frees them); the queue empties.
   UrlRequest* TakeAll();
+  // Frees every queued request for the target object.
+  void RemoveForTarget(const ScriptObject* target);
   void Clear();
   int count() const;
 

@@ -28,6 +28,7 @@
 #include "player/loading/sound_loads.h"
 #include "player/movie/movie_stream.h"
 #include "player/loading/url_stream.h"
+#include "player/loading/video_stream_loads.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
 
@@ -111,7 +112,7 @@ void Sprite::SetExpectedLength(int64_t total) { load.announced = total; }
 
 void Sprite::SetBytesTotal(int64_t total) {
   ScriptValue target = load.target.LookThrough();
-  if (!target.IsObject() || player == nullptr) return;
+  if (!target.IsObject() || player == nullptr || IsVideoStreamLoad(this)) return;
   target.Object()->PutNumberByName(*player, "_bytesTotal", static_cast<double>(total < 0 ? 0 : total));
 }
 
@@ -201,6 +202,8 @@ void Sprite::PushLoadData(const uint8_t* data, size_t n) {
     return;
   }
   if (loadError == -2) return;
+  // A stream's file goes to the stream as it arrives.
+  if (IsVideoStreamLoad(this) && DeliverVideoStreamData(this, data, n)) return;
   if (IsStreamingSoundMovie(this)) {
     AppendStreamedMovie(data, n);
     return;
@@ -454,6 +457,8 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
       sprite->load.complete = true;
     }
     if (sprite->soundLink != nullptr) OnSoundLevelLoaded(sprite, success);
+  } else if (p != nullptr && IsVideoStreamLoad(sprite) && DeliverVideoStreamData(sprite, nullptr, 0)) {
+    sprite->load.complete = true;
   } else if (p != nullptr && (sprite->loadFlags & kRequestAmfBody) != 0) {
     // A remoting reply belongs to the connection that posted it; a reply
     // that could not be kept whole counts as failed, not as a short one.

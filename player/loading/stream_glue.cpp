@@ -241,7 +241,9 @@ void Player::DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t l
   if (data == nullptr || length <= 0) return;
   if (QuitIfCorruptMovie()) return;
   Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
-  if (s != nullptr) s->OnLoadData(data, static_cast<size_t>(length));
+  if (s == nullptr) return;
+  s->load.httpStatus = stream.httpStatus();
+  s->OnLoadData(data, static_cast<size_t>(length));
 }
 
 void Player::OnStreamFinished(UrlStream& stream) {

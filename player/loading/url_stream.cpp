@@ -91,6 +91,11 @@ void UrlStream::OnData(const uint8_t* data, int32_t count) {
   if (loaderRecord_ != nullptr && !done_) Notify(kLoaderProgress, nullptr);
 }
 
+const void* UrlStream::TargetObject() const {
+  const ScriptValue target = target_.LookThrough();
+  return target.IsObject() ? target.Object() : nullptr;
+}
+
 void UrlStream::SetTotalLength(int32_t total) {
   if (done_) return;
   totalLength_ = total;

@@ -32,7 +32,7 @@ enum UrlRequestFlag : uint32_t {
   kRequestSound = 0x800,
   kRequestSoundObject = 0x1000,
   kRequestProductDownload = 0x2000,
-  kRequestDetached = 0x4000,
+  kRequestVideoStream = 0x4000,  // a NetStream's file: the bytes go to the stream
   kRequestNoCache = 0x8000,
 };
 
@@ -143,6 +143,7 @@ class UrlStream : public StreamTask {
   void HandleMessage(const StreamMessage& message) override;
   void Abort() override { OnError(); }
   const void* TargetClip() const override { return targetSprite_; }
+  const void* TargetObject() const override;
 
   Player* player() const { return player_; }
   UrlStreamClient* client() const { return client_; }

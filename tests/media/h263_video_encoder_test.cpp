@@ -45,6 +45,28 @@ class H263VideoEncoderTest : public ::testing::Test {
   int32_t motion = -1;
 };
 
+// Cameras reach their encoders through the family's interface: the codec
+// id it reports is the one its messages carry; the base sends nothing.
+TEST_F(H263VideoEncoderTest, TheEncoderFamilyInterfaceReportsTheCodecItsMessagesCarry) {
+  settings.quality = 60;
+  VideoEncoder& family = encoder;
+  EXPECT_EQ(family.CodecId(0), 2);
+  EXPECT_EQ(family.CodecId(1), 2);
+  const std::vector<uint8_t> frame = CameraFrame(32, 32, 0);
+  EncoderInput input{&settings, 32, 32, 15, frame.data()};
+  StreamMessage* m = family.Encode(input, &motion);
+  ASSERT_NE(m, nullptr);
+  ASSERT_GT(m->Length(), 1u);
+  EXPECT_EQ(m->data[0] & 0x0F, family.CodecId(0));
+  StreamMessage::Dispose(m);
+
+  VideoEncoder base;
+  int32_t untouched = 77;
+  EXPECT_EQ(base.CodecId(0), 0);
+  EXPECT_EQ(base.Encode(input, &untouched), nullptr);
+  EXPECT_EQ(untouched, 77);
+}
+
 TEST_F(H263VideoEncoderTest, KeyFramesComeEveryIntervalAfterAStart) {
   settings.quality = 60;
   settings.bandwidth = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -346,6 +350,125 @@ TEST(VxsSource, DestroyingWhileTheReaderIsBusyIsSafe) {
     std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
     StreamMessage::Dispose(source.PopMessage());
   }
+}
+
+
+// The files this process holds open that live (or lived) in a folder.
+std::vector<std::string> OpenFilesIn(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (!error && target.rfind(folder + "/", 0) == 0) out.push_back(fd.path().string());
+  }
+  return out;
+}
+
+// The temporary folder of the process, pointed at a fresh folder of the
+// test for as long as it lives.
+class TempFolderScope {
+ public:
+  TempFolderScope() : folder_(TempPath("tmp")) {
+    std::filesystem::create_directories(folder_);
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) saved_ = old, hadOld_ = true;
+    setenv("TMPDIR", folder_.c_str(), 1);
+  }
+  ~TempFolderScope() {
+    if (hadOld_) setenv("TMPDIR", saved_.c_str(), 1); else unsetenv("TMPDIR");
+    std::filesystem::remove_all(folder_);
+  }
+  const std::string& folder() const { return folder_; }
+  bool Empty() const { return std::filesystem::is_empty(folder_); }
+
+ private:
+  std::string folder_, saved_;
+  bool hadOld_ = false;
+};
+
+// Loaded bytes reach the reader through the store the first block opens:
+// a private temporary file whose name is gone at once (and which closes
+// with the source), or memory when the play asked for it.
+TEST(VxsSource, LoadedBytesGoToAPrivateTemporaryFileOrToMemory) {
+  const VxsWriter w = VideoFile();
+  const Bytes& file = w.bytes();
+  for (bool diskCache : {true, false}) {
+    SCOPED_TRACE(diskCache ? "disk cache" : "memory");
+    TempFolderScope temp;
+    {
+      VxsSource source(nullptr, 8, false);
+      source.Play(HttpUrl(), diskCache);
+      size_t sent = 0;
+      for (size_t step : {size_t(5), size_t(100), file.size()}) {
+        const size_t n = std::min(step, file.size() - sent);
+        EXPECT_EQ(source.OnLoaderData(file.data() + sent, int32_t(n), int64_t(file.size())), VxsLoadResult::kStored);
+        sent += n;
+        EXPECT_EQ(source.BytesLoaded(), sent);
+      }
+      EXPECT_EQ(source.TotalLength(), file.size());
+      const std::vector<std::string> held = OpenFilesIn(temp.folder());
+      EXPECT_TRUE(temp.Empty());
+      if (diskCache) {
+        ASSERT_EQ(held.size(), 1u);
+        struct stat info {};
+        ASSERT_EQ(stat(held[0].c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(info.st_size, off_t(file.size()));
+      } else {
+        EXPECT_TRUE(held.empty());
+      }
+      EXPECT_EQ(source.OnLoaderData(nullptr, 0, -1), VxsLoadResult::kEnded);
+      const std::vector<Popped> all = ReadToEnd(source);
+      ASSERT_EQ(all.size(), 20u);
+      EXPECT_EQ(all[19].time, 380u);
+    }
+    EXPECT_TRUE(OpenFilesIn(temp.folder()).empty());
+    EXPECT_TRUE(temp.Empty());
+  }
+}
+
+TEST(VxsSource, ALoadWithoutBytesIsNotFoundAndItsEndGivesTheLength) {
+  VxsSource source(nullptr, 8, false);
+  source.Play(HttpUrl(), true);
+  EXPECT_EQ(source.OnLoaderData(nullptr, 0, -1), VxsLoadResult::kNotFound);
+  EXPECT_EQ(source.TotalLength(), kVxsUnknownLength);
+  // Without an announced total the length is known at the end; a total
+  // announced too high gives way to what came.
+  const VxsWriter w = VideoFile();
+  const Bytes& file = w.bytes();
+  for (int64_t announced : {int64_t(-1), int64_t(file.size()) * 3}) {
+    VxsSource other(nullptr, 8, false);
+    other.Play(HttpUrl(), false);
+    ASSERT_EQ(other.OnLoaderData(file.data(), int32_t(file.size()), announced), VxsLoadResult::kStored);
+    EXPECT_EQ(other.TotalLength(), announced < 0 ? kVxsUnknownLength : uint32_t(announced));
+    EXPECT_EQ(other.OnLoaderData(nullptr, -1, announced), VxsLoadResult::kEnded);
+    EXPECT_EQ(other.TotalLength(), file.size());
+    EXPECT_EQ(ReadToEnd(other).size(), 20u);
+  }
+}
+
+// A whole file whose tag claims more bytes than follow it ends there: the
+// tags before it play and the end is reported once.
+TEST(VxsSource, ATagRunningPastTheEndOfAWholeFileEndsIt) {
+  const VxsWriter w = VideoFile();
+  Bytes file = w.bytes();
+  const uint32_t at = w.positions()[7];
+  file[at + 1] = file[at + 2] = file[at + 3] = 0xFF;
+  VxsSource source(nullptr, 8, false);
+  source.Play(HttpUrl(), false);
+  ASSERT_EQ(source.OnLoaderData(file.data(), int32_t(file.size()), int64_t(file.size())), VxsLoadResult::kStored);
+  const std::vector<Popped> all = ReadToEnd(source);
+  EXPECT_EQ(all.size(), 7u);
+  EXPECT_EQ(source.TakeFlags(kVxsEnd), uint32_t{kVxsEnd});
+  for (int i = 0; i < 20; ++i) source.RunReaderPass();
+  EXPECT_EQ(source.Flags() & kVxsEnd, 0u);
+  EXPECT_EQ(source.PopMessage(), nullptr);
+  // Before the file is whole the same tag only waits.
+  VxsSource early(nullptr, 8, false);
+  early.Play(HttpUrl(), false);
+  ASSERT_EQ(early.OnLoaderData(file.data(), int32_t(at + 20), int64_t(file.size())), VxsLoadResult::kStored);
+  for (int i = 0; i < 50; ++i) StreamMessage::Dispose(early.PopMessage()), early.RunReaderPass();
+  EXPECT_EQ(early.Flags() & kVxsEnd, 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "tests/server/net_connection_script.h"
 #include "tests/server/video_script_movie.h"
+#include "tests/server/vxs_play_script.h"
 #include "tests/tools/h263_test_video.h"
 #include "tools/lib/vxs_writer.h"
 
@@ -20,45 +21,6 @@ namespace vxm::test {
 namespace {
 
 constexpr int kWidth = 64, kHeight = 48;
-
-// A file of the frames, one every 100 ms, key frames every `keyPeriod`.
-tools::Bytes VxsFile(const tools::EncodedVideo& video, int keyPeriod) {
-  tools::VxsWriter writer;
-  for (size_t f = 0; f < video.frames.size(); ++f) {
-    writer.Add(tools::VxsVideoTag(uint32_t(f * 100), f % keyPeriod == 0 ? 1 : 2, 2, video.frames[f]));
-  }
-  return writer.bytes();
-}
-
-// nc connects to null; ns = new NetStream(nc) shown in vid, whose onStatus
-// traces every code but the buffer's, runs `onStart` once the play starts
-// and quits a few frames after the play stops; `everyFrame` runs on each
-// frame; then ns.play(file).
-std::string PlayScript(const std::string& file, const std::string& onStart, const std::string& everyFrame) {
-  return "Push \"fileName\", \"" + file + "\"\nWriteVariable\n"
-         "Push \"nc\", 0, \"NetConnection\"\nConstructNamed\nWriteVariable\n"
-         "Push null, 1, \"nc\"\nReadVariable\nPush \"connect\"\nCallMember\nDrop\n"
-         "Push \"ns\", \"nc\"\nReadVariable\nPush 1, \"NetStream\"\nConstructNamed\nWriteVariable\n"
-         "Push \"ns\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n"
-         "Push \"info\"\nReadVariable\nPush \"code\"\nReadMember\nPush 0, 14\nTextSubstring\n"
-         "Push \"NetStream.Buff\"\nTextEquals\nJumpIf Quiet\n" +
-         TraceOf("stream ", "info", "code") + "Quiet:\n" +
-         IfCode("NetStream.Seek.InvalidTime", TraceOf("details ", "info", "details"), "NotInvalid") +
-         IfCode("NetStream.Play.Start", onStart, "NotStart") +
-         IfCode("NetStream.Play.StreamNotFound", kQuit, "NotMissing") +
-         IfCode("NetStream.Play.Stop", "Push \"stopped\", 1\nWriteVariable\n", "NotStop") +
-         "end\nWriteMember\n"
-         "Push \"ns\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\nCallMember\nDrop\n"
-         "Push \"_root\"\nReadVariable\nPush \"onEnterFrame\"\nfunction ()\n" + everyFrame +
-         "Push \"stopped\"\nReadVariable\nLogicalNot\nJumpIf Wait\n"
-         "Push \"stopped\", \"stopped\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
-         "Push \"stopped\"\nReadVariable\nPush 5\nLess\nJumpIf Wait\n" +
-         TraceOf("total ", "ns", "bytesTotal") +
-         "Push \"time past 0.6 \", 0.6, \"ns\"\nReadVariable\nPush \"time\"\nReadMember\nLess\nAdd\nTrace\n" +
-         std::string(kQuit) + "Wait:\nend\nWriteMember\n"
-         "Push \"" + file + "\", 1, \"ns\"\nReadVariable\nPush \"play\"\nCallMember\n"
-         "Push \"play returned \"\nSwapTop\nAdd\nTrace\n";
-}
 
 // Plays the movie of PlayScript(file, onStart) with the VXS bytes (none:
 // no file) beside it under the name the script plays.

@@ -15,8 +15,8 @@
 namespace vxm::test {
 
 inline tools::Bytes VideoScriptMovie(const std::string& script, int w, int h,
-                                     uint32_t attributes = kMovieUsesNetwork) {
-  tools::MovieBuilder movie(8);
+                                     uint32_t attributes = kMovieUsesNetwork, int version = 8) {
+  tools::MovieBuilder movie(version);
   movie.FrameRate(0x3C00);
   movie.FrameRect(tools::RectRecord{0, w * 20, 0, h * 20});
   movie.tags().Tag(tools::EncodeMovieAttributes(attributes));
