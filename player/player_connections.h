@@ -28,9 +28,8 @@ class PlayerConnections {
                                int32_t httpStatus) = 0;
   // A block of a video-stream load (request flag 0x4000) for its target
   // object, with the total the load announced (-1 unknown); no data marks
-  // the end of the load. False when the target plays no video stream (the
-  // load is then an ordinary data load).
-  virtual bool OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length, int64_t total) = 0;
+  // the end of the load. A target that is no stream lets the bytes go.
+  virtual void OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length, int64_t total) = 0;
 };
 
 }  // namespace vxm

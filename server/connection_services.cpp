@@ -72,12 +72,9 @@ void ConnectionServices::ServiceAfterTimelines() {
   }
 }
 
-bool ConnectionServices::OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length,
+void ConnectionServices::OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length,
                                            int64_t total) {
-  if (target == nullptr || target->classCode() != kNetStreamClassCode) return false;
-  // A stream object whose stream has gone takes the bytes all the same.
   if (NetStream* stream = NetStream::Of(target)) stream->OnLoaderData(data, length, total);
-  return true;
 }
 
 void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,

@@ -27,7 +27,7 @@ class ConnectionServices : public PlayerConnections {
   void Reset() override;
   void OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
                        int32_t httpStatus) override;
-  bool OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length, int64_t total) override;
+  void OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length, int64_t total) override;
 
   // A new peer goes to the head of the list (holding its values when the
   // frame's servicing holds the others').

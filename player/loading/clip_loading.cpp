@@ -203,7 +203,10 @@ void Sprite::PushLoadData(const uint8_t* data, size_t n) {
   }
   if (loadError == -2) return;
   // A stream's file goes to the stream as it arrives.
-  if (IsVideoStreamLoad(this) && DeliverVideoStreamData(this, data, n)) return;
+  if (IsVideoStreamLoad(this)) {
+    DeliverVideoStreamData(this, data, n);
+    return;
+  }
   if (IsStreamingSoundMovie(this)) {
     AppendStreamedMovie(data, n);
     return;
@@ -457,7 +460,8 @@ void LoadVariablesIntoClip(Sprite* sprite, bool success, int version) {
       sprite->load.complete = true;
     }
     if (sprite->soundLink != nullptr) OnSoundLevelLoaded(sprite, success);
-  } else if (p != nullptr && IsVideoStreamLoad(sprite) && DeliverVideoStreamData(sprite, nullptr, 0)) {
+  } else if (IsVideoStreamLoad(sprite)) {
+    DeliverVideoStreamData(sprite, nullptr, 0);
     sprite->load.complete = true;
   } else if (p != nullptr && (sprite->loadFlags & kRequestAmfBody) != 0) {
     // A remoting reply belongs to the connection that posted it; a reply

@@ -23,14 +23,14 @@ bool IsVideoStreamLoad(const Sprite* sprite) {
   return sprite != nullptr && (sprite->loadFlags & kRequestVideoStream) != 0 && TargetObject(sprite) != nullptr;
 }
 
-bool DeliverVideoStreamData(Sprite* sprite, const uint8_t* data, size_t count) {
+void DeliverVideoStreamData(Sprite* sprite, const uint8_t* data, size_t count) {
   Player* player = sprite->player != nullptr ? sprite->player->AsPlayer() : nullptr;
   ScriptObject* target = TargetObject(sprite);
-  if (player == nullptr || target == nullptr || player->connections() == nullptr) return false;
-  if (data != nullptr && sprite->load.httpStatus >= 400) return true;  // an error page, not the file
+  if (player == nullptr || target == nullptr || player->connections() == nullptr) return;
+  if (data != nullptr && sprite->load.httpStatus >= 400) return;  // an error page, not the file
   const int32_t length = data != nullptr && count <= 0x7FFFFFFF ? int32_t(count) : 0;
-  if (data != nullptr && length == 0) return true;
-  return player->connections()->OnVideoStreamData(target, length > 0 ? data : nullptr, length, sprite->load.announced);
+  if (data != nullptr && length == 0) return;
+  player->connections()->OnVideoStreamData(target, length > 0 ? data : nullptr, length, sprite->load.announced);
 }
 
 void CancelVideoStreamLoads(Player& player, ScriptObject* target) {

@@ -16,9 +16,9 @@ class Sprite;
 // object as its target.
 bool IsVideoStreamLoad(const Sprite* sprite);
 // Hands a block of the load to its stream (none: the load's end). An
-// answer with an HTTP error status is not the file: its body is dropped.
-// False when the target plays no video stream.
-bool DeliverVideoStreamData(Sprite* sprite, const uint8_t* data, size_t count);
+// answer with an HTTP error status is not the file: its body is dropped,
+// as is everything once the player's connections are gone.
+void DeliverVideoStreamData(Sprite* sprite, const uint8_t* data, size_t count);
 // Every load for the target object stops: queued requests go, running
 // loads fail (their end reaches the stream).
 void CancelVideoStreamLoads(Player& player, ScriptObject* target);

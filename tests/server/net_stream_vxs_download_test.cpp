@@ -82,6 +82,17 @@ class VxsDownloadTest : public ::testing::Test {
     return PlayForPicture(WriteTempMovie(name, VideoScriptMovie(script, kWidth, kHeight, kMovieUsesNetwork, version)));
   }
 
+  // The run played the whole file: between its start and its stop it traced
+  // `between`, and its last picture is the file's last frame.
+  static void ExpectPlayedToTheEnd(const PictureRun& run, const std::vector<std::string>& between) {
+    std::vector<std::string> expected{"play returned undefined", "stream NetStream.Play.Start"};
+    expected.insert(expected.end(), between.begin(), between.end());
+    expected.insert(expected.end(), {"stream NetStream.Play.Stop",
+                                     "total " + std::to_string(VideoFile().bytes().size()), "time past 0.6 true"});
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  }
+
   TestHttpServer server_;
   std::shared_ptr<std::atomic<bool>> go_ = std::make_shared<std::atomic<bool>>(false);
 };
@@ -92,11 +103,7 @@ TEST_F(VxsDownloadTest, AServedFilePlaysToItsLastFrameFromATemporaryFileOrFromMe
   for (const char* start : {"", "0"}) {
     SCOPED_TRACE(start);
     const PictureRun run = Run("served.vxm", PlayScript(Url("/a.vxs"), "", "", start));
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
-                                                   "stream NetStream.Play.Stop",
-                                                   "total " + std::to_string(file.bytes().size()),
-                                                   "time past 0.6 true"}));
-    EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+    ExpectPlayedToTheEnd(run, {});
   }
   EXPECT_EQ(server_.CountRequests("/a.vxs"), 2);
 }
@@ -114,13 +121,7 @@ TEST_F(VxsDownloadTest, PlayBeginsBeforeTheFileHasArrived) {
       TraceOf("loaded ", "ns", "bytesLoaded") + "Push \"reported\", 1\nWriteVariable\n" +
       RequestGo(server_.port()) + "Done:\n";
   const PictureRun run = Run("slow.vxm", PlayScript(Url("/slow.vxs"), "", everyFrame));
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
-                                                 "played while loading true",
-                                                 "loaded " + std::to_string(file.positions()[4]),
-                                                 "stream NetStream.Play.Stop",
-                                                 "total " + std::to_string(file.bytes().size()),
-                                                 "time past 0.6 true"}));
-  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  ExpectPlayedToTheEnd(run, {"played while loading true", "loaded " + std::to_string(file.positions()[4])});
   EXPECT_EQ(server_.CountRequests("/go"), 1);
 }
 
@@ -129,11 +130,7 @@ TEST_F(VxsDownloadTest, ASeekWithinTheArrivedBytesLandsOnAKeyFrame) {
   Serve("/a.vxs", file.bytes());
   const std::string seek = "Push 0.5, 1, \"ns\"\nReadVariable\nPush \"seek\"\nCallMember\nDrop\n";
   const PictureRun run = Run("seek.vxm", PlayScript(Url("/a.vxs"), seek, ""));
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
-                                                 "stream NetStream.Seek.Notify", "stream NetStream.Play.Stop",
-                                                 "total " + std::to_string(file.bytes().size()),
-                                                 "time past 0.6 true"}));
-  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  ExpectPlayedToTheEnd(run, {"stream NetStream.Seek.Notify"});
 }
 
 TEST_F(VxsDownloadTest, AVersion8SeekBeyondTheArrivedBytesReportsTheLastKeyFrame) {
@@ -150,12 +147,7 @@ TEST_F(VxsDownloadTest, AVersion8SeekBeyondTheArrivedBytesReportsTheLastKeyFrame
   ASSERT_NE(at, std::string::npos);
   script.insert(at + invalid.size(), RequestGo(server_.port()));
   const PictureRun run = Run("seek_beyond.vxm", script);
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
-                                                 "stream NetStream.Seek.InvalidTime", "details 0",
-                                                 "stream NetStream.Play.Stop",
-                                                 "total " + std::to_string(file.bytes().size()),
-                                                 "time past 0.6 true"}));
-  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  ExpectPlayedToTheEnd(run, {"stream NetStream.Seek.InvalidTime", "details 0"});
 }
 
 TEST_F(VxsDownloadTest, AVersion7SeekBeyondTheArrivedBytesWaitsForThem) {
@@ -171,11 +163,7 @@ TEST_F(VxsDownloadTest, AVersion7SeekBeyondTheArrivedBytesWaitsForThem) {
       "Push \"seeking\"\nReadVariable\nPush 30\nEquals\nLogicalNot\nJumpIf Done\n" +
       TraceOf("time while waiting ", "ns", "time") + RequestGo(server_.port()) + "Done:\n";
   const PictureRun run = Run("seek_wait.vxm", PlayScript(Url("/slow.vxs"), seek, everyFrame), 7);
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
-                                                 "time while waiting 0", "stream NetStream.Play.Stop",
-                                                 "total " + std::to_string(file.bytes().size()),
-                                                 "time past 0.6 true"}));
-  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  ExpectPlayedToTheEnd(run, {"time while waiting 0"});
 }
 
 TEST_F(VxsDownloadTest, ANewPlayDuringALoadStopsTheLoad) {
@@ -190,11 +178,7 @@ TEST_F(VxsDownloadTest, ANewPlayDuringALoadStopsTheLoad) {
                              "Push \"" + Url("/a.vxs") + "\", 1, \"ns\"\nReadVariable\nPush \"play\"\nCallMember\nDrop\n" +
                              RequestGo(server_.port()) + "Again:\n";
   const PictureRun run = Run("replay.vxm", PlayScript(Url("/slow.vxs"), replay, ""));
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.Start",
-                                                 "stream NetStream.Play.Start", "stream NetStream.Play.Stop",
-                                                 "total " + std::to_string(file.bytes().size()),
-                                                 "time past 0.6 true"}));
-  EXPECT_EQ(tools::Mismatches(run.picture, Video().decoded.back()), 0);
+  ExpectPlayedToTheEnd(run, {"stream NetStream.Play.Start"});
 }
 
 TEST_F(VxsDownloadTest, AMissingFileIsNotFound) {
