@@ -381,8 +381,31 @@ bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimi
     AnswerProductPanel(head, answer == "install" || answer == "1");
     return true;
   }
+  // The panel's device and recording choices take effect and keep it open.
+  if (head.kind == SettingsRequest::kPanel && ApplyDeviceChoice(answer)) return true;
   if (answer != "klimit") head.state = SettingsRequest::kAnswered;
   return true;
+}
+
+bool SettingsManager::ApplyDeviceChoice(const std::string& answer) {
+  Player& player = services_.player;
+  if (answer == "defaultcamera") {
+    if (player.cameras() != nullptr) player.cameras()->ReselectDefault();
+    return true;
+  }
+  if (answer == "defaultmicrophone") {
+    if (player.microphones() != nullptr) player.microphones()->ReselectDefault();
+    return true;
+  }
+  if (answer == "gain" || answer == "echosuppression") {
+    store.InitGlobals();
+    if (player.microphones() != nullptr) {
+      player.microphones()->ApplySettings(ValueToNumber(player, store.GetSetting("", "gain")),
+                                          ToBoolean(player, store.GetSetting("", "echosuppression")));
+    }
+    return true;
+  }
+  return false;
 }
 
 void SettingsManager::LoadTrustedPaths() {

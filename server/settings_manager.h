@@ -73,8 +73,10 @@ class SettingsManager {
   void QueueDialogAnswer(const std::string& answer, double value);
   // The dialog's answer to the request shown: "klimit" stores a storage
   // limit in KB (-2 none, -1 never) for the request's domain first; a storage
-  // request ends with any answer, a panel with "ok". False when no request
-  // is shown.
+  // request ends with any answer, a panel with "ok"; the panel's
+  // "defaultcamera" and "defaultmicrophone" move the default devices to the
+  // ones now chosen and "gain" and "echosuppression" apply the recording
+  // settings, leaving it open. False when no request is shown.
   bool AnswerShownRequest(const std::string& answer, double klimitKb);
   // The local paths the user trusts (the global "trustedPaths", each
   // property name a path or file URL), read once per player: true for one of
@@ -110,6 +112,8 @@ class SettingsManager {
   void PollProductDownload(SettingsRequest& request);
   // Hands a call to the current download; ends it (and the request) when it is over.
   void CallProductDownload(SettingsRequest& request, int32_t message, ScriptValue* value);
+  // A device or recording choice of the settings panel; false for other answers.
+  bool ApplyDeviceChoice(const std::string& answer);
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
   bool showDialogs_ = true;

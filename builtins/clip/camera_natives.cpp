@@ -120,12 +120,18 @@ std::string DefaultCameraIndex(Player& player, CaptureManager& manager) {
   return "0";
 }
 
+CaptureDevice* DefaultCameraDevice(Player& player) {
+  CaptureManager* manager = Cameras(player);
+  return manager != nullptr ? manager->FindDevice(DefaultCameraIndex(player, *manager)) : nullptr;
+}
+
 void GetCamera(NativeCall* call) {
   Player& player = *call->player;
   call->result = ScriptValue::Null();
   CaptureManager* manager = Cameras(player);
   CameraList* list = player.Cameras();
   if (manager == nullptr || list == nullptr) return;
+  list->defaultDevice = &DefaultCameraDevice;
   // The settings answer the privacy question; they exist from the first camera.
   StorageServices::Of(player);
   const ScriptValue asked = call->argc > 0 ? call->argv[0].LookThrough() : ScriptValue::Undefined();

@@ -87,6 +87,28 @@ int DefaultDeviceIndex(Player& player, MicrophoneList& list) {
   return list.preferredDevice;
 }
 
+// The process's capture of a device, made with the user's gain and echo
+// suppression when it is new.
+MicrophoneCapture* CaptureOf(Player& player, int index) {
+  PlayerGlobals* globals = player.globals();
+  LiveAudioRegistry* registry = globals != nullptr ? globals->liveOutputs : nullptr;
+  if (registry == nullptr) return nullptr;
+  bool created = false;
+  MicrophoneCapture* capture = registry->Capture(index, &created);
+  if (capture != nullptr && created) {
+    capture->SetGain(ValueToNumber(player, Setting(player, "gain")));
+    capture->SetEchoSuppression(ToBoolean(player, Setting(player, "echosuppression")), true);
+    capture->SetOutputProbe(&OutputPlaying, registry);
+  }
+  return capture;
+}
+
+MicrophoneCapture* DefaultCapture(Player& player, MicrophoneList& list) {
+  const int index = DefaultDeviceIndex(player, list);
+  if (list.deviceCount < 0) list.deviceCount = GetWaveInDeviceCount();
+  return index >= 0 && index < list.deviceCount ? CaptureOf(player, index) : nullptr;
+}
+
 void GetMicrophone(NativeCall* call) {
   Player& player = *call->player;
   call->result = ScriptValue::Null();
@@ -94,6 +116,7 @@ void GetMicrophone(NativeCall* call) {
   PlayerGlobals* globals = player.globals();
   LiveAudioRegistry* registry = globals != nullptr ? globals->liveOutputs : nullptr;
   if (list == nullptr || registry == nullptr) return;
+  list->defaultCapture = &DefaultCapture;
   // The settings answer the privacy question; they exist from the first microphone.
   StorageServices::Of(player);
   const ScriptValue asked = call->argc > 0 ? call->argv[0].LookThrough() : ScriptValue::Undefined();
@@ -110,14 +133,8 @@ void GetMicrophone(NativeCall* call) {
     call->result.SetObject(player, m->scriptObject());
     return;
   }
-  bool created = false;
-  MicrophoneCapture* capture = registry->Capture(index, &created);
+  MicrophoneCapture* capture = CaptureOf(player, index);
   if (capture == nullptr) return;
-  if (created) {
-    capture->SetGain(ValueToNumber(player, Setting(player, "gain")));
-    capture->SetEchoSuppression(ToBoolean(player, Setting(player, "echosuppression")), true);
-    capture->SetOutputProbe(&OutputPlaying, registry);
-  }
   ScriptValue made = ScriptValue::Undefined();
   if (!made.AssignNewObject(player)) return;
   ScriptObject* object = made.Object();

@@ -386,6 +386,13 @@ void CallStatusHandler(Player& player, ScriptObject* object, const char* code) {
   info.Clear();
 }
 
+void CameraList::ReselectDefault() {
+  CaptureDevice* device = defaultDevice != nullptr ? defaultDevice(player_) : nullptr;
+  if (device == nullptr) return;
+  for (CameraObject* c = head_; c != nullptr; c = c->next)
+    if (c->isDefault()) c->SwitchDevice(device);
+}
+
 void CameraList::ReportPrivacy() {
   for (CameraObject* c = head_; c != nullptr; c = c->next) {
     ScriptObject* object = c->scriptObject();

@@ -127,6 +127,12 @@ class CameraList {
   bool ServiceCameras();
   // "Camera.Muted" or "Camera.Unmuted" to every camera's onStatus.
   void ReportPrivacy();
+  // The user chose another default camera: every default camera moves to
+  // the device the chooser names now (none: they stay).
+  void ReselectDefault();
+  // The default device as the settings name it (installed by the Camera
+  // class, which owns that rule); null when there is none.
+  CaptureDevice* (*defaultDevice)(Player& player) = nullptr;
   CameraObject* head() const { return head_; }
   // Some capturing camera waits for its next picture.
   bool AnyAwaitsFrame();

@@ -170,6 +170,22 @@ void MicrophoneList::DeleteAll() {
   deviceCount = -1;
 }
 
+void MicrophoneList::ApplySettings(double gain, bool echoSuppression) {
+  for (MicrophoneObject* m = head_; m != nullptr; m = m->next) {
+    MicrophoneCapture* capture = m->capture();
+    if (capture == nullptr) continue;
+    capture->SetGain(gain);
+    if (capture->echoFromSettings()) capture->SetEchoSuppression(echoSuppression, true);
+  }
+}
+
+void MicrophoneList::ReselectDefault() {
+  MicrophoneCapture* capture = defaultCapture != nullptr ? defaultCapture(player_, *this) : nullptr;
+  if (capture == nullptr) return;
+  for (MicrophoneObject* m = head_; m != nullptr; m = m->next)
+    if (m->isDefault()) m->SwitchCapture(capture);
+}
+
 void MicrophoneList::ServiceMicrophones() {
   for (MicrophoneObject* m = head_; m != nullptr; m = m->next) m->Service();
 }

@@ -97,6 +97,15 @@ class MicrophoneList {
   void ServiceMicrophones();
   // "Microphone.Muted" or "Microphone.Unmuted" to every microphone's onStatus.
   void ReportPrivacy();
+  // The user changed the recording settings: the gain to every capture, and
+  // echo suppression to those that follow the settings.
+  void ApplySettings(double gain, bool echoSuppression);
+  // The user chose another default microphone: every default microphone
+  // moves to the capture of the device the chooser names now.
+  void ReselectDefault();
+  // The default device's capture as the settings name it (installed by the
+  // Microphone class, which owns that rule); null when there is none.
+  MicrophoneCapture* (*defaultCapture)(Player& player, MicrophoneList& list) = nullptr;
   MicrophoneObject* head() const { return head_; }
   // The object for a Microphone script value, or null.
   MicrophoneObject* Find(ScriptObject* object) const;
