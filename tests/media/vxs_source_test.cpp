@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +13,7 @@
 #include "media/sound/stream_message.h"
 #include "media/video/byte_source.h"
 #include "media/video/vxs_source.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tools/lib/vxs_writer.h"
 
 namespace vxm {
@@ -368,22 +368,18 @@ std::vector<std::string> OpenFilesIn(const std::string& folder) {
 // test for as long as it lives.
 class TempFolderScope {
  public:
-  TempFolderScope() : folder_(TempPath("tmp")) {
-    std::filesystem::create_directories(folder_);
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) saved_ = old, hadOld_ = true;
-    setenv("TMPDIR", folder_.c_str(), 1);
-  }
-  ~TempFolderScope() {
-    if (hadOld_) setenv("TMPDIR", saved_.c_str(), 1); else unsetenv("TMPDIR");
-    std::filesystem::remove_all(folder_);
-  }
+  TempFolderScope() : folder_(MadeFolder(TempPath("tmp"))), variable_("TMPDIR", folder_.c_str()) {}
+  ~TempFolderScope() { std::filesystem::remove_all(folder_); }
   const std::string& folder() const { return folder_; }
   bool Empty() const { return std::filesystem::is_empty(folder_); }
 
  private:
-  std::string folder_, saved_;
-  bool hadOld_ = false;
+  static std::string MadeFolder(const std::string& path) {
+    std::filesystem::create_directories(path);
+    return path;
+  }
+  std::string folder_;
+  test::EnvironmentScope variable_;
 };
 
 // Loaded bytes reach the reader through the store the first block opens:

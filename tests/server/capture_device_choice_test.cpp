@@ -4,8 +4,6 @@
 // echo suppression reach the captures; the panel stays open until "ok".
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "core/script/member_lookup.h"
 #include "core/script/script_object.h"
 #include "media/capture/capture_binding.h"
@@ -17,6 +15,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/storage_services.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
@@ -34,8 +33,6 @@ class CaptureDeviceChoiceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(folders_.path().empty());
     // Two test cameras and two null recording devices stand for the machine's.
-    setenv("VXM_TEST_CAMERAS", "Cam A=red;Cam B=blue", 1);
-    setenv("VXM_AUDIO_IN", "null", 1);
     static const char* const kMicrophones[] = {"Mic A", "Mic B"};
     NullWaveIn::SetDeviceNames(kMicrophones, 2);
     player_ = new Player(&globals_);
@@ -49,8 +46,6 @@ class CaptureDeviceChoiceTest : public ::testing::Test {
     delete player_;
     static const char* const kDefault[] = {"Null Microphone"};
     NullWaveIn::SetDeviceNames(kDefault, 1);
-    unsetenv("VXM_TEST_CAMERAS");
-    unsetenv("VXM_AUDIO_IN");
   }
 
   ScriptObject* Variable(const char* name) {
@@ -89,6 +84,8 @@ class CaptureDeviceChoiceTest : public ::testing::Test {
   }
 
   test::TempUserFolders folders_;
+  test::EnvironmentScope cameras_{"VXM_TEST_CAMERAS", "Cam A=red;Cam B=blue"};
+  test::EnvironmentScope recording_{"VXM_AUDIO_IN", "null"};
   PlayerGlobals globals_;
   Player* player_ = nullptr;
 };
