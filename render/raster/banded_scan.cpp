@@ -22,8 +22,8 @@ namespace {
 // A band can draw a fill from a copy when what the scan changes lives in the
 // record itself (the active-fill links, the inside count and the point
 // colour cache) and the rest is only read while rows are drawn: solid
-// colours, gradients (the record and its ramp), bitmaps (the sampler and
-// the locked pixels; not a source object that makes pixels on request) and
+// colours, gradients (the record and its ramp), bitmaps (the locked pixels
+// and colour table; not a source object that makes pixels on request) and
 // clip masks, inside blend layers or not (a copy has its own layer stack,
 // whose level and lookup tables the compositors change). Glyph fills keep
 // one pass: the text code steps their rows.
@@ -47,8 +47,8 @@ void FreeLayers(FillRecord* f) {
   f->layers = nullptr;
 }
 
-// The copy borrows the kind data: it is neither prepared nor released
-// through the copy. Its clip-mask chain is set once every copy exists.
+// The copy borrows the kind data (a bitmap's is copied once the copy exists):
+// it is neither prepared nor released through the copy. Its clip-mask chain is set once every copy exists.
 // False when its layer stack cannot be had.
 bool CopyFill(const FillRecord& from, FillRecord* to) {
   to->colour = from.colour;
@@ -188,6 +188,7 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
     b.contexts.push_back(std::make_unique<RasterContext>(tables));
     b.clones.emplace_back();
     b.clonePointers.emplace_back();
+    b.bitmapCopies.emplace_back();
   }
   b.owner = this;
   b.count = count;
@@ -203,8 +204,20 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
     auto& pointers = b.clonePointers[size_t(k)];
     pointers.resize(size_t(fills));
     for (int i = 0; i < fills; ++i) {
-      if (!CopyFill(*b.table.At(i), copies[size_t(i)].get())) return false;
-      pointers[size_t(i)] = copies[size_t(i)].get();
+      FillRecord* copy = copies[size_t(i)].get();
+      const FillRecord& fill = *b.table.At(i);
+      if (!CopyFill(fill, copy)) return false;
+      if (fill.kind == kFillBitmap && fill.kindData) {
+        auto& records = b.bitmapCopies[size_t(k)];
+        if (int(records.size()) < fills) records.resize(size_t(fills));
+        auto& record = records[size_t(i)];
+        if (!record) record = std::make_unique<BitmapFillRecord>();
+        *record = *BitmapFillOf(&fill);
+        record->sampler.fill = copy;
+        record->locked = false;  // the fill holds the lock
+        copy->kindData = record.get();
+      }
+      pointers[size_t(i)] = copy;
     }
     for (int i = 0; i < fills; ++i) {
       FillRecord* mask = b.table.At(i)->clipMaskChain;

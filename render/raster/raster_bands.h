@@ -16,6 +16,7 @@
 namespace vxm {
 
 class RasterContext;
+struct BitmapFillRecord;
 
 // Open-addressed table from the fills of a frame to their indices.
 class BandFillTable {
@@ -45,6 +46,9 @@ struct RasterBands {
   // Copies of the table's fills, by band, bound to that band's context.
   std::vector<std::vector<std::unique_ptr<FillRecord>>> clones;
   std::vector<std::vector<FillRecord*>> clonePointers;
+  // A bitmap copy's own record: its sampler reads the copy's context and
+  // transparency (null where the fill is no bitmap).
+  std::vector<std::vector<std::unique_ptr<BitmapFillRecord>>> bitmapCopies;
   std::vector<int> starts;  // band k draws rows [starts[k], starts[k + 1])
   int count = 0;
   RasterContext* owner = nullptr;

@@ -147,9 +147,10 @@ struct SceneBitmaps {
     wide.hasAlpha = 1;
     for (int y = 0; y < 29; ++y)
       for (int x = 0; x < 37; ++x) {
-        // Premultiplied: no channel above the alpha.
+        // Premultiplied: no channel above the alpha; some pixels clear.
         const uint32_t a = 64 + uint32_t(x * 5 + y * 3) % 192;
-        const uint32_t word = a << 24 | (uint32_t(x * 7) % (a + 1)) << 16 | (uint32_t(y * 9) % (a + 1)) << 8 | ((x ^ y) & 1 ? a : 0);
+        uint32_t word = a << 24 | (uint32_t(x * 7) % (a + 1)) << 16 | (uint32_t(y * 9) % (a + 1)) << 8 | ((x ^ y) & 1 ? a : 0);
+        if ((x + y) % 7 == 0) word = 0;  // clear pixels
         std::memcpy(wide.Row(y) + 4 * x, &word, 4);
       }
     for (int y = 0; y < 41; ++y)
@@ -347,7 +348,9 @@ TEST(BandedScan, BlendedScenesMatchOnePass) {
       if (i % 23 == 5) shapes[i].mask = true;
       if (i % 23 == 15) shapes[i].closeMasks = 1;
       if (shapes[i].mask || rng() % 3 != 0) continue;
-      shapes[i].blend = uint8_t(kBlendLayer + rng() % (kBlendModeCount - kBlendLayer));
+      // Every mode but normal, opaque (0) among them.
+      const uint8_t mode = uint8_t(kBlendLayer + rng() % (kBlendModeCount - kBlendLayer + 1));
+      shapes[i].blend = mode == kBlendModeCount ? uint8_t(kBlendOpaque) : mode;
       if (rng() % 3 == 0) {
         shapes[i].layerTint.flags = SColorTransform::kHasMultiply | SColorTransform::kHasAdd;
         shapes[i].layerTint.redMul = int16_t(rng() % 300), shapes[i].layerTint.blueAdd = int16_t(rng() % 100);
