@@ -35,6 +35,7 @@ class ProductInstallTest : public ::testing::Test {
     ASSERT_TRUE(ReplaceStorageFile(rootFile_.c_str(), pem.data(), pem.size()));
     Configure("CodeSignRootCert=" + rootFile_ + "\nCodeSignLogFile=" + logFile_ + "\n");
   }
+  void TearDown() override { globals_.settings.Reset(); }  // frees the texts read
   void Configure(const std::string& text) {
     globals_.settings.Reset();
     ApplyAdminConfig(text.data(), text.size(), &globals_);
