@@ -2,6 +2,7 @@
 
 #include "player/capture/camera_object.h"
 #include "player/capture/microphone_object.h"
+#include "player/file_job_service.h"
 #include "player/host_callback.h"
 #include "player/loading/player_stream_client.h"
 #include "net/stream_registry.h"
@@ -62,6 +63,8 @@ Player::Player(PlayerGlobals* globals)
 
 Player::~Player() {
   destroying = true;
+  delete fileJobs;
+  fileJobs = nullptr;
   ReleaseConnections();
   delete cameras_;
   cameras_ = nullptr;

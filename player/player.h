@@ -44,6 +44,7 @@ class PolicyLoader;
 class PlayerStreamClient;
 class CameraList;
 class MicrophoneList;
+class FileJobService;
 struct ClipLoaderRecord;
 struct UrlStreamRequest;
 struct LoadContext;
@@ -661,6 +662,9 @@ class Player : private PlayerHeap, public PlayerCore {
   // (counted); FinishPrintJob ends and frees both. keepView skips restoring
   // the view and the printed clip's frame.
   PrintJobState* printJob = nullptr;
+  // The file-reference dialogs and transfers (null until a movie uses them);
+  // the player deletes it before its objects go.
+  FileJobService* fileJobs = nullptr;
   // The open job of PrintFrames (null when none).
   PrintJob* framePrintJob = nullptr;
   ScriptObject* printJobObject() const { return rooted_.printJobObject; }

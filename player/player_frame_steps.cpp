@@ -8,6 +8,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/script/script_object.h"
 #include "player/display/display_list.h"
+#include "player/file_job_service.h"
 #include "player/player.h"
 #include "player/timeline/sound_service.h"
 #include "player/movie/sprite.h"
@@ -27,9 +28,10 @@ bool Player::ServiceMediaAndConnections() {
   return drew || streamed;
 }
 
-// Local connections and file-transfer jobs (none of the latter exist yet).
+// Local connections and the file-reference dialogs and transfers.
 void Player::ServiceLocalConnectionsAndJobs() {
   if (localConnections_ != nullptr) localConnections_->Poll();
+  if (fileJobs != nullptr) fileJobs->Service();
 }
 
 // Interval timers shorter than the frame interval, between frames; and the

@@ -79,8 +79,8 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2198, &RemoteLsoUsageNatives},
     {2200, &LocalConnectionNatives},
     {2201, &ProductNatives},
-    {2204, &UnbuiltNatives},  // FileReferenceNatives
-    {2205, &UnbuiltNatives},  // FileReferenceListNatives
+    {2204, &FileReferenceNatives},
+    {2205, &FileReferenceListNatives},
     {2341, &LocalPortNatives},
 };
 

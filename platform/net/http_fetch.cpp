@@ -25,6 +25,7 @@ struct Transfer {
   bool following = false;
   std::string location;
   bool stoppedByListener = false;
+  HttpBodySource* body = nullptr;
 
   bool Respond() {
     responded = true;
@@ -92,6 +93,16 @@ size_t OnWrite(char* data, size_t size, size_t count, void* context) {
   return n;
 }
 
+size_t OnRead(char* buffer, size_t size, size_t count, void* context) {
+  Transfer* t = static_cast<Transfer*>(context);
+  const size_t n = t->body->ReadBody(reinterpret_cast<uint8_t*>(buffer), size * count);
+  if (n == HttpBodySource::kAbort) {
+    t->stoppedByListener = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return n;
+}
+
 int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   Transfer* t = static_cast<Transfer*>(context);
   if (t->listener->StopRequested()) {
@@ -137,9 +148,17 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request, HttpFetchListener* li
   if (request.post) {
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body != nullptr ? reinterpret_cast<const char*>(request.body) : "");
+    if (request.bodySource != nullptr) {
+      transfer.body = request.bodySource;
+      curl_easy_setopt(curl, CURLOPT_READFUNCTION, OnRead);
+      curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    } else {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                       request.body != nullptr ? reinterpret_cast<const char*>(request.body) : "");
+    }
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
   }
+  if (request.http10) curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
   if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   {
     std::lock_guard<std::mutex> guard(gOverrideLock);

@@ -8,6 +8,15 @@
 
 namespace vxm {
 
+// A request body handed over in pieces as the client sends it.
+class HttpBodySource {
+ public:
+  virtual ~HttpBodySource() = default;
+  // Fills up to capacity bytes; 0 at the end, kAbort to give the request up.
+  virtual size_t ReadBody(uint8_t* buffer, size_t capacity) = 0;
+  static constexpr size_t kAbort = ~size_t(0);
+};
+
 struct HttpFetchRequest {
   const char* url = nullptr;
   bool post = false;                    // POST with the body, else GET (ftp: a download)
@@ -16,6 +25,9 @@ struct HttpFetchRequest {
   size_t bodyLength = 0;
   int32_t port = 0;  // > 0: connect to this port instead of the URL's
   bool followRedirects = false;  // http(s) targets only; the listener sees the last answer
+  // A POST body of bodyLength bytes read from here in place of body.
+  HttpBodySource* bodySource = nullptr;
+  bool http10 = false;  // an HTTP/1.0 request
 };
 
 struct HttpResponseInfo {

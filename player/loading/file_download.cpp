@@ -93,9 +93,12 @@ void FileDownloadClient::RefuseTarget(UrlStream& stream) {
 void FileDownloadClient::Fail(int32_t code) {
   finished_ = true;
   // The destination's old content comes back, if the job kept one.
+  // Without one the destination was never touched and stays as it is.
   const std::string backup = destination_ + ".tmp";
-  FileDelete(destination_.c_str());
-  if (FileExists(backup.c_str())) FileMove(destination_.c_str(), backup.c_str());
+  if (FileExists(backup.c_str())) {
+    FileDelete(destination_.c_str());
+    FileMove(destination_.c_str(), backup.c_str());
+  }
   if (job_ != nullptr) job_->OnDownloadError(code);
 }
 

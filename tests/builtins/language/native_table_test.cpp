@@ -12,8 +12,7 @@ namespace vxm::test {
 namespace {
 
 // Tables whose dispatcher is still UnbuiltNatives: every method undefined.
-const std::set<uint32_t> kUnbuiltTables = {
-    2204, 2205};
+const std::set<uint32_t> kUnbuiltTables = {};
 
 TEST(NativeTableTest, EveryTableNumberOccursOnceWithADispatcher) {
   std::set<uint32_t> seen;

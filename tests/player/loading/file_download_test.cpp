@@ -98,6 +98,13 @@ TEST_F(FileDownloadTest, AFailedDownloadPutsTheOldFileBack) {
   EXPECT_FALSE(std::filesystem::exists(destination + ".tmp"));
   EXPECT_FALSE(std::filesystem::exists(destination + ".part"));
 
+  // A file already at the destination, with no copy kept, survives a failure.
+  const std::string existing = dir_ + "/existing.bin";
+  { std::ofstream(existing) << "the user's file"; }
+  EXPECT_EQ(Download("/broken", existing), (std::vector<std::string>{"open", "error -7"}));
+  EXPECT_EQ(ReadFile(existing), "the user's file");
+  EXPECT_FALSE(std::filesystem::exists(existing + ".part"));
+
   const std::string missing = dir_ + "/missing.bin";
   EXPECT_EQ(Download("/nothing-here", missing), (std::vector<std::string>{"error -7"}));
   EXPECT_FALSE(std::filesystem::exists(missing));
