@@ -90,10 +90,7 @@ FileReferenceRecord::FileReferenceRecord(FileJobList& list, ScriptObject* object
 
 FileReferenceRecord::~FileReferenceRecord() {
   upload_.Stop();
-  if (UrlStream* stream = AcquireStream(list_.player(), downloadStream_)) {
-    if (!stream->done()) stream->Stop();
-    stream->Release();
-  }
+  StopDownloadStream();
   download_.reset();
   Unpin();
   pinRoot_.reset();
@@ -182,6 +179,8 @@ bool FileReferenceRecord::StartDownload(const std::string& destination) {
   Player& player = list_.player();
   ScriptObject* object = Object();
   if (object == nullptr) return false;
+  // A download still running ends before its client goes.
+  StopDownloadStream();
   download_ = std::make_unique<FileDownloadClient>(this, destination);
   downloadDone_ = false;
   progressPending_ = false;
@@ -194,17 +193,21 @@ bool FileReferenceRecord::StartDownload(const std::string& destination) {
   return true;
 }
 
-void FileReferenceRecord::Cancel() {
-  cancelRequested = true;
-  if (uploading_) upload_.Stop();
+void FileReferenceRecord::StopDownloadStream() {
   if (UrlStream* stream = AcquireStream(list_.player(), downloadStream_)) {
     if (!stream->done()) stream->Stop();
     stream->Release();
-    if (!downloadDone_) {
-      downloadDone_ = true;
-      progressPending_ = false;
-      Unpin();
-    }
+  }
+}
+
+void FileReferenceRecord::Cancel() {
+  cancelRequested = true;
+  if (uploading_) upload_.Stop();
+  if (download_ != nullptr && !downloadDone_) {
+    StopDownloadStream();
+    downloadDone_ = true;
+    progressPending_ = false;
+    Unpin();
   }
 }
 

@@ -65,6 +65,7 @@ class FileReferenceRecord : public FileDownloadJob {
 
  private:
   void FlushProgress();
+  void StopDownloadStream();
 
   FileJobList& list_;
   GcWeakRef* objectRef_ = nullptr;

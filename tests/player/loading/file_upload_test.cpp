@@ -12,6 +12,7 @@
 #include <string>
 
 #include "net/multipart_body.h"
+#include "platform/net/http_fetch.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/system/periodic_timer.h"
 #include "tests/net/test_http_server.h"
@@ -162,6 +163,38 @@ TEST_F(FileUploadTest, StopEndsARunningUploadAsFailed) {
   EXPECT_LT(upload.state().bytesDone.load(), uint32_t(16 << 20));
   for (int i = 0; i < 500 && upload.running(); ++i) SleepMs(10);
   EXPECT_FALSE(upload.running()) << "the worker ends soon after";
+}
+
+}  // namespace
+}  // namespace vxm::test
+
+namespace vxm::test {
+namespace {
+
+// Over https the server's certificate is checked: the test's own trusted
+// one passes, and without it the upload fails before anything is sent.
+TEST(FileUploadTlsTest, HttpsUploadsGoToAServerWhoseCertificateIsTrusted) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.Start(true));
+  server.Route("/up", [](const TestHttpRequest&, TestHttpConnection& c) { c.Send(TestHttpServer::Answer(201, "")); });
+  const std::string dir = ::testing::TempDir() + "vxm-ul-tls-" + std::to_string(std::random_device()());
+  std::filesystem::create_directory(dir);
+  const std::string path = dir + "/secret.txt";
+  std::ofstream(path, std::ios::binary) << "payload";
+  const std::string resolve = "a.test:" + std::to_string(server.port()) + ":127.0.0.1";
+  const char* entries[] = {resolve.c_str(), nullptr};
+  const std::string url = "https://a.test:" + std::to_string(server.port()) + "/up";
+  for (bool trusted : {true, false}) {
+    SetHttpTestOverrides(trusted ? TestHttpServer::CertificateFile().c_str() : nullptr, entries);
+    FileUpload upload;
+    ASSERT_TRUE(upload.Start(url, path, "secret.txt", 3));
+    for (int i = 0; i < 2000 && (!upload.state().done.load() || upload.running()); ++i) SleepMs(10);
+    EXPECT_EQ(upload.state().failed.load(), !trusted);
+    EXPECT_EQ(upload.state().httpStatus.load(), trusted ? 201 : 0);
+  }
+  SetHttpTestOverrides(nullptr, nullptr);
+  EXPECT_EQ(server.CountRequests("/up"), 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
