@@ -78,7 +78,7 @@ bool ScriptObject::AddGetterSetter(ScriptRuntime& rt, ScriptValue name, ScriptVa
     if (entry == nullptr) return false;
   }
   GarbageCollector* gc = rt.collector();
-  if (!entry->SetAttributes(gc, entries_, attributes | kAttrAccessor)) return false;
+  if (!entry->SetAttributes(gc, entries_, attributes | kAttrAccessor, MovesNameLookups())) return false;
   AccessorTable* table = EnsureTable(rt, this);
   if (table == nullptr) return false;
   bool caseSensitive = rt.caseSensitive();

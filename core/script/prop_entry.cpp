@@ -5,7 +5,7 @@
 
 namespace vxm {
 
-PropAttrRecord* PropEntry::MakeAttrRecord(GarbageCollector* gc, const void* container) {
+PropAttrRecord* PropEntry::MakeAttrRecord(GarbageCollector* gc, const void* container, bool announce) {
   if (HasRecord()) return Record();
   auto* record = static_cast<PropAttrRecord*>(
       gc->Alloc(sizeof(PropAttrRecord), kGcZero | kGcTraced));
@@ -16,18 +16,18 @@ PropAttrRecord* PropEntry::MakeAttrRecord(GarbageCollector* gc, const void* cont
   uintptr_t word = reinterpret_cast<uintptr_t>(record) | kRecordBit | (nameWord & kLowAttrMask);
   GcBarrier(gc, container, word);
   nameWord = word;
-  BumpNameLookupEpoch();
+  if (announce) BumpNameLookupEpoch();
   return record;
 }
 
-bool PropEntry::SetAttributes(GarbageCollector* gc, const void* container, uint32_t bits) {
-  if ((bits & kLowAttrMask & ~nameWord) != 0) BumpNameLookupEpoch();
+bool PropEntry::SetAttributes(GarbageCollector* gc, const void* container, uint32_t bits, bool announce) {
+  if (announce && (bits & kLowAttrMask & ~nameWord) != 0) BumpNameLookupEpoch();
   nameWord |= bits & kLowAttrMask;
   uint32_t high = bits & ~static_cast<uint32_t>(kLowAttrMask) & 0xFFFF;
   if (high == 0) return true;
-  PropAttrRecord* record = MakeAttrRecord(gc, container);
+  PropAttrRecord* record = MakeAttrRecord(gc, container, announce);
   if (record == nullptr) return false;
-  if ((high & ~uint32_t{record->flags}) != 0) BumpNameLookupEpoch();
+  if (announce && (high & ~uint32_t{record->flags}) != 0) BumpNameLookupEpoch();
   record->flags = static_cast<uint16_t>(record->flags | high);
   return true;
 }
@@ -45,11 +45,11 @@ bool PropEntry::SetSyncByte(GarbageCollector* gc, const void* container, uint8_t
   return true;
 }
 
-void PropEntry::SetName(GarbageCollector* gc, const void* container, ScriptString* name) {
+void PropEntry::SetName(GarbageCollector* gc, const void* container, ScriptString* name, bool announce) {
   uintptr_t word = reinterpret_cast<uintptr_t>(name);
   GcBarrier(gc, container, word);
   nameWord = word;
-  BumpNameLookupEpoch();
+  if (announce) BumpNameLookupEpoch();
 }
 
 void PropEntry::Clear(GarbageCollector* gc) {

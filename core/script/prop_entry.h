@@ -69,12 +69,14 @@ struct PropEntry {
   // container: the entries array that holds this entry (for the barrier).
   // SetAttributes makes the record when bits beyond the low two are set; false
   // when it cannot be allocated.
-  bool SetAttributes(GarbageCollector* gc, const void* container, uint32_t bits);
+  // announce false: the owner is an object whose changes concern no kept
+  // name answer (see ScriptObject::MovesNameLookups).
+  bool SetAttributes(GarbageCollector* gc, const void* container, uint32_t bits, bool announce = true);
   void ClearAttributes(uint32_t bits) {
     if (HasRecord() || (nameWord & bits & kLowAttrMask) != 0) ClearAttributesSlow(bits);
   }
   void ClearAttributesSlow(uint32_t bits);
-  PropAttrRecord* MakeAttrRecord(GarbageCollector* gc, const void* container);
+  PropAttrRecord* MakeAttrRecord(GarbageCollector* gc, const void* container, bool announce = true);
   uint8_t GetSyncByte() const { return HasRecord() ? Record()->sync : 0; }
   bool SetSyncByte(GarbageCollector* gc, const void* container, uint8_t sync);
   bool SetSyncBit0(GarbageCollector* gc, const void* container) {
@@ -84,7 +86,7 @@ struct PropEntry {
   bool HasSyncBit1() const { return (GetSyncByte() & 2) != 0; }
   // The name word becomes the plain name pointer (barrier); the raw form is
   // for entries being filled by a reader before anything can see them.
-  void SetName(GarbageCollector* gc, const void* container, ScriptString* name);
+  void SetName(GarbageCollector* gc, const void* container, ScriptString* name, bool announce = true);
   void SetNameRaw(ScriptString* name) { nameWord = reinterpret_cast<uintptr_t>(name); }
   // Releases an object value, stores undefined, frees the record, name word 0.
   void Clear(GarbageCollector* gc);

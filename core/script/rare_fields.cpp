@@ -61,7 +61,7 @@ void ScriptObject::SetAccessorTable(AccessorTable* table) {
 
 void ScriptObject::SetVariableName(ScriptValue name) {
   if (rare_->variableName.word == name.word || !OwnRareFields()) return;
-  BumpNameLookupEpoch();
+  if (MovesNameLookups()) BumpNameLookupEpoch();
   GcBarrier(GcOf(this), rare_, name.word);
   rare_->variableName = name;
 }

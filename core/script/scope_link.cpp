@@ -15,7 +15,7 @@ ScopeLink::ScopeLink(ObjectRef* ref, ScopeLink* next, uint32_t rangeStart, uint3
 }
 
 ScopeLink::~ScopeLink() {
-  BumpNameLookupEpoch();
+  if (kept_ != 0) BumpNameLookupEpoch();
   // A sweep may have destroyed what the link points to already.
   if (!GcOf(this)->collecting() && next_ != nullptr) next_->Release();
   ref_ = nullptr;

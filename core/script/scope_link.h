@@ -36,7 +36,12 @@ class ScopeLink : public RcObject {
   // standing for a clip other than the class library's; null when none does.
   static void* FindClip(ScriptRuntime& rt, const ScopeLink* chain);
 
+  // A kept name answer or kept first clip is keyed by this link: its death
+  // moves the name-lookup epoch (a new link may take its address).
+  void MarkKept() const { kept_ = 1; }
+
  private:
+  mutable uint8_t kept_ = 0;
   ObjectRef* ref_;  // the reference holds the object counted
   ScopeLink* next_;       // counted
   uint32_t rangeStart_;

@@ -31,8 +31,7 @@ void ReleaseObject(ScriptObject* object) {
 ScriptObject* NewScriptObject(ScriptRuntime& rt, uint32_t capacity) {
   ScriptObject* object = GcMake<ScriptObject>(rt.collector());
   if (object == nullptr || !object->InitStorage(rt.collector(), capacity)) return nullptr;
-  object->SetSecurityContext(rt.currentContext);
-  object->SetEffectiveContext(rt.effectiveContext);
+  object->InitContexts(rt.currentContext, rt.effectiveContext);
   return object;
 }
 
@@ -78,7 +77,7 @@ bool ScriptObject::InitStorage(GarbageCollector* gc, uint32_t capacity) {
 }
 
 ScriptObject::~ScriptObject() {
-  BumpNameLookupEpoch();
+  if (MovesNameLookups()) BumpNameLookupEpoch();
   if (rare_->finalizer != nullptr) {
     ObjectFinalizer finalizer = rare_->finalizer;
     rare_->finalizer = nullptr;
@@ -127,17 +126,22 @@ void ScriptObject::ReleaseRefSlot(const void* container, ScriptObject** slot,
 }
 
 void ScriptObject::SetSecurityContext(SecurityContext* context) {
-  BumpNameLookupEpoch();
+  if (MovesNameLookups()) BumpNameLookupEpoch();
   GcStoreWord(GcOf(this), this, &security_, context);
 }
 
 void ScriptObject::SetEffectiveContext(SecurityContext* context) {
-  BumpNameLookupEpoch();
+  if (MovesNameLookups()) BumpNameLookupEpoch();
   GcStoreWord(GcOf(this), this, &effective_, context);
 }
 
+void ScriptObject::InitContexts(SecurityContext* security, SecurityContext* effective) {
+  GcStoreWord(GcOf(this), this, &security_, security);
+  GcStoreWord(GcOf(this), this, &effective_, effective);
+}
+
 void ScriptObject::SetSuperLink(ScriptValue objectValue) {
-  BumpNameLookupEpoch();
+  if (MovesNameLookups()) BumpNameLookupEpoch();
   superLink_.AssignField(GcOf(this), this, objectValue);
 }
 
@@ -147,7 +151,7 @@ ScriptObject* ScriptObject::GetSuperLinkObject() const {
 }
 
 bool ScriptObject::MakeRoomForEntry() {
-  BumpNameLookupEpoch();  // entries move
+  if (MovesNameLookups()) BumpNameLookupEpoch();  // entries move
   GarbageCollector* gc = GcOf(this);
   uint32_t live = 0;
   for (uint32_t i = 0; i < count_; ++i) {
@@ -203,16 +207,17 @@ bool ScriptObject::IndexAllEntries(bool caseSensitive) {
 }
 
 PropEntry* ScriptObject::AppendEntry(ScriptRuntime& rt, ScriptString* name, uint32_t attributes) {
-  BumpNameLookupEpoch();
+  const bool announce = MovesNameLookups();
+  if (announce) BumpNameLookupEpoch();
   GarbageCollector* gc = rt.collector();
   if (count_ >= kMaxProperties) return nullptr;
   if (count_ == capacity_ && !MakeRoomForEntry()) return nullptr;
   uint32_t number = count_;
   PropEntry* entry = &entries_[number];
   entry->value.SetUndefined();
-  entry->SetName(gc, entries_, name);
+  entry->SetName(gc, entries_, name, announce);
   NoteSpecialName(rt, name);
-  if (!entry->SetAttributes(gc, entries_, attributes & ~uint32_t{kPutForceWrite})) {
+  if (!entry->SetAttributes(gc, entries_, attributes & ~uint32_t{kPutForceWrite}, announce)) {
     entry->Clear(gc);
     return nullptr;
   }

@@ -66,6 +66,11 @@ enum ObjectFlag : uint8_t {
   // objects without them answer those two lookups at once.
   kObjectMayHaveProto = 8,
   kObjectMayHaveResolve = 16,
+  // A call's activation: its changes and its death concern the kept name
+  // answers only once one of them passed it.
+  kObjectActivation = 32,
+  // A kept name answer (or a chain's kept first clip) passed this object.
+  kObjectInKeptAnswer = 64,
 };
 
 // Walks along prototype chains stop after this many steps (and set the abort flag).
@@ -95,6 +100,10 @@ class ScriptObject : public RcObject {
   uint8_t flags() const { return flags_; }
   void SetFlag(uint8_t bit) { flags_ |= bit; }
   void ClearFlag(uint8_t bit) { flags_ = static_cast<uint8_t>(flags_ & ~bit); }
+  // Whether a change of the object's entries, links or contexts, or its
+  // death, may alter where a name is found (and so moves the name-lookup
+  // epoch): for every object but an activation no kept answer passed.
+  bool MovesNameLookups() const { return (flags_ & (kObjectActivation | kObjectInKeptAnswer)) != kObjectActivation; }
   uint32_t handlerMask() const { return handlerMask_; }
   ScriptObject* prototypeCache() const { return protoCache_; }
   bool Owns(const PropEntry* entry) const {
@@ -122,6 +131,8 @@ class ScriptObject : public RcObject {
   SecurityContext* securityContext() const { return security_; }
   SecurityContext* effectiveContext() const { return effective_; }
   void SetSecurityContext(SecurityContext* context);
+  // Both contexts of a new object (which no kept answer can have passed).
+  void InitContexts(SecurityContext* security, SecurityContext* effective);
   void SetEffectiveContext(SecurityContext* context);
 
   // Super link.

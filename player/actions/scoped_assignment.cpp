@@ -139,10 +139,10 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
       return known;
     }
   }
-  // So does a plain own entry of the first scope object (not a text
-  // field's, whose variable scrolls the field).
+  // So does the first scope object (never a text field's, whose variable
+  // scrolls the field).
   if (!path && variable.IsName() && !StartsWithUnderscore(variable) &&
-      FindOnScopeHead(player, variable, &known) != nullptr && !known->rare().variableName.IsName()) {
+      FindFromScopeHead(player, base, variable, &known) != nullptr) {
     known->PutProperty(player, variable, value, 0);
     return known;
   }

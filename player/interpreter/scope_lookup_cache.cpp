@@ -54,18 +54,47 @@ bool WalkIsSettled(const PlayerCore& player, const ScopeLink* chain, const Timel
   return false;
 }
 
-}  // namespace
+// Marks the objects that a settled walk to clip passed, and the chain.
+void MarkWalkToClip(const ScopeLink* chain, const TimelineThread* clip) {
+  chain->MarkKept();
+  int n = 0;
+  for (const ScopeLink* link = chain; link != nullptr && n <= kMaxScopeLinks; link = link->next(), ++n) {
+    const ObjectRef* ref = link->objectRef();
+    ScriptObject* live = ref != nullptr ? ref->target() : nullptr;
+    if (live == nullptr) continue;
+    live->SetFlag(kObjectInKeptAnswer);
+    if (live->GetDisplayObject() == clip) return;
+  }
+}
 
-void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
-                           int count, int found) {
-  if (found < 0 || found >= count || !CacheUsable(player, name)) return;
-  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
-  const ScriptContext* context = player.displayList().contextTop;
-  if (clip == nullptr || context == nullptr || context->scopeChain == nullptr) return;
+// The object in front of the running scope chain, taken live from its link
+// as the walk takes it, when it is a plain object of the running context
+// whose own entries the walk reads at once (no super link, no text-variable
+// name), in a context that has its activation (without one, the clip's own
+// object may stand in for the first object); else null.
+ScriptObject* ScopeHeadOf(PlayerCore& player, const ScriptContext* context) {
+  if (context == nullptr || context->activationOmitted != 0 || context->scopeChain == nullptr) return nullptr;
+  const ObjectRef* ref = context->scopeChain->objectRef();
+  ScriptObject* head = ref != nullptr ? ref->target() : nullptr;
+  return player.currentContext != nullptr && StableScopeObject(player, head) ? head : nullptr;
+}
+
+// Whether the walk passes head without a side effect when head lacks a
+// name: no prototype to follow, no __resolve to call, no clip to ask.
+bool PassesWithoutName(const ScriptObject* head) {
+  return (head->flags() & (kObjectMayHaveProto | kObjectMayHaveResolve)) == 0 && head->GetDisplayObject() == nullptr;
+}
+
+// Keeps the answer of a walk along chain (as GetScopeObjects gave it for
+// clip, in a context with or without its activation) that found name on
+// objects[found], when it may be kept; the objects it passed and the chain
+// are marked, so that their changes and deaths move the epoch.
+void KeepScopeAnswer(PlayerCore& player, TimelineThread* clip, ScriptValue name, const ScopeLink* chain,
+                     uint8_t activationOmitted, ScriptObject* const* objects, int found) {
   ScriptObject* own = clip->scriptObject;
   // Every object up to the holder came live from its link (or is the clip's
   // own object put in for the timeline entry).
-  const ScopeLink* link = context->scopeChain;
+  const ScopeLink* link = chain;
   for (int i = 0; i <= found; ++i, link = link->next()) {
     if (link == nullptr) return;
     const ObjectRef* ref = link->objectRef();
@@ -80,41 +109,68 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   ScriptObject* holder = objects[found];
   PropEntry* entry = player.caseSensitive() ? holder->FindSlotCached(name) : holder->FindSlot(player, name, false);
   if (entry == nullptr || entry->HasRecord()) return;
-  ScopeAnswer& answer = ScopeAnswerSlot(name.word, context->scopeChain);
+  for (int i = 0; i <= found; ++i) objects[i]->SetFlag(kObjectInKeptAnswer);
+  if (own != nullptr) own->SetFlag(kObjectInKeptAnswer);
+  chain->MarkKept();
+  ScopeAnswer& answer = ScopeAnswerSlot(name.word, chain);
   answer.epoch = NameLookupEpoch();
   answer.nameWord = name.word;
-  answer.chain = context->scopeChain;
+  answer.chain = chain;
   answer.running = player.currentContext;
   answer.own = own;
   answer.depth = clip->depth;
   answer.caseRule = static_cast<uint8_t>(player.caseSensitive());
-  answer.activationOmitted = context->activationOmitted;
+  answer.activationOmitted = activationOmitted;
   answer.holder = holder;
   answer.entry = entry;
 }
 
-PropEntry* FindOnScopeHead(PlayerCore& player, ScriptValue name, ScriptObject** holder) {
+}  // namespace
+
+void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
+                           int count, int found) {
+  if (found < 0 || found >= count || !CacheUsable(player, name)) return;
+  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
+  const ScriptContext* context = player.displayList().contextTop;
+  if (clip == nullptr || context == nullptr || context->scopeChain == nullptr) return;
+  // Found past a first object that the walk passed without a side effect:
+  // kept for the rest of the chain, as a call without its activation finds
+  // it there (the same objects, the clip's own object standing in at the
+  // same place), so that every call's new activation in front of a captured
+  // chain finds it again.
+  const ScriptObject* head = ScopeHeadOf(player, context);
+  const ScopeLink* rest = context->scopeChain->next();
+  if (found > 0 && head != nullptr && head == objects[0] && PassesWithoutName(head) && rest != nullptr) {
+    KeepScopeAnswer(player, clip, name, rest, 1, objects + 1, found - 1);
+    return;
+  }
+  KeepScopeAnswer(player, clip, name, context->scopeChain, context->activationOmitted, objects, found);
+}
+
+PropEntry* FindFromScopeHead(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder) {
   if (!CacheUsable(player, name)) return nullptr;
   const ScriptContext* context = player.displayList().contextTop;
-  if (context == nullptr || context->activationOmitted != 0 || context->scopeChain == nullptr) return nullptr;
-  const ObjectRef* ref = context->scopeChain->objectRef();
-  ScriptObject* head = ref != nullptr ? ref->target() : nullptr;
-  // Taken live from its link as the walk takes it; read as the walk's first
-  // lookup reads an own entry of an object of the running context.
-  if (head == nullptr || head->securityContext() != player.currentContext || player.currentContext == nullptr ||
-      head->superLink().word != kUndefinedWord) {
-    return nullptr;
-  }
-  if (name.String()->HasPathCharacters()) return nullptr;
+  ScriptObject* head = ScopeHeadOf(player, context);
+  if (head == nullptr || name.String()->HasPathCharacters()) return nullptr;
   PropEntry* entry = player.caseSensitive() ? head->FindSlotCached(name) : head->FindSlot(player, name, false);
-  if (entry == nullptr || entry->HasRecord()) return nullptr;
-  *holder = head;
-  return entry;
+  if (entry != nullptr) {
+    if (entry->HasRecord()) return nullptr;
+    *holder = head;
+    return entry;
+  }
+  if (clip == nullptr) clip = static_cast<TimelineThread*>(player.levelZero());
+  const ScopeLink* rest = context->scopeChain->next();
+  if (clip == nullptr || rest == nullptr || !PassesWithoutName(head)) return nullptr;
+  const ScopeAnswer* answer = ProbeScopeAnswerOn(player, clip, name, rest, 1);
+  if (answer == nullptr) return nullptr;
+  *holder = answer->holder;
+  return answer->entry;
 }
 
 TimelineThread* WalkChainForClip(PlayerCore& player, const ScopeLink* chain) {
   auto* clip = static_cast<TimelineThread*>(ScopeLink::FindClip(player, chain));
   if (clip != nullptr && ClipCacheUsable(player, chain) && WalkIsSettled(player, chain, clip)) {
+    MarkWalkToClip(chain, clip);
     ClipAnswer& answer = ClipAnswerSlot(chain);
     answer.epoch = NameLookupEpoch();
     answer.chain = chain;

@@ -70,20 +70,26 @@ inline ScopeAnswer& ScopeAnswerSlot(uintptr_t nameWord, const ScopeLink* chain) 
 // kept only for a player whose running context is always currentContext.
 // The clip counts through its object only: without one the walk never
 // looks at the clip, and an object stands for one clip for its life.
-inline const ScopeAnswer* ProbeScopeAnswer(PlayerCore& player, const TimelineThread* clip, ScriptValue name) {
+// The kept answer for chain as a context with or without its activation
+// walks it.
+inline const ScopeAnswer* ProbeScopeAnswerOn(PlayerCore& player, const TimelineThread* clip, ScriptValue name,
+                                             const ScopeLink* chain, uint8_t activationOmitted) {
   if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return nullptr;
-  const ScriptContext* context = player.displayList().contextTop;
-  if (context == nullptr) return nullptr;
-  const ScopeLink* chain = context->scopeChain;
   const ScopeAnswer& answer = ScopeAnswerSlot(name.word, chain);
   if (answer.epoch != NameLookupEpoch() || answer.nameWord != name.word || answer.chain != chain ||
       answer.running != player.currentContext || answer.own != clip->scriptObject ||
-      answer.depth != clip->depth || answer.activationOmitted != context->activationOmitted ||
+      answer.depth != clip->depth || answer.activationOmitted != activationOmitted ||
       answer.caseRule != static_cast<uint8_t>(player.caseSensitive()) || player.oldMovieMode ||
       player.boundVariableCount != 0) {
     return nullptr;
   }
   return &answer;
+}
+
+inline const ScopeAnswer* ProbeScopeAnswer(PlayerCore& player, const TimelineThread* clip, ScriptValue name) {
+  const ScriptContext* context = player.displayList().contextTop;
+  if (context == nullptr) return nullptr;
+  return ProbeScopeAnswerOn(player, clip, name, context->scopeChain, context->activationOmitted);
 }
 
 // The cached holder and entry of name for clip (null: level 0); false when
@@ -103,16 +109,15 @@ inline bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, Sc
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found);
 
-// A plain name (interned, no path characters) held as an own entry without
-// an attribute record by the object in front of the running scope chain:
-// the entry, with that object in *holder; null when the walk must decide.
-// The walk looks at that object first (a call's activation, a with object,
-// the clip's own object in frame code) and, for such an entry, answers from
-// it at once; no kept answer is needed, so a chain made for one call (whose
-// answers every call's new activation throws away) is served too. Not while
-// the running call has no activation: then the clip's own object may stand
-// in for the first object.
-PropEntry* FindOnScopeHead(PlayerCore& player, ScriptValue name, ScriptObject** holder);
+// The entry of a plain name (interned, no path characters) when the object
+// in front of the running scope chain settles the walk at once (a call's
+// activation, a with object, the clip's own object in frame code): its own
+// entry without an attribute record (with that object in *holder), or, when
+// it lacks the name and the walk passes it without a side effect, the
+// answer kept for the rest of the chain (as a call without its activation
+// walks that rest). So a chain made for one call, whose kept answers its
+// activation's death throws away, is served too. Null: the walk decides.
+PropEntry* FindFromScopeHead(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder);
 
 // The first clip of a chain (never null), kept, and the depth the clip had
 // then (shared by the players of a thread as the name answers are). A slot

@@ -18,6 +18,7 @@ void EnsureThisObject(Player& player, ScriptContext* context) {
   if (context->thisObject != nullptr) return;
   ScriptObject* object = NewScriptObject(player, 4);
   if (object == nullptr) return;
+  object->SetFlag(kObjectActivation);
   object->AddRef();
   GcStore(context, &context->thisObject, object);
 }
@@ -26,6 +27,7 @@ void MaterializeActivation(PlayerCore& player, ScriptContext* context) {
   if (context->activationOmitted == 0 || context->thisObject != nullptr) return;
   ScriptObject* object = NewScriptObject(player, 4);
   if (object == nullptr) return;
+  object->SetFlag(kObjectActivation);
   object->AddRef();
   GcStore(context, &context->thisObject, object);
   context->activationOmitted = 0;

@@ -397,8 +397,8 @@ int FindPathVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name,
       return 1;
     }
   }
-  // So does an own entry of the first scope object.
-  if (PropEntry* entry = FindOnScopeHead(player, name, holder)) {
+  // So does the first scope object.
+  if (PropEntry* entry = FindFromScopeHead(player, clip, name, holder)) {
     *out = (lookupFlags & kLookupKeepCell) != 0 ? entry->value : entry->value.LookThrough();
     return 1;
   }

@@ -32,6 +32,10 @@ void CallAndTrace(ActionAssembler& a, const char* name, const std::vector<PushIt
   for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
   a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed).Op(kOpTrace);
 }
+void CallAndDrop(ActionAssembler& a, const char* name, const std::vector<PushItem>& args) {
+  for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
+  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed).Op(kOpDrop);
+}
 // o = {a: value}
 void MakeObject(ActionAssembler& a, const char* name, const char* member, PushItem value) {
   a.Push({S(name), S(member), value, I(1)}).Op(kOpMakeObject).Op(kOpWriteVariable);
@@ -197,6 +201,133 @@ const HeadCase kCases[] = {
        a.EndWith();
      },
      "param\nwith\n"},
+    // Names past the activation: answers kept for the captured chain serve
+    // call after call, each with its own new activation.
+    {"a timeline variable read by name call after call, changed, given a getter, watched and deleted", 7,
+     [](ActionAssembler& a) {
+       Write(a, "t", S("first"));
+       a.BeginFunction("f", {"k"});
+       Read(a, "t");
+       a.Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "f", {I(0)});
+       CallAndTrace(a, "f", {I(0)});
+       Write(a, "t", S("second"));
+       CallAndTrace(a, "f", {I(0)});
+       // this.addProperty("t", function () { return "getter"; }, null)
+       a.Push(PushItem::Null());
+       a.BeginFunction("", {});
+       a.Push(S("getter")).Op(kOpReturn);
+       a.EndFunction();
+       a.Push({S("t"), I(3)});
+       Read(a, "this");
+       a.Push(S("addProperty")).Op(kOpCallMember).Op(kOpDrop);
+       CallAndTrace(a, "f", {I(0)});
+       Read(a, "this");
+       a.Push(S("t")).Op(kOpDeleteMember).Op(kOpDrop);
+       Write(a, "t", S("third"));
+       CallAndTrace(a, "f", {I(0)});
+       Read(a, "this");
+       a.Push(S("t")).Op(kOpDeleteMember).Op(kOpDrop);
+       CallAndTrace(a, "f", {I(0)});
+     },
+     "first\nfirst\nsecond\ngetter\nthird\n"},  // undefined traces nothing
+    {"a local declared on a later call's activation shadows the timeline's", 6,
+     [](ActionAssembler& a) {
+       Write(a, "v", S("timeline"));
+       a.BeginFunction("f", {"k"});
+       TraceVariable(a, "v");
+       Read(a, "k");
+       auto skip = a.NewLabel();
+       a.Op(kOpLogicalNot).JumpIf(skip);
+       a.Push({S("v"), S("local")}).Op(kOpDeclareLocalValue);
+       a.Place(skip);
+       Read(a, "v");
+       a.Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "f", {I(0)});
+       CallAndTrace(a, "f", {I(1)});
+       CallAndTrace(a, "f", {I(0)});
+     },
+     "timeline\ntimeline\ntimeline\nlocal\ntimeline\ntimeline\n"},
+    {"writes by name from calls reach the timeline variable, and its watcher once it has one", 7,
+     [](ActionAssembler& a) {
+       Write(a, "t", I(0));
+       a.BeginFunction("put", {"x"});
+       a.Push(S("t")).Push(S("x")).Op(kOpReadVariable).Op(kOpWriteVariable);
+       a.EndFunction();
+       CallAndDrop(a, "put", {I(1)});
+       CallAndDrop(a, "put", {I(2)});
+       TraceVariable(a, "t");
+       // this.watch("t", function (name, old, value) { return value * 100; })
+       a.BeginFunction("", {"name", "old", "value"});
+       a.Push(S("value")).Op(kOpReadVariable).Push(I(100)).Op(kOpNumMultiply).Op(kOpReturn);
+       a.EndFunction();
+       a.Push({S("t"), I(2)});
+       Read(a, "this");
+       a.Push(S("watch")).Op(kOpCallMember).Op(kOpDrop);
+       CallAndDrop(a, "put", {I(3)});
+       TraceVariable(a, "t");
+     },
+     "2\n300\n"},
+    {"a closure reads its maker's local until a getter replaces it on the maker's activation", 7,
+     [](ActionAssembler& a) {
+       Write(a, "x", S("timeline"));
+       a.BeginFunction("outer", {});
+       a.Push(S("x")).Push(S("outer")).Op(kOpDeclareLocalValue);
+       a.Push(S("inner"));
+       a.BeginFunction("", {});
+       Read(a, "x");
+       a.Op(kOpReturn);
+       a.EndFunction();
+       a.Op(kOpDeclareLocalValue);
+       // grow, found by name on outer's activation, gets it as this (which
+       // has no prototype): Object.prototype.addProperty.call(this, "x",
+       // getter, null), the getter made before the reads
+       a.Push(S("getter"));
+       a.BeginFunction("", {});
+       a.Push(S("getter")).Op(kOpReturn);
+       a.EndFunction();
+       a.Op(kOpDeclareLocalValue);
+       a.Push(S("grow"));
+       a.BeginFunction("", {});
+       a.Push(PushItem::Null());
+       Read(a, "getter");
+       a.Push(S("x"));
+       Read(a, "this");
+       a.Push(I(4));
+       Read(a, "Object");
+       a.Push(S("prototype")).Op(kOpReadMember).Push(S("addProperty")).Op(kOpReadMember);
+       a.Push(S("call")).Op(kOpCallMember).Op(kOpDrop);
+       a.EndFunction();
+       a.Op(kOpDeclareLocalValue);
+       CallAndTrace(a, "inner", {});
+       CallAndTrace(a, "inner", {});
+       CallAndDrop(a, "grow", {});
+       CallAndTrace(a, "inner", {});
+       a.EndFunction();
+       CallAndDrop(a, "outer", {});
+       TraceVariable(a, "x");
+     },
+     "outer\nouter\ngetter\ntimeline\n"},
+    {"a with object inside a call passes a name until it gains it", 7,
+     [](ActionAssembler& a) {
+       Write(a, "w", S("timeline"));
+       a.Push({S("o"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+       a.BeginFunction("g", {"k"});
+       Read(a, "o");
+       a.BeginWith();
+       Read(a, "w");
+       a.EndWith();
+       a.Op(kOpReturn);
+       a.EndFunction();
+       CallAndTrace(a, "g", {I(0)});
+       CallAndTrace(a, "g", {I(0)});
+       Read(a, "o");
+       a.Push({S("w"), S("with")}).Op(kOpWriteMember);
+       CallAndTrace(a, "g", {I(0)});
+     },
+     "timeline\ntimeline\nwith\n"},
 };
 
 TEST(ScopeHeadLookupTest, ReadsFromTheFirstScopeObjectAgreeWithTheFullWalk) {
