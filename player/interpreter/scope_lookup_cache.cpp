@@ -140,7 +140,8 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   // chain finds it again.
   const ScriptObject* head = ScopeHeadOf(player, context);
   const ScopeLink* rest = context->scopeChain->next();
-  if (found > 0 && head != nullptr && head == objects[0] && PassesWithoutName(head) && rest != nullptr) {
+  if (found > 0 && context->kind != 0 && head != nullptr && head == objects[0] && PassesWithoutName(head) &&
+      rest != nullptr) {
     KeepScopeAnswer(player, clip, name, rest, 1, objects + 1, found - 1);
     return;
   }
@@ -149,7 +150,10 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
 
 PropEntry* FindFromScopeHead(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** holder) {
   if (!CacheUsable(player, name)) return nullptr;
+  // Calls only: in frame code the first object (the frame's own object in
+  // front of the clip's) seldom holds the name, and the kept answers serve.
   const ScriptContext* context = player.displayList().contextTop;
+  if (context == nullptr || context->kind == 0) return nullptr;
   ScriptObject* head = ScopeHeadOf(player, context);
   if (head == nullptr || name.String()->HasPathCharacters()) return nullptr;
   PropEntry* entry = player.caseSensitive() ? head->FindSlotCached(name) : head->FindSlot(player, name, false);
