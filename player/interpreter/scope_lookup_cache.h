@@ -109,9 +109,9 @@ inline bool FindCachedScopeVariable(PlayerCore& player, TimelineThread* clip, Sc
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found);
 
-// The entry of a plain name (interned, no path characters) when the object
-// in front of the running scope chain settles the walk at once (a call's
-// activation, a with object, the clip's own object in frame code): its own
+// The entry of a plain name (interned, no path characters) when, in a
+// running call, the object in front of the scope chain settles the walk at
+// once (the call's activation, a with object inside the call): its own
 // entry without an attribute record (with that object in *holder), or, when
 // it lacks the name and the walk passes it without a side effect, the
 // answer kept for the rest of the chain (as a call without its activation

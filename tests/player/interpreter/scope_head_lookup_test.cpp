@@ -1,7 +1,9 @@
-// Variable reads answered by the first object of the scope chain (a call's
-// activation, a with object, the clip's own object) must read exactly what
-// the full walk reads: each program runs with the fast paths on and off, and
-// both runs must trace what the program means.
+// Variable reads and writes by name answered from the first object of a
+// call's scope chain (its activation, a with object inside it) or, past it,
+// by the answer kept for the rest of the chain must do exactly what the full
+// walk does: each program runs with the fast paths on and off, and both runs
+// must trace what the program means (frame-code with objects too, which the
+// walk serves).
 #include <gtest/gtest.h>
 
 #include <string>
