@@ -138,10 +138,9 @@ void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue
   // it there (the same objects, the clip's own object standing in at the
   // same place), so that every call's new activation in front of a captured
   // chain finds it again.
-  const ScriptObject* head = ScopeHeadOf(player, context);
   const ScopeLink* rest = context->scopeChain->next();
-  if (found > 0 && context->kind != 0 && head != nullptr && head == objects[0] && PassesWithoutName(head) &&
-      rest != nullptr) {
+  if (found > 0 && context->kind != 0 && rest != nullptr && ScopeHeadOf(player, context) == objects[0] &&
+      objects[0] != nullptr && PassesWithoutName(objects[0])) {
     KeepScopeAnswer(player, clip, name, rest, 1, objects + 1, found - 1);
     return;
   }
