@@ -18,32 +18,14 @@
 #include "tests/server/temp_user_folders.h"
 #include "tests/server/test_nginx_server.h"
 #include "tests/server/video_script_movie.h"
+#include "tests/tools/wav_samples.h"
 
 namespace vxm::test {
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
 
-struct Wav {
-  int rate = 0, channels = 0;
-  std::vector<int16_t> samples;
-};
-
-Wav ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Wav wav;
-  if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0) return wav;
-  uint16_t channels;
-  uint32_t rate;
-  std::memcpy(&channels, &file[22], 2);
-  std::memcpy(&rate, &file[24], 4);
-  wav.channels = channels;
-  wav.rate = int(rate);
-  wav.samples.resize((file.size() - 44) / 2);
-  if (!wav.samples.empty()) std::memcpy(wav.samples.data(), &file[44], wav.samples.size() * 2);
-  return wav;
-}
+using Wav = test::WavSamples;
 
 // The tone's frequency from the zero crossings of the first channel over
 // the loud stretch of the recording (0 when nothing is loud).
@@ -162,7 +144,7 @@ TEST_F(NetStreamPublishNginxTest, ASecondPlayerSeesTheCameraAndHearsTheMicrophon
   ASSERT_EQ(w, kWidth);
   ASSERT_EQ(h, kHeight);
   EXPECT_LT(MeanDifference(shown, local), 12.0);
-  EXPECT_NEAR(ToneFrequency(ReadWav(wav)), 440, 20);
+  EXPECT_NEAR(ToneFrequency(test::ReadWavSamples(wav)), 440, 20);
 
   // The publisher ran on, publishing, until now (it is stopped at the end).
   EXPECT_EQ(hosttest::WaitForExit(publisher_, 0), -1);

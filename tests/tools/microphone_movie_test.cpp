@@ -14,6 +14,7 @@
 
 #include "tests/server/temp_user_folders.h"
 #include "tests/tools/script_movie.h"
+#include "tests/tools/wav_samples.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 
@@ -75,26 +76,7 @@ std::string MakeInput(const std::string& name, int rate, double toneSeconds, dou
   return path;
 }
 
-struct WavSamples {
-  int rate = 0, channels = 0;
-  std::vector<int16_t> samples;
-};
-
-WavSamples ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  WavSamples wav;
-  if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0) return wav;
-  uint16_t channels;
-  uint32_t rate;
-  std::memcpy(&channels, &file[22], 2);
-  std::memcpy(&rate, &file[24], 4);
-  wav.channels = channels;
-  wav.rate = int(rate);
-  wav.samples.resize((file.size() - 44) / 2);
-  if (!wav.samples.empty()) std::memcpy(wav.samples.data(), &file[44], wav.samples.size() * 2);
-  return wav;
-}
+using test::WavSamples;
 
 struct MicrophoneRun {
   RunResult result;
@@ -118,7 +100,7 @@ MicrophoneRun PlayMicrophoneMovie(const Bytes& movie, const std::string& input, 
   unsetenv("SDL_DISKAUDIOFILEIN");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   run.traces = TracesOf(run.result);
-  run.wav = ReadWav(wav);
+  run.wav = test::ReadWavSamples(wav);
   return run;
 }
 
