@@ -188,12 +188,6 @@ int Player::PropertyIndexOf(ScriptValue name) const {
   return value.IntValue() - 1;
 }
 
-void Player::SetPrintJobObject(ScriptObject* object) {
-  if (object != nullptr) object->AddRef();
-  if (rooted_.printJobObject != nullptr) rooted_.printJobObject->Release();
-  rooted_.printJobObject = object;
-}
-
 void Player::DeferString(char* text) {
   if (text == nullptr) return;
   auto* node = static_cast<DeferredString*>(MemAlloc(sizeof(DeferredString)));

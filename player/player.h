@@ -667,8 +667,6 @@ class Player : private PlayerHeap, public PlayerCore {
   FileJobService* fileJobs = nullptr;
   // The open job of PrintFrames (null when none).
   PrintJob* framePrintJob = nullptr;
-  ScriptObject* printJobObject() const { return rooted_.printJobObject; }
-  void SetPrintJobObject(ScriptObject* object);
   void FinishPrintJob(bool keepView);
   // Shows the values of the variables changed since the last pass in the
   // text fields bound to them (not while a pass runs).
@@ -773,7 +771,6 @@ class Player : private PlayerHeap, public PlayerCore {
     NameMap* changedVariables = nullptr;
     ScriptObject* deadEntry = nullptr;
     ExternalInterfaceState* externalInterface = nullptr;
-    ScriptObject* printJobObject = nullptr;  // counted
   } rooted_;
   GcRoot* inputRoot_ = nullptr;
 };
