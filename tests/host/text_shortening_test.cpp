@@ -43,7 +43,9 @@ TEST(ShortenText, CasesAtSevenPixelsACharacter) {
   for (const Case& c : cases) {
     const std::string shortened = ShortenText(measurer, c.text, c.separator, c.width, c.mode);
     EXPECT_EQ(shortened, c.expected) << c.text << " in " << c.width;
-    if (shortened != c.text) EXPECT_LE(measurer.TextWidth(shortened.c_str()), c.width - 5) << c.text;
+    if (shortened != c.text) {
+      EXPECT_LE(measurer.TextWidth(shortened.c_str()), c.width - 5) << c.text;
+    }
   }
 }
 
