@@ -58,6 +58,7 @@ ScriptString* ScriptString::Make(GarbageCollector* gc, const uint16_t* units, ui
   uint16_t* array = NewUnits(gc, n);
   if (array == nullptr) return nullptr;
   ScriptString* s = new (gc) ScriptString();
+  if (s == nullptr) return nullptr;  // at the heap's ceiling; the units go with the next collection
   if (n != 0) std::memcpy(array, units, size_t{n} * sizeof(uint16_t));
   s->units_ = array;  // a fresh object needs no barrier
   s->length_ = n;
