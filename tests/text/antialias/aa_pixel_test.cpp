@@ -19,75 +19,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/device_font.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
+#include "tests/text/stage_grey_levels.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/text_tags.h"
 #include "tools/notice/glyph_outlines.h"
 
-#include <fontconfig/fontconfig.h>
 
 namespace vxm::tools {
 namespace {
 
 constexpr int kStageW = 320, kStageH = 60;
 
-std::string TempPath(const std::string& name) {
-  static const std::string prefix = ::testing::TempDir() + "vxm_aapng_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
-
-std::string FontFile(const char* family) {
-  vxm::FaceExists(family);  // the player's font system sets fontconfig up first
-  std::string path;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcChar8* file = nullptr;
-  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-    path = reinterpret_cast<const char*>(file);
-  if (match != nullptr) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  return path;
-}
-
 // Ink per pixel: 0 (white) .. 255 (black).
 using Ink = std::vector<int>;
 
 bool RunToInk(const Bytes& movie, const std::string& name, Ink* out) {
-  const std::string moviePath = TempPath(name + ".vxm"), pngPath = TempPath(name + ".png");
-  std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-  HeadlessRunOptions options;
-  options.moviePath = moviePath.c_str();
-  options.frames = 2;
-  options.pngPath = pngPath.c_str();
-  std::FILE* sink = std::tmpfile();
-  const int code = RunHeadless(options, sink, sink);
-  std::fclose(sink);
-  std::remove(moviePath.c_str());
-  if (code != 0) return false;
-  std::ifstream in(pngPath, std::ios::binary);
-  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(pngPath.c_str());
-  BitmapSurface picture;
-  PngDecoder decoder(file.data(), uint32_t(file.size()), &picture);
-  if (!decoder.ReadHeader() || !decoder.Decode() || picture.width != kStageW || picture.height != kStageH) return false;
-  out->assign(size_t(kStageW) * kStageH, 0);
-  picture.Lock();
-  for (int y = 0; y < kStageH; ++y) {
-    for (int x = 0; x < kStageW; ++x) {
-      uint32_t p;
-      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
-      (*out)[size_t(y) * kStageW + size_t(x)] = 255 - int(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3);
-    }
-  }
-  picture.Unlock();
-  picture.Free();
+  if (!RunToGreyLevels(movie, name, kStageW, kStageH, out)) return false;
+  for (int& level : *out) level = 255 - level;
   return true;
 }
 

@@ -9,7 +9,6 @@
 // two pixels must fail, so that the tolerance cannot hide a misplacement.
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -23,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/device_font.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
+#include "tests/text/stage_grey_levels.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -38,31 +37,6 @@ namespace {
 constexpr int kStageW = 240, kStageH = 60;
 constexpr int32_t kFieldX = 200, kFieldY = 100;  // twips: (10, 5) pixels
 constexpr int32_t kInset = 40;                   // the text area's inset in twips
-
-std::string TempPath(const std::string& name) {
-  static const std::string prefix =
-      ::testing::TempDir() + "vxm_textpng_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
-
-// The file of the installed font of a family.
-std::string FontFile(const char* family) {
-  // The player's font system sets fontconfig up first, so its release at
-  // exit also frees the configuration this lookup uses.
-  vxm::FaceExists(family);
-  std::string path;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcChar8* file = nullptr;
-  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-    path = reinterpret_cast<const char*>(file);
-  if (match != nullptr) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  return path;
-}
 
 // Grey levels 0 (ink) .. 255 (white) of a picture.
 struct Grey {
@@ -114,34 +88,7 @@ class FreeTypeText {
 
 // Plays the movie for two frames and reads the stage picture back as grey levels.
 bool RunToGrey(const Bytes& movie, const std::string& name, Grey* out) {
-  const std::string moviePath = TempPath(name + ".vxm"), pngPath = TempPath(name + ".png");
-  std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-  HeadlessRunOptions options;
-  options.moviePath = moviePath.c_str();
-  options.frames = 2;
-  options.pngPath = pngPath.c_str();
-  std::FILE* sink = std::tmpfile();
-  const int code = RunHeadless(options, sink, sink);
-  std::fclose(sink);
-  if (code != 0) return false;
-  std::ifstream in(pngPath, std::ios::binary);
-  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  BitmapSurface picture;
-  PngDecoder decoder(file.data(), uint32_t(file.size()), &picture);
-  if (!decoder.ReadHeader() || !decoder.Decode() || picture.width != kStageW || picture.height != kStageH) return false;
-  picture.Lock();
-  for (int y = 0; y < kStageH; ++y) {
-    for (int x = 0; x < kStageW; ++x) {
-      uint32_t p;
-      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
-      out->at(x, y) = int(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3);
-    }
-  }
-  picture.Unlock();
-  picture.Free();
-  std::remove(moviePath.c_str());
-  std::remove(pngPath.c_str());
-  return true;
+  return RunToGreyLevels(movie, name, kStageW, kStageH, &out->v);
 }
 
 struct Comparison {
