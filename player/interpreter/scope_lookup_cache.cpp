@@ -112,7 +112,7 @@ void KeepScopeAnswer(PlayerCore& player, TimelineThread* clip, ScriptValue name,
   for (int i = 0; i <= found; ++i) objects[i]->SetFlag(kObjectInKeptAnswer);
   if (own != nullptr) own->SetFlag(kObjectInKeptAnswer);
   chain->MarkKept();
-  ScopeAnswer& answer = ScopeAnswerSlot(name.word, chain);
+  ScopeAnswer& answer = ScopeAnswerSlotToKeep(name.word, chain);
   answer.epoch = NameLookupEpoch();
   answer.nameWord = name.word;
   answer.chain = chain;
@@ -126,6 +126,15 @@ void KeepScopeAnswer(PlayerCore& player, TimelineThread* clip, ScriptValue name,
 }
 
 }  // namespace
+
+ScopeAnswer& ScopeAnswerSlotToKeep(uintptr_t nameWord, const ScopeLink* chain) {
+  ScopeAnswer* ways = ScopeAnswerWays(nameWord, chain);
+  for (int way = 0; way < 2; ++way) {
+    if (ways[way].nameWord == nameWord && ways[way].chain == chain) return ways[way];
+  }
+  ways[1] = ways[0];
+  return ways[0];
+}
 
 void RememberScopeVariable(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject* const* objects,
                            int count, int found) {

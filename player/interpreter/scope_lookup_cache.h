@@ -59,9 +59,32 @@ inline T* PinnedSlot(T* slot) {
   return slot;
 }
 
-inline ScopeAnswer& ScopeAnswerSlot(uintptr_t nameWord, const ScopeLink* chain) {
-  uintptr_t h = (nameWord >> 3) ^ (reinterpret_cast<uintptr_t>(chain) >> 5);
-  return *PinnedSlot(&gScopeAnswers[h & (kScopeAnswerSlots - 1)]);
+// The set of a name on a chain. Names and links come from size classes
+// whose low address bits repeat, so the bits are mixed by a multiply and the
+// index taken from the top.
+inline uint32_t ScopeAnswerSet(uintptr_t nameWord, const ScopeLink* chain) {
+  uint64_t h = (uint64_t{nameWord} ^ (uint64_t{reinterpret_cast<uintptr_t>(chain)} << 7)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 59);  // 32 sets
+}
+static_assert(kScopeAnswerSlots == 64, "ScopeAnswerSet gives one of 32 sets of two");
+
+// A set holds two answers, the one kept last first: two names of one loop
+// that share a set never throw each other's answer away.
+inline ScopeAnswer* ScopeAnswerWays(uintptr_t nameWord, const ScopeLink* chain) {
+  return PinnedSlot(&gScopeAnswers[2 * ScopeAnswerSet(nameWord, chain)]);
+}
+
+// The slot an answer for name on chain is kept in: the one that holds that
+// name and chain already, else the first, its answer moved to the second.
+ScopeAnswer& ScopeAnswerSlotToKeep(uintptr_t nameWord, const ScopeLink* chain);
+
+// Whether answer stands for name as a clip walks chain.
+inline bool ScopeAnswerStands(const ScopeAnswer& answer, PlayerCore& player, const TimelineThread* clip,
+                              ScriptValue name, const ScopeLink* chain, uint8_t activationOmitted) {
+  return answer.epoch == NameLookupEpoch() && answer.nameWord == name.word && answer.chain == chain &&
+         answer.running == player.currentContext && answer.own == clip->scriptObject &&
+         answer.depth == clip->depth && answer.activationOmitted == activationOmitted &&
+         answer.caseRule == static_cast<uint8_t>(player.caseSensitive());
 }
 
 // The kept answer for name as the running instruction looks it up on clip
@@ -74,16 +97,14 @@ inline ScopeAnswer& ScopeAnswerSlot(uintptr_t nameWord, const ScopeLink* chain) 
 // walks it.
 inline const ScopeAnswer* ProbeScopeAnswerOn(PlayerCore& player, const TimelineThread* clip, ScriptValue name,
                                              const ScopeLink* chain, uint8_t activationOmitted) {
-  if (player.interpreter != nullptr && player.interpreter->fastPathsOff) return nullptr;
-  const ScopeAnswer& answer = ScopeAnswerSlot(name.word, chain);
-  if (answer.epoch != NameLookupEpoch() || answer.nameWord != name.word || answer.chain != chain ||
-      answer.running != player.currentContext || answer.own != clip->scriptObject ||
-      answer.depth != clip->depth || answer.activationOmitted != activationOmitted ||
-      answer.caseRule != static_cast<uint8_t>(player.caseSensitive()) || player.oldMovieMode ||
+  if ((player.interpreter != nullptr && player.interpreter->fastPathsOff) || player.oldMovieMode ||
       player.boundVariableCount != 0) {
     return nullptr;
   }
-  return &answer;
+  const ScopeAnswer* ways = ScopeAnswerWays(name.word, chain);
+  if (ScopeAnswerStands(ways[0], player, clip, name, chain, activationOmitted)) return &ways[0];
+  if (ScopeAnswerStands(ways[1], player, clip, name, chain, activationOmitted)) return &ways[1];
+  return nullptr;
 }
 
 inline const ScopeAnswer* ProbeScopeAnswer(PlayerCore& player, const TimelineThread* clip, ScriptValue name) {

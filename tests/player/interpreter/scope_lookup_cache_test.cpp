@@ -260,5 +260,50 @@ TEST_F(ScopeLookupCacheTest, ACallWithoutActivationSeesTheTargetsObjectForTheEnt
   }
 }
 
+// A loop reads a few names over and over: two whose answers fall into one
+// set of the table must both stay kept, or every read walks the chain again.
+TEST_F(ScopeLookupCacheTest, TwoNamesSharingASetKeepBothAnswers) {
+  p().runningVersion = 7;
+  p().setTargetVersion(7);
+  // The timeline names, kept for the chain past the activation as a call
+  // without it walks that chain. Three names of one set, defined before the
+  // reads (a new entry on a kept answer's way moves the epoch).
+  const ScopeLink* rest = context_->scopeChain->next();
+  std::vector<std::string> sameSet;
+  for (int i = 0; i < 4000 && sameSet.size() < 3; ++i) {
+    std::string name = "n" + std::to_string(i);
+    if (sameSet.empty() || ScopeAnswerSet(Name(name.c_str()).word, rest) == ScopeAnswerSet(Name(sameSet[0].c_str()).word, rest)) {
+      sameSet.push_back(name);
+    }
+  }
+  ASSERT_EQ(sameSet.size(), 3u);
+  const char* first = sameSet[0].c_str();
+  const char* second = sameSet[1].c_str();
+  const char* third = sameSet[2].c_str();
+  Put(own_, first, ScriptValue::InlineInt(1));
+  Put(own_, second, ScriptValue::InlineInt(2));
+  Put(own_, third, ScriptValue::InlineInt(3));
+  auto kept = [&](const char* name) {
+    const ScopeAnswer* answer = ProbeScopeAnswerOn(p(), root_, Name(name), rest, 1);
+    return answer != nullptr && answer->holder == own_;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Read(first), 1);
+    EXPECT_EQ(Read(second), 2);
+    EXPECT_TRUE(kept(first));
+    EXPECT_TRUE(kept(second));
+  }
+  // The third replaces the older of the two; what it replaced is walked and
+  // kept again.
+  EXPECT_EQ(Read(third), 3);
+  EXPECT_TRUE(kept(third));
+  EXPECT_TRUE(kept(second));
+  EXPECT_FALSE(kept(first));
+  EXPECT_EQ(Read(first), 1);
+  EXPECT_TRUE(kept(first));
+  EXPECT_TRUE(kept(third));
+}
+
 }  // namespace
 }  // namespace vxm::test
