@@ -1,3 +1,5 @@
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -85,7 +87,15 @@ class HeadlessWindow final : public WindowBackend {
     shownMenu_ = menu;
     return 0;
   }
-  void PumpEvents(EventQueue*) override {}
+  // Once SDL's audio or events part is up, SDL has taken SIGINT and SIGTERM
+  // and turns them into its quit event: the window closes on it as on the
+  // close button, or Ctrl-C and kill would be swallowed.
+  void PumpEvents(EventQueue* queue) override {
+    if (queue == nullptr || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_PumpEvents();
+    SDL_Event event;
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) queue->Post(WM_CLOSE);
+  }
   bool Present(const uint8_t* topRow, int rowStep, int x, int y, int width, int height) override {
     return open_ && CopyIntoFrame(&frame_, width_, height_, topRow, rowStep, x, y, width, height);
   }

@@ -1,15 +1,18 @@
 // The player program as a user starts it: without a movie it plays the
 // notice appended to it and quits after the countdown; with a movie it
-// plays that movie instead.
+// plays that movie instead; kill and Ctrl-C end it without a display too.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/host/child_process.h"
+#include "tests/server/temp_user_folders.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -56,6 +59,66 @@ TEST(PlayerProgram, AMovieOnTheCommandLineIsPlayedInstead) {
   EXPECT_LT(SecondsSince(start), 4.0);
   unlink(path.c_str());
   rmdir(folder);
+}
+
+// True once a file ending in `suffix` exists below the folder.
+bool FileBelow(const std::string& folder, const std::string& suffix) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return true;
+  }
+  return false;
+}
+
+// With the sound device up SDL owns SIGINT and SIGTERM; without a display
+// the player must still close on them, as on the close button.
+TEST(PlayerProgram, TerminateAndInterruptEndAPlayerWithoutADisplay) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    test::TempUserFolders folders;
+    ASSERT_FALSE(folders.path().empty());
+    // Frame 1 writes a shared object (the sign that the player plays), then
+    // the movie stops and waits.
+    const std::string path = folders.path() + "/wait.vxm";
+    tools::ActionAssembler a;
+    using tools::PushItem;
+    a.Push({PushItem::String("so"), PushItem::String("ready"), PushItem::Integer(1), PushItem::String("SharedObject")})
+        .Op(0x1C)  // so = SharedObject.getLocal("ready")
+        .Push(PushItem::String("getLocal"))
+        .Op(0x52)
+        .Op(0x1D);
+    a.Push({PushItem::String("so")}).Op(0x1C).Push(PushItem::String("data")).Op(0x4E);  // so.data.x = 1
+    a.Push({PushItem::String("x"), PushItem::Integer(1)}).Op(0x4F);
+    a.Push({PushItem::Integer(0), PushItem::String("so")}).Op(0x1C).Push(PushItem::String("flush")).Op(0x52).Op(0x17);
+    a.Op(0x07).End();  // stop
+    tools::MovieBuilder movie(8);
+    movie.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd();
+    const tools::Bytes bytes = movie.Build();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // A shell that runs the tests in the background ignores SIGINT, and a
+    // child would inherit that: the player starts with the default action.
+    struct sigaction defaultAction = {}, saved = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(signal, &defaultAction, &saved);
+    const pid_t player = hosttest::Spawn({VXM_PLAYER_PROGRAM, path},
+                                         {"VXM_HEADLESS=1", "SDL_AUDIODRIVER=dummy", "VXM_AUDIO=sdl"});
+    sigaction(signal, &saved, nullptr);
+    ASSERT_GT(player, 0);
+    bool ready = false;
+    for (int waited = 0; waited < 15000 && !ready; waited += 20) {
+      ready = FileBelow(folders.data(), ".sol");
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ready) hosttest::Stop(player);
+    ASSERT_TRUE(ready) << "the movie never wrote its shared object";
+    kill(player, signal);
+    const int code = hosttest::WaitForExit(player, 10000);
+    if (code == -1) hosttest::Stop(player);
+    EXPECT_EQ(code, 0) << "-1: still running after the signal; -2: killed by it";
+  }
 }
 
 }  // namespace
