@@ -4,9 +4,13 @@
 // the captions they may not take.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,6 +310,99 @@ TEST(HeadlessMenu, ADragPansTheZoomedView) {
     EXPECT_EQ(rgb(390, 290), 0xFFFFFFu) << "stage (295, 220) or (245, 170): white either way";
     picture.Free();
   }
+}
+
+
+// A test browser: each start appends its argument count, each argument in
+// brackets and "end" to the log.
+class RecordingBrowser {
+ public:
+  RecordingBrowser() {
+    program_ = TempPath("browser.sh");
+    log_ = TempPath("browser.log");
+    std::ofstream(program_) << "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
+                               "printf 'end\\n'; } >> '" + log_ + "'\n";
+    chmod(program_.c_str(), 0755);
+  }
+  ~RecordingBrowser() {
+    std::remove(program_.c_str());
+    std::remove(log_.c_str());
+  }
+  const std::string& program() const { return program_; }
+  // The log once it holds `starts` whole records, or as it stands after 20 s.
+  std::string Log(int starts) const {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+      std::ifstream in(log_);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      int ends = 0;
+      for (size_t at = text.find("end\n"); at != std::string::npos; at = text.find("end\n", at + 1)) ++ends;
+      if (ends >= starts) break;
+      usleep(10000);
+    }
+    return text;
+  }
+
+ private:
+  std::string program_, log_;
+};
+
+// A field of two HTML links, a script URL on the first line (y 12 to 26)
+// and a web page whose address holds shell words and quotes on the second.
+constexpr const char kLinkUrl[] = "http://example.com/a b?q=\"x\";$(touch /tmp/vxm_pwned)&r='y'`id`";
+Bytes LinkMovie() {
+  const std::string script = R"script(
+    Push 60, 300, 10, 10, 1, "links", 6, "_root"
+    ReadVariable
+    Push "createTextField"
+    CallMember
+    Drop
+    Push "links"
+    ReadVariable
+    Push "html", true
+    WriteMember
+    Push "links"
+    ReadVariable
+    Push "multiline", true
+    WriteMember
+    Push "links"
+    ReadVariable
+    Push "htmlText", "<p><a href=\"javascript:alert(1)\">first link</a></p><p><a href=\"http://example.com/a b?q=&quot;x&quot;;$(touch /tmp/vxm_pwned)&amp;r='y'`id`\" target=\"_self\">second link</a></p>"
+    WriteMember
+  )script";
+  return FrameScriptMovie(8, script);
+}
+
+TEST(HeadlessMenu, OpenOnALinkHandsItsUrlToTheBrowser) {
+  const RecordingBrowser browser;
+  const std::string eventsPath = ScriptMoviePath("link-events.txt");
+  std::ofstream(eventsPath) << "frames 1\nmove 20 17\nrightdown\nmenu 57645\nmove 20 33\nrightdown\nmenu 57645\n"
+                               "move 200 60\nrightdown\nframes 1\n";
+  const RunResult r = PlayMovie(LinkMovie(), 0, {"--events", eventsPath, "--browser", browser.program()});
+  std::remove(eventsPath.c_str());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> menus = Menus(r.out);
+  ASSERT_EQ(menus.size(), 3u) << r.out;
+  EXPECT_EQ(menus[0], "57645 Open\n57647 Copy link\n");
+  EXPECT_EQ(menus[1], "57645 Open\n57647 Copy link\n");
+  // Off the links the field's text has the edit menu.
+  EXPECT_NE(menus[2].find("57642 Select All"), std::string::npos) << menus[2];
+  // The script URL never reaches the browser; the page goes as it stands
+  // with the next frame, the browser's one argument.
+  const size_t browserLine = r.out.find("browser:");
+  EXPECT_EQ(r.out.substr(browserLine == std::string::npos ? r.out.size() : browserLine),
+            "browser: " + std::string(kLinkUrl) + "\n")
+      << r.out;
+  EXPECT_EQ(browser.Log(1), "1\n[" + std::string(kLinkUrl) + "]\nend\n");
+}
+
+TEST(HeadlessMenu, ABrowserThatCannotStartIsReported) {
+  const std::string eventsPath = ScriptMoviePath("link-events.txt");
+  std::ofstream(eventsPath) << "frames 1\nmove 20 33\nrightdown\nmenu 57645\nframes 1\n";
+  const RunResult r = PlayMovie(LinkMovie(), 0, {"--events", eventsPath, "--browser", "/nonexistent/vxm-browser"});
+  std::remove(eventsPath.c_str());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("browser: " + std::string(kLinkUrl) + "\nbrowser: not started\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/win/browser_launch.h"
 #include "host/win/file_dialogs.h"
 #include "host/win/input_method_hooks.h"
 #include "host/win/menu_captions.h"
@@ -179,6 +180,10 @@ int HeadlessPlayer::OpenUrlInBrowser(const char* url, const char* target, const 
     return 0;
   }
   std::fprintf(out_, "browser: %s\n", full.c_str());
+  if (startBrowser_ && OpenUrlInWebBrowser(url, postData, postLength) == 0) {
+    std::fprintf(out_, "browser: not started\n");
+    return 0;
+  }
   return 1;
 }
 

@@ -74,7 +74,10 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   int RunPlatformDialog(uintptr_t moviePath, uintptr_t other, uintptr_t otherIsUrl) override;
 
   // A URL for the browser is printed as "browser: URL [?VARIABLES]" when the
-  // window program would hand it over; nothing is started.
+  // window program would hand it over; it is started only when set to
+  // start the browser, through the window program's own browser launch
+  // ("browser: not started" when that fails).
+  void set_startBrowser(bool on) { startBrowser_ = on; }
   int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method,
                        int reserved) override;
 
@@ -112,6 +115,7 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   bool quit_ = false;
   bool stopStuckScripts_ = true;
   bool focused_ = true;
+  bool startBrowser_ = false;
   SPoint rightClick_{0, 0};
   bool fullScreen_ = false;
   std::unique_ptr<KeyStore> keyStore_;

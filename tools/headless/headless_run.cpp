@@ -9,6 +9,7 @@
 #include "platform/net/http_fetch.h"
 #include "platform/system/clock.h"
 #include "platform/system/periodic_timer.h"
+#include "platform/system/url_opener.h"
 #include "player/movie/sprite.h"
 #include "player/capture/camera_object.h"
 #include "player/capture/microphone_object.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
     "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
-    "MOVIE\n";
+    "[--browser PROGRAM] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -185,6 +186,8 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->adminPath = argv[++i];
     } else if (std::strcmp(a, "--ca-file") == 0 && i + 1 < argc) {
       options->caFile = argv[++i];
+    } else if (std::strcmp(a, "--browser") == 0 && i + 1 < argc) {
+      options->browserProgram = argv[++i];
     } else if (std::strcmp(a, "--resolve") == 0 && i + 1 < argc) {
       options->resolve = argv[++i];
       const char* address = std::strrchr(options->resolve, ':');
@@ -248,6 +251,10 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   const char* resolveEntries[] = {options.resolve, nullptr};
   if (options.caFile != nullptr || options.resolve != nullptr) SetHttpTestOverrides(options.caFile, resolveEntries);
   if (options.printPath != nullptr) player->set_printPath(options.printPath);
+  if (options.browserProgram != nullptr) {
+    SetUrlOpenerProgram(options.browserProgram);
+    player->set_startBrowser(true);
+  }
   if (options.heapLimitMb != 0) {
     globals->settings.heapLimitMb = int32_t(options.heapLimitMb);
     player->ApplyHeapLimit();
@@ -337,6 +344,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   }
   std::fflush(out);
   delete player;
+  if (options.browserProgram != nullptr) SetUrlOpenerProgram("");
   return result;
 }
 
