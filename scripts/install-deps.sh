@@ -16,7 +16,7 @@ packages=(
   nginx-light libnginx-mod-rtmp
   libswscale-dev libpixman-1-dev libagg-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps xdotool
 )
 
 missing=()

@@ -1,8 +1,10 @@
 // The player program in a real X window: the test starts its own X server
-// (Xvfb), runs the vexil program on a test movie, takes a screenshot of the
-// window with xwd and compares its pixels with the frame that the headless
-// runner (vxm-run --png) renders for the same movie. Skipped only when no X
-// server can be started.
+// (Xvfb), runs the vexil program on a test movie, takes screenshots with
+// xwd and compares their pixels with what the headless runner (vxm-run)
+// renders and prints for the same movie: the window's frame, and the
+// right-click menu shown at the pointer, chosen with the mouse (xdotool).
+// Every wait polls within a bound. Skipped only when no X server can be
+// started or no pointer can be driven.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -25,6 +28,7 @@
 #include "render/image/png_decoder.h"
 #include "tests/host/child_process.h"
 #include "render/pixels/bitmap_surface.h"
+#include "platform/window/popup_menu_painter.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
@@ -33,7 +37,6 @@ namespace vxm {
 namespace {
 
 using tools::Bytes;
-using hosttest::RunToEnd;
 using hosttest::Spawn;
 using hosttest::Stop;
 constexpr int kStageWidth = 200;
@@ -59,7 +62,23 @@ Bytes ScreenshotMovie() {
   place.characterId = 1;
   place.depth = 1;
   place.matrix = tools::MatrixRecord::Translate(800, 600);
-  movie.tags().Tag(tools::EncodePlacement(place)).FrameEnd();
+  movie.tags().Tag(tools::EncodePlacement(place));
+  // A triangle, whose slanted edges show the quality (130 to 190 by 20 to 100 pixels).
+  tools::ShapeDef triangle;
+  triangle.code = 2;
+  triangle.id = 2;
+  triangle.bounds = {0, 1200, 0, 1600, -1};
+  triangle.styles.fills = {tools::FillStyle::Solid({0x20, 0x30, 0x40, 255})};
+  tools::ShapeRecords edges(tools::ShapeFormat::ForCode(2), triangle.styles.FillBits(), triangle.styles.LineBits());
+  edges.StyleChange({{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  edges.Line(1200, 0).Line(-600, 1600).Line(-600, -1600).EndShape();
+  triangle.records = edges.Finish();
+  movie.tags().Tag(tools::EncodeShape(triangle));
+  tools::Placement placeTriangle;
+  placeTriangle.characterId = 2;
+  placeTriangle.depth = 2;
+  placeTriangle.matrix = tools::MatrixRecord::Translate(2600, 400);
+  movie.tags().Tag(tools::EncodePlacement(placeTriangle)).FrameEnd();
   return movie.Build();
 }
 
@@ -107,6 +126,84 @@ bool ParseWindowDump(const std::vector<uint8_t>& file, WindowDump* dump) {
   return true;
 }
 
+// Runs a program to its end, its standard output into a file, for at most
+// timeoutMs (then it is stopped): its exit status, or -1.
+int RunBounded(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& outPath,
+               std::string* out, int timeoutMs = 20000) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = Spawn(args, env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid < 0) return -1;
+  const int code = hosttest::WaitForExit(pid, timeoutMs);
+  if (code == -1) Stop(pid);
+  if (out != nullptr) {
+    std::ifstream in(outPath, std::ios::binary);
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return code < 0 ? -1 : code;
+}
+
+// Calls check every 100 ms until it holds, for at most timeoutMs.
+bool PollUntil(const std::function<bool()>& check, int timeoutMs = 30000) {
+  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+    if (check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The menus that vxm-run prints for rightdown ("menu:" and one line an
+// item), read back into menus; '&' is doubled again so that the shown
+// caption is the printed one.
+std::vector<PopupMenu> PrintedMenus(const std::string& out) {
+  std::vector<PopupMenu> menus;
+  bool inMenu = false;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line == "menu:") {
+      menus.emplace_back();
+      inMenu = true;
+      continue;
+    }
+    if (line.rfind("menu:", 0) == 0 || line.find(':') < line.find(' ')) inMenu = false;
+    if (!inMenu || line.empty()) continue;
+    const bool inner = line.rfind("  ", 0) == 0 && !menus.back().items.empty();
+    std::vector<PopupMenuItem>& level = inner ? menus.back().items.back().submenu : menus.back().items;
+    if (inner) line = line.substr(2);
+    PopupMenuItem item;
+    auto suffix = [&](const std::string& word) {
+      if (line.size() < word.size() || line.compare(line.size() - word.size(), word.size(), word) != 0) return false;
+      line.resize(line.size() - word.size());
+      return true;
+    };
+    if (line == "-") {
+      item.separator = true;
+    } else if (!suffix(" >")) {
+      item.checked = suffix(" (checked)");
+      item.grayed = suffix(" (grayed)");
+      item.id = uint32_t(std::strtoul(line.c_str(), nullptr, 10));
+      line = line.substr(line.find(' ') + 1);
+    }
+    for (char c : line) item.caption += c == '&' ? std::string("&&") : std::string(1, c);
+    level.push_back(item);
+  }
+  return menus;
+}
+
+// What vxm-run prints and renders for the movie after the events.
+struct HeadlessRun {
+  std::string out;
+  int width = 0, height = 0;
+  std::vector<uint32_t> frame;  // 0xRRGGBB
+};
+
 class XvfbScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,7 +215,8 @@ class XvfbScreenshotTest : public ::testing::Test {
   void TearDown() override {
     Stop(player_);
     Stop(server_);
-    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display", "/frame.png", "/config/vexil/keys.ini"})
+    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display", "/frame.png", "/events.txt", "/out.txt",
+                             "/tool.txt", "/config/vexil/keys.ini"})
       unlink((folder_ + name).c_str());
     rmdir((folder_ + "/config/vexil").c_str());
     rmdir((folder_ + "/config").c_str());
@@ -146,12 +244,125 @@ class XvfbScreenshotTest : public ::testing::Test {
     }
   }
 
-  bool TakeScreenshot(WindowDump* dump) {
+  // The player's window (-name Vexil) or the whole screen (-root).
+  bool TakeScreenshot(WindowDump* dump, bool wholeScreen = false) {
     const std::string shot = folder_ + "/shot.xwd";
-    if (RunToEnd({"xwd", "-silent", "-name", "Vexil", "-out", shot}, {"DISPLAY=" + display_}) != 0) return false;
+    std::vector<std::string> args = {"xwd", "-silent", "-out", shot};
+    if (wholeScreen) {
+      args.push_back("-root");
+    } else {
+      args.insert(args.end(), {"-name", "Vexil"});
+    }
+    if (RunBounded(args, {"DISPLAY=" + display_}, folder_ + "/tool.txt", nullptr) != 0) return false;
     std::ifstream in(shot, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ParseWindowDump(bytes, dump);
+  }
+
+  // Runs xdotool on the server; its output.
+  bool Pointer(const std::vector<std::string>& args, std::string* out = nullptr) {
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunBounded(command, {"DISPLAY=" + display_}, folder_ + "/tool.txt", out) == 0;
+  }
+
+  std::string WriteMovie() {
+    const std::string movie = folder_ + "/movie.vxm";
+    const Bytes bytes = ScreenshotMovie();
+    std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return movie;
+  }
+
+  // vxm-run on the movie for one frame after the events.
+  HeadlessRun Headless(const std::string& movie, const std::string& events) {
+    HeadlessRun run;
+    const std::string eventsPath = folder_ + "/events.txt", png = folder_ + "/frame.png";
+    std::ofstream(eventsPath) << events;
+    unlink(png.c_str());
+    if (RunBounded({VXM_RUN_PROGRAM, "--frames", "1", "--events", eventsPath, "--png", png, movie},
+                   {"XDG_CONFIG_HOME=" + folder_ + "/config"}, folder_ + "/out.txt", &run.out) != 0) {
+      return run;
+    }
+    std::ifstream in(png, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BitmapSurface image;
+    PngDecoder decoder(file.data(), uint32_t(file.size()), &image);
+    if (decoder.ReadHeader() && decoder.Decode()) {
+      image.Lock();
+      run.width = image.width;
+      run.height = image.height;
+      for (int32_t y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.Row(y));
+        for (int32_t x = 0; x < image.width; ++x) run.frame.push_back(row[x] & 0x00FFFFFFu);
+      }
+      image.Unlock();
+    }
+    image.Free();
+    return run;
+  }
+
+  void StartPlayer(const std::string& movie) {
+    // The X libraries that SDL loads and unloads keep memory to the end; the
+    // sanitised build checks the player's own leaks in process (the other
+    // tests), not in this child.
+    player_ = Spawn({VXM_PLAYER_PROGRAM, movie}, {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "VXM_HEADLESS=0",
+                                                  "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=detect_leaks=0",
+                                                  "XDG_CONFIG_HOME=" + folder_ + "/config"});
+  }
+
+  // Polls until the window shows the frame; the pixels that differ at the
+  // last look (-1 when the window could not be read or had another size).
+  int WaitForFrame(const HeadlessRun& expected) {
+    int differing = -1;
+    PollUntil([&] {
+      if (waitpid(player_, nullptr, WNOHANG) == player_) {
+        player_ = -1;
+        return true;
+      }
+      WindowDump dump;
+      differing = -1;
+      if (!TakeScreenshot(&dump) || dump.width != expected.width || dump.height != expected.height) return false;
+      differing = 0;
+      for (size_t i = 0; i < expected.frame.size(); ++i) differing += dump.pixels[i] != expected.frame[i];
+      return differing == 0;
+    });
+    return differing;
+  }
+
+  // Polls until the screen shows the menu levels, each at its corner, the
+  // later over the earlier; false when it did not within the bound.
+  struct ShownLevel {
+    int x, y;
+    PopupMenuPicture picture;
+  };
+  // Whether a level after this one (a submenu stands over its parent's
+  // edge) covers the screen point.
+  static bool CoveredByLater(const std::vector<ShownLevel>& levels, const ShownLevel* level, int x, int y) {
+    for (const ShownLevel* later = level + 1; later < levels.data() + levels.size(); ++later) {
+      if (x >= later->x && x < later->x + later->picture.width && y >= later->y && y < later->y + later->picture.height)
+        return true;
+    }
+    return false;
+  }
+  bool WaitForMenus(const std::vector<ShownLevel>& levels) {
+    return PollUntil([&] {
+      WindowDump screen;
+      if (!TakeScreenshot(&screen, true)) return false;
+      for (const ShownLevel& level : levels) {
+        const PopupMenuPicture& p = level.picture;
+        if (level.x < 0 || level.y < 0 || level.x + p.width > screen.width || level.y + p.height > screen.height) {
+          return false;
+        }
+        for (int y = 0; y < p.height; ++y) {
+          for (int x = 0; x < p.width; ++x) {
+            if (CoveredByLater(levels, &level, level.x + x, level.y + y)) continue;
+            const uint32_t shown = screen.pixels[size_t(level.y + y) * size_t(screen.width) + size_t(level.x + x)];
+            if (shown != (p.pixels[size_t(y) * size_t(p.width) + size_t(x)] & 0xFFFFFFu)) return false;
+          }
+        }
+      }
+      return true;
+    });
   }
 
   std::string folder_;
@@ -160,65 +371,109 @@ class XvfbScreenshotTest : public ::testing::Test {
   pid_t player_ = -1;
 };
 
-// The frame that the headless runner renders for the movie (vxm-run --png).
-std::vector<uint32_t> HeadlessFrame(const std::string& moviePath, const std::string& pngPath, int* width,
-                                    int* height) {
-  std::vector<uint32_t> pixels;
-  if (RunToEnd({VXM_RUN_PROGRAM, "--frames", "1", "--png", pngPath, moviePath}, {}) != 0) return pixels;
-  std::ifstream in(pngPath, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  BitmapSurface image;
-  PngDecoder decoder(file.data(), uint32_t(file.size()), &image);
-  if (decoder.ReadHeader() && decoder.Decode()) {
-    image.Lock();
-    *width = image.width;
-    *height = image.height;
-    for (int32_t y = 0; y < image.height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(image.Row(y));
-      for (int32_t x = 0; x < image.width; ++x) pixels.push_back(row[x] & 0x00FFFFFFu);
-    }
-    image.Unlock();
-  }
-  image.Free();
-  return pixels;
-}
-
 TEST_F(XvfbScreenshotTest, WindowShowsTheFrameOfTheMovie) {
   if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
-  const std::string movie = folder_ + "/movie.vxm";
-  const Bytes bytes = ScreenshotMovie();
-  std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string movie = WriteMovie();
+  const HeadlessRun expected = Headless(movie, "");
+  ASSERT_EQ(expected.width, kStageWidth);
+  ASSERT_EQ(expected.height, kStageHeight);
+  ASSERT_EQ(expected.frame.size(), size_t(expected.width) * size_t(expected.height));
+  // The stage colour, the rectangle (40 to 100 by 30 to 70 pixels) and the triangle.
+  EXPECT_EQ(expected.frame[0], 0x2090D0u);
+  EXPECT_EQ(expected.frame[size_t(50) * kStageWidth + 70], 0xE03020u);
+  EXPECT_EQ(expected.frame[size_t(40) * kStageWidth + 160], 0x203040u);
 
-  int width = 0, height = 0;
-  const std::vector<uint32_t> expected = HeadlessFrame(movie, folder_ + "/frame.png", &width, &height);
-  ASSERT_EQ(width, kStageWidth);
-  ASSERT_EQ(height, kStageHeight);
-  ASSERT_EQ(expected.size(), size_t(width) * size_t(height));
-  // The stage colour, and the rectangle (40 to 100 by 30 to 70 pixels).
-  EXPECT_EQ(expected[0], 0x2090D0u);
-  EXPECT_EQ(expected[size_t(50) * width + 70], 0xE03020u);
-
-  // The X libraries that SDL loads and unloads keep memory to the end; the
-  // sanitised build checks the player's own leaks in process (the other
-  // tests), not in this child.
-  player_ = Spawn({VXM_PLAYER_PROGRAM, movie}, {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "VXM_HEADLESS=0",
-                                                "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=detect_leaks=0",
-                                                "XDG_CONFIG_HOME=" + folder_ + "/config"});
+  StartPlayer(movie);
   ASSERT_GT(player_, 0);
-  // The window shows up and is painted within a few seconds.
-  WindowDump dump;
-  int differing = -1;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_NE(waitpid(player_, nullptr, WNOHANG), player_) << "the player ended early";
-    if (!TakeScreenshot(&dump) || dump.width != width || dump.height != height) continue;
-    differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differing += dump.pixels[i] != expected[i];
-    if (differing == 0) break;
+  // The window shows up and is painted within the bound.
+  EXPECT_EQ(WaitForFrame(expected), 0);
+  EXPECT_GT(player_, 0) << "the player ended early";
+}
+
+// A right click shows the player menu at the pointer as vxm-run prints it;
+// the mouse opens the Quality submenu beside its item and chooses Low, and
+// after a second right click Zoom In: each time the window then shows the
+// frame that vxm-run renders after the same commands.
+TEST_F(XvfbScreenshotTest, TheRightClickMenuShowsAtThePointerAndItsCommandsRun) {
+  if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+  if (!Pointer({"version"})) GTEST_SKIP() << "no pointer to drive (xdotool)";
+  const std::string movie = WriteMovie();
+  constexpr int kClickX = 60, kClickY = 40;
+  const std::string at = "move " + std::to_string(kClickX) + " " + std::to_string(kClickY) + "\nrightdown\n";
+  const HeadlessRun plain = Headless(movie, "");
+  const HeadlessRun low = Headless(movie, at + "menu 20035\n" + at);
+  const HeadlessRun zoomed = Headless(movie, at + "menu 20035\n" + at + "menu 20042\n");
+  const std::vector<PopupMenu> menus = PrintedMenus(low.out);
+  ASSERT_EQ(menus.size(), 2u) << low.out;
+  ASSERT_FALSE(plain.frame.empty());
+  // Each command changes the picture: the triangle's edges lose their
+  // smoothing, then the view grows about the clicked point.
+  ASSERT_EQ(low.frame.size(), plain.frame.size());
+  ASSERT_NE(low.frame, plain.frame);
+  ASSERT_NE(zoomed.frame, low.frame);
+  // The Quality submenu and its Low item, and the Zoom In item.
+  int quality = -1;
+  for (size_t i = 0; i < menus[0].items.size(); ++i) {
+    if (menus[0].items[i].IsSubmenu()) quality = int(i);
   }
-  ASSERT_EQ(dump.width, width);
-  ASSERT_EQ(dump.height, height);
-  EXPECT_EQ(differing, 0) << "first pixel " << std::hex << dump.pixels[0] << " expected " << expected[0];
+  ASSERT_GE(quality, 0) << low.out;
+  const std::vector<PopupMenuItem>& qualityItems = menus[0].items[size_t(quality)].submenu;
+  ASSERT_EQ(qualityItems.size(), 3u);
+  ASSERT_EQ(qualityItems[2].id, 20035u);
+  ASSERT_EQ(menus[1].items[0].id, 20042u);
+  ASSERT_FALSE(menus[0].items[size_t(quality)].submenu[2].checked);
+  ASSERT_TRUE(menus[1].items[size_t(quality)].submenu[2].checked);
+
+  StartPlayer(movie);
+  ASSERT_GT(player_, 0);
+  ASSERT_EQ(WaitForFrame(plain), 0);
+  std::string window;
+  ASSERT_TRUE(Pointer({"search", "--name", "^Vexil$"}, &window));
+  window = window.substr(0, window.find('\n'));
+  std::string geometry;
+  ASSERT_TRUE(Pointer({"getwindowgeometry", "--shell", window}, &geometry));
+  auto field = [&](const std::string& name) {
+    const size_t p = geometry.find("\n" + name + "=");
+    return p == std::string::npos ? -1 : std::atoi(geometry.c_str() + p + name.size() + 2);
+  };
+  const int windowX = field("X"), windowY = field("Y");
+  ASSERT_GE(windowX, 0) << geometry;
+  ASSERT_GE(windowY, 0) << geometry;
+  const std::string clickX = std::to_string(windowX + kClickX), clickY = std::to_string(windowY + kClickY);
+
+  std::unique_ptr<DeviceFont> font = CreatePopupMenuFont();
+  const PopupMenuLayout top = LayOutPopupMenu(menus[0].items, font.get());
+  const PopupMenuLayout sub = LayOutPopupMenu(qualityItems, font.get());
+  const int menuX = windowX + kClickX, menuY = windowY + kClickY;
+  ASSERT_LE(menuX + top.width, 640);
+  ASSERT_LE(menuY + top.height, 480);
+  // The menu opens with its corner at the pointer, nothing lit.
+  ASSERT_TRUE(Pointer({"mousemove", "--sync", clickX, clickY, "click", "3"}));
+  ASSERT_TRUE(WaitForMenus({{menuX, menuY, PaintPopupMenu(menus[0].items, top, font.get(), -1)}}))
+      << "the menu did not show at the pointer";
+  // Over Quality its submenu opens beside it; over Low, Low is lit.
+  const int qualityY = menuY + top.tops[size_t(quality)] + kMenuItemHeight / 2;
+  ASSERT_TRUE(Pointer({"mousemove", "--sync", std::to_string(menuX + 30), std::to_string(qualityY)}));
+  const int subX = menuX + top.width - 3, subY = menuY + top.tops[size_t(quality)] - kMenuBorder;
+  ASSERT_TRUE(WaitForMenus({{menuX, menuY, PaintPopupMenu(menus[0].items, top, font.get(), quality)},
+                            {subX, subY, PaintPopupMenu(qualityItems, sub, font.get(), -1)}}))
+      << "the submenu did not show beside its item";
+  const int lowY = subY + sub.tops[2] + kMenuItemHeight / 2;
+  ASSERT_TRUE(Pointer({"mousemove", "--sync", std::to_string(subX + 30), std::to_string(lowY)}));
+  ASSERT_TRUE(WaitForMenus({{subX, subY, PaintPopupMenu(qualityItems, sub, font.get(), 2)}}));
+  ASSERT_TRUE(Pointer({"click", "1"}));
+  EXPECT_EQ(WaitForFrame(low), 0) << "Low did not run";
+
+  // Again at the same point: Low is checked now; Zoom In zooms about it.
+  const PopupMenuLayout again = LayOutPopupMenu(menus[1].items, font.get());
+  ASSERT_TRUE(Pointer({"mousemove", "--sync", clickX, clickY, "click", "3"}));
+  ASSERT_TRUE(WaitForMenus({{menuX, menuY, PaintPopupMenu(menus[1].items, again, font.get(), -1)}}));
+  const int zoomY = menuY + again.tops[0] + kMenuItemHeight / 2;
+  ASSERT_TRUE(Pointer({"mousemove", "--sync", std::to_string(menuX + 30), std::to_string(zoomY)}));
+  ASSERT_TRUE(WaitForMenus({{menuX, menuY, PaintPopupMenu(menus[1].items, again, font.get(), 0)}}));
+  ASSERT_TRUE(Pointer({"click", "1"}));
+  EXPECT_EQ(WaitForFrame(zoomed), 0) << "Zoom In did not run";
+  EXPECT_GT(player_, 0) << "the player ended early";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // arrows, Enter, Escape, mnemonics and the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/window/popup_menu.h"
 #include "platform/window/popup_menu_layout.h"
 #include "platform/window/popup_menu_navigation.h"
+#include "platform/window/popup_menu_painter.h"
 
 namespace vxm {
 namespace {
@@ -142,6 +145,66 @@ TEST(PopupMenuNavigation, MnemonicsAndTheMouse) {
   outside.Click(-1, -1);
   EXPECT_TRUE(outside.done());
   EXPECT_EQ(outside.chosen(), 0u);
+}
+
+
+// The darkest grey level in a row band of a level's picture, between the
+// check column and the arrow column (the caption's place).
+int DarkestCaptionLevel(const PopupMenuPicture& p, int top, int height) {
+  int darkest = 255;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = kMenuBorder + kMenuCheckColumn; x < p.width - kMenuArrowColumn; ++x) {
+      const uint32_t v = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+      const int level = int((v >> 16 & 0xFF) + (v >> 8 & 0xFF) + (v & 0xFF)) / 3;
+      if (level < darkest) darkest = level;
+    }
+  }
+  return darkest;
+}
+
+TEST(PopupMenuPainter, BorderRowsChecksGrayedTextAndTheLitRow) {
+  std::unique_ptr<DeviceFont> font = CreatePopupMenuFont();
+  ASSERT_NE(font, nullptr) << "no sans-serif face installed";
+  PopupMenu menu = SampleMenu();
+  menu.Check(20042, true);
+  const PopupMenuLayout layout = LayOutPopupMenu(menu.items, font.get());
+  const PopupMenuPicture lit = PaintPopupMenu(menu.items, layout, font.get(), 2);
+  ASSERT_EQ(lit.width, layout.width);
+  ASSERT_EQ(lit.height, layout.height);
+  ASSERT_EQ(lit.pixels.size(), size_t(lit.width) * size_t(lit.height));
+  auto at = [&](const PopupMenuPicture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)]; };
+  const uint32_t border = at(lit, 0, 0), background = at(lit, kMenuBorder, kMenuBorder);
+  EXPECT_EQ(at(lit, lit.width - 1, lit.height - 1), border);
+  EXPECT_NE(border, background);
+  // The separator's line across its row; the lit row in the highlight.
+  const int separatorY = layout.tops[1] + layout.heights[1] / 2;
+  EXPECT_NE(at(lit, lit.width / 2, separatorY), background);
+  EXPECT_EQ(at(lit, lit.width / 2, separatorY - 1), background);
+  const uint32_t highlight = at(lit, kMenuBorder, layout.tops[2] + 1);
+  EXPECT_NE(highlight, background);
+  EXPECT_EQ(at(lit, lit.width - kMenuBorder - 1, layout.tops[2] + layout.heights[2] - 1), highlight);
+  // Nothing lit: that row is the background again.
+  const PopupMenuPicture plain = PaintPopupMenu(menu.items, layout, font.get(), -1);
+  EXPECT_EQ(at(plain, kMenuBorder, layout.tops[2] + 1), background);
+  // Captions: dark text, grayed text (Play) never dark.
+  EXPECT_LT(DarkestCaptionLevel(plain, layout.tops[0], kMenuItemHeight), 0x40);
+  EXPECT_GE(DarkestCaptionLevel(plain, layout.tops[3], kMenuItemHeight), 0x90);
+  EXPECT_LT(DarkestCaptionLevel(plain, layout.tops[3], kMenuItemHeight), 0xE0) << "the grayed caption shows";
+  // The check mark of Zoom In in its column; About has none.
+  auto checkColumnDarkest = [&](int row) {
+    int darkest = 255;
+    for (int y = layout.tops[size_t(row)]; y < layout.tops[size_t(row)] + kMenuItemHeight; ++y) {
+      for (int x = kMenuBorder; x < kMenuBorder + kMenuCheckColumn; ++x) {
+        const uint32_t v = at(plain, x, y);
+        darkest = std::min(darkest, int((v >> 16 & 0xFF) + (v >> 8 & 0xFF) + (v & 0xFF)) / 3);
+      }
+    }
+    return darkest;
+  };
+  EXPECT_LT(checkColumnDarkest(0), 0x40);
+  EXPECT_EQ(checkColumnDarkest(5), int((background >> 16 & 0xFF) + (background >> 8 & 0xFF) + (background & 0xFF)) / 3);
+  // An empty layout paints nothing.
+  EXPECT_TRUE(PaintPopupMenu({}, PopupMenuLayout{}, font.get(), -1).pixels.empty());
 }
 
 }  // namespace
