@@ -195,21 +195,49 @@ void DisplayObject::RenderThroughCache(RasterContext* raster, const RenderState&
   CachedBitmap* cache = extras().cacheSurface;
   if (cache == nullptr || raster == nullptr || displayList == nullptr) return;
   const int f = raster->factor > 0 ? raster->factor : 1;
-  if (!RefreshCachePixels(f, parentState, state)) {
+  // An opaque background over whole device pixels, copied 1:1: the cache
+  // keeps the target's own format and shows that area only.
+  SRect opaqueArea;
+  const bool opaque = OpaqueCacheArea(raster, state, clip, layers, &opaqueArea);
+  const int format = opaque ? CachedBitmap::OpaqueFormat(raster->surface->format) : int(kFormat32Alpha);
+  if (!RefreshCachePixels(f, parentState, state, format)) {
     cache->FreeQuad();
     return;
   }
+  cache->opaqueArea = opaqueArea;
   SPoint offset;
   cache->DrawnPixels(&offset);
   const SPoint at{cache->origin.x / f + offset.x, cache->origin.y / f + offset.y};
-  if (CachedBitmap::CanBlitDirect(raster, state.colorTransform, clip, layers)) {
+  if (CachedBitmap::CanBlitDirect(raster, state.colorTransform, clip, layers, cache->HasOpaqueContent())) {
     cache->BlitTo(raster, at);
     return;
   }
   cache->AddToRaster(raster, &displayList->edgeOwner, at, state.colorTransform, clip, layers);
 }
 
-bool DisplayObject::RefreshCachePixels(int f, const RenderState& parentState, const RenderState& state) {
+bool DisplayObject::OpaqueCacheArea(const RasterContext* raster, const RenderState& state, const FillRecord* clip,
+                                    const LayerStack* layers, SRect* area) {
+  area->SetEmpty();
+  const CachedBitmap* cache = extras().cacheSurface;
+  if (cache == nullptr || !HasOpaqueBackground() || cache->filters.count > 0 ||
+      !CachedBitmap::CanBlitDirect(raster, state.colorTransform, clip, layers, true)) {
+    return false;
+  }
+  SPoint c[4];
+  if (!GetAreaCorners(state.matrix, c)) return false;
+  // Upright, and its sides on pixel boundaries: then the background covers
+  // whole pixels and nothing of the cache outside them is drawn.
+  if (c[0].y != c[1].y || c[1].x != c[2].x || c[2].y != c[3].y || c[3].x != c[0].x) return false;
+  const int32_t f = raster->factor > 0 ? raster->factor : 1;
+  for (const SPoint& p : c) {
+    if (p.x % f != 0 || p.y % f != 0) return false;
+  }
+  *area = {std::min(c[0].x, c[2].x) / f, std::max(c[0].x, c[2].x) / f, std::min(c[0].y, c[2].y) / f,
+           std::max(c[0].y, c[2].y) / f};
+  return area->xmax > area->xmin && area->ymax > area->ymin;
+}
+
+bool DisplayObject::RefreshCachePixels(int f, const RenderState& parentState, const RenderState& state, int format) {
   CachedBitmap* cache = extras().cacheSurface;
   if (cache == nullptr || displayList == nullptr) return false;
   // The bounds of the last tree update, where the object is now; walked
@@ -269,7 +297,7 @@ bool DisplayObject::RefreshCachePixels(int f, const RenderState& parentState, co
             (kind() != kCharSprite && kind() != kCharLoadedMovie) || GetDrawingCommands() != nullptr;
   }
   bool failed = false;
-  if (cache->EnsureContent(w, h, &failed)) whole = true;
+  if (cache->EnsureContent(w, h, format, &failed)) whole = true;
   if (failed) {
     cache->stateFlags |= kCacheAllocFailed;  // not tried again; drawn directly from the next update
     Invalidate();
@@ -306,7 +334,7 @@ bool DisplayObject::RefreshCachePixels(int f, const RenderState& parentState, co
     displayList->raster = &cache->raster;
     RasterContext& r = cache->raster;
     for (int i = 0; i < count; ++i) {
-      FillRect(cache->content, parts[i], 0);
+      cache->ClearContent(parts[i]);
       r.BeginFrame(cache->content, &parts[i], f);
       r.ResetBuckets();
       if (r.rasterClip.IsEmpty()) continue;

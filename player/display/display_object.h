@@ -11,6 +11,7 @@
 #include "core/base/matrix.h"
 #include "core/script/script_value.h"
 #include "player/display/drawing_commands.h"
+#include "render/pixels/pixel_format.h"
 #include "render/raster/color_transform.h"
 
 namespace vxm {
@@ -156,10 +157,16 @@ class DisplayObject : public GcObject, public DrawingOwner {
   // pixels to `raster` (state: the object's own, parentState: its parent's).
   void RenderThroughCache(RasterContext* raster, const RenderState& parentState, const RenderState& state,
                           FillRecord* clip, LayerStack* layers);
-  // Brings the cache's pixels up to date for the object drawn at `state`
-  // (its parent at parentState) into a raster of `factor`; false when
-  // nothing is to be drawn from them.
-  bool RefreshCachePixels(int factor, const RenderState& parentState, const RenderState& state);
+  // Brings the cache's pixels (in `format`) up to date for the object drawn
+  // at `state` (its parent at parentState) into a raster of `factor`; false
+  // when nothing is to be drawn from them.
+  bool RefreshCachePixels(int factor, const RenderState& parentState, const RenderState& state,
+                          int format = kFormat32Alpha);
+  // The cache can keep an opaque format: an opaque background, no filters,
+  // copied 1:1 into the raster's target, over an upright area of whole
+  // device pixels (*area, in the target's pixels).
+  bool OpaqueCacheArea(const RasterContext* raster, const RenderState& state, const FillRecord* clip,
+                       const LayerStack* layers, SRect* area);
   // The script mask whose cache's alpha masks this object's cache pixel by
   // pixel: both cached in the stage surface, neither with an opaque
   // background; null when the mask's shape clips instead (or there is none).

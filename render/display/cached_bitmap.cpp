@@ -62,22 +62,37 @@ void CachedBitmap::SnapContent(const SRect& b, int factor, SPoint* snapped, int3
   *height = int32_t(h > kMaxSide + 1 ? kMaxSide + 1 : h);
 }
 
-bool CachedBitmap::EnsureContent(int32_t width, int32_t height, bool* failed) {
+bool CachedBitmap::EnsureContent(int32_t width, int32_t height, int format, bool* failed) {
   *failed = false;
-  const bool fits = content != nullptr && content->bits != nullptr && content->width >= width &&
-                    content->height >= height &&
+  const bool fits = content != nullptr && content->bits != nullptr && content->format == format &&
+                    content->width >= width && content->height >= height &&
                     int64_t(content->width) * content->height * 3 <= int64_t(width) * height * 4;
   contentWidth = width;
   contentHeight = height;
   if (fits) return false;
   delete content;
-  content = new (std::nothrow) PixelSurface(width, height, kFormat32Alpha);
+  content = new (std::nothrow) PixelSurface(width, height, format);
   if (content == nullptr || content->bits == nullptr) {
     delete content;
     content = nullptr;
     *failed = true;
   }
   return true;
+}
+
+int CachedBitmap::OpaqueFormat(int targetFormat) {
+  return targetFormat == kFormat555 || targetFormat == kFormat565 || targetFormat == kFormat32 ? targetFormat
+                                                                                                : int(kFormat32);
+}
+
+void CachedBitmap::ClearContent(const SRect& part) {
+  if (content == nullptr || content->bits == nullptr) return;
+  SRect r;
+  SRect::Intersect(part, {0, content->width, 0, content->height}, &r);
+  if (r.IsEmpty() || r.xmax <= r.xmin || r.ymax <= r.ymin) return;
+  const size_t bytes = size_t(BytesPerPixel(*content));
+  for (int32_t y = r.ymin; y < r.ymax; ++y)
+    std::memset(PixelAddress(*content, r.xmin, y), 0, size_t(r.xmax - r.xmin) * bytes);
 }
 
 bool CachedBitmap::RunFilters() {
@@ -193,13 +208,14 @@ void CachedBitmap::AddToRaster(RasterContext* r, EdgeOwner* owner, const SPoint&
 }
 
 bool CachedBitmap::CanBlitDirect(const RasterContext* r, const SColorTransform& transform, const FillRecord* clip,
-                                 const LayerStack* layers) {
+                                 const LayerStack* layers, bool opaque) {
   if (r == nullptr || r->surface == nullptr || r->surface->bits == nullptr || clip != nullptr ||
       (layers != nullptr && layers->count > 0)) {
     return false;
   }
   const int format = r->surface->format;
-  if (format != kFormat24 && format != kFormat32 && format != kFormat32Alpha) return false;
+  const bool sixteen = format == kFormat555 || format == kFormat565;
+  if (format != kFormat24 && format != kFormat32 && format != kFormat32Alpha && !(opaque && sixteen)) return false;
   SColorTransform t = transform;
   t.Classify();
   return t.flags == 0;
@@ -217,6 +233,7 @@ void CachedBitmap::BlitTo(RasterContext* r, const SPoint& at) {
                       int32_t(r->rasterClip.ymin / f), int32_t((r->rasterClip.ymax + f - 1) / f)};
   SRect shown;
   SRect::Intersect({at.x, int32_t(int64_t(at.x) + width), at.y, int32_t(int64_t(at.y) + height)}, clip, &shown);
+  if (HasOpaqueContent() && output == nullptr) SRect::Intersect(SRect(shown), opaqueArea, &shown);
   if (shown.IsEmpty() || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
   // What lies under the pixels is painted first.
   r->Finish();
@@ -290,14 +307,15 @@ bool CachedBitmap::ShiftContent(int32_t dx, int32_t dy) {
   const int32_t w = contentWidth, h = contentHeight;
   const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
   if (content == nullptr || content->bits == nullptr || ax >= w || ay >= h) return false;
-  const size_t rowBytes = size_t(content->rowBytes), moved = size_t(w - ax) * 4;
+  const size_t bytes = size_t(BytesPerPixel(*content));
+  const size_t rowBytes = size_t(content->rowBytes), moved = size_t(w - ax) * bytes;
   const int32_t fromX = dx < 0 ? ax : 0, toX = dx > 0 ? ax : 0;
   // Rows in the order that never overwrites a row still to be read.
   for (int32_t i = 0; i < h - ay; ++i) {
     const int32_t to = dy > 0 ? h - 1 - i : i;
     const int32_t from = to - dy;
-    std::memmove(content->bits + size_t(to) * rowBytes + size_t(toX) * 4,
-                 content->bits + size_t(from) * rowBytes + size_t(fromX) * 4, moved);
+    std::memmove(content->bits + size_t(to) * rowBytes + size_t(toX) * bytes,
+                 content->bits + size_t(from) * rowBytes + size_t(fromX) * bytes, moved);
   }
   return true;
 }
@@ -345,6 +363,7 @@ void CachedBitmap::ReleaseContent() {
   content = output = nullptr;
   contentWidth = contentHeight = 0;
   contentValid = false;
+  opaqueArea.SetEmpty();
   builtScroll.SetEmpty();
   maskGeneration = 0;
   outputBounds.SetEmpty();

@@ -69,11 +69,19 @@ class CachedBitmap : public DisplaySurface {
   // with factor f; the snapped origin (raster units) goes to *snapped.
   static void SnapContent(const SRect& bounds, int factor, SPoint* snapped, int32_t* width, int32_t* height);
 
-  // Makes the content surface width x height (format 8), keeping one that
-  // is large enough and not more than a third too large in area; true when
-  // it was (re)made, false on success without a change. Sets *failed when
-  // memory ran out.
-  bool EnsureContent(int32_t width, int32_t height, bool* failed);
+  // Makes the content surface width x height in `format`, keeping one of
+  // that format that is large enough and not more than a third too large in
+  // area; true when it was (re)made, false on success without a change.
+  // Sets *failed when memory ran out.
+  bool EnsureContent(int32_t width, int32_t height, int format, bool* failed);
+  // The format of an opaque cache copied 1:1 into a surface of
+  // `targetFormat`: the target's own 16- or 32-bit format, else 32-bit
+  // opaque.
+  static int OpaqueFormat(int targetFormat);
+  // The content is kept in an opaque format: only opaqueArea is shown.
+  bool HasOpaqueContent() const { return content != nullptr && content->format != kFormat32Alpha; }
+  // Clears the part (content pixels) to 0.
+  void ClearContent(const SRect& part);
   // Runs the filter list over the content into the output surface; false
   // when the filters cannot run (then the content is drawn unfiltered).
   bool RunFilters();
@@ -91,13 +99,15 @@ class CachedBitmap : public DisplaySurface {
   void AddToRaster(RasterContext* raster, EdgeOwner* owner, const SPoint& at, const SColorTransform& transform,
                    FillRecord* clip, LayerStack* layers);
   // The drawn pixels can be composited 1:1 into the raster's target instead
-  // of going through it as a bitmap fill: a target of 24 or 32 bits, no
-  // clip, blend layer or colour transform to apply.
+  // of going through it as a bitmap fill: a target of 24 or 32 bits (of 16
+  // bits too for opaque pixels), no clip, blend layer or colour transform to
+  // apply.
   static bool CanBlitDirect(const RasterContext* raster, const SColorTransform& transform, const FillRecord* clip,
-                            const LayerStack* layers);
+                            const LayerStack* layers, bool opaque = false);
   // Paints what the raster holds so far, then composites the drawn pixels
   // with their top-left at device pixel `at` into its target, within its
-  // clip; what is added later paints over them.
+  // clip (and within opaqueArea for opaque content); what is added later
+  // paints over them.
   void BlitTo(RasterContext* raster, const SPoint& at);
   // Frees the quad of the last AddToRaster (after the raster has painted).
   void FreeQuad();
@@ -146,7 +156,7 @@ class CachedBitmap : public DisplaySurface {
   FilterList filters;
 
   // --- drawing state ---
-  PixelSurface* content = nullptr;  // format 8, at least contentWidth x contentHeight
+  PixelSurface* content = nullptr;  // format 8 (or opaque), at least contentWidth x contentHeight
   PixelSurface* output = nullptr;   // the filters' result, or null
   int32_t contentWidth = 0;
   int32_t contentHeight = 0;
@@ -172,6 +182,9 @@ class CachedBitmap : public DisplaySurface {
   bool oversize = false;        // the output exceeds kMaxSide: drawn directly
   bool contentValid = false;
   SRect areaBounds;  // the background and scroll clip's area in the parent surface, as last invalidated
+  // Opaque content: the background's area in device pixels of the parent
+  // surface. The content reaches a pixel past it, which never shows.
+  SRect opaqueArea;
 
  private:
   BitmapSurface view_;

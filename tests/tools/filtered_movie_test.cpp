@@ -61,11 +61,11 @@ struct Picture {
 };
 
 // Plays the movie for `frames` frames and reads the last one back.
-void Play(const std::string& name, const Bytes& movie, int frames, Picture* picture) {
+void Play(const std::string& name, const Bytes& movie, int frames, Picture* picture, int depth = 32) {
   const std::string path = WriteMovie(name + ".vxm", movie);
   const std::string png = TempPath(name + ".png");
   std::remove(png.c_str());
-  RunResult r = RunTool({"--frames", std::to_string(frames), "--png", png, path});
+  RunResult r = RunTool({"--frames", std::to_string(frames), "--depth", std::to_string(depth), "--png", png, path});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_TRUE(ReadPng(png, &picture->surface));
   picture->surface.Lock();
@@ -231,6 +231,29 @@ TEST(FilteredMovies, AScriptsOpaqueBackgroundAndScrollRectShowCachedOrNot) {
   }
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 60; ++x) ASSERT_EQ(direct.Rgb(x, y), cached.Rgb(x, y)) << x << "," << y;
+}
+
+TEST(FilteredMovies, AnOpaqueCachedClipShowsItsScrollRectangleOnA16And32BitStage) {
+  for (const int depth : {16, 32}) {
+    const std::string bits = std::to_string(depth);
+    Picture direct, cached, first;
+    Play("opaque_direct_" + bits, ScrolledClipMovie(false), 4, &direct, depth);
+    Play("opaque_cached_" + bits, ScrolledClipMovie(true), 4, &cached, depth);
+    Play("opaque_first_" + bits, ScrolledClipMovie(true), 1, &first, depth);
+    // Frame 1 and frame 3 (scrolled 3 px on): the background fills the
+    // scroll rectangle (20 x 8 px at (10, 10)) and not a pixel more.
+    for (Picture* p : {&first, &cached}) {
+      EXPECT_EQ(p->Rgb(10, 10), 0xFF0000u) << depth;
+      EXPECT_EQ(p->Rgb(p == &first ? 29 : 28, 15), 0x0000FFu) << depth;  // the blue square, cut or scrolled in
+      EXPECT_EQ(p->Rgb(29, 17), 0x00FF00u) << depth;  // the background's last pixel
+      for (int y = 9; y <= 18; ++y) EXPECT_EQ(p->Rgb(30, y), kWhite) << depth << " y " << y;
+      for (int x = 9; x <= 30; ++x) EXPECT_EQ(p->Rgb(x, 18), kWhite) << depth << " x " << x;
+    }
+    // Solid colours on whole pixels: the cache's pixels equal the direct
+    // drawing's in either format.
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) ASSERT_EQ(direct.Rgb(x, y), cached.Rgb(x, y)) << depth << ": " << x << "," << y;
+  }
 }
 
 // A cached clip "c" of a red 10 px square at (10, 10), and a clip "m" of a

@@ -50,6 +50,7 @@ TEST(HeadlessArgsTest, ParsesOptionsAndRefusesBadOnes) {
     uint32_t frames;
     bool trace;
     const char* png;
+    uint32_t depth = 32;
   };
   const Case cases[] = {
       {{"m.vxm"}, true, 1, false, nullptr},
@@ -61,6 +62,10 @@ TEST(HeadlessArgsTest, ParsesOptionsAndRefusesBadOnes) {
       {{"--frames"}, false, 0, false, nullptr},
       {{"--wat", "m.vxm"}, false, 0, false, nullptr},
       {{"a.vxm", "b.vxm"}, false, 0, false, nullptr},
+      {{"--depth", "16", "m.vxm"}, true, 1, false, nullptr, 16},
+      {{"--depth", "32", "m.vxm"}, true, 1, false, nullptr, 32},
+      {{"--depth", "24", "m.vxm"}, false, 0, false, nullptr},
+      {{"m.vxm", "--depth"}, false, 0, false, nullptr},
       {{}, false, 0, false, nullptr},
   };
   for (const Case& c : cases) {
@@ -76,6 +81,7 @@ TEST(HeadlessArgsTest, ParsesOptionsAndRefusesBadOnes) {
     if (!c.ok) continue;
     EXPECT_EQ(o.frames, c.frames);
     EXPECT_EQ(o.trace, c.trace);
+    EXPECT_EQ(o.depth, c.depth);
     if (c.png == nullptr) {
       EXPECT_EQ(o.pngPath, nullptr);
     } else {

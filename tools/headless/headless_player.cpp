@@ -105,7 +105,7 @@ void HeadlessPlayer::GetPlatformCapabilities(int movieVersion, PlatformCapabilit
 PixelSurface* HeadlessPlayer::ConstructScreenSurface(int x, int y, int width, int height) {
   (void)x;
   (void)y;
-  return new PixelSurface(width, height, kFormat32);
+  return new PixelSurface(width, height, screenFormat_);
 }
 
 void HeadlessPlayer::BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) {

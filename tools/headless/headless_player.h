@@ -13,6 +13,7 @@
 #include "host/win/frame_menu.h"
 #include "platform/system/key_store.h"
 #include "player/player.h"
+#include "render/pixels/pixel_format.h"
 
 namespace vxm::tools {
 
@@ -62,6 +63,8 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   static constexpr int32_t kScreenWidth = 1024;
   static constexpr int32_t kScreenHeight = 768;
   PixelSurface* ConstructScreenSurface(int x, int y, int width, int height) override;
+  // The offscreen surface's pixel format (32-bit unless set before it is made).
+  void set_screenFormat(int format) { screenFormat_ = format; }
   // The offscreen surface is the window: nothing to copy.
   void BlitToWindow(PixelSurface* surface, int x, int y, int width, int height) override;
   // The window repaints at once.
@@ -116,6 +119,7 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   bool stopStuckScripts_ = true;
   bool focused_ = true;
   bool startBrowser_ = false;
+  int screenFormat_ = kFormat32;
   SPoint rightClick_{0, 0};
   bool fullScreen_ = false;
   std::unique_ptr<KeyStore> keyStore_;

@@ -16,6 +16,7 @@
 #include "player/player_globals.h"
 #include "player/security/policy_loader.h"
 #include "render/pixels/pixel_surface.h"
+#include "render/pixels/surface_blit.h"
 #include "server/admin_config.h"
 #include "server/storage_services.h"
 #include "server/trust_files.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
     "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
-    "[--browser PROGRAM] MOVIE\n";
+    "[--browser PROGRAM] [--depth 16|32] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -46,13 +47,16 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
 
 // The offscreen surface as top-down RGB rows.
 bool WriteStagePng(PixelSurface* surface, const char* path) {
-  if (surface == nullptr || surface->bits == nullptr || BytesPerPixel(*surface) != 4) return false;
+  if (surface == nullptr || surface->bits == nullptr) return false;
+  const RowConverter widen = ConverterFor(kFormat32, surface->format);
+  if (widen == nullptr) return false;
   std::vector<uint8_t> rgb(size_t(surface->width) * surface->height * 3);
+  std::vector<uint32_t> wide(size_t(surface->width));
   for (int y = 0; y < surface->height; ++y) {
-    const uint8_t* row = PixelAddress(*surface, 0, y);
+    widen(RowConversion{reinterpret_cast<uint8_t*>(wide.data()), PixelAddress(*surface, 0, y), surface->width, y, 0,
+                        false});
     for (int x = 0; x < surface->width; ++x) {
-      uint32_t p;
-      std::memcpy(&p, row + 4 * x, 4);
+      const uint32_t p = wide[size_t(x)];
       uint8_t* out = &rgb[(size_t(y) * surface->width + x) * 3];
       out[0] = uint8_t(p >> 16);
       out[1] = uint8_t(p >> 8);
@@ -195,6 +199,11 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
         std::fprintf(err, "vxm-run: --resolve takes HOST:PORT:127.X.X.X\n");
         return false;
       }
+    } else if (std::strcmp(a, "--depth") == 0 && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 32, &options->depth) || (options->depth != 16 && options->depth != 32)) {
+        std::fprintf(err, "vxm-run: --depth takes 16 or 32\n");
+        return false;
+      }
     } else if (a[0] == '-' && a[1] != '\0') {
       std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
       return false;
@@ -225,6 +234,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   BeginSoundRecording();
   PlayerGlobals* globals = ProcessPlayerGlobals();
   auto* player = new HeadlessPlayer(globals, out);
+  player->set_screenFormat(options.depth == 16 ? kFormat565 : kFormat32);
   int result = 0;
   if (!player->Init()) {
     std::fprintf(err, "vxm-run: the player could not be made\n");

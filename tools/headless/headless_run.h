@@ -40,12 +40,14 @@ struct HeadlessRunOptions {
   // URLs for the browser also go to this program, started as the window
   // program starts the desktop's opener (the URL its one argument).
   const char* browserProgram = nullptr;
+  // Bits per pixel of the window's surface: 32, or 16 (5-6-5).
+  uint32_t depth = 32;
 };
 
 // Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]
 // [--realtime] [--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE]
-// [--resolve HOST:PORT:127.X.X.X] [--browser PROGRAM] MOVIE"; false (with a message on err) when the
-// arguments are wrong.
+// [--resolve HOST:PORT:127.X.X.X] [--browser PROGRAM] [--depth 16|32] MOVIE"; false (with a message on err)
+// when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 
 // Runs the movie: host commands and trace text go to out, errors to err.
