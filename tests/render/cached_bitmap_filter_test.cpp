@@ -86,7 +86,7 @@ class FilterRerunTest : public ::testing::TestWithParam<RerunCase> {
   std::unique_ptr<CachedBitmap> MakeCache(std::mt19937& rng) {
     auto cache = std::make_unique<CachedBitmap>(SharedRasterTables(), nullptr, nullptr);
     bool failed = false;
-    cache->EnsureContent(40, 30, &failed);
+    cache->EnsureContent(40, 30, kFormat32Alpha, &failed);
     EXPECT_FALSE(failed);
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x)
@@ -133,7 +133,7 @@ TEST(FilterRerun, IsRefusedForAChainANewSizeOrANewScale) {
   std::mt19937 rng(5);
   CachedBitmap cache(SharedRasterTables(), nullptr, nullptr);
   bool failed = false;
-  cache.EnsureContent(20, 20, &failed);
+  cache.EnsureContent(20, 20, kFormat32Alpha, &failed);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) At(*cache.content, x, y) = RandomPremultiplied(rng);
   const SRect part = {2, 6, 2, 6};
@@ -144,9 +144,9 @@ TEST(FilterRerun, IsRefusedForAChainANewSizeOrANewScale) {
   cache.filterScale[0] = 2.0;  // the object was scaled: its blur widths differ
   EXPECT_FALSE(cache.RerunFilter(&part, 1));
   cache.filterScale[0] = 1.0;
-  cache.EnsureContent(20, 19, &failed);
+  cache.EnsureContent(20, 19, kFormat32Alpha, &failed);
   EXPECT_FALSE(cache.RerunFilter(&part, 1));
-  cache.EnsureContent(20, 20, &failed);
+  cache.EnsureContent(20, 20, kFormat32Alpha, &failed);
   ASSERT_TRUE(cache.RunFilters());
   cache.filters.Append(new BlurFilter);
   EXPECT_FALSE(cache.RerunFilter(&part, 1));
