@@ -20,6 +20,12 @@ uint32_t FrameType(const StreamMessage* m) { return m->Length() > 0 ? m->data[0]
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+// The buffer's mixer channel with the format it plays from.
+struct PlayoutChannel : SoundChannel {
+  using SoundChannel::SoundChannel;
+  SoundFormat playing;
+};
+
 }  // namespace
 
 PlayoutBuffer::PlayoutBuffer(PlayoutOwner* owner, StreamBufferClock clock)
@@ -41,18 +47,29 @@ PlayoutBuffer::~PlayoutBuffer() {
 // Stopping takes the process lock, so it happens outside the buffer lock;
 // once stopped, the mixer no longer reads the channel, its decompressor or
 // the messages it was playing.
+// A channel still being started is stopped as well (its starter lets it go):
+// once it has played, it reads the messages the reset is about to free.
 void PlayoutBuffer::StopMixerChannel() {
-  SoundChannel* channel;
-  SoundMixer* mixer;
+  SoundChannel *channel, *starting;
+  SoundMixer *mixer, *startingMixer;
   {
     Guard hold(lock_);
     channel = mixerChannel_;
     mixer = channelMixer_;
     mixerChannel_ = nullptr;
     channelMixer_ = nullptr;
+    starting = startingChannel_;
+    startingMixer = startingMixer_;
+    startingChannel_ = nullptr;
+    startingMixer_ = nullptr;
+    if (starting != nullptr) starting->AddRef();
     ++resets_;
   }
   if (channel != nullptr) ReleaseChannel(channel, mixer);
+  if (starting != nullptr) {
+    startingMixer->StopChannel(starting);
+    starting->Release();
+  }
 }
 
 // Only this channel is stopped: a channel that a start on another thread has
@@ -151,8 +168,8 @@ uint32_t PlayoutBuffer::BufferLength() {
   return BufferedSpan();
 }
 
-uint32_t PlayoutBuffer::SamplesToMs(uint32_t samples) const {
-  uint64_t at44 = uint64_t(samples) << RateShiftOf(mixerFormat_.format);
+uint32_t PlayoutBuffer::SamplesToMs(uint32_t samples, uint32_t format) {
+  uint64_t at44 = uint64_t(samples) << RateShiftOf(format);
   return uint32_t(at44 / 441 * 10);
 }
 
@@ -167,7 +184,7 @@ uint32_t PlayoutBuffer::CurrentTimeLocked() {
     int32_t played;
     uint32_t lastBuffer;
     channelMixer_->PlayPosition(channel, &played, &lastBuffer);
-    double t = double(audioStartStamp_) + SamplesToMs(uint32_t(played)) - drift_;
+    double t = double(audioStartStamp_) + SamplesToMs(uint32_t(played), mixerFormat_.format) - drift_;
     uint32_t since = (Now() - lastBuffer) & kClockMask;
     if (!(owner_ != nullptr && owner_->PausedOnVxs())) t += since;
     if (draining_ && queues_[kTrafficAudio].empty()) t += since;
@@ -338,46 +355,60 @@ void PlayoutBuffer::ServiceMixer() {
 }
 
 // The channel is started outside the buffer lock: starting takes the process
-// lock, inside which the mixer takes the buffer lock.
+// lock, inside which the mixer takes the buffer lock. It plays from a copy of
+// the format taken under the buffer lock.
 void PlayoutBuffer::StartMixerChannel(uint32_t generation) {
   SoundMixer* mixer = owner_ != nullptr ? owner_->Mixer() : nullptr;
-  auto* channel = mixer != nullptr ? new SoundChannel(owner_->Player()) : nullptr;
+  auto* channel = mixer != nullptr ? new PlayoutChannel(owner_->Player()) : nullptr;
   bool started = false;
   if (channel != nullptr) {
-    channel->format = &mixerFormat_;
+    channel->format = &channel->playing;
     channel->framesPlayed = 0;
     channel->streamContext = this;
     channel->dataCallback = &PlayoutBuffer::MixerDataCallback;
-    started = mixer->StartChannel(channel, owner_->MovieVersion()) != 0;
-  }
-  if (!started) {
-    if (channel != nullptr) channel->Release();
-    uint32_t messages, milliseconds;
     {
       Guard hold(lock_);
+      if (resets_ != generation || mixerChannel_ != nullptr || startingChannel_ != nullptr) {
+        channel->Release();  // a reset came first: it cleared the audio this start was for
+        return;
+      }
+      channel->playing = mixerFormat_;
+      startingChannel_ = channel;
+      startingMixer_ = mixer;
+    }
+    started = mixer->StartChannel(channel, owner_->MovieVersion()) != 0;
+  }
+  bool overtaken = false;
+  uint32_t messages = 0, milliseconds = 0;
+  {
+    Guard hold(lock_);
+    // A reset came between and took the channel away.
+    overtaken = channel != nullptr && startingChannel_ != channel;
+    if (!overtaken && channel != nullptr) {
+      startingChannel_ = nullptr;
+      startingMixer_ = nullptr;
+      if (started) {
+        mixerChannel_ = channel;
+        channelMixer_ = mixer;
+      }
+    }
+    if (!started && !overtaken) {
       MediaQueue& audio = queues_[kTrafficAudio];
       messages = uint32_t(audio.count());
       milliseconds = audio.empty() ? 0 : audio.tail()->Timestamp() - audio.head()->Timestamp();
       audio.DisposeAll();
     }
-    if (owner_ != nullptr) owner_->OnAudioRefused(messages, milliseconds);
+  }
+  if (started) {
+    if (overtaken) ReleaseChannel(channel, mixer);
     return;
   }
-  bool overtaken;
-  {
-    Guard hold(lock_);
-    overtaken = resets_ != generation || mixerChannel_ != nullptr;
-    if (!overtaken) {
-      mixerChannel_ = channel;
-      channelMixer_ = mixer;
-    }
-  }
-  // A reset came between: that reset did not see this channel.
-  if (overtaken) ReleaseChannel(channel, mixer);
+  if (channel != nullptr) channel->Release();
+  if (!overtaken && owner_ != nullptr) owner_->OnAudioRefused(messages, milliseconds);
 }
 
-void PlayoutBuffer::SetBlockSize() {
-  if (mixerFormat_.sampleCount < 1) mixerFormat_.sampleCount = 2205u >> RateShiftOf(mixerFormat_.format);
+void PlayoutBuffer::SetBlockSize(SoundFormat& format) {
+  if (format.sampleCount < 1) format.sampleCount = 2205u >> RateShiftOf(format.format);
 }
 
 int PlayoutBuffer::MixerDataCallback(SoundChannel* channel) {
@@ -389,17 +420,30 @@ int PlayoutBuffer::MixerDataCallback(SoundChannel* channel) {
 // channel's mixer stays.
 int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
   Guard hold(lock_);
+  if (channel != mixerChannel_ && channel != startingChannel_) {
+    // A reset took this channel away: it plays silence until it is stopped,
+    // and leaves the new stream's audio to the next channel.
+    channel->blockRemaining = 0;
+    return 0;
+  }
+  SoundFormat& playing = static_cast<PlayoutChannel*>(channel)->playing;
+  const int fed = FeedChannel(channel, playing);
+  mixerFormat_ = playing;
+  return fed;
+}
+
+int PlayoutBuffer::FeedChannel(SoundChannel* channel, SoundFormat& format) {
   if (owner_ != nullptr && owner_->PausedOnVxs()) {
-    SetBlockSize();
+    SetBlockSize(format);
     return 0;
   }
   StreamMessage* m = PopLocked(kTrafficAudio);
   if (owner_ != nullptr) channel->transformOwner = owner_->AudioTransformOwner();
   if (m == nullptr) {
-    SetBlockSize();
+    SetBlockSize(format);
     channel->blockRemaining = 0;
     if (mixerGap_) {
-      samplesWritten_ += mixerFormat_.sampleCount;
+      samplesWritten_ += format.sampleCount;
       return 1;  // a block of silence
     }
     BecomeEmpty();
@@ -410,9 +454,9 @@ int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
   const uint32_t length = m->Length();
   if (length == 0) {
     mixerGap_ = true;
-    SetBlockSize();
+    SetBlockSize(format);
     channel->blockRemaining = 0;
-    samplesWritten_ += mixerFormat_.sampleCount;
+    samplesWritten_ += format.sampleCount;
     return 1;
   }
   if (mixerGap_) {
@@ -435,15 +479,15 @@ int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
   }
   const uint32_t f = m->data[0];
   bool formatChanged = false;
-  if (f == mixerFormat_.format) {
-    mixerFormat_.Init(f, int32_t(length - 1), false);
+  if (f == format.format) {
+    format.Init(f, int32_t(length - 1), false);
   } else {
     SoundDecompressor* decoder = decompressors_.Get(SoundCodecOf(f));
     if (decoder == nullptr) {  // out of memory: this message plays as silence
       channel->blockRemaining = 0;
       return 0;
     }
-    mixerFormat_.Init(f, int32_t(length - 1), true);
+    format.Init(f, int32_t(length - 1), true);
     if (!decompressors_.Owns(channel->decompressor)) delete channel->decompressor;
     channel->decompressor = decoder;
     formatChanged = true;
@@ -454,20 +498,20 @@ int PlayoutBuffer::FeedMixer(SoundChannel* channel) {
   if (SoundCodecOf(f) == kCodecMp3)
     n = length < 5 ? 0 : CountMpegAudioSamples(m->data + 1, length - 1);
   else
-    n = mixerFormat_.sampleCount;
+    n = format.sampleCount;
   channel->blockRemaining = int32_t(n);
-  SetBlockSize();
-  mixerFormat_.SetData(m->data + 1);
-  mixerFormat_.dataLength = length - 1;
-  channel->decompressor->Start(&mixerFormat_, formatChanged);
+  SetBlockSize(format);
+  format.SetData(m->data + 1);
+  format.dataLength = length - 1;
+  channel->decompressor->Start(&format, formatChanged);
 
   int32_t frames;
   uint32_t lastBuffer;
   channel->mixer->PlayPosition(channel, &frames, &lastBuffer);
   uint32_t played = uint32_t(frames);
   uint32_t queued = samplesWritten_ >= played ? samplesWritten_ - played : played - samplesWritten_;
-  drift_ = (double(audioStartStamp_) + SamplesToMs(played)) -
-           (double(m->Timestamp()) + SamplesToMs(n) - SamplesToMs(queued));
+  drift_ = (double(audioStartStamp_) + SamplesToMs(played, f)) -
+           (double(m->Timestamp()) + SamplesToMs(n, f) - SamplesToMs(queued, f));
   samplesWritten_ += n;
   return 1;
 }

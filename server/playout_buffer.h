@@ -130,10 +130,12 @@ class PlayoutBuffer {
   uint32_t CurrentTimeLocked();
   bool QueuesEmpty() const;
   void BecomeEmpty();
-  void SetBlockSize();
-  uint32_t SamplesToMs(uint32_t samples) const;
+  static void SetBlockSize(SoundFormat& format);
+  // Samples of a format byte's rate in milliseconds.
+  static uint32_t SamplesToMs(uint32_t samples, uint32_t format);
   StreamMessage* PopLocked(int trafficClass);
   int FeedMixer(SoundChannel* channel);
+  int FeedChannel(SoundChannel* channel, SoundFormat& format);
   void StartMixerChannel(uint32_t generation);
   void StopMixerChannel();
   // Stops a channel of this buffer outside the buffer lock and drops it.
@@ -169,6 +171,13 @@ class PlayoutBuffer {
   SoundDecompressorCache decompressors_;
   SoundChannel* mixerChannel_ = nullptr;
   SoundMixer* channelMixer_ = nullptr;  // the mixer that plays mixerChannel_
+  // A channel being started outside the buffer lock: a reset meanwhile
+  // stops it too, and only these two channels are fed.
+  SoundChannel* startingChannel_ = nullptr;
+  SoundMixer* startingMixer_ = nullptr;
+  // The format of the audio playing, as the buffer's clock reads it. Each
+  // channel plays from a copy of its own, which the mixer reads inside the
+  // process lock, so a reset may rewrite this one under the buffer lock.
   SoundFormat mixerFormat_;
   MessageList playedList_;
   StreamMessage* currentMessage_ = nullptr;

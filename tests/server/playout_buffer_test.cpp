@@ -501,6 +501,50 @@ TEST_F(PlayoutBufferTest, AResetStopsTheChannelAndForgetsTheClock) {
   EXPECT_LE(buffer->CurrentTime(), 5400u);
 }
 
+// The server begins the stream again while the window thread is starting the
+// channel: the channel of the old stream goes, and the new stream's audio
+// waits for a channel of its own instead of being taken or freed with it.
+TEST_F(PlayoutBufferTest, AResetDuringAChannelStartLeavesTheNewStreamItsAudio) {
+  struct Case {
+    bool mixerRefuses;
+  } cases[] = {{true}, {false}};  // the refusing mixer first: it has not opened its device yet
+  owner.mixer = &mixer;
+  for (const Case& c : cases) {
+    owner.refused.clear();
+    NullWaveOut::SetOpenFails(c.mixerRefuses);
+    StartPlaying(100);
+    PushAudio(0, 300);
+    owner.whileStarting = [&] {
+      buffer->Reset(false);
+      PushAudio(5000, 5300);
+    };
+    buffer->ServiceMixer();
+    EXPECT_FALSE(buffer->HasMixerChannel()) << c.mixerRefuses;
+    EXPECT_EQ(mixer.LiveChannels(), 0) << c.mixerRefuses;
+    EXPECT_TRUE(owner.refused.empty()) << c.mixerRefuses;
+    const uint64_t queued = buffer->BufferedBytes();
+    EXPECT_GT(queued, 0u);
+    // The next service starts a channel for the new stream, or reports what
+    // a refusal freed of it.
+    buffer->ServiceMixer();
+    if (c.mixerRefuses) {
+      EXPECT_FALSE(buffer->HasMixerChannel());
+      ASSERT_EQ(owner.refused.size(), 1u);
+      EXPECT_EQ(owner.refused[0], std::make_pair(30u, 290u));
+      continue;
+    }
+    ASSERT_TRUE(buffer->HasMixerChannel());
+    EXPECT_EQ(mixer.LiveChannels(), 1);
+    Play(150);
+    EXPECT_LT(buffer->BufferedBytes(), queued);
+    EXPECT_GE(buffer->CurrentTime(), 5000u);
+    EXPECT_LE(buffer->CurrentTime(), 5300u);
+    buffer->Reset(false);
+    EXPECT_EQ(mixer.LiveChannels(), 0);
+  }
+  NullWaveOut::SetOpenFails(false);
+}
+
 // Fills from a receive thread while the window thread releases and services
 // and a mixer thread mixes; the server begins the stream again now and then.
 std::atomic<uint32_t> g_sharedNow{1000};

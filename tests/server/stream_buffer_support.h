@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/codec/mpeg_audio_header.h"
@@ -103,6 +105,8 @@ struct FakePlayoutOwner : PlayoutOwner {
   int32_t version = 8;
   SoundTransformOwner* transformOwner = nullptr;
   std::vector<std::pair<uint32_t, uint32_t>> refused;
+  // Runs while the buffer starts its mixer channel (it asks the version then).
+  std::function<void()> whileStarting;
 
   bool PausedOnVxs() override { return pausedOnVxs; }
   void OnPlayoutReset() override { ++resets; }
@@ -110,7 +114,10 @@ struct FakePlayoutOwner : PlayoutOwner {
   SoundTransformOwner* AudioTransformOwner() override { return transformOwner; }
   SoundMixer* Mixer() override { return mixer; }
   void* Player() override { return nullptr; }
-  int32_t MovieVersion() override { return version; }
+  int32_t MovieVersion() override {
+    if (whileStarting) std::exchange(whileStarting, nullptr)();
+    return version;
+  }
   void OnAudioRefused(uint32_t messages, uint32_t milliseconds) override {
     refused.emplace_back(messages, milliseconds);
   }
