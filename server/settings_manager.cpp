@@ -433,12 +433,21 @@ bool SettingsManager::IsTrustedPath(const std::string& posixPath) {
 }
 
 void SettingsManager::AnswerPrivacy(SettingsRequest& request, bool allow) {
-  privacyState_ = allow ? 3 : 2;
   const std::string domain = SettingsStore::DomainOf(request.context);
   store.SetSetting(domain, "allow", ScriptValue::Bool(allow), true);
+  SetPrivacyState(allow ? 3 : 2);
+}
+
+void SettingsManager::SetPrivacyState(int state) {
   Player& player = services_.player;
+  MicrophoneList* microphones = player.microphones();
+  if (microphones != nullptr) microphones->MarkCapturing(true);
+  privacyState_ = state;
   if (player.cameras() != nullptr) player.cameras()->ReportPrivacy();
-  if (player.microphones() != nullptr) player.microphones()->ReportPrivacy();
+  if (microphones != nullptr) {
+    microphones->ReportPrivacy();
+    microphones->MarkCapturing(false);
+  }
 }
 
 bool SettingsManager::IsCaptureDenied(SecurityContext* context, bool ask) {

@@ -93,6 +93,13 @@ class SettingsManager {
   bool IsCaptureDenied(SecurityContext* context, bool ask);
   // 0 not asked, 1 asked, 2 denied, 3 allowed.
   int privacyState() const { return privacyState_; }
+  // The user's camera and microphone answer (2 or 3) for this run: every
+  // camera and microphone hears of it, and the microphones that were
+  // capturing keep their messages while their captures follow it.
+  void SetPrivacyState(int state);
+  // System.showSettings(-2): a denied answer of this run is forgotten, so
+  // that the question is asked again.
+  void ForgetPrivacyAnswer() { privacyState_ = 0; }
 
   const std::vector<SettingsRequest>& requests() const { return requests_; }
 

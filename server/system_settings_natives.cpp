@@ -1,9 +1,11 @@
 #include "server/system_settings_natives.h"
 
 #include "core/script/conversions.h"
+#include "core/script/script_object.h"
 #include "player/interpreter/native_call.h"
 #include "player/movie/sprite.h"
 #include "player/player.h"
+#include "player/timeline/timeline_thread.h"
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "server/storage_services.h"
@@ -26,8 +28,17 @@ void ShowSettings(NativeCall* call) {
   if (services == nullptr) return;
   if (panel == -2) {
     // The camera and microphone question: only a denied answer of this run
-    // is asked again, and no camera or microphone exists to ask for.
-    call->result.SetBool(false);
+    // is asked again, for the calling clip's movie.
+    SettingsManager& settings = services->settings;
+    bool asked = false;
+    if (settings.privacyState() == 2) {
+      settings.ForgetPrivacyAnswer();
+      ScriptObject* clip = call->target != nullptr ? call->target->scriptObject : nullptr;
+      SecurityContext* context = clip != nullptr ? clip->securityContext() : player.currentContext;
+      settings.IsCaptureDenied(context, true);
+      asked = settings.privacyState() == 1;
+    }
+    call->result.SetBool(asked);
     return;
   }
   services->settings.OpenSettings(panel >= 0 && panel <= 4 ? panel : -1);

@@ -66,7 +66,9 @@ int MicrophoneObject::CountConsumers() {
 
 int MicrophoneObject::ConsumerCount() { return allowed_.load() ? CountConsumers() : 0; }
 
-bool MicrophoneObject::TakesMessages() { return ConsumerCount() > 0; }
+bool MicrophoneObject::TakesMessages() { return capturingMark_.load() || ConsumerCount() > 0; }
+
+void MicrophoneObject::MarkCapturing(bool on) { capturingMark_.store(on && ConsumerCount() > 0); }
 
 int MicrophoneObject::listenerCount() {
   std::lock_guard<std::mutex> hold(lock_);
@@ -134,11 +136,14 @@ void MicrophoneObject::Publish(StreamMessage* message, uint32_t time) {
   StreamMessage::Dispose(message);
 }
 
+void MicrophoneObject::RefreshCapture(bool ask) {
+  if (CountConsumers() == 0) return;
+  const bool allowed = !CaptureDenied(ask);
+  if (allowed != allowed_.exchange(allowed) && capture_ != nullptr) capture_->UpdateThread(false);
+}
+
 void MicrophoneObject::Service() {
-  if (CountConsumers() > 0) {
-    const bool allowed = !CaptureDenied(true);
-    if (allowed != allowed_.exchange(allowed) && capture_ != nullptr) capture_->UpdateThread(false);
-  }
+  RefreshCapture(true);
   if (!activityPending_.load() || CaptureDenied(false) || capture_ == nullptr) return;
   activityPending_.store(false);
   if (scriptObject_ == nullptr) return;
@@ -212,9 +217,14 @@ void MicrophoneList::NoteBuffersSeen() {
 
 void MicrophoneList::ReportPrivacy() {
   for (MicrophoneObject* m = head_; m != nullptr; m = m->next) {
-    if (m->scriptObject() == nullptr) continue;
-    CallStatusHandler(player_, m->scriptObject(), m->CaptureDenied(false) ? "Microphone.Muted" : "Microphone.Unmuted");
+    if (m->scriptObject() != nullptr)
+      CallStatusHandler(player_, m->scriptObject(), m->CaptureDenied(false) ? "Microphone.Muted" : "Microphone.Unmuted");
+    m->RefreshCapture(false);
   }
+}
+
+void MicrophoneList::MarkCapturing(bool on) {
+  for (MicrophoneObject* m = head_; m != nullptr; m = m->next) m->MarkCapturing(on);
 }
 
 }  // namespace vxm

@@ -57,6 +57,14 @@ class MicrophoneObject : public GcRoot, public MicrophoneSink, public AudioSourc
   // Once a frame: asks the privacy question while consumed, restarts or
   // stops the capture when the answer changed, and calls "onActivity".
   void Service();
+  // While consumed: takes the privacy answer (asking with ask) and starts or
+  // stops the capture when it changed.
+  void RefreshCapture(bool ask);
+  // Around a change of the privacy answer: with on, an object that has
+  // consumers now keeps taking the capture's messages until the mark is
+  // cleared, whatever the new answer does to its count.
+  void MarkCapturing(bool on);
+  bool capturingMark() const { return capturingMark_.load(); }
   // Moves to another capture (the default device changed).
   void SwitchCapture(MicrophoneCapture* capture);
   bool CaptureDenied(bool ask) const;
@@ -81,6 +89,7 @@ class MicrophoneObject : public GcRoot, public MicrophoneSink, public AudioSourc
   bool isDefault_;
   std::atomic<bool> activityPending_{false};
   std::atomic<bool> allowed_{false};
+  std::atomic<bool> capturingMark_{false};
   std::mutex lock_;  // the two lists
   AttachmentList<MicrophonePublisher> publishers_;
   AttachmentList<TimelineThread> listeners_;
@@ -95,8 +104,12 @@ class MicrophoneList {
   void DeleteAll();
   // Once a frame.
   void ServiceMicrophones();
-  // "Microphone.Muted" or "Microphone.Unmuted" to every microphone's onStatus.
+  // "Microphone.Muted" or "Microphone.Unmuted" to every microphone's
+  // onStatus; then each consumed microphone's capture follows the answer.
   void ReportPrivacy();
+  // Marks every microphone that has consumers as capturing, or clears every
+  // mark (around a change of the privacy answer).
+  void MarkCapturing(bool on);
   // The user changed the recording settings: the gain to every capture, and
   // echo suppression to those that follow the settings.
   void ApplySettings(double gain, bool echoSuppression);

@@ -84,8 +84,45 @@ TEST_F(SystemSettingsTest, OtherPanelsQueueOneSettingsRequestAndAreRemembered) {
   settings().ServiceDialog();
   EXPECT_TRUE(settings().requests().empty());
   EXPECT_TRUE(player_->opened.empty());
-  // The camera and microphone question needs a camera.
+  // The camera and microphone question is asked again only after a denial.
   EXPECT_FALSE(Call(0, {Number(-2)}).BoolValue());
+}
+
+TEST_F(SystemSettingsTest, MinusTwoAsksADeniedCaptureQuestionAgain) {
+  SecurityContext* root = &player_->levelZero()->security;
+  auto privacyRequests = [&] {
+    int n = 0;
+    for (const SettingsRequest& r : settings().requests()) n += r.kind == SettingsRequest::kPrivacy;
+    return n;
+  };
+  settings().UseScriptedAnswers(true);
+  settings().IsCaptureDenied(root, true);
+  settings().ServiceDialog();
+  ASSERT_TRUE(settings().AnswerShownRequest("0", 0));
+  settings().ServiceDialog();  // the answered question goes
+  ASSERT_EQ(settings().privacyState(), 2);
+  EXPECT_EQ(privacyRequests(), 0);
+  EXPECT_TRUE(Call(0, {Number(-2)}).BoolValue());
+  EXPECT_EQ(settings().privacyState(), 1);
+  EXPECT_EQ(privacyRequests(), 1);
+  // Asked, not yet answered: nothing to ask again.
+  EXPECT_FALSE(Call(0, {Number(-2)}).BoolValue());
+  EXPECT_EQ(privacyRequests(), 1);
+  settings().ServiceDialog();
+  ASSERT_TRUE(settings().AnswerShownRequest("1", 0));
+  EXPECT_EQ(settings().privacyState(), 3);
+  EXPECT_FALSE(Call(0, {Number(-2)}).BoolValue());  // allowed: stays so
+  EXPECT_EQ(settings().privacyState(), 3);
+  // A standing denial of the domain decides again without a question.
+  settings().Reset();
+  settings().store.InitDomain("example.com");
+  settings().store.SetSetting("example.com", "always", ScriptValue::Bool(true), true);
+  settings().store.SetSetting("example.com", "allow", ScriptValue::Bool(false), true);
+  EXPECT_TRUE(settings().IsCaptureDenied(root, true));
+  ASSERT_EQ(settings().privacyState(), 2);
+  EXPECT_FALSE(Call(0, {Number(-2)}).BoolValue());
+  EXPECT_EQ(settings().privacyState(), 2);
+  EXPECT_EQ(privacyRequests(), 0);
 }
 
 TEST_F(SystemSettingsTest, ExactSettingsAreTheRootMoviesUntilUsed) {

@@ -23,8 +23,9 @@ namespace {
 
 // Frame 1 gets the default microphone, reports it, sets its handlers and
 // plays it back through the root clip; frame `lastFrame` reports muted and
-// activityLevel and stops.
-Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "") {
+// activityLevel and stops; frame `laterFrame` (before it) runs `later`.
+Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "", int laterFrame = 0,
+                      const std::string& later = "") {
   const std::string first = GetDeviceTracingStatus("mic", "Microphone") + TraceMembers("mic", "mic", {"name", "rate"}) +
                             R"(
     Push "mic"
@@ -59,7 +60,10 @@ Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "") {
   b.FrameRate(0x0F00);
   b.tags().Tag(EncodeFrameActions(AssembleScript(first)));
   b.tags().FrameEnd();
-  for (int f = 2; f < lastFrame; ++f) b.tags().FrameEnd();
+  for (int f = 2; f < lastFrame; ++f) {
+    if (f == laterFrame) b.tags().Tag(EncodeFrameActions(AssembleScript(later)));
+    b.tags().FrameEnd();
+  }
   b.tags().Tag(EncodeFrameActions(AssembleScript(last)));
   b.tags().FrameEnd();
   return b.Build();
@@ -152,6 +156,46 @@ TEST(MicrophoneMovieTest, ADeniedMicrophoneIsMutedAndCapturesNothing) {
   int16_t loudest = 0;
   for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
   EXPECT_EQ(loudest, 0);
+}
+
+// Denied first, the movie asks again (System.showSettings(-2)) and is
+// allowed: the microphone it kept attached starts capturing at the answer.
+TEST(MicrophoneMovieTest, ADeniedMicrophoneAskedAgainAndAllowedCaptures) {
+  const std::string input = MakeInput("tone_asked_again.raw", 8000, 1.0, 4.0);
+  ASSERT_FALSE(input.empty()) << "sox could not make the input";
+  const std::string askAgain = R"(
+    Push "asked ", -2, 1, "System"
+    ReadVariable
+    Push "showSettings"
+    CallMember
+    Add
+    Trace
+    Push "while asked ", "mic"
+    ReadVariable
+    Push "muted"
+    ReadMember
+    Add
+    Trace
+  )";
+  const MicrophoneRun run = PlayMicrophoneMovie(MicrophoneMovie(90, "", 4, askAgain), input,
+                                                "frames 2\nsettings 0\nframes 6\nsettings 1\nframes 90\n");
+  ASSERT_EQ(run.result.code, 0) << run.result.err;
+  const std::vector<std::string> lines = Lines(run.traces);
+  ASSERT_GE(lines.size(), 8u) << run.traces;
+  EXPECT_EQ(lines[0], "mic System audio capture device 8") << run.traces;
+  EXPECT_EQ(lines[1], "status Microphone.Muted") << run.traces;
+  EXPECT_EQ(lines[2], "asked true") << run.traces;
+  EXPECT_EQ(lines[3], "while asked true") << run.traces;
+  EXPECT_EQ(lines[4], "status Microphone.Unmuted") << run.traces;
+  int level = -2;
+  ASSERT_EQ(std::sscanf(lines[5].c_str(), "activity true %d", &level), 1) << run.traces;
+  EXPECT_GE(level, 45) << run.traces;
+  EXPECT_LE(level, 56) << run.traces;
+  EXPECT_EQ(lines[6], "activity false 0") << run.traces;
+  EXPECT_EQ(lines[7], "state false 0") << run.traces;
+  int16_t loudest = 0;
+  for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
+  EXPECT_GT(loudest, 1500);
 }
 
 TEST(MicrophoneMovieTest, SettingsAsScriptsSeeThem) {

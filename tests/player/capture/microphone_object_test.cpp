@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/microphone_capture.h"
 #include "media/sound/stream_message.h"
 #include "platform/audio/wave_in.h"
+#include "platform/system/periodic_timer.h"
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "player/player_storage.h"
@@ -33,15 +36,27 @@ class AnsweringStorage : public PlayerStorage {
   int questions = 0;
 };
 
+// Delivered to on the capture thread; read on the test's.
 class TestPublisher : public MicrophonePublisher {
  public:
   ~TestPublisher() override {
-    for (StreamMessage* m : delivered) StreamMessage::Dispose(m);
+    for (StreamMessage* m : delivered_) StreamMessage::Dispose(m);
   }
-  bool PublishingAudio() override { return publishing; }
-  void DeliverAudio(StreamMessage* message) override { delivered.push_back(message); }
-  bool publishing = true;
-  std::vector<StreamMessage*> delivered;
+  bool PublishingAudio() override { return publishing.load(); }
+  void DeliverAudio(StreamMessage* message) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    delivered_.push_back(message);
+  }
+  std::vector<StreamMessage*> Delivered() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return delivered_;
+  }
+  size_t Count() { return Delivered().size(); }
+  std::atomic<bool> publishing{true};
+
+ private:
+  std::mutex lock_;
+  std::vector<StreamMessage*> delivered_;
 };
 
 struct TestPlayer {
@@ -70,14 +85,26 @@ class MicrophoneObjectTest : public ::testing::Test {
     SetWaveBackend(WaveBackend::kNull);
     const char* names[] = {"Null Microphone"};
     NullWaveIn::SetDeviceNames(names, 1);
+    NullWaveIn::SetSignal(440, 8000);
     capture = registry.Capture(0, nullptr);
     ASSERT_NE(capture, nullptr);
     capture->SetSilenceLevel(0, 2000);
     ASSERT_TRUE(first.Start(capture));
     ASSERT_TRUE(second.Start(capture));
   }
-  // One loud buffer through the capture, as its thread would hand it on.
+  // The capture thread records the null device's tone in virtual time until
+  // the publisher holds n messages (bounded).
+  static bool RecordUntil(TestPublisher& publisher, size_t n) {
+    for (int i = 0; i < 4000 && publisher.Count() < n; ++i) {
+      NullWaveIn::Advance(20);
+      SleepMs(1);
+    }
+    return publisher.Count() >= n;
+  }
+  // One loud buffer through the capture as its thread would hand it on, for
+  // the times when no capture thread runs.
   void Feed() {
+    ASSERT_FALSE(capture->threadRunning());
     std::vector<int16_t> s(256);
     for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(5000 * std::sin(0.3 * double(i)));
     capture->ProcessBuffer(s.data(), uint32_t(s.size()), false);
@@ -132,24 +159,26 @@ TEST_F(MicrophoneObjectTest, EveryPublishingStreamGetsItsOwnAudioMessage) {
   first.microphone->AttachPublisher(&a);
   first.microphone->AttachPublisher(&idle);
   second.microphone->AttachPublisher(&b);
-  Feed();
-  Feed();
-  ASSERT_EQ(a.delivered.size(), 2u);
-  ASSERT_EQ(b.delivered.size(), 2u);
-  EXPECT_TRUE(idle.delivered.empty());
-  for (int i = 0; i < 2; ++i) {
-    StreamMessage* x = a.delivered[size_t(i)];
-    StreamMessage* y = b.delivered[size_t(i)];
+  ASSERT_TRUE(RecordUntil(a, 2));
+  ASSERT_TRUE(RecordUntil(b, 2));
+  // Stopping the thread ends the deliveries: both streams got every message.
+  first.microphone->DetachPublisher(&a);
+  first.microphone->DetachPublisher(&idle);
+  second.microphone->DetachPublisher(&b);
+  ASSERT_FALSE(capture->threadRunning());
+  const std::vector<StreamMessage*> fromA = a.Delivered(), fromB = b.Delivered();
+  ASSERT_EQ(fromA.size(), fromB.size());
+  EXPECT_TRUE(idle.Delivered().empty());
+  for (size_t i = 0; i < fromA.size(); ++i) {
+    StreamMessage* x = fromA[i];
+    StreamMessage* y = fromB[i];
     EXPECT_NE(x, y);
     EXPECT_EQ(x->Type(), kMsgAudio);
-    EXPECT_EQ(x->Length(), 65u);
+    ASSERT_EQ(x->Length(), 65u);
     EXPECT_EQ(x->data[0], 0x52);
     EXPECT_EQ(x->Timestamp(), y->Timestamp());
     EXPECT_EQ(std::vector<uint8_t>(x->data, x->data + 65), std::vector<uint8_t>(y->data, y->data + 65));
   }
-  first.microphone->DetachPublisher(&a);
-  first.microphone->DetachPublisher(&idle);
-  second.microphone->DetachPublisher(&b);
 }
 
 TEST_F(MicrophoneObjectTest, ADeniedObjectTakesNothing) {
@@ -157,11 +186,11 @@ TEST_F(MicrophoneObjectTest, ADeniedObjectTakesNothing) {
   first.storage->denied = true;
   first.microphone->AttachPublisher(&a);
   second.microphone->AttachPublisher(&b);
-  Feed();
-  EXPECT_TRUE(a.delivered.empty());
-  EXPECT_EQ(b.delivered.size(), 1u);
+  ASSERT_TRUE(RecordUntil(b, 1));
   first.microphone->DetachPublisher(&a);
   second.microphone->DetachPublisher(&b);
+  ASSERT_FALSE(capture->threadRunning());
+  EXPECT_TRUE(a.Delivered().empty());
 }
 
 TEST_F(MicrophoneObjectTest, AGoingObjectLetsItsPublishersGoAndLeavesTheCapture) {
@@ -173,9 +202,43 @@ TEST_F(MicrophoneObjectTest, AGoingObjectLetsItsPublishersGoAndLeavesTheCapture)
   // The other player's object still receives the capture's messages.
   TestPublisher b;
   second.microphone->AttachPublisher(&b);
-  Feed();
-  EXPECT_EQ(b.delivered.size(), 1u);
+  EXPECT_TRUE(RecordUntil(b, 1));
   second.microphone->DetachPublisher(&b);
+}
+
+// Around a change of the privacy answer the microphones that were capturing
+// keep taking the capture's messages (those it hands on while its thread
+// stops); once the marks are cleared the new answer alone decides.
+TEST_F(MicrophoneObjectTest, CapturingMarksKeepMessagesFlowingAcrossAPrivacyChange) {
+  TestPublisher a;
+  first.microphone->AttachPublisher(&a);
+  ASSERT_TRUE(capture->threadRunning());
+  MicrophoneList& list = *first.player.microphones();
+  list.MarkCapturing(true);
+  EXPECT_TRUE(first.microphone->capturingMark());
+  EXPECT_FALSE(second.microphone->capturingMark());  // it has no consumers
+  // The user denies: the capture follows at once.
+  first.storage->denied = true;
+  first.microphone->RefreshCapture(false);
+  EXPECT_EQ(first.microphone->ConsumerCount(), 0);
+  ASSERT_FALSE(capture->threadRunning());
+  const size_t before = a.Count();
+  Feed();
+  EXPECT_EQ(a.Count(), before + 1);
+  list.MarkCapturing(false);
+  EXPECT_FALSE(first.microphone->capturingMark());
+  Feed();
+  EXPECT_EQ(a.Count(), before + 1);
+  // Allowed again: the capture starts without waiting for the next frame.
+  first.storage->denied = false;
+  list.MarkCapturing(true);
+  EXPECT_FALSE(first.microphone->capturingMark());  // denied until now: nothing consumed
+  first.microphone->RefreshCapture(false);
+  list.MarkCapturing(false);
+  EXPECT_TRUE(capture->threadRunning());
+  EXPECT_TRUE(RecordUntil(a, before + 2));
+  first.microphone->DetachPublisher(&a);
+  EXPECT_FALSE(capture->threadRunning());
 }
 
 }  // namespace
