@@ -276,10 +276,14 @@ TEST_F(CaptureThreadTest, SixteenKilohertzBuffersGiveThreeBlocks) {
   capture.UpdateThread(false);
   ASSERT_TRUE(FeedUntil(sink, 2));
   capture.UpdateThread(true);
-  std::lock_guard<std::mutex> hold(sink.lock);
-  for (StreamMessage* m : sink.messages) {
-    ASSERT_EQ(m->Length(), 1u + 192u);
-    EXPECT_EQ(m->data[0], 0x42);
+  {
+    // Not held while the capture's lock is taken: the capture takes its own
+    // lock first.
+    std::lock_guard<std::mutex> hold(sink.lock);
+    for (StreamMessage* m : sink.messages) {
+      EXPECT_EQ(m->Length(), 1u + 192u);
+      EXPECT_EQ(m->data[0], 0x42);
+    }
   }
   capture.RemoveSink(&sink);
 }
