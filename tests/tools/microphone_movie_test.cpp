@@ -120,6 +120,25 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The trace lines from `at` on of a tone heard once: the tone (a mean of
+// about 2090) starts the activity, 2 s of quiet end it, and the last frame
+// reads the microphone unmuted and quiet.
+void ExpectToneActivity(const std::vector<std::string>& lines, size_t at, const std::string& traces) {
+  ASSERT_GE(lines.size(), at + 3) << traces;
+  int level = -2;
+  ASSERT_EQ(std::sscanf(lines[at].c_str(), "activity true %d", &level), 1) << traces;
+  EXPECT_GE(level, 45) << traces;
+  EXPECT_LE(level, 56) << traces;
+  EXPECT_EQ(lines[at + 1], "activity false 0") << traces;
+  EXPECT_EQ(lines[at + 2], "state false 0") << traces;
+}
+
+int16_t Loudest(const WavSamples& wav) {
+  int16_t loudest = 0;
+  for (int16_t s : wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
+  return loudest;
+}
+
 TEST(MicrophoneMovieTest, AToneIsHeardAsActivityAndPlayedBackThroughTheClip) {
   const std::string input = MakeInput("tone.raw", 8000, 1.0, 4.0);
   ASSERT_FALSE(input.empty()) << "sox could not make the input";
@@ -129,19 +148,11 @@ TEST(MicrophoneMovieTest, AToneIsHeardAsActivityAndPlayedBackThroughTheClip) {
   ASSERT_GE(lines.size(), 5u) << run.traces;
   EXPECT_EQ(lines[0], "mic System audio capture device 8") << run.traces;
   EXPECT_EQ(lines[1], "status Microphone.Unmuted") << run.traces;
-  // The tone (a mean of about 2090) starts the activity; 2 s of quiet end it.
-  int level = -2;
-  ASSERT_EQ(std::sscanf(lines[2].c_str(), "activity true %d", &level), 1) << run.traces;
-  EXPECT_GE(level, 45) << run.traces;
-  EXPECT_LE(level, 56) << run.traces;
-  EXPECT_EQ(lines[3], "activity false 0") << run.traces;
-  EXPECT_EQ(lines[4], "state false 0") << run.traces;
+  ExpectToneActivity(lines, 2, run.traces);
   // The played-back tone is in the recording: loud at first, quiet later.
   ASSERT_GT(run.wav.rate, 0);
-  int16_t loudest = 0;
-  for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
-  EXPECT_GT(loudest, 1500);
-  EXPECT_LT(loudest, 6000);
+  EXPECT_GT(Loudest(run.wav), 1500);
+  EXPECT_LT(Loudest(run.wav), 6000);
 }
 
 TEST(MicrophoneMovieTest, ADeniedMicrophoneIsMutedAndCapturesNothing) {
@@ -153,9 +164,7 @@ TEST(MicrophoneMovieTest, ADeniedMicrophoneIsMutedAndCapturesNothing) {
             "mic System audio capture device 8\n"
             "status Microphone.Muted\n"
             "state true -1\n");
-  int16_t loudest = 0;
-  for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
-  EXPECT_EQ(loudest, 0);
+  EXPECT_EQ(Loudest(run.wav), 0);
 }
 
 // Denied first, the movie asks again (System.showSettings(-2)) and is
@@ -181,21 +190,14 @@ TEST(MicrophoneMovieTest, ADeniedMicrophoneAskedAgainAndAllowedCaptures) {
                                                 "frames 2\nsettings 0\nframes 6\nsettings 1\nframes 90\n");
   ASSERT_EQ(run.result.code, 0) << run.result.err;
   const std::vector<std::string> lines = Lines(run.traces);
-  ASSERT_GE(lines.size(), 8u) << run.traces;
+  ASSERT_GE(lines.size(), 5u) << run.traces;
   EXPECT_EQ(lines[0], "mic System audio capture device 8") << run.traces;
   EXPECT_EQ(lines[1], "status Microphone.Muted") << run.traces;
   EXPECT_EQ(lines[2], "asked true") << run.traces;
   EXPECT_EQ(lines[3], "while asked true") << run.traces;
   EXPECT_EQ(lines[4], "status Microphone.Unmuted") << run.traces;
-  int level = -2;
-  ASSERT_EQ(std::sscanf(lines[5].c_str(), "activity true %d", &level), 1) << run.traces;
-  EXPECT_GE(level, 45) << run.traces;
-  EXPECT_LE(level, 56) << run.traces;
-  EXPECT_EQ(lines[6], "activity false 0") << run.traces;
-  EXPECT_EQ(lines[7], "state false 0") << run.traces;
-  int16_t loudest = 0;
-  for (int16_t s : run.wav.samples) loudest = std::max<int16_t>(loudest, int16_t(std::abs(int(s))));
-  EXPECT_GT(loudest, 1500);
+  ExpectToneActivity(lines, 5, run.traces);
+  EXPECT_GT(Loudest(run.wav), 1500);
 }
 
 TEST(MicrophoneMovieTest, SettingsAsScriptsSeeThem) {
