@@ -281,6 +281,17 @@ void Player::RecalcView(int mode) {
   GetViewRect(&window);
   if (root != nullptr && root->headerRead && window.xmax > window.xmin && window.ymax > window.ymin) {
     const int32_t q = quality < 0 ? 0 : quality > 2 ? 2 : quality;
+    // The renderer's quality flags: bitmap smoothing switched off, and area
+    // averaging of minified bitmaps allowed.
+    StageView& view = displayList().view;
+    const bool best = bestQuality && quality == 2;
+    if (root->MovieVersion() >= 8) {
+      view.smoothingOff = quality == 0;
+      view.bestQuality = best;
+    } else {
+      view.smoothingOff = root->frameCount > 1 && !best;
+      view.bestQuality = false;
+    }
     const uint32_t flags = (static_cast<uint32_t>(scaleMode) & kScaleModeMask) |
                            (viewFlags & (kAlignLeft | kAlignRight | kAlignTop | kAlignBottom));
     const bool zoomed = !zoomRect.IsEmpty() && (scaleMode & kScaleModeMask) != kScaleNoScale;
@@ -303,9 +314,7 @@ void Player::SetQuality(int32_t q) {
 }
 
 bool Player::SetQualityByName(const char* name) {
-  if (name == nullptr || !SetPlayerQualityByName(*this, name)) return false;
-  RecalcView(2);
-  return true;
+  return name != nullptr && SetPlayerQualityByName(*this, name);
 }
 
 void Player::ShowActualSize() {

@@ -40,7 +40,10 @@ bool SetPlayerQualityByName(PlayerCore& player, const char* name) {
   for (const QualityName& q : kQualityNames) {
     if (!StrEqualNoCase(name, q.name)) continue;
     SetPlayerQuality(player, q.bits & 3, (q.bits & 0x10) != 0);
-    if (Player* p = player.AsPlayer()) p->autoQuality = (q.bits & 0x8) != 0;
+    if (Player* p = player.AsPlayer()) {
+      p->autoQuality = (q.bits & 0x8) != 0;
+      p->RecalcView(2);
+    }
     return true;
   }
   return false;

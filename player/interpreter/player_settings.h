@@ -14,7 +14,8 @@ void PlayerQuality(PlayerCore& player, int32_t* quality, bool* best);
 // Sets quality and best flag; automatic quality goes off.
 void SetPlayerQuality(PlayerCore& player, int32_t quality, bool best);
 // "LOW", "MEDIUM", "HIGH", "AUTOLOW", "AUTOMEDIUM", "AUTOHIGH", "BEST" in any
-// case; false (nothing changed) for any other name.
+// case, then the view is recalculated; false (nothing changed) for any other
+// name.
 bool SetPlayerQualityByName(PlayerCore& player, const char* name);
 // _highquality: 0 low, anything else high; best above 1.5. The view is
 // recomputed.

@@ -765,6 +765,29 @@ TEST_F(ClipLoadingTest, QualityNames) {
   EXPECT_FALSE(player_->autoQuality);
 }
 
+// The view's quality flags for the renderer: from version 8 smoothing is
+// off at low quality and area averaging on at best; before it, a movie of
+// several frames is drawn unsmoothed unless the quality is best, and never
+// averaged.
+TEST_F(ClipLoadingTest, QualityFlagsOfTheRendererFollowQualityAndVersion) {
+  struct Case {
+    int version, frames;
+    const char* quality;
+    bool smoothingOff, bestQuality;
+  } cases[] = {{8, 2, "LOW", true, false},  {8, 2, "HIGH", false, false}, {8, 1, "BEST", false, true},
+               {8, 2, "AUTOLOW", true, false}, {7, 2, "HIGH", true, false}, {7, 2, "BEST", false, false},
+               {7, 1, "HIGH", false, false}, {6, 1, "LOW", false, false}};
+  for (const Case& c : cases) {
+    TempFile root("quality.vxm", Movie(c.version, c.frames, false));
+    ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
+    ASSERT_TRUE(player_->levelZero()->headerRead);
+    ASSERT_TRUE(player_->SetQualityByName(c.quality));
+    const StageView& view = player_->displayList().view;
+    EXPECT_EQ(view.smoothingOff, c.smoothingOff) << c.version << " " << c.quality;
+    EXPECT_EQ(view.bestQuality, c.bestQuality) << c.version << " " << c.quality;
+  }
+}
+
 TEST_F(ClipLoadingTest, ZoomingInTwiceShowsAQuarterAndZoomingOutPastTheFrameUnzooms) {
   TempFile root("root.vxm", Movie(8, 1, false));
   ASSERT_TRUE(player_->OpenRootMovie(root.url().c_str(), false));
