@@ -62,5 +62,11 @@ void AverageAreaRow(BitmapSampler* sampler, SPoint* position, int count, LaneCol
 // dividing each one out and averaging through one reciprocal (the raster
 // tables' choice; equal output).
 void AverageAreaRow32(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
+#if defined(__SSE2__)
+// The same with the inner columns of each covered row summed four pixels at
+// a time (chosen by the raster tables when the processor has SSE2; equal
+// output).
+void AverageAreaRow32Sse2(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
+#endif
 
 }  // namespace vxm

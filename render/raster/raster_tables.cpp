@@ -82,6 +82,9 @@ void BuildRasterTables(RasterTables* t) {
   for (auto& group : t->samplers)
     for (auto& slot : group) slot = DoNothingSlot;
   t->areaAverageRow32 = AverageAreaRow32;
+#if defined(__SSE2__)
+  if (gRasterSse2Flag) t->areaAverageRow32 = AverageAreaRow32Sse2;
+#endif
   t->crossingHandlers[0] = CrossBothFills;
   t->crossingHandlers[1] = CrossEvenOdd;
   t->crossingHandlers[2] = CrossWinding;

@@ -324,16 +324,42 @@ TEST(BitmapSampling, ReciprocalAverageEqualsTheDivisions) {
   }
 }
 
-// The raster tables' area average of 32-bit bitmaps steps its indices
-// where the general form divides them out: on random bitmaps (with clear
-// pixels), minifying matrices, positions on both sides of the origin,
-// opaque and transparent fills, wrapping and clamped, both give the same
-// pixels and leave the same position.
-TEST(BitmapSampling, FastAreaAverageAgreesWithTheGeneralForm) {
-  ASSERT_EQ(Tables().areaAverageRow32, AverageAreaRow32);
-  std::mt19937 rng(2027);
-  for (int trial = 0; trial < 400; ++trial) {
-    const int w = 1 + int(rng() % 9), h = 1 + int(rng() % 9);
+// The area averages of 32-bit bitmaps that the raster tables may choose.
+struct AreaPainter {
+  const char* name;
+  BitmapRowPainter paint;
+};
+const AreaPainter kAreaPainters32[] = {
+    {"stepped", AverageAreaRow32},
+#if defined(__SSE2__)
+    {"sse2", AverageAreaRow32Sse2},
+#endif
+};
+
+TEST(BitmapSampling, RasterTablesChooseTheSse2AreaAverageWhenTheProcessorHasIt) {
+  const BitmapRowPainter chosen = Tables().areaAverageRow32;  // builds the tables and the flags
+#if defined(__SSE2__)
+  EXPECT_EQ(chosen, gRasterSse2Flag ? AverageAreaRow32Sse2 : AverageAreaRow32);
+#else
+  EXPECT_EQ(chosen, AverageAreaRow32);
+#endif
+}
+
+// Random bitmaps of up to maxWidth x maxHeight pixels with clear pixels (some
+// with colour under alpha 0), scales up to maxColumns and maxRows bitmap
+// pixels (16.16) a device pixel, positions on both sides of the origin, opaque and
+// transparent fills, wrapping and clamped: every painter of the tables
+// gives the general form's pixels and leaves the same position.
+struct AreaTrials {
+  int maxWidth, maxHeight;
+  int32_t maxColumns, maxRows;
+  int trials;
+};
+
+void ExpectAreaPaintersAgree(std::mt19937& rng, const AreaTrials& t) {
+  const int32_t maxColumns = t.maxColumns, maxRows = t.maxRows;
+  for (int trial = 0; trial < t.trials; ++trial) {
+    const int w = 1 + int(rng() % uint32_t(t.maxWidth)), h = 1 + int(rng() % uint32_t(t.maxHeight));
     Bitmap32 bm(w, h, rng());
     for (int k = 0; k < w * h / 3; ++k) bm.Set(int(rng() % w), int(rng() % h), rng() % 2 ? 0 : 0x00FFFFFFu);
     FillRecord fill(nullptr);
@@ -341,18 +367,40 @@ TEST(BitmapSampling, FastAreaAverageAgreesWithTheGeneralForm) {
     ASSERT_NE(record, nullptr);
     record->modeFlags = rng() % 2 ? BitmapFillRecord::kClamped : 0;
     fill.transparent = uint8_t(rng() % 2);
-    auto scale = [&]() { return int32_t(rng() % 0x60000) - 0x30000; };
-    BitmapSampler s = SamplerOver(bm.surface, &fill, scale(), scale(), scale(), scale());
-    SPoint a{int32_t(rng() % 0x200000) - 0x100000, int32_t(rng() % 0x200000) - 0x100000}, b = a;
-    LaneColor general[24], fast[24];
-    AverageAreaRow(&s, &a, 24, general);
-    AverageAreaRow32(&s, &b, 24, fast);
-    for (int i = 0; i < 24; ++i)
-      ASSERT_EQ(general[i], fast[i]) << "trial " << trial << " pixel " << i << " " << Show(general[i]) << " "
-                                     << Show(fast[i]);
-    EXPECT_EQ(a.x, b.x);
-    EXPECT_EQ(a.y, b.y);
+    auto scale = [&](int32_t most) { return int32_t(rng() % uint32_t(2 * most)) - most; };
+    const int32_t a = scale(maxColumns), b = scale(maxRows), c = scale(maxColumns), d = scale(maxRows);
+    BitmapSampler s = SamplerOver(bm.surface, &fill, a, b, c, d);
+    const int32_t reach = std::max(0x100000, 4 * std::max(maxColumns, maxRows));
+    const SPoint start{int32_t(rng() % uint32_t(2 * reach)) - reach, int32_t(rng() % uint32_t(2 * reach)) - reach};
+    SPoint generalEnd = start;
+    LaneColor general[24];
+    AverageAreaRow(&s, &generalEnd, 24, general);
+    for (const AreaPainter& painter : kAreaPainters32) {
+      SPoint end = start;
+      LaneColor fast[24];
+      painter.paint(&s, &end, 24, fast);
+      for (int i = 0; i < 24; ++i)
+        ASSERT_EQ(general[i], fast[i]) << painter.name << " trial " << trial << " pixel " << i << " "
+                                       << Show(general[i]) << " " << Show(fast[i]);
+      EXPECT_EQ(generalEnd.x, end.x) << painter.name;
+      EXPECT_EQ(generalEnd.y, end.y) << painter.name;
+    }
   }
+}
+
+TEST(BitmapSampling, FastAreaAveragesAgreeWithTheGeneralForm) {
+  std::mt19937 rng(2027);
+  ExpectAreaPaintersAgree(rng, {9, 9, 0x30000, 0x30000, 400});
+}
+
+// Windows of hundreds of columns: inner runs longer than the 16-bit sums
+// hold, wrapping more than once around narrow bitmaps and clamped far
+// outside wide ones.
+TEST(BitmapSampling, FastAreaAveragesAgreeOnWideWindows) {
+  std::mt19937 rng(4711);
+  ExpectAreaPaintersAgree(rng, {1600, 6, 0x6000000, 0x30000, 40});
+  ExpectAreaPaintersAgree(rng, {300, 300, 0x1000000, 0x20000, 20});
+  ExpectAreaPaintersAgree(rng, {5, 5, 0x800000, 0x20000, 60});
 }
 
 TEST(BitmapSampling, OpaqueAndShiftedPainterDifferences) {
