@@ -1,6 +1,7 @@
 // Filter benchmarks: the blur of a full-HD 32-bit surface (blurX = blurY = 8,
 // quality 3) against six memcpy copies of the same surface in the same run,
-// each box-blur kernel form on its own, and a drop shadow on a 550 x 400
+// each box-blur kernel form on its own (each axis through a transposing
+// call, and both axes through one), and a drop shadow on a 550 x 400
 // clip as one frame would run it.
 // bench-links: vxm_render
 #include <benchmark/benchmark.h>
@@ -83,6 +84,24 @@ void BM_BoxBlurKernel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BoxBlurKernel)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Both axes of a 1920 x 1080 32-bit image through one call (arg 0 plain, 1
+// SSE2; arg 1 the threads): what the blur filter runs, without its copy
+// into the grown target.
+void BM_BoxBlurBothAxes(benchmark::State& state) {
+  const BoxBlurKernels& kernels = state.range(0) == 0 ? PlainBoxBlurKernels() : Sse2BoxBlurKernels();
+  if (kernels.blur32 == nullptr) {
+    state.SkipWithError("no SSE2 form");
+    return;
+  }
+  auto image = RandomSurface(1920, 1080);
+  const int threads = int(state.range(1));
+  for (auto _ : state) {
+    kernels.blur32(image->bits, image->rowBytes, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BoxBlurBothAxes)->Args({0, 1})->Args({1, 1})->Args({1, 2})->Args({1, 4})->Unit(benchmark::kMillisecond);
 
 // A drop shadow (distance 4, blur 4, one pass) over a 550 x 400 clip.
 void BM_DropShadow550x400(benchmark::State& state) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "core/memory/mem_alloc.h"
 #include "render/filters/box_blur.h"
 #include "render/filters/filter_pixels.h"
 #include "render/filters/filter_records.h"
@@ -78,20 +77,15 @@ void BlurFilter::BlurRect(PixelSurface* source, const SRect& sourceRect, PixelSu
     source = converted;
     src = RectAt(0, 0, w, h);
   }
-  auto* buffer = static_cast<uint8_t*>(MemAlloc(size_t(w) * size_t(h) * 4));
-  if (buffer != nullptr && target->Lock() && source->Lock()) {
+  const bool targetLocked = target->Lock(), sourceLocked = source->Lock();
+  if (targetLocked && sourceLocked) {
     int sourceStep = 0, targetStep = 0;
     const uint8_t* from = PixelAddress(*source, src.xmin, src.ymin, &sourceStep);
     uint8_t* to = PixelAddress(*target, dst.xmin, dst.ymin, &targetStep);
-    // Rows into the buffer's columns, then the buffer's rows into the target's columns.
-    BoxBlurPass32(from, sourceStep, buffer, h * 4, uint32_t(w), uint32_t(h), AtLeastOne(bx), passes);
-    BoxBlurPass32(buffer, h * 4, to, targetStep, uint32_t(h), uint32_t(w), AtLeastOne(by), passes);
+    BoxBlur32(from, sourceStep, to, targetStep, uint32_t(w), uint32_t(h), AtLeastOne(bx), AtLeastOne(by), passes);
   }
-  if (buffer != nullptr) {
-    source->Unlock();
-    target->Unlock();
-  }
-  MemFree(buffer);
+  source->Unlock();
+  target->Unlock();
   delete converted;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "render/raster/raster_tables.h"
+#include "render/raster/raster_worker_pool.h"
 
 namespace vxm {
 
@@ -109,8 +110,27 @@ void BoxBlurPass8Plain(const uint8_t* source, int sourceRowBytes, uint8_t* targe
   BoxBlurRows<1>(source, sourceRowBytes, target, targetStep, length, rows, radius, passes);
 }
 
+bool BoxBlur32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
+                    uint32_t height, double radiusX, double radiusY, int passes, int /*threads*/) {
+  if (width == 0 || height == 0) return true;
+  auto* buffer = static_cast<uint8_t*>(MemAlloc(size_t(width) * height * 4));
+  if (buffer == nullptr) return false;
+  // Rows into the buffer's columns, then the buffer's rows into the target's columns.
+  const int columnBytes = int(height) * 4;
+  BoxBlurPass32Plain(source, sourceRowBytes, buffer, columnBytes, width, height, radiusX, passes);
+  BoxBlurPass32Plain(buffer, columnBytes, target, targetRowBytes, height, width, radiusY, passes);
+  MemFree(buffer);
+  return true;
+}
+
+int BoxBlurThreads(uint32_t width, uint32_t height) {
+  // Below this the threads' hand-over costs more than it saves.
+  constexpr uint64_t kShared = 160000;
+  return uint64_t(width) * height < kShared ? 1 : RasterWorkerPool::MachineThreads();
+}
+
 const BoxBlurKernels& PlainBoxBlurKernels() {
-  static const BoxBlurKernels kPlain = {BoxBlurPass32Plain, BoxBlurPass8Plain};
+  static const BoxBlurKernels kPlain = {BoxBlurPass32Plain, BoxBlurPass8Plain, BoxBlur32Plain};
   return kPlain;
 }
 

@@ -16,9 +16,21 @@ namespace vxm {
 using BoxBlurFunction = void (*)(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                                  uint32_t length, uint32_t rows, double radius, int passes);
 
+// Both axes of 32-bit pixels: the row passes of radiusX, then the column
+// passes of radiusY, width x height pixels from source into target (rows
+// `rowBytes` apart; the two may be the same pixels). The bytes equal those
+// of pass32 run over the rows into a buffer and over the buffer's rows into
+// the target, whatever the number of threads the work may be shared among
+// (the raster's worker pool; 1: the calling thread alone). False when
+// memory ran out (the target is left as it was).
+using BoxBlur2dFunction = bool (*)(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes,
+                                   uint32_t width, uint32_t height, double radiusX, double radiusY, int passes,
+                                   int threads);
+
 struct BoxBlurKernels {
   BoxBlurFunction pass32;
   BoxBlurFunction pass8;
+  BoxBlur2dFunction blur32;
 };
 
 // The weights of one box of a given radius over rows of n pixels.
@@ -42,6 +54,12 @@ void BoxBlurPass32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* targ
 void BoxBlurPass8Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                        uint32_t length, uint32_t rows, double radius, int passes);
 
+bool BoxBlur32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
+                    uint32_t height, double radiusX, double radiusY, int passes, int threads);
+// The threads a blur of width x height pixels shares its work among: one
+// for small ones, else the raster's.
+int BoxBlurThreads(uint32_t width, uint32_t height);
+
 const BoxBlurKernels& PlainBoxBlurKernels();
 // The SSE2 forms; null entries in a build without SSE2.
 const BoxBlurKernels& Sse2BoxBlurKernels();
@@ -51,6 +69,11 @@ const BoxBlurKernels& ActiveBoxBlurKernels();
 inline void BoxBlurPass32(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                           uint32_t length, uint32_t rows, double radius, int passes) {
   ActiveBoxBlurKernels().pass32(source, sourceRowBytes, target, targetStep, length, rows, radius, passes);
+}
+inline bool BoxBlur32(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
+                      uint32_t height, double radiusX, double radiusY, int passes) {
+  return ActiveBoxBlurKernels().blur32(source, sourceRowBytes, target, targetRowBytes, width, height, radiusX, radiusY,
+                                       passes, BoxBlurThreads(width, height));
 }
 inline void BoxBlurPass8(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                          uint32_t length, uint32_t rows, double radius, int passes) {

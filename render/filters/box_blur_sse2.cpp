@@ -1,18 +1,22 @@
-// SSE2 form of the box blur: eight rows of 32-bit pixels or of 8-bit samples
-// at once, one 16-bit lane per channel and row, so that each output step
-// writes the transposed column of the group in one or two stores. The
-// intermediate passes keep the group interleaved. Results equal the plain
-// form's byte for byte.
+// SSE2 form of the box blur: strips of four rows of 32-bit pixels or groups
+// of eight rows of 8-bit samples at once, one 16-bit lane per channel and
+// row, so that each output step writes the transposed column of the group
+// in one store. The intermediate passes keep the group interleaved. The
+// blur of both axes of 32-bit pixels runs its columns down bands instead.
+// Results equal the plain form's byte for byte.
 #include "render/filters/box_blur.h"
 
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "render/raster/raster_worker_pool.h"
 
 namespace vxm {
 
@@ -50,13 +54,13 @@ inline __m128i LoadSamples(const GroupInput& in, int64_t x) {
 
 inline int64_t Clamp(int64_t x, int64_t last) { return x < 0 ? 0 : x > last ? last : x; }
 
-// --- 32-bit pixels: strips of eight rows ---
+// --- 32-bit pixels: strips of four rows ---
 //
-// A strip holds pixel x of eight rows side by side (32 bytes a pixel step),
+// A strip holds pixel x of four rows side by side (16 bytes a pixel step),
 // padded at both ends with copies of the end pixels so that the taps need no
-// clamping. Each pass runs along x with the eight rows' 32 channels in four
-// registers of 16-bit lanes; the last pass writes each step's 32 bytes as
-// the eight rows' pixels of one target column.
+// clamping. Each pass runs along x with the four rows' 16 channels in two
+// registers of 16-bit lanes; the last pass writes each step's 16 bytes as
+// the four rows' pixels of one target column.
 
 constexpr int kStripRows = 4;
 constexpr size_t kStep = kStripRows * 4;
@@ -103,7 +107,7 @@ inline __m128i Divide(__m128i sums, const Divider& v) {
   }
 }
 
-// The four registers of one strip step: rows 0-1, 2-3, 4-5, 6-7.
+// The registers of one strip step: rows 0-1 and 2-3.
 struct Lanes {
   __m128i v[kRegs];
 };
@@ -171,7 +175,7 @@ void PadStrip(uint8_t* strip, uint32_t n, size_t pad) {
   }
 }
 
-// Eight source rows into the strip (pixel x of row r at x * kStep + r * 4);
+// Four source rows into the strip (pixel x of row r at x * kStep + r * 4);
 // false when some channel exceeds its pixel's alpha.
 bool LoadStrip(const uint8_t* source, int sourceRowBytes, uint32_t n, uint8_t* strip) {
   __m128i bad = _mm_setzero_si128();
@@ -185,7 +189,7 @@ bool LoadStrip(const uint8_t* source, int sourceRowBytes, uint32_t n, uint8_t* s
       alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
       bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(r[k], alpha), alpha));
     }
-    // 4 x 4 transposes of 32-bit pixels: rows 0-3 and 4-7.
+    // A 4 x 4 transpose of 32-bit pixels.
     for (int half = 0; half < kVectors; ++half) {
       const __m128i* q = r + half * 4;
       const __m128i t0 = _mm_unpacklo_epi32(q[0], q[1]), t1 = _mm_unpacklo_epi32(q[2], q[3]);
@@ -263,6 +267,427 @@ void BoxBlurPass32Sse2(const uint8_t* source, int sourceRowBytes, uint8_t* targe
   }
 }
 
+// --- both axes of 32-bit pixels ---
+//
+// The column passes run as a pipeline down the image: each pass keeps the
+// last rows it made in a ring, which is all the next pass reads, and the
+// first reads the rows that the row passes (strips as above, turned back
+// into rows) keep in a ring of their own. Every access runs along whole
+// rows, and nothing of the size of the image is written between the axes.
+
+// The strip's steps back as four rows.
+void UnloadStrip(const uint8_t* strip, uint32_t n, uint8_t* const rows[kStripRows]) {
+  uint32_t x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const uint8_t* from = strip + size_t(x) * kStep;
+    __m128i s[4];
+    for (int k = 0; k < 4; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * kStep));
+    const __m128i t0 = _mm_unpacklo_epi32(s[0], s[1]), t1 = _mm_unpacklo_epi32(s[2], s[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(s[0], s[1]), t3 = _mm_unpackhi_epi32(s[2], s[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + size_t(x) * 4), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + size_t(x) * 4), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + size_t(x) * 4), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + size_t(x) * 4), _mm_unpackhi_epi64(t2, t3));
+  }
+  for (; x < n; ++x)
+    for (int k = 0; k < kStripRows; ++k) std::memcpy(rows[k] + size_t(x) * 4, strip + size_t(x) * kStep + size_t(k) * 4, 4);
+}
+
+bool RowIsPremultiplied(const uint8_t* row, uint32_t n) {
+  for (uint32_t x = 0; x < n; ++x, row += 4)
+    if (row[0] > row[3] || row[1] > row[3] || row[2] > row[3]) return false;
+  return true;
+}
+
+// The row passes over source rows, four at a time where four are left.
+class RowPasses {
+ public:
+  RowPasses(const uint8_t* source, ptrdiff_t sourceRowBytes, uint32_t n, uint32_t rows, double radius, int passes)
+      : source_(source), sourceRowBytes_(sourceRowBytes), n_(n), rows_(rows), radius_(radius), passes_(passes),
+        w_(ComputeBoxWeights(radius, n, false)), pad_(size_t(w_.inner) + 1),
+        stripBytes_((size_t(n) + 2 * pad_) * kStep) {}
+  ~RowPasses() { MemFree(work_); }
+  RowPasses(const RowPasses&) = delete;
+  RowPasses& operator=(const RowPasses&) = delete;
+
+  bool Allocate() {
+    if (CopiesOnly()) return true;
+    work_ = static_cast<uint8_t*>(MemAlloc(stripBytes_ * 3));
+    divider_ = MakeDivider(w_.total);
+    return work_ != nullptr;
+  }
+  // How many rows the next Make from row y gives.
+  uint32_t CountFrom(uint32_t y) const { return y + kStripRows <= rows_ ? kStripRows : 1; }
+  // Rows y .. y + CountFrom(y) - 1 into out; whether their pixels kept their
+  // channels within alpha (false when that is not known).
+  bool Make(uint32_t y, uint8_t* const out[kStripRows]) {
+    const uint8_t* from = source_ + ptrdiff_t(y) * sourceRowBytes_;
+    if (CopiesOnly()) {
+      for (uint32_t k = 0; k < CountFrom(y); ++k) std::memmove(out[k], from + ptrdiff_t(k) * sourceRowBytes_, size_t(n_) * 4);
+      return false;
+    }
+    if (CountFrom(y) == 1) {
+      // One row at a time, its pixels 4 bytes apart: a row, not a column.
+      BoxBlurPass32Plain(from, int(sourceRowBytes_), out[0], 4, n_, 1, radius_, passes_);
+      return RowIsPremultiplied(from, n_);
+    }
+    uint8_t* buffers[2] = {work_ + pad_ * kStep, work_ + stripBytes_ + pad_ * kStep};
+    uint8_t* result = work_ + 2 * stripBytes_ + pad_ * kStep;
+    const bool valid = LoadStrip(from, int(sourceRowBytes_), n_, buffers[0]);
+    PadStrip(buffers[0], n_, pad_);
+    if (divider_.exact) {
+      if (valid) {
+        StripPasses<true, false>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
+      } else {
+        StripPasses<true, true>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
+      }
+    } else if (valid) {
+      StripPasses<false, false>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
+    } else {
+      StripPasses<false, true>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
+    }
+    UnloadStrip(result, n_, out);
+    return valid;
+  }
+
+ private:
+  bool CopiesOnly() const { return w_.copyOnly || passes_ <= 0; }
+
+  const uint8_t* source_;
+  ptrdiff_t sourceRowBytes_;
+  uint32_t n_, rows_;
+  double radius_;
+  int passes_;
+  BoxWeights w_;
+  size_t pad_, stripBytes_;
+  Divider divider_;
+  uint8_t* work_ = nullptr;
+};
+
+// One row of a column pass: out = the box of the rows around it (before and
+// after its outer taps, leaving the row that drops out of the box next),
+// `box` holding the sums of the inner taps (one 16-bit lane a channel).
+template <bool kExact, bool kMask>
+void ColumnRow(const uint8_t* before, const uint8_t* after, const uint8_t* leaving, uint8_t* out, uint16_t* box,
+               size_t lanes, const BoxWeights& w, const Divider& divider) {
+  const size_t vectorLanes = lanes & ~size_t(15);
+  int scaleShift = 0;
+  while ((1u << scaleShift) < w.scale) ++scaleShift;
+  const __m128i scale = _mm_cvtsi32_si128(scaleShift), outer = _mm_set1_epi16(short(w.outer));
+  const __m128i zero = _mm_setzero_si128();
+  const Divider d = divider;  // in registers, not reread through the reference
+  // Eight lanes: the quotient of the box with its outer taps, and the box
+  // moved on by one row.
+  auto step = [&](__m128i* sums, __m128i a, __m128i b, __m128i l) {
+    const __m128i boxed = _mm_loadu_si128(sums);
+    const __m128i total = _mm_add_epi16(_mm_sll_epi16(boxed, scale), _mm_mullo_epi16(_mm_add_epi16(a, b), outer));
+    __m128i q = Divide<kExact>(total, d);
+    if constexpr (kMask) q = MaskByAlpha(total, q);
+    _mm_storeu_si128(sums, _mm_sub_epi16(_mm_add_epi16(boxed, a), l));
+    return q;
+  };
+  for (size_t k = 0; k < vectorLanes; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(after + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + k));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + k));
+    __m128i* sums = reinterpret_cast<__m128i*>(box + k);
+    const __m128i low = step(sums, _mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(l, zero));
+    const __m128i high =
+        step(sums + 1, _mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(l, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(low, high));
+  }
+  // The last pixels of a row that is not a multiple of four wide.
+  for (size_t k = vectorLanes; k < lanes; k += 4) {
+    uint32_t totals[4];
+    for (int c = 0; c < 4; ++c) totals[c] = w.scale * box[k + c] + w.outer * (uint32_t(before[k + c]) + after[k + c]);
+    for (int c = 0; c < 4; ++c) {
+      out[k + c] = totals[3] == 0 ? 0 : uint8_t(BoxQuotient(totals[c], w.reciprocal));
+      box[k + c] = uint16_t(box[k + c] + after[k + c] - leaving[k + c]);
+    }
+  }
+}
+
+// Up to three column passes down the image, reading whole rows of an image
+// or of the row passes, writing rows of the target. A row is masked by
+// alpha (see StripPass) only when some row it reads may hold channels above
+// alpha; each row made records whether its pixels keep within alpha.
+class ColumnPipeline {
+ public:
+  static constexpr int kMaxPasses = 3;
+
+  // Reading an image whose pixels keep within alpha or not.
+  ColumnPipeline(const uint8_t* image, ptrdiff_t imageRowBytes, bool premultiplied, uint32_t width, uint32_t height,
+                 int passes, const BoxWeights& w)
+      : image_(image), imageRowBytes_(imageRowBytes), imagePremultiplied_(premultiplied), lanes_(size_t(width) * 4),
+        last_(int64_t(height) - 1), passes_(passes < kMaxPasses ? passes : kMaxPasses), w_(w),
+        ringRows_(size_t(2 * w.inner + 3)) {}
+  // Reading what the row passes make.
+  ColumnPipeline(RowPasses* rows, uint32_t width, uint32_t height, int passes, const BoxWeights& w)
+      : ColumnPipeline(nullptr, 0, false, width, height, passes, w) {
+    rows_ = rows;
+  }
+  ~ColumnPipeline() { MemFree(memory_); }
+  ColumnPipeline(const ColumnPipeline&) = delete;
+  ColumnPipeline& operator=(const ColumnPipeline&) = delete;
+
+  bool Allocate() {
+    // A ring for the row passes (which make up to four rows ahead) and for
+    // every column pass but the last; a box for each column pass.
+    const size_t sourceRing = rows_ != nullptr ? ringRows_ + kStripRows : 0;
+    const size_t ringCount = sourceRing + ringRows_ * size_t(passes_ - 1);
+    memory_ = static_cast<uint8_t*>(MemAlloc(ringCount * (lanes_ + 1) + lanes_ * 2 * size_t(passes_)));
+    if (memory_ == nullptr) return false;
+    uint8_t* at = memory_;
+    auto take = [&at](size_t bytes) {
+      uint8_t* p = at;
+      at += bytes;
+      return p;
+    };
+    source_ = {sourceRing, take(sourceRing * lanes_), take(sourceRing), nullptr, 0};
+    for (int p = 0; p < passes_; ++p) {
+      const size_t ring = p + 1 < passes_ ? ringRows_ : 0;
+      stages_[p] = {ring, take(ring * lanes_), take(ring), nullptr, 0};
+    }
+    for (int p = 0; p < passes_; ++p) stages_[p].box = reinterpret_cast<uint16_t*>(take(lanes_ * 2));
+    return true;
+  }
+
+  void Run(uint8_t* target, ptrdiff_t targetRowBytes, const Divider& divider) {
+    for (int64_t y = 0; y <= last_; ++y) {
+      Ensure(passes_ - 2, std::min(y + w_.inner + 1, last_), divider);
+      MakeRow(passes_ - 1, y, target + y * targetRowBytes, divider);
+    }
+  }
+
+ private:
+  struct Ring {
+    size_t rows;
+    uint8_t* pixels;
+    uint8_t* premultiplied;  // a flag a row
+    uint16_t* box;
+    int64_t next;  // the next row it makes
+  };
+
+  uint8_t* RowIn(const Ring& r, int64_t y) const { return r.pixels + size_t(y % int64_t(r.rows)) * lanes_; }
+
+  // Row y (clamped) of what pass p reads, and whether it keeps within alpha.
+  const uint8_t* Input(int p, int64_t y, bool* premultiplied) const {
+    const int64_t row = Clamp(y, last_);
+    if (p == 0 && rows_ == nullptr) {
+      *premultiplied = imagePremultiplied_;
+      return image_ + row * imageRowBytes_;
+    }
+    const Ring& r = p == 0 ? source_ : stages_[p - 1];
+    *premultiplied = r.premultiplied[row % int64_t(r.rows)] != 0;
+    return RowIn(r, row);
+  }
+
+  // The row passes have made every row up to `upto`.
+  void EnsureSource(int64_t upto) {
+    for (Ring& r = source_; r.next <= upto;) {
+      const uint32_t y = uint32_t(r.next), count = rows_->CountFrom(y);
+      uint8_t* out[kStripRows];
+      for (uint32_t k = 0; k < kStripRows; ++k) out[k] = RowIn(r, y + (k < count ? k : 0));
+      const bool valid = rows_->Make(y, out);
+      for (uint32_t k = 0; k < count; ++k) r.premultiplied[(y + k) % r.rows] = valid ? 1 : 0;
+      r.next += count;
+    }
+  }
+
+  // Pass p has made every row up to `upto`.
+  void Ensure(int p, int64_t upto, const Divider& divider) {
+    if (p < 0) {
+      if (rows_ != nullptr) EnsureSource(upto);
+      return;
+    }
+    Ring& r = stages_[p];
+    for (; r.next <= upto; ++r.next) {
+      Ensure(p - 1, std::min(r.next + w_.inner + 1, last_), divider);
+      r.premultiplied[r.next % int64_t(r.rows)] = MakeRow(p, r.next, RowIn(r, r.next), divider) ? 1 : 0;
+    }
+  }
+
+  // Row y of pass p into out; whether it keeps within alpha.
+  bool MakeRow(int p, int64_t y, uint8_t* out, const Divider& divider) {
+    uint16_t* box = stages_[p].box;
+    const int64_t i = w_.inner;
+    bool premultiplied = true, one = true;
+    if (y == 0) {
+      std::memset(box, 0, lanes_ * 2);
+      for (int64_t j = -i; j <= i; ++j) {
+        const uint8_t* r = Input(p, j, &one);
+        for (size_t k = 0; k < lanes_; ++k) box[k] = uint16_t(box[k] + r[k]);
+      }
+    }
+    // Every row the box of row y has summed, and its outer taps.
+    for (int64_t j = y - i - 1; j <= y + i + 1 && premultiplied; ++j) {
+      Input(p, j, &one);
+      premultiplied = one;
+    }
+    const uint8_t* before = Input(p, y - i - 1, &one);
+    const uint8_t* after = Input(p, y + i + 1, &one);
+    const uint8_t* leaving = Input(p, y - i, &one);
+    if (divider.exact) {
+      if (premultiplied) {
+        ColumnRow<true, false>(before, after, leaving, out, box, lanes_, w_, divider);
+      } else {
+        ColumnRow<true, true>(before, after, leaving, out, box, lanes_, w_, divider);
+      }
+    } else if (premultiplied) {
+      ColumnRow<false, false>(before, after, leaving, out, box, lanes_, w_, divider);
+    } else {
+      ColumnRow<false, true>(before, after, leaving, out, box, lanes_, w_, divider);
+    }
+    return premultiplied;
+  }
+
+  const uint8_t* image_;
+  ptrdiff_t imageRowBytes_;
+  bool imagePremultiplied_;
+  RowPasses* rows_ = nullptr;
+  size_t lanes_;
+  int64_t last_;
+  int passes_;
+  BoxWeights w_;
+  size_t ringRows_;
+  uint8_t* memory_ = nullptr;
+  Ring source_{};
+  Ring stages_[kMaxPasses]{};
+};
+
+bool RunColumns(ColumnPipeline* columns, uint8_t* target, ptrdiff_t targetRowBytes, const BoxWeights& w) {
+  if (!columns->Allocate()) return false;
+  columns->Run(target, targetRowBytes, MakeDivider(w.total));
+  return true;
+}
+
+// Shared among threads: the row passes over groups of strips into an
+// image, then the column passes down bands of columns of it, each group and
+// each band a task of the raster's worker pool.
+struct SharedBlur {
+  const uint8_t* source;
+  ptrdiff_t sourceRowBytes;
+  uint8_t* image;
+  ptrdiff_t imageRowBytes;
+  uint8_t* target;
+  ptrdiff_t targetRowBytes;
+  uint32_t width, height;
+  double radiusX;
+  int passes;
+  BoxWeights columnWeights;
+  uint32_t rowsPerTask;     // a multiple of four, so that the strips stay where they are
+  uint32_t columnsPerTask;  // a multiple of four
+  std::atomic<bool> failed{false};
+  std::atomic<bool> raw{false};  // some pixel may hold channels above alpha
+};
+
+void RowTask(void* argument, int index) {
+  SharedBlur& job = *static_cast<SharedBlur*>(argument);
+  const uint32_t y0 = uint32_t(index) * job.rowsPerTask;
+  if (y0 >= job.height) return;
+  const uint32_t count = std::min(job.rowsPerTask, job.height - y0);
+  RowPasses rows(job.source + ptrdiff_t(y0) * job.sourceRowBytes, job.sourceRowBytes, job.width, count, job.radiusX,
+                 job.passes);
+  if (!rows.Allocate()) {
+    job.failed = true;
+    return;
+  }
+  bool premultiplied = true;
+  for (uint32_t y = 0, made = 0; y < count; y += made) {
+    made = rows.CountFrom(y);
+    uint8_t* out[kStripRows];
+    for (uint32_t k = 0; k < kStripRows; ++k)
+      out[k] = job.image + ptrdiff_t(y0 + y + (k < made ? k : 0)) * job.imageRowBytes;
+    premultiplied = rows.Make(y, out) && premultiplied;
+  }
+  if (!premultiplied) job.raw = true;
+}
+
+void ColumnTask(void* argument, int index) {
+  SharedBlur& job = *static_cast<SharedBlur*>(argument);
+  const uint32_t x0 = uint32_t(index) * job.columnsPerTask;
+  if (x0 >= job.width) return;
+  const uint32_t count = std::min(job.columnsPerTask, job.width - x0);
+  ColumnPipeline columns(job.image + ptrdiff_t(x0) * 4, job.imageRowBytes, !job.raw, count, job.height, job.passes,
+                         job.columnWeights);
+  if (!columns.Allocate()) {
+    job.failed = true;
+    return;
+  }
+  columns.Run(job.target + ptrdiff_t(x0) * 4, job.targetRowBytes, MakeDivider(job.columnWeights.total));
+}
+
+// Every task, on the pool or (when it is taken) on this thread.
+void RunTasks(int count, int threads, RasterWorkerPool::Task task, SharedBlur* job) {
+  if (RasterWorkerPool::Shared().Run(count, threads, task, nullptr, job)) return;
+  for (int i = 0; i < count; ++i) task(job, i);
+}
+
+bool BlurShared(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
+                uint32_t height, double radiusX, const BoxWeights& w, int passes, int threads) {
+  const ptrdiff_t imageRowBytes = ptrdiff_t(width) * 4;
+  auto* image = static_cast<uint8_t*>(MemAlloc(size_t(imageRowBytes) * height));
+  if (image == nullptr) return false;
+  SharedBlur job{source, sourceRowBytes, image, imageRowBytes, target, targetRowBytes, width, height, radiusX, passes, w,
+                 0, 0};
+  const uint32_t tasks = uint32_t(2 * threads);
+  job.rowsPerTask = (height + tasks - 1) / tasks;
+  job.rowsPerTask = std::max<uint32_t>(kStripRows, (job.rowsPerTask + kStripRows - 1) / kStripRows * kStripRows);
+  job.columnsPerTask = std::max<uint32_t>(16, ((width + tasks - 1) / tasks + 3) / 4 * 4);
+  RunTasks(int((height + job.rowsPerTask - 1) / job.rowsPerTask), threads, RowTask, &job);
+  if (!job.failed) RunTasks(int((width + job.columnsPerTask - 1) / job.columnsPerTask), threads, ColumnTask, &job);
+  MemFree(image);
+  return !job.failed;
+}
+
+bool BoxBlur32Sse2(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
+                   uint32_t height, double radiusX, double radiusY, int passes, int threads) {
+  if (width == 0 || height == 0) return true;
+  const BoxWeights w = ComputeBoxWeights(radiusY, height, false);
+  if (threads > 1 && passes > 0 && passes <= ColumnPipeline::kMaxPasses && !w.copyOnly) {
+    return BlurShared(source, sourceRowBytes, target, targetRowBytes, width, height, radiusX, w, passes,
+                      std::min(threads, RasterWorkerPool::kMaxThreads));
+  }
+  RowPasses rows(source, sourceRowBytes, width, height, radiusX, passes);
+  if (!rows.Allocate()) return false;
+  if (w.copyOnly || passes <= 0) {
+    // The rows alone, straight into the target (a strip is read whole
+    // before its rows are written).
+    for (uint32_t y = 0, count = 0; y < height; y += count) {
+      count = rows.CountFrom(y);
+      uint8_t* out[kStripRows];
+      for (uint32_t k = 0; k < kStripRows; ++k) out[k] = target + ptrdiff_t(y + (k < count ? k : 0)) * targetRowBytes;
+      rows.Make(y, out);
+    }
+    return true;
+  }
+  if (passes <= ColumnPipeline::kMaxPasses) {
+    // The row passes stay ahead of the rows written: in place is safe.
+    ColumnPipeline columns(&rows, width, height, passes, w);
+    return RunColumns(&columns, target, targetRowBytes, w);
+  }
+  // More column passes: three at a time between two images.
+  const ptrdiff_t rowBytes = ptrdiff_t(width) * 4;
+  const size_t imageBytes = size_t(rowBytes) * height;
+  auto* images = static_cast<uint8_t*>(MemAlloc(imageBytes * 2));
+  if (images == nullptr) return false;
+  uint8_t* from = images;
+  uint8_t* spare = images + imageBytes;
+  ColumnPipeline first(&rows, width, height, ColumnPipeline::kMaxPasses, w);
+  bool done = RunColumns(&first, from, rowBytes, w);
+  for (int left = passes - ColumnPipeline::kMaxPasses; done && left > 0; left -= ColumnPipeline::kMaxPasses) {
+    const int now = left < ColumnPipeline::kMaxPasses ? left : ColumnPipeline::kMaxPasses;
+    const bool lastGroup = left == now;
+    uint8_t* to = lastGroup ? target : spare;
+    ColumnPipeline group(from, rowBytes, false, width, height, now, w);
+    done = RunColumns(&group, to, lastGroup ? targetRowBytes : rowBytes, w);
+    spare = from;
+    from = to;
+  }
+  MemFree(images);
+  return done;
+}
+
 // --- 8-bit samples: groups of eight rows ---
 
 void PassSamples(const GroupInput& in, uint8_t* out, ptrdiff_t outStep, uint32_t n, const BoxWeights& w) {
@@ -327,7 +752,7 @@ void BoxBlurPass8Sse2(const uint8_t* source, int sourceRowBytes, uint8_t* target
 }  // namespace
 
 const BoxBlurKernels& Sse2BoxBlurKernels() {
-  static const BoxBlurKernels kSse2 = {BoxBlurPass32Sse2, BoxBlurPass8Sse2};
+  static const BoxBlurKernels kSse2 = {BoxBlurPass32Sse2, BoxBlurPass8Sse2, BoxBlur32Sse2};
   return kSse2;
 }
 
@@ -337,7 +762,7 @@ const BoxBlurKernels& Sse2BoxBlurKernels() {
 
 namespace vxm {
 const BoxBlurKernels& Sse2BoxBlurKernels() {
-  static const BoxBlurKernels kNone = {nullptr, nullptr};
+  static const BoxBlurKernels kNone = {nullptr, nullptr, nullptr};
   return kNone;
 }
 }  // namespace vxm

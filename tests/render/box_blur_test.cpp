@@ -145,6 +145,75 @@ TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
   }
 }
 
+// Both axes through a kernel: width x height pixels in rows `stride` pixels
+// apart (the padding keeps its bytes), in place or into a second image.
+std::vector<uint8_t> RunBoth(BoxBlur2dFunction f, std::vector<uint8_t> image, uint32_t width, uint32_t height,
+                             uint32_t stride, double rx, double ry, int passes, bool inPlace, int threads = 1) {
+  const int rowBytes = int(stride) * 4;
+  if (inPlace) {
+    EXPECT_TRUE(f(image.data(), rowBytes, image.data(), rowBytes, width, height, rx, ry, passes, threads));
+    return image;
+  }
+  std::vector<uint8_t> out(image.size(), 0xCD);
+  EXPECT_TRUE(f(image.data(), rowBytes, out.data(), rowBytes, width, height, rx, ry, passes, threads));
+  return out;
+}
+
+TEST(BoxBlurBothAxes, PlainFormEqualsTheRowPassesTwiceThroughAColumnBuffer) {
+  // 5 x 3 pixels, rows 6 pixels apart: the rows' blur written as columns,
+  // then that buffer's rows (the columns) written back as columns.
+  std::mt19937 rng(9);
+  std::vector<uint8_t> image(6 * 3 * 4);
+  for (auto& b : image) b = uint8_t(rng());
+  const auto both = RunBoth(PlainBoxBlurKernels().blur32, image, 5, 3, 6, 2.5, 1.5, 2, false);
+  std::vector<uint8_t> columns(5 * 3 * 4), expected(image.size(), 0xCD);
+  BoxBlurPass32Plain(image.data(), 6 * 4, columns.data(), 3 * 4, 5, 3, 2.5, 2);
+  BoxBlurPass32Plain(columns.data(), 3 * 4, expected.data(), 6 * 4, 3, 5, 1.5, 2);
+  EXPECT_EQ(both, expected);
+  EXPECT_EQ(RunBoth(PlainBoxBlurKernels().blur32, image, 5, 3, 6, 2.5, 1.5, 2, false, 4), expected);
+  EXPECT_EQ(both[5 * 4], 0xCD);  // the padding of row 0 untouched
+}
+
+TEST(BoxBlurBothAxes, VectorFormGivesThePlainBytesOnRandomInput) {
+  const BoxBlurKernels& simd = Sse2BoxBlurKernels();
+  if (simd.blur32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
+  std::mt19937 rng(1920);
+  const double radii[] = {1.0, 1.5, 2.0, 2.75, 4.0, 8.0, 9.3, 16.5, 63.3, 128.0, 217.0, 250.0};
+  for (int round = 0; round < 60; ++round) {
+    // Sizes that leave strips and bands unfinished, and tall images whose
+    // bands are narrow.
+    const uint32_t width = 1 + rng() % (round < 50 ? 300 : 700), height = 1 + rng() % (round < 50 ? 120 : 900);
+    const uint32_t stride = width + rng() % 3;
+    const double rx = radii[rng() % std::size(radii)], ry = radii[rng() % std::size(radii)];
+    const int passes = int(rng() % 8);  // beyond three: the column passes in groups
+    const bool inPlace = (rng() & 1) != 0, premultiplied = round % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << width << "x" << height << " stride " << stride << " r " << rx << "," << ry
+                                        << " passes " << passes << " in place " << inPlace << " round " << round);
+    std::vector<uint8_t> image(size_t(stride) * height * 4);
+    for (size_t i = 0; i < image.size(); i += 4) {
+      const uint8_t alpha = uint8_t(rng() % 4 == 0 ? 0 : rng());
+      for (int c = 0; c < 3; ++c) image[i + c] = premultiplied ? uint8_t(rng() % (alpha + 1u)) : uint8_t(rng());
+      image[i + 3] = alpha;
+    }
+    // On the calling thread, and shared among threads in strips and bands.
+    const auto plain = RunBoth(PlainBoxBlurKernels().blur32, image, width, height, stride, rx, ry, passes, inPlace);
+    ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1));
+    ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1 + round % 5));
+  }
+}
+
+TEST(BoxBlurBothAxes, AnImageOfOneColourStaysThatColour) {
+  for (BoxBlur2dFunction f : {PlainBoxBlurKernels().blur32, Sse2BoxBlurKernels().blur32}) {
+    if (f == nullptr) continue;
+    for (uint32_t colour : {0x80402010u, 0u, 0xFFFFFFFFu}) {
+      std::vector<uint8_t> image(37 * 29 * 4);
+      for (size_t i = 0; i < image.size(); i += 4) std::memcpy(&image[i], &colour, 4);
+      const auto out = RunBoth(f, image, 37, 29, 37, 6.3, 9.0, 3, false);
+      EXPECT_EQ(out, image) << std::hex << colour;
+    }
+  }
+}
+
 TEST(BoxBlurRows, APixelWhoseAlphaSumIsZeroIsZero) {
   // Colour without alpha (not premultiplied) vanishes where no alpha reaches.
   std::vector<uint8_t> in(8 * 4 * 4, 0);
