@@ -107,6 +107,24 @@ inline __m128i Divide(__m128i sums, const Divider& v) {
   }
 }
 
+// Runs form.template operator()<kExact, kMask>() for the form that the
+// divider and the input call for: the exact 16-bit division or floats, and
+// masking by alpha or not.
+template <typename Form>
+void WithForm(const Divider& divider, bool mask, Form&& form) {
+  if (divider.exact) {
+    if (mask) {
+      form.template operator()<true, true>();
+    } else {
+      form.template operator()<true, false>();
+    }
+  } else if (mask) {
+    form.template operator()<false, true>();
+  } else {
+    form.template operator()<false, false>();
+  }
+}
+
 // The registers of one strip step: rows 0-1 and 2-3.
 struct Lanes {
   __m128i v[kRegs];
@@ -247,17 +265,9 @@ void BoxBlurPass32Sse2(const uint8_t* source, int sourceRowBytes, uint8_t* targe
     uint8_t* to = target + size_t(s) * kStep;
     const bool premultiplied = LoadStrip(from, sourceRowBytes, n, buffers[0]);
     PadStrip(buffers[0], n, pad);
-    if (divider.exact) {
-      if (premultiplied) {
-        StripPasses<true, false>(buffers, to, targetStep, n, passes, w, divider, pad);
-      } else {
-        StripPasses<true, true>(buffers, to, targetStep, n, passes, w, divider, pad);
-      }
-    } else if (premultiplied) {
-      StripPasses<false, false>(buffers, to, targetStep, n, passes, w, divider, pad);
-    } else {
-      StripPasses<false, true>(buffers, to, targetStep, n, passes, w, divider, pad);
-    }
+    WithForm(divider, !premultiplied, [&]<bool kExact, bool kMask>() {
+      StripPasses<kExact, kMask>(buffers, to, targetStep, n, passes, w, divider, pad);
+    });
   }
   MemFree(work);
   const uint32_t done = strips * kStripRows;
@@ -335,17 +345,9 @@ class RowPasses {
     uint8_t* result = work_ + 2 * stripBytes_ + pad_ * kStep;
     const bool valid = LoadStrip(from, int(sourceRowBytes_), n_, buffers[0]);
     PadStrip(buffers[0], n_, pad_);
-    if (divider_.exact) {
-      if (valid) {
-        StripPasses<true, false>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
-      } else {
-        StripPasses<true, true>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
-      }
-    } else if (valid) {
-      StripPasses<false, false>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
-    } else {
-      StripPasses<false, true>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
-    }
+    WithForm(divider_, !valid, [&]<bool kExact, bool kMask>() {
+      StripPasses<kExact, kMask>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
+    });
     UnloadStrip(result, n_, out);
     return valid;
   }
@@ -527,17 +529,9 @@ class ColumnPipeline {
     const uint8_t* before = Input(p, y - i - 1, &one);
     const uint8_t* after = Input(p, y + i + 1, &one);
     const uint8_t* leaving = Input(p, y - i, &one);
-    if (divider.exact) {
-      if (premultiplied) {
-        ColumnRow<true, false>(before, after, leaving, out, box, lanes_, w_, divider);
-      } else {
-        ColumnRow<true, true>(before, after, leaving, out, box, lanes_, w_, divider);
-      }
-    } else if (premultiplied) {
-      ColumnRow<false, false>(before, after, leaving, out, box, lanes_, w_, divider);
-    } else {
-      ColumnRow<false, true>(before, after, leaving, out, box, lanes_, w_, divider);
-    }
+    WithForm(divider, !premultiplied, [&]<bool kExact, bool kMask>() {
+      ColumnRow<kExact, kMask>(before, after, leaving, out, box, lanes_, w_, divider);
+    });
     return premultiplied;
   }
 
