@@ -3,6 +3,7 @@
 // the picture it writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,55 @@ TEST(FilteredMovies, ACachedClipShowsTheSamePixelsAsADirectOne) {
   EXPECT_LT(differing, 120);
   EXPECT_EQ(cached.Rgb(25, 27), 0xC8285Au);  // the moved square
   EXPECT_EQ(cached.Rgb(8, 8), kWhite);      // where it was
+}
+
+// A clip of a red 400 px square at (50, 20) on a 500 x 440 px stage,
+// blurred by blurX = blurY = 8 at quality 3 from its placement: large enough
+// that the blur shares its work among threads.
+Bytes BlurredSquareMovie() {
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, 500 * 20, 0, 440 * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
+  b.tags().Tag(Square(1, 400, {255, 0, 0, 255}));
+  TagStream inner;
+  inner.Tag(EncodePlacement(PlaceAt(1, 1, 0, 0)));
+  inner.FrameEnd();
+  b.tags().Tag(EncodeSprite(2, inner));
+  ByteWriter blur;
+  blur.U8(1);
+  blur.U32(0x80000);
+  blur.U32(0x80000);
+  blur.U8(3 << 3);
+  Placement clip = PlaceAt(2, 1, 50, 20);
+  clip.filterList = List({blur.Take()});
+  b.tags().Tag(EncodePlacement(clip));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+TEST(FilteredMovies, ALargeBlurredClipFadesEvenlyAtEverySideWithOrWithoutThreads) {
+  Picture shared, alone;
+  Play("blurred_shared", BlurredSquareMovie(), 2, &shared);
+  setenv("VXM_RASTER_THREADS", "1", 1);
+  Play("blurred_alone", BlurredSquareMovie(), 2, &alone);
+  unsetenv("VXM_RASTER_THREADS");
+  EXPECT_EQ(shared.Rgb(250, 220), 0xFF0000u);  // the middle stays red
+  EXPECT_EQ(shared.Rgb(37, 220), kWhite);      // past the blur's 11 px margin
+  EXPECT_EQ(shared.Rgb(250, 7), kWhite);
+  // The first column inside the square: red over white at about half.
+  const uint32_t edge = shared.Rgb(50, 220);
+  EXPECT_EQ(edge >> 16, 0xFFu);
+  EXPECT_EQ(edge >> 8 & 0xFF, edge & 0xFF);
+  EXPECT_GT(edge & 0xFF, 0x40u);
+  EXPECT_LT(edge & 0xFF, 0xC0u);
+  // Every side fades alike: the square spans x 50..449 and y 20..419.
+  for (int k = -12; k <= 12; ++k) {
+    ASSERT_EQ(shared.Rgb(50 + k, 220), shared.Rgb(449 - k, 220)) << k;
+    ASSERT_EQ(shared.Rgb(250, 20 + k), shared.Rgb(250, 419 - k)) << k;
+    ASSERT_EQ(shared.Rgb(50 + k, 220), shared.Rgb(250, 20 + k)) << k;
+  }
+  for (int y = 0; y < 440; ++y)
+    for (int x = 0; x < 500; ++x) ASSERT_EQ(shared.Rgb(x, y), alone.Rgb(x, y)) << x << "," << y;
 }
 
 // A clip "c" at (10, 10) of a red 10 px square and a blue 6 px one 20 px to
