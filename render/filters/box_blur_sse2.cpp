@@ -445,12 +445,16 @@ class ColumnPipeline {
       at += bytes;
       return p;
     };
-    source_ = {sourceRing, take(sourceRing * lanes_), take(sourceRing), nullptr, 0};
+    // The boxes first, where 16-bit lanes stay aligned; the flags last.
+    uint16_t* boxes[kMaxPasses];
+    for (int p = 0; p < passes_; ++p) boxes[p] = reinterpret_cast<uint16_t*>(take(lanes_ * 2));
+    source_ = {sourceRing, take(sourceRing * lanes_), nullptr, nullptr, 0};
     for (int p = 0; p < passes_; ++p) {
       const size_t ring = p + 1 < passes_ ? ringRows_ : 0;
-      stages_[p] = {ring, take(ring * lanes_), take(ring), nullptr, 0};
+      stages_[p] = {ring, take(ring * lanes_), nullptr, boxes[p], 0};
     }
-    for (int p = 0; p < passes_; ++p) stages_[p].box = reinterpret_cast<uint16_t*>(take(lanes_ * 2));
+    source_.premultiplied = take(sourceRing);
+    for (int p = 0; p < passes_; ++p) stages_[p].premultiplied = take(stages_[p].rows);
     return true;
   }
 
