@@ -10,6 +10,8 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"
+#include "player/security/movie_security.h"
+#include "player/security/security_registry.h"
 #include "player/security/security_scopes.h"
 #include "server/script_method_call.h"
 #include "server/storage_services.h"
@@ -17,15 +19,16 @@
 namespace vxm {
 namespace {
 
-// AlertResponse (answer [, value]): the dialog's answers; "layout" places it again.
+// AlertResponse (answer): the dialog's answers; "layout" places it again, and
+// a query object is answered on the spot.
 void AlertResponseNative(NativeCall* call) {
   Player& player = *call->player;
   StorageServices* services = StorageServices::Of(player);
   if (services == nullptr || call->argc < 1) return;
+  if (call->argv[0].IsObject() && services->settings.AnswerDialogQuery(call->argv[0].Object())) return;
   const std::string answer = ScriptValueText(player, call->argv[0]);
   if (StrEqualNoCase(answer.c_str(), "layout")) return LayoutSettingsDialog(player);
-  const double value = call->argc > 1 && call->argv[1].IsNumber() ? call->argv[1].NumberValue() : 0;
-  services->settings.QueueDialogAnswer(answer, value);
+  services->settings.QueueDialogAnswer(answer);
 }
 
 }  // namespace
@@ -55,6 +58,14 @@ Sprite* ShowSettingsDialog(Player& player, ScriptObject* inputState) {
   if (!level->PushMovieBytes(kSettingsDialogMovie, kSettingsDialogMovieSize) || !level->headerRead) {
     CloseSettingsDialog(player);
     return nullptr;
+  }
+  // The dialog runs in the system context, and its own controls share it:
+  // its script reaches and changes them.
+  SecurityRegistry* registry = player.securityRegistry();
+  if (SecurityContextRecord* system = registry != nullptr ? registry->SystemContext() : nullptr) {
+    BindContext(&level->security, system);
+    clip->SetSecurityContext(&level->security);
+    clip->SetEffectiveContext(&level->security);
   }
   LayoutSettingsDialog(player);
   level->GotoFrame(0, false);

@@ -17,7 +17,9 @@
 #include "player/player_globals.h"
 #include "server/settings_dialog.h"
 #include "server/shared_object_usage.h"
+#include "media/sound/wave_in_device.h"
 #include "server/product_download.h"
+#include "server/script_method_call.h"
 #include "server/storage_services.h"
 #include "server/trust_files.h"
 
@@ -213,9 +215,23 @@ void SettingsManager::AnswerStorage(const SettingsRequest& request) {
   services_.registry.StorageDecided(uint32_t(request.serial), request.neededBytes);
 }
 
-void SettingsManager::QueueDialogAnswer(const std::string& answer, double value) {
+void SettingsManager::QueueDialogAnswer(const std::string& answer) {
   // A bounded list: a dialog cannot answer more than a few times a frame.
-  if (dialogAnswers_.size() < 16) dialogAnswers_.emplace_back(answer, value);
+  if (dialogAnswers_.size() < 16) dialogAnswers_.push_back(answer);
+}
+
+bool SettingsManager::AnswerDialogQuery(ScriptObject* query) {
+  Player& player = services_.player;
+  PropEntry* asked = query != nullptr ? query->GetPropertyByName(player, "query") : nullptr;
+  if (asked == nullptr || ScriptValueText(player, asked->value) != "defaultmicrophone") return false;
+  std::string name;
+  if (GetWaveInDeviceCount() > 0) {
+    char text[256];
+    GetWaveInDeviceName(GetPreferredWaveInDevice(PreferredRecordName().c_str()), text, sizeof text);
+    name = text;
+  }
+  query->PutStringByName(player, "response", name.c_str());
+  return true;
 }
 
 bool SettingsManager::ShowInDialog(SettingsRequest& request) {
@@ -240,8 +256,6 @@ bool SettingsManager::ShowInDialog(SettingsRequest& request) {
       break;
     case SettingsRequest::kPanel: {
       in->PutNumberByName(player, "kcurrent", kilobytes(GetDomainUsage(services_, request.context, nullptr)));
-      const int32_t limit = GetStorageLimit(request.context);
-      in->PutNumberByName(player, "klimit", limit < 0 ? limit : double(limit / 1024));
       in->PutNumberByName(player, "mode", 0);
       break;
     }
@@ -279,9 +293,9 @@ bool SettingsManager::ShowInDialog(SettingsRequest& request) {
 
 void SettingsManager::ServiceDialog() {
   // What the dialog answered since the last frame.
-  const std::vector<std::pair<std::string, double>> answers = std::move(dialogAnswers_);
+  const std::vector<std::string> answers = std::move(dialogAnswers_);
   dialogAnswers_.clear();
-  for (const auto& [answer, value] : answers) AnswerShownRequest(answer, value);
+  for (const std::string& answer : answers) AnswerShownRequest(answer);
   // Answered requests go, their objects committed; interrupted ones wait
   // to be shown again.
   for (size_t i = 0; i < requests_.size();) {
@@ -348,16 +362,37 @@ void SettingsManager::ServiceDialog() {
   }
 }
 
-bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimitKb) {
+void SettingsManager::StoreShownDomainLimit(double klimitKb) {
+  if (requests_.empty() || requests_.front().state != SettingsRequest::kShown) return;
+  ScriptValue value = ScriptValue::Undefined();
+  value.AssignNumber(services_.player, klimitKb);
+  store.SetSetting(SettingsStore::DomainOf(requests_.front().context), "klimit", value, true);
+  value.Clear();
+}
+
+void SettingsManager::ApplyPanelLimit(const SettingsRequest& request) {
+  Player& player = services_.player;
+  SystemScriptScope scope(player);
+  const int32_t limit = GetStorageLimit(request.context);
+  uint64_t usage = GetDomainUsage(services_, request.context, nullptr);
+  if (limit != -2 && int64_t(usage) > int64_t(limit)) {
+    DeleteDomainObjects(services_, request.context, nullptr);
+    usage = GetDomainUsage(services_, request.context, nullptr);
+  }
+  // The dialog shows the usage of its question.
+  Sprite* dialog = request.inDialog ? player.FindLevel(kSettingsDialogLevel) : nullptr;
+  PropEntry* input = dialog != nullptr && dialog->scriptObject != nullptr
+                         ? dialog->scriptObject->GetPropertyByName(player, "inputState")
+                         : nullptr;
+  if (input != nullptr && input->value.IsObject()) {
+    input->value.Object()->PutNumberByName(player, "kcurrent", double((usage + 1023) / 1024));
+  }
+}
+
+bool SettingsManager::AnswerShownRequest(const std::string& answer) {
   if (requests_.empty() || requests_.front().state != SettingsRequest::kShown) return false;
   SettingsRequest& head = requests_.front();
   Player& player = services_.player;
-  if (answer == "klimit") {
-    ScriptValue value = ScriptValue::Undefined();
-    value.AssignNumber(player, klimitKb);
-    store.SetSetting(SettingsStore::DomainOf(head.context), "klimit", value, true);
-    value.Clear();
-  }
   if (head.kind == SettingsRequest::kStorage) {
     head.state = SettingsRequest::kAnswered;
     const SettingsRequest copy = head;
@@ -381,9 +416,19 @@ bool SettingsManager::AnswerShownRequest(const std::string& answer, double klimi
     AnswerProductPanel(head, answer == "install" || answer == "1");
     return true;
   }
-  // The panel's device and recording choices take effect and keep it open.
-  if (head.kind == SettingsRequest::kPanel && ApplyDeviceChoice(answer)) return true;
-  if (answer != "klimit") head.state = SettingsRequest::kAnswered;
+  // The panel's choices take effect and keep it open.
+  if (answer == "klimit") {
+    ApplyPanelLimit(head);
+    return true;
+  }
+  if (answer == "allow") {
+    const std::string domain = SettingsStore::DomainOf(head.context);
+    store.InitDomain(domain);
+    SetPrivacyState(ToBoolean(player, store.GetSetting(domain, "allow")) ? 3 : 2);
+    return true;
+  }
+  if (ApplyDeviceChoice(answer)) return true;
+  head.state = SettingsRequest::kAnswered;
   return true;
 }
 
@@ -440,6 +485,7 @@ void SettingsManager::AnswerPrivacy(SettingsRequest& request, bool allow) {
 
 void SettingsManager::SetPrivacyState(int state) {
   Player& player = services_.player;
+  SystemScriptScope scope(player);
   MicrophoneList* microphones = player.microphones();
   if (microphones != nullptr) microphones->MarkCapturing(true);
   privacyState_ = state;

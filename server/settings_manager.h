@@ -12,6 +12,7 @@
 
 namespace vxm {
 
+class ScriptObject;
 class StorageServices;
 struct SecurityContext;
 struct SecurityDomain;
@@ -70,14 +71,25 @@ class SettingsManager {
   void ShowDialogs(bool on) { showDialogs_ = on; }
   // An answer of the dialog, applied at the next servicing (the dialog's
   // own script is running when it answers).
-  void QueueDialogAnswer(const std::string& answer, double value);
-  // The dialog's answer to the request shown: "klimit" stores a storage
-  // limit in KB (-2 none, -1 never) for the request's domain first; a storage
-  // request ends with any answer, a panel with "ok"; the panel's
-  // "defaultcamera" and "defaultmicrophone" move the default devices to the
-  // ones now chosen and "gain" and "echosuppression" apply the recording
-  // settings, leaving it open. False when no request is shown.
-  bool AnswerShownRequest(const std::string& answer, double klimitKb);
+  void QueueDialogAnswer(const std::string& answer);
+  // A query of the dialog, answered in the object: "query" "defaultmicrophone"
+  // gets the system's preferred recording device as "response". False for an
+  // object that asks nothing.
+  bool AnswerDialogQuery(ScriptObject* query);
+  // The dialog's answer to the request shown. The dialog writes the user's
+  // choices into the settings objects itself and names what it changed: a
+  // storage request ends with any answer (the limit now stored decides it),
+  // a panel with "ok"; on the panel "klimit" empties a domain that keeps
+  // more than its new limit, "allow" takes the camera and microphone answer
+  // now stored, "defaultcamera" and "defaultmicrophone" move the default
+  // devices to the ones now chosen and "gain" and "echosuppression" apply
+  // the recording settings, each leaving it open. False when no request is
+  // shown.
+  bool AnswerShownRequest(const std::string& answer);
+  // Stores a storage limit in KB (-2 none, -1 never) for the domain of the
+  // request shown, as the dialog does before it answers "klimit" (scripted
+  // runs answer without the dialog).
+  void StoreShownDomainLimit(double klimitKb);
   // The local paths the user trusts (the global "trustedPaths", each
   // property name a path or file URL), read once per player: true for one of
   // them or a path below one.
@@ -113,6 +125,8 @@ class SettingsManager {
   void AnswerStorage(const SettingsRequest& request);
   void LoadTrustedPaths();
   void AnswerPrivacy(SettingsRequest& request, bool allow);
+  // The panel's new storage limit: a domain above it loses its objects.
+  void ApplyPanelLimit(const SettingsRequest& request);
   void AnswerCrossDomain(SettingsRequest& request, const std::string& answer);
   // The product panel's steps: the user's answer, each frame's progress.
   void AnswerProductPanel(SettingsRequest& request, bool install);
@@ -124,7 +138,7 @@ class SettingsManager {
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
   bool showDialogs_ = true;
-  std::vector<std::pair<std::string, double>> dialogAnswers_;
+  std::vector<std::string> dialogAnswers_;
   bool ShowInDialog(SettingsRequest& request);
   std::vector<std::string> trustedPaths_;
   bool trustLoaded_ = false;

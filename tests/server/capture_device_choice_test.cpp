@@ -101,29 +101,29 @@ TEST_F(CaptureDeviceChoiceTest, ThePanelsChoicesReachTheDefaultDevicesAndTheCapt
   ASSERT_TRUE(PanelShown());
 
   SetGlobal("defaultcamera", Text("Cam B"));
-  ASSERT_TRUE(settings().AnswerShownRequest("defaultcamera", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("defaultcamera"));
   EXPECT_EQ(CameraName("cam"), "Cam B");
   EXPECT_EQ(CameraName("fixed"), "Cam A");  // asked for by index: it stays
   EXPECT_TRUE(PanelShown());
 
   SetGlobal("defaultmicrophone", Text("Mic B"));
-  ASSERT_TRUE(settings().AnswerShownRequest("defaultmicrophone", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("defaultmicrophone"));
   ASSERT_NE(Capture(), nullptr);
   EXPECT_EQ(Capture()->deviceIndex(), 1);
 
   SetGlobal("gain", Number(80));
-  ASSERT_TRUE(settings().AnswerShownRequest("gain", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("gain"));
   EXPECT_EQ(Capture()->gain(), 80);
   SetGlobal("echosuppression", ScriptValue::Bool(true));
-  ASSERT_TRUE(settings().AnswerShownRequest("echosuppression", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("echosuppression"));
   EXPECT_TRUE(Capture()->echoSuppression());
   EXPECT_TRUE(PanelShown());
 
   // A name no device has stands for the first device; "ok" ends the panel.
   SetGlobal("defaultcamera", Text("Cam Z"));
-  ASSERT_TRUE(settings().AnswerShownRequest("defaultcamera", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("defaultcamera"));
   EXPECT_EQ(CameraName("cam"), "Cam A");
-  ASSERT_TRUE(settings().AnswerShownRequest("ok", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("ok"));
   EXPECT_FALSE(PanelShown());
 }
 

@@ -31,7 +31,7 @@ TEST_F(CapturePrivacyTest, OneQuestionThenTheAnswerHolds) {
   EXPECT_EQ(PrivacyRequests(), 1);  // one question for the domain
   EXPECT_EQ(settings().privacyState(), 1);
   settings().ServiceDialog();  // shown
-  ASSERT_TRUE(settings().AnswerShownRequest("1", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("1"));
   EXPECT_EQ(settings().privacyState(), 3);
   EXPECT_FALSE(settings().IsCaptureDenied(context_, true));
   // The answer is the domain's "allow"; a reset forgets this run's state.
@@ -44,7 +44,7 @@ TEST_F(CapturePrivacyTest, AnyOtherAnswerAndNoDialogDeny) {
   settings().UseScriptedAnswers(true);
   settings().IsCaptureDenied(context_, true);
   settings().ServiceDialog();
-  ASSERT_TRUE(settings().AnswerShownRequest("0", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("0"));
   EXPECT_EQ(settings().privacyState(), 2);
   EXPECT_TRUE(settings().IsCaptureDenied(context_, true));
   EXPECT_EQ(PrivacyRequests(), 1);  // the answered one, not a new question

@@ -12,9 +12,13 @@
 #include "player/player_globals.h"
 #include "player/security/access_request.h"
 #include "player/security/security_registry.h"
+#include "core/script/conversions.h"
+#include "server/settings_dialog.h"
 #include "server/storage_services.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
+#include "tools/headless/headless_events.h"
+#include "tools/headless/headless_player.h"
 
 namespace vxm {
 namespace {
@@ -28,7 +32,7 @@ class CrossDomainQuestionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folders_.path().empty());
-    player_ = std::make_unique<Player>(&globals_);
+    player_ = std::make_unique<tools::HeadlessPlayer>(&globals_, sink_);
     ASSERT_TRUE(player_->Init());
     const tools::Bytes movie = test::ScriptMovie({"Stop\n"}, 6);
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://x.w.test/m.vxm"));
@@ -59,9 +63,26 @@ class CrossDomainQuestionTest : public ::testing::Test {
   }
   SettingsManager& settings() { return StorageServices::Of(*player_)->settings; }
 
+  // A press at a point of the stage.
+  void Click(int x, int y) {
+    for (const std::string& line : {"move " + std::to_string(x) + " " + std::to_string(y), std::string("down"),
+                                    std::string("up")}) {
+      tools::HeadlessEvent event;
+      std::string error;
+      ASSERT_TRUE(tools::ParseEventLine(line, &event, &error)) << error;
+      tools::ApplyEvent(*player_, event);
+    }
+  }
+  void TearDown() override {
+    contexts_.clear();
+    player_.reset();
+    std::fclose(sink_);
+  }
+
   test::TempUserFolders folders_;
   PlayerGlobals globals_;
-  std::unique_ptr<Player> player_;
+  std::FILE* sink_ = std::tmpfile();
+  std::unique_ptr<tools::HeadlessPlayer> player_;
   std::vector<std::unique_ptr<SecurityContext>> contexts_;
 };
 
@@ -76,7 +97,7 @@ TEST_F(CrossDomainQuestionTest, TheQuestionWaitsForTheUsersAnswer) {
   EXPECT_EQ(first->calls + second->calls, 0);
   settings().UseScriptedAnswers(true);
   settings().ServiceDialog();
-  ASSERT_TRUE(settings().AnswerShownRequest("allow", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("allow"));
   EXPECT_EQ(first->value, 1);
   EXPECT_EQ(second->value, 1);
   EXPECT_EQ(first->calls, 1);
@@ -105,7 +126,7 @@ TEST_F(CrossDomainQuestionTest, AnswersAndStandingAnswers) {
     auto asked = AskFrom("http://x.w.test/m.vxm");
     settings().UseScriptedAnswers(true);
     settings().ServiceDialog();
-    ASSERT_TRUE(settings().AnswerShownRequest(c.answer, 0));
+    ASSERT_TRUE(settings().AnswerShownRequest(c.answer));
     EXPECT_EQ(asked->value, c.allowed);
     settings().ServiceDialog();
     // A movie of another superdomain has a record of its own.
@@ -132,6 +153,58 @@ TEST_F(CrossDomainQuestionTest, NoDialogDenies) {
   EXPECT_EQ(asked->value, 0);
   auto again = AskFrom("http://x.w.test/m.vxm", "xmlsocket://y.w.test:5002");
   EXPECT_EQ(again->value, 0) << "the record remembers the denial";
+}
+
+// The dialog's "Never ask again" box only ever refuses for good: while it
+// is ticked the Allow button is gone, and Deny is a standing refusal that
+// later questions take without asking. The dialog stands at (167, 131) on
+// the 550 x 400 stage: the box at (182, 226), Allow (217, 248), Deny (333, 248).
+TEST_F(CrossDomainQuestionTest, NeverAskAgainIsAStandingRefusal) {
+  auto asked = AskFrom("http://x.w.test/m.vxm");
+  player_->DoFrame(true);
+  ASSERT_EQ(settings().requests().size(), 1u);
+  ASSERT_NE(player_->FindLevel(kSettingsDialogLevel), nullptr);
+  Click(182, 226);
+  Click(217, 248);  // no Allow while the box is ticked
+  player_->DoFrame(true);
+  EXPECT_EQ(asked->calls, 0);
+  Click(182, 226);  // unticked, and ticked again
+  player_->DoFrame(true);
+  Click(182, 226);
+  Click(333, 248);
+  player_->DoFrame(true);
+  EXPECT_EQ(asked->calls, 1);
+  EXPECT_EQ(asked->value, 0);
+  SettingsStore& store = settings().store;
+  EXPECT_TRUE(ToBoolean(*player_, store.GetSetting("", "crossdomainAlways")));
+  EXPECT_FALSE(ToBoolean(*player_, store.GetSetting("", "crossdomainAllow")));
+  player_->DoFrame(true);
+  auto next = AskFrom("http://x.v.test/m.vxm", "xmlsocket://y.v.test:5000");
+  EXPECT_EQ(next->calls, 1) << "settled without a question";
+  EXPECT_EQ(next->value, 0);
+}
+
+// Without the box the dialog's buttons answer this question only.
+TEST_F(CrossDomainQuestionTest, TheDialogsButtonsAnswerOnce) {
+  const struct {
+    int x;
+    int allowed;
+  } cases[] = {{217, 1}, {333, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    test::TempUserFolders fresh;
+    TearDown();
+    sink_ = std::tmpfile();
+    SetUp();
+    auto asked = AskFrom("http://x.w.test/m.vxm");
+    player_->DoFrame(true);
+    Click(c.x, 248);
+    player_->DoFrame(true);
+    EXPECT_EQ(asked->value, c.allowed);
+    player_->DoFrame(true);
+    auto next = AskFrom("http://x.v.test/m.vxm", "xmlsocket://y.v.test:5000");
+    EXPECT_EQ(next->calls, 0) << "asked again";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // question in each language it knows, English for any other.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/script/script_object.h"
 #include "player/movie/sprite.h"
 #include "player/player_globals.h"
+#include "player/security/security_scopes.h"
 #include "server/script_method_call.h"
 #include "server/settings_dialog.h"
 #include "server/storage_services.h"
@@ -20,12 +22,13 @@
 namespace vxm {
 namespace {
 
-// The dialog's texts after it has shown the storage panel.
+// The dialog's texts after it has shown the storage panel, or the question
+// `ask` puts to it.
 struct DialogTexts {
-  std::string title, left, right;
+  std::string title, left, right, message;
 };
 
-DialogTexts ShowPanel(const char* locale) {
+DialogTexts ShowPanel(const char* locale, const std::function<void(Player&)>& ask = {}) {
   test::EnvironmentScope scope("LC_ALL", locale);
   test::TempUserFolders folders;
   PlayerGlobals globals;
@@ -36,7 +39,11 @@ DialogTexts ShowPanel(const char* locale) {
   const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
   EXPECT_TRUE(player->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
   player->playing = true;
-  StorageServices::Of(*player)->settings.OpenSettings(1);
+  if (ask) {
+    ask(*player);
+  } else {
+    StorageServices::Of(*player)->settings.OpenSettings(1);
+  }
   player->DoFrame(true);
   player->DoFrame(true);
   Sprite* dialog = player->FindLevel(kSettingsDialogLevel);
@@ -46,7 +53,7 @@ DialogTexts ShowPanel(const char* locale) {
       PropEntry* entry = dialog->scriptObject->GetPropertyByName(*player, name);
       return entry != nullptr ? ScriptValueText(*player, entry->value) : std::string("(none)");
     };
-    texts = {read("title"), read("leftLabel"), read("rightLabel")};
+    texts = {read("title"), read("leftLabel"), read("rightLabel"), read("message")};
   }
   player.reset();
   std::fclose(sink);
@@ -73,6 +80,62 @@ TEST(SettingsDialogLanguage, TheTextsFollowTheSystemLanguage) {
     const DialogTexts texts = ShowPanel(c.locale);
     EXPECT_EQ(texts.title, c.title);
     EXPECT_EQ(texts.left, c.close);
+  }
+}
+
+// The product download's page speaks the same languages.
+TEST(SettingsDialogLanguage, TheProductPageFollowsTheSystemLanguage) {
+  struct Case {
+    const char* locale;
+    const char* title;
+    const char* install;
+    const char* cancel;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"C", "Download", "Install", "Cancel",
+       "example.com offers to install Helper on your computer. It is checked before it is installed."},
+      {"fr_FR.UTF-8", "T\u00e9l\u00e9chargement", "Installer", "Annuler",
+       "example.com propose d'installer Helper sur votre ordinateur. Il est v\u00e9rifi\u00e9 avant d'\u00eatre "
+       "install\u00e9."},
+      {"de_DE.UTF-8", "Download", "Installieren", "Abbrechen",
+       "example.com bietet an, Helper auf Ihrem Computer zu installieren. Es wird vor der Installation "
+       "gepr\u00fcft."},
+      {"it_IT.UTF-8", "Download", "Installa", "Annulla",
+       "example.com propone di installare Helper sul computer. Viene verificato prima dell'installazione."},
+      {"es_ES.UTF-8", "Descarga", "Instalar", "Cancelar",
+       "example.com ofrece instalar Helper en su equipo. Se comprueba antes de instalarlo."},
+      {"ko_KR.UTF-8", "\ub2e4\uc6b4\ub85c\ub4dc", "\uc124\uce58", "\ucde8\uc18c", nullptr},
+      {"zh_CN.UTF-8", "\u4e0b\u8f7d", "\u5b89\u88c5", "\u53d6\u6d88", nullptr},
+      {"zh_TW.UTF-8", "\u4e0b\u8f09", "\u5b89\u88dd", "\u53d6\u6d88", nullptr},
+      {"ja_JP.UTF-8", "\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9", "\u30a4\u30f3\u30b9\u30c8\u30fc\u30eb",
+       "\u30ad\u30e3\u30f3\u30bb\u30eb", nullptr},
+  };
+  const auto ask = [](Player& player) {
+    SystemScriptScope scope(player);  // as the settings ask
+    ScriptValue input = ScriptValue::Undefined();
+    ASSERT_TRUE(input.AssignNewObject(player));
+    input.Object()->PutNumberByName(player, "mode", 3);
+    input.Object()->PutStringByName(player, "domain", "example.com");
+    input.Object()->PutStringByName(player, "name", "Helper");
+    ASSERT_NE(ShowSettingsDialog(player, input.Object()), nullptr);
+    input.Clear();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const DialogTexts texts = ShowPanel(c.locale, ask);
+    EXPECT_EQ(texts.title, c.title);
+    EXPECT_EQ(texts.left, c.install);
+    EXPECT_EQ(texts.right, c.cancel);
+    if (c.message != nullptr) {
+      EXPECT_EQ(texts.message, c.message);
+    }
+    // The page's own words, not the English ones.
+    if (std::string(c.locale) != "C") {
+      EXPECT_EQ(texts.message.find("offers"), std::string::npos);
+    }
+    EXPECT_EQ(texts.message.find("example.com"), 0u);
+    EXPECT_NE(texts.message.find("Helper"), std::string::npos);
   }
 }
 

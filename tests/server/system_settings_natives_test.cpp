@@ -98,7 +98,7 @@ TEST_F(SystemSettingsTest, MinusTwoAsksADeniedCaptureQuestionAgain) {
   settings().UseScriptedAnswers(true);
   settings().IsCaptureDenied(root, true);
   settings().ServiceDialog();
-  ASSERT_TRUE(settings().AnswerShownRequest("0", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("0"));
   settings().ServiceDialog();  // the answered question goes
   ASSERT_EQ(settings().privacyState(), 2);
   EXPECT_EQ(privacyRequests(), 0);
@@ -109,7 +109,7 @@ TEST_F(SystemSettingsTest, MinusTwoAsksADeniedCaptureQuestionAgain) {
   EXPECT_FALSE(Call(0, {Number(-2)}).BoolValue());
   EXPECT_EQ(privacyRequests(), 1);
   settings().ServiceDialog();
-  ASSERT_TRUE(settings().AnswerShownRequest("1", 0));
+  ASSERT_TRUE(settings().AnswerShownRequest("1"));
   EXPECT_EQ(settings().privacyState(), 3);
   EXPECT_FALSE(Call(0, {Number(-2)}).BoolValue());  // allowed: stays so
   EXPECT_EQ(settings().privacyState(), 3);

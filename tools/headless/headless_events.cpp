@@ -381,7 +381,9 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
       break;
     case HeadlessEvent::kSettings:
       if (StorageServices* services = StorageServices::Of(player)) {
-        services->settings.AnswerShownRequest(event.bytes, event.x);
+        // A limit is stored as the dialog stores it before it answers.
+        if (event.bytes == "klimit") services->settings.StoreShownDomainLimit(event.x);
+        services->settings.AnswerShownRequest(event.bytes);
       }
       break;
     case HeadlessEvent::kFocus:
