@@ -107,6 +107,22 @@ TEST_F(SettingsDialogPanelsTest, TheSettingsOpenOnThePanelChosenLast) {
   EXPECT_EQ(Shown("title"), "Camera");
 }
 
+// Escape closes the panels and leaves the limit alone; the limit button
+// (333, 248) steps it.
+TEST_F(SettingsDialogPanelsTest, EscapeClosesTheStoragePanel) {
+  const auto limit = [&] { return ScriptValueText(*player_, settings().store.GetSetting("example.com", "klimit")); };
+  settings().OpenSettings(1);
+  Frames(2);
+  Events("move 5 5\nkey escape\n");
+  Frames(2);
+  EXPECT_EQ(Shown("title"), "(no dialog)");
+  EXPECT_EQ(limit(), "100");
+  settings().OpenSettings(1);
+  Frames(2);
+  Events("move 333 248\ndown\nup\n");
+  EXPECT_EQ(limit(), "1024");
+}
+
 // Settings files of earlier runs keep their meaning: a limit, a camera and
 // microphone answer and a volume stored by the player are what the next
 // run's panels show.

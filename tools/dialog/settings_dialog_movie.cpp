@@ -112,6 +112,7 @@ struct ButtonParts {
   std::vector<std::pair<uint16_t, MatrixRecord>> content;  // shown in every state
   uint16_t hit = 0;                                        // 0: the faces
   uint16_t key = 0;
+  std::string keyActions;  // what its key does, when not the same
 };
 
 class DialogMovie {
@@ -176,8 +177,9 @@ class DialogMovie {
   }
 
   uint16_t DefineButton(const ButtonParts& parts, const std::string& actionsText) {
-    Bytes actions;
+    Bytes actions, keyActions;
     if (!Assemble(actionsText, &actions)) ok_ = false;
+    if (!parts.keyActions.empty() && !Assemble(parts.keyActions, &keyActions)) ok_ = false;
     ButtonDef b;
     b.id = nextId_++;
     const uint8_t hitFromFaces = parts.hit == 0 ? 0x08 : 0x00;
@@ -192,7 +194,12 @@ class DialogMovie {
     }
     if (parts.hit != 0) b.records.push_back(ButtonRecord{0x08, parts.hit, depth, {}, {}, {}, {}});
     // Released over it, or its key.
-    b.condActions.push_back(ButtonCondAction{uint16_t(0x0008 | parts.key << 9), actions});
+    if (keyActions.empty()) {
+      b.condActions.push_back(ButtonCondAction{uint16_t(0x0008 | parts.key << 9), actions});
+    } else {
+      b.condActions.push_back(ButtonCondAction{0x0008, actions});
+      b.condActions.push_back(ButtonCondAction{uint16_t(parts.key << 9), keyActions});
+    }
     tags().Tag(EncodeButton(b));
     return b.id;
   }
@@ -211,6 +218,7 @@ class DialogMovie {
     left.key = kKeyEnter;
     right.content = {{kRightLabel, MatrixRecord::Translate(0, 60)}};
     right.key = kKeyEscape;
+    right.keyActions = AnswerButtonActions("escape");
     const uint16_t leftButton = DefineButton(left, AnswerButtonActions("left"));
     const uint16_t rightButton = DefineButton(right, AnswerButtonActions("right"));
     Place(kPanel, 1, 0, 0, nullptr);

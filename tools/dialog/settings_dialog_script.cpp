@@ -193,10 +193,13 @@ Code PanelFunctions() {
   return out;
 }
 
-// What the pressed answer button means for the question shown.
+// What the pressed answer button means for the question shown. Escape
+// answers as the right button does, except that on the panels it closes
+// them (the right button there changes the storage limit).
 Code AnswerFunction() {
   const Code left = Equal(Get("which"), Text("left"));
-  Code body;
+  Code body = If(Equal(Get("which"), Text("escape")),
+                 If(Equal(Get("m"), Number(0)), Set("which", Text("left")), Set("which", Text("right"))));
   body += IfMode(1, If(left,
                        Put("dso", Text("klimit"), Call("Level", {Input("krequest")})) + Respond(Text("klimit")),
                        Respond(Text("deny"))));

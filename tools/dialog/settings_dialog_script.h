@@ -10,7 +10,8 @@ namespace vxm::tools::dialog {
 
 std::string SettingsDialogScript();
 
-// The actions of the controls: the answer buttons ("left", "right"), a
+// The actions of the controls: the answer buttons ("left", "right", or
+// "escape" for the right one's key), a
 // tab, a check box, and the device and volume steps.
 std::string AnswerButtonActions(const char* which);
 std::string TabActions(int panel);
