@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,27 +191,14 @@ TEST_F(SettingsPanelsMovieTest, TheStoragePanelEmptiesADomainAboveItsNewLimit) {
 TEST_F(SettingsPanelsMovieTest, TheMicrophonePanelIsDrawn) {
   const std::string png = folders_->path() + "/mic.png";
   Play("mic.vxm", {ShowSettings(2) + "Stop\n"}, std::string("frames 2\n") + kWakeDialog + "frames 1\n", 1, png);
-  BitmapSurface picture;
-  ASSERT_TRUE(tools::ReadPng(png, &picture));
-  picture.Lock();
-  auto rgb = [&](int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, picture.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
-  };
-  const struct {
-    int x, y;
-    uint32_t colour;
-  } points[] = {
-      {301, 172, 0x3060B0},  // the bar under the microphone tab
-      {197, 172, 0xF2F2F2},  // none under the privacy tab
-      {188, 186, 0xE0E0E0},  // the < button
-      {368, 203, 0xE0E0E0},  // the + button
-      {179, 218, 0xFFFFFF},  // the echo box
-      {333, 255, 0xF2F2F2},  // no limit button on this panel
-  };
-  for (const auto& p : points) EXPECT_EQ(rgb(p.x, p.y), p.colour) << p.x << ", " << p.y;
-  picture.Free();
+  tools::ExpectPngColours(png, {
+                                   {301, 172, 0x3060B0},  // the bar under the microphone tab
+                                   {197, 172, 0xF2F2F2},  // none under the privacy tab
+                                   {188, 186, 0xE0E0E0},  // the < button
+                                   {368, 203, 0xE0E0E0},  // the + button
+                                   {179, 218, 0xFFFFFF},  // the echo box
+                                   {333, 255, 0xF2F2F2},  // no limit button on this panel
+                               });
 }
 
 }  // namespace

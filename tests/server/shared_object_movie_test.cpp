@@ -311,21 +311,14 @@ TEST_F(SharedObjectMovieTest, TheSettingsDialogIsDrawnAtTheCentre) {
     test::WriteFile(eventsPath, tools::Bytes(events, events + std::strlen(events)));
     tools::RunResult r = tools::RunTool({"--frames", "4", "--events", eventsPath, "--png", png, movie});
     ASSERT_EQ(r.code, 0) << r.err;
-    BitmapSurface picture;
-    ASSERT_TRUE(tools::ReadPng(png, &picture));
-    picture.Lock();
-    auto rgb = [&](int x, int y) {
-      uint32_t p;
-      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
-      return p & 0xFFFFFF;
-    };
-    const struct {
-      int x, y;
-      uint32_t colour;
-    } points[] = {{100, 100, 0xFFFFFF}, {160, 200, 0xFFFFFF}, {390, 200, 0xFFFFFF}, {175, 140, 0xF2F2F2},
-                  {370, 260, 0xF2F2F2}, {200, 250, 0xE0E0E0}, {350, 250, 0xE0E0E0}, {275, 250, 0xF2F2F2}};
-    for (const auto& p : points) EXPECT_EQ(rgb(p.x, p.y), p.colour) << p.x << ", " << p.y;
-    picture.Free();
+    tools::ExpectPngColours(png, {{100, 100, 0xFFFFFF},
+                                  {160, 200, 0xFFFFFF},
+                                  {390, 200, 0xFFFFFF},
+                                  {175, 140, 0xF2F2F2},
+                                  {370, 260, 0xF2F2F2},
+                                  {200, 250, 0xE0E0E0},
+                                  {350, 250, 0xE0E0E0},
+                                  {275, 250, 0xF2F2F2}});
   }
 }
 

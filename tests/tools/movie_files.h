@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
@@ -34,6 +36,25 @@ inline bool ReadPng(const std::string& path, BitmapSurface* picture) {
   Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   PngDecoder decoder(file.data(), uint32_t(file.size()), picture);
   return decoder.ReadHeader() && decoder.Decode();
+}
+
+// A point of a picture and the colour (0xRRGGBB) it should have.
+struct PixelColour {
+  int x, y;
+  uint32_t rgb;
+};
+
+// Checks the points of the PNG the runner wrote, one failure a point.
+inline void ExpectPngColours(const std::string& png, const std::vector<PixelColour>& points) {
+  BitmapSurface picture;
+  ASSERT_TRUE(ReadPng(png, &picture)) << png;
+  picture.Lock();
+  for (const PixelColour& p : points) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, picture.Row(p.y) + 4 * p.x, 4);
+    EXPECT_EQ(pixel & 0xFFFFFF, p.rgb) << p.x << ", " << p.y;
+  }
+  picture.Free();
 }
 
 // A square of `size` pixels in one colour, its top-left at the origin.
