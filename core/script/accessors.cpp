@@ -43,15 +43,53 @@ AccessorRecord* AccessorTable::FindRecord(ScriptString* name, bool caseSensitive
   return reinterpret_cast<AccessorRecord*>(v.word);
 }
 
+namespace {
+
+// Whether s names the shared `arguments` accessor of object.
+bool IsSharedArguments(ScriptRuntime& rt, const ScriptObject* object, ScriptString* s, bool caseSensitive) {
+  return (object->flags() & kObjectSharedArguments) != 0 &&
+         ScriptValue::IsSameObject(ScriptValue::Name(s), rt.argumentsName(), caseSensitive);
+}
+
+}  // namespace
+
 AccessorRecord* ScriptObject::FindAccessorRecord(ScriptRuntime& rt, ScriptValue name) {
   ScriptString* s = NameOf(name);
-  if (s == nullptr || rare_->accessors == nullptr) return nullptr;
+  if (s == nullptr) return nullptr;
+  if (IsSharedArguments(rt, this, s, rt.caseSensitive())) return rt.SharedArgumentsRecord();
+  if (rare_->accessors == nullptr) return nullptr;
   return rare_->accessors->FindRecord(s, rt.caseSensitive());
+}
+
+bool ScriptObject::ShareArgumentsAccessor(ScriptRuntime& rt) {
+  if ((flags_ & kObjectHasAccessors) != 0 || rare_->accessors != nullptr) return false;
+  PropEntry* entry = FindSlotForVersion(rt, rt.argumentsName());
+  if (entry == nullptr || !entry->SetAttributes(rt.collector(), entries_, kAttrAccessor, MovesNameLookups())) {
+    return false;
+  }
+  SetFlag(kObjectHasAccessors | kObjectSharedArguments);
+  return true;
 }
 
 namespace {
 
+// The object's own accessor table, made when missing; an object that shared
+// the `arguments` record gets its own copy of it first, so that a change
+// reaches this object only.
 AccessorTable* EnsureTable(ScriptRuntime& rt, ScriptObject* object) {
+  if ((object->flags() & kObjectSharedArguments) != 0) {
+    AccessorRecord* shared = rt.SharedArgumentsRecord();
+    object->ClearFlag(kObjectSharedArguments);
+    AccessorTable* table = AccessorTable::Make(rt.collector());
+    AccessorRecord* own = AccessorRecord::Make(rt.collector());
+    if (table == nullptr || own == nullptr || shared == nullptr) return nullptr;
+    object->SetAccessorTable(table);
+    if (object->rare().accessors != table) return nullptr;
+    own->Store(rt.collector(), &own->getter, shared->getter);
+    own->Store(rt.collector(), &own->setter, shared->setter);
+    if (!table->InsertRecord(rt.argumentsName().String(), own, rt.caseSensitive())) return nullptr;
+    return table;
+  }
   if (AccessorTable* table = object->rare().accessors) return table;
   AccessorTable* table = AccessorTable::Make(rt.collector());
   if (table == nullptr) return nullptr;
@@ -149,6 +187,12 @@ bool ScriptObject::Unwatch(ScriptRuntime& rt, ScriptValue name) {
 
 void ScriptObject::RemoveAccessors(ScriptRuntime& rt, ScriptValue name) {
   ScriptString* s = NameOf(name);
+  if (s != nullptr && IsSharedArguments(rt, this, s, rt.caseSensitive())) {
+    // The shared record stays as it is: this object stops using it.
+    ClearFlag(kObjectSharedArguments);
+    if (PropEntry* entry = FindSlotForVersion(rt, ScriptValue::Name(s))) entry->ClearAttributes(kAttrAccessor);
+    return;
+  }
   AccessorTable* table = rare_->accessors;
   if (s == nullptr || table == nullptr) return;
   bool caseSensitive = rt.caseSensitive();

@@ -174,8 +174,10 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
       entry = AppendEntry(rt, s, flags);
       if (entry == nullptr) return nullptr;
       created = true;
-      if (rare_->accessors != nullptr && rare_->accessors->FindRecord(s, caseSensitive) != nullptr &&
-          !entry->SetAttributes(gc, entries_, kAttrAccessor)) {
+      bool keptAccessor = (rare_->accessors != nullptr && rare_->accessors->FindRecord(s, caseSensitive) != nullptr) ||
+                          ((flags_ & kObjectSharedArguments) != 0 &&
+                           ScriptValue::IsSameObject(ScriptValue::Name(s), rt.argumentsName(), caseSensitive));
+      if (keptAccessor && !entry->SetAttributes(gc, entries_, kAttrAccessor)) {
         return nullptr;
       }
     }
@@ -184,8 +186,14 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
   if (entry->HasAccessorRecord()) {
     AccessorRecord* record = inherited != nullptr ? inherited : FindAccessorRecord(rt, name);
     if (record != nullptr && entry->IsHiddenBelow8() && version < 8) {
-      record->Store(gc, &record->getter, ScriptValue::Undefined());
-      record->Store(gc, &record->setter, ScriptValue::Undefined());
+      if (inherited == nullptr && (flags_ & kObjectSharedArguments) != 0) {
+        // The shared record stays as it is: this object stops using it.
+        ClearFlag(kObjectSharedArguments);
+        record = nullptr;
+      } else {
+        record->Store(gc, &record->getter, ScriptValue::Undefined());
+        record->Store(gc, &record->setter, ScriptValue::Undefined());
+      }
       entry->ClearAttributes(kAttrAccessor);
     }
     AccessorRecord* watcher = inherited != nullptr ? FindAccessorRecord(rt, name) : record;

@@ -71,6 +71,9 @@ enum ObjectFlag : uint8_t {
   kObjectActivation = 32,
   // A kept name answer (or a chain's kept first clip) passed this object.
   kObjectInKeptAnswer = 64,
+  // An activation whose `arguments` accessor is the runtime's shared record:
+  // it has no accessor table of its own until its accessors change.
+  kObjectSharedArguments = 128,
 };
 
 // Walks along prototype chains stop after this many steps (and set the abort flag).
@@ -217,6 +220,10 @@ class ScriptObject : public RcObject {
   bool Unwatch(ScriptRuntime& rt, ScriptValue name);
   void RemoveAccessors(ScriptRuntime& rt, ScriptValue name);
   AccessorRecord* FindAccessorRecord(ScriptRuntime& rt, ScriptValue name);
+  // Marks the own `arguments` entry as an accessor whose record is the
+  // runtime's shared one (no table, no record of its own); false when the
+  // object has accessors already or lacks the entry.
+  bool ShareArgumentsAccessor(ScriptRuntime& rt);
   void CallWatcher(ScriptRuntime& rt, AccessorRecord* record, PropEntry* entry,
                    ScriptValue* value, bool created);
 

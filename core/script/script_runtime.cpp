@@ -73,7 +73,7 @@ bool ScriptRuntime::Init() {
   }
   currentVersion_ = saved;
   for (int i = 0; i < kWellKnownCount; ++i) {
-    if (i == kArgumentsGetter || i == kArgumentsSetter || i == kVariableCells) continue;
+    if (i == kArgumentsGetter || i == kArgumentsSetter || i == kArgumentsHolder || i == kVariableCells) continue;
     if (!wellKnown_[i].IsName()) return false;
   }
   return true;
@@ -93,8 +93,25 @@ bool ScriptRuntime::DefineArgumentsProperty(ScriptObject* object) {
   if (object->PutProperty(*this, argumentsName(), ScriptValue::Undefined(), 0) == nullptr) {
     return false;
   }
+  // Most calls never change their activation's accessors: they share one
+  // record and make no table of their own.
+  if (SharedArgumentsRecord() != nullptr && object->ShareArgumentsAccessor(*this)) return true;
   return object->AddGetterSetter(*this, argumentsName(), wellKnown_[kArgumentsGetter],
                                  wellKnown_[kArgumentsSetter], 0);
+}
+
+AccessorRecord* ScriptRuntime::SharedArgumentsRecord() {
+  if (sharedArguments_ != nullptr) return sharedArguments_;
+  ScriptObject* holder = NewScriptObject(*this, 4);
+  if (holder == nullptr) return nullptr;
+  holder->AddRef();
+  wellKnown_[kArgumentsHolder].ReleaseRef();
+  wellKnown_[kArgumentsHolder] = ScriptValue::Tagged(holder, kTagObject);
+  if (!holder->AddGetterSetter(*this, argumentsName(), wellKnown_[kArgumentsGetter], wellKnown_[kArgumentsSetter], 0)) {
+    return nullptr;
+  }
+  sharedArguments_ = holder->FindAccessorRecord(*this, argumentsName());
+  return sharedArguments_;
 }
 
 ScriptObject* ScriptRuntime::ClipRefObject(ScriptValue v) {

@@ -12,6 +12,7 @@
 
 namespace vxm {
 
+struct AccessorRecord;
 class NameMap;
 class ScriptObject;
 class ScriptString;
@@ -69,9 +70,14 @@ class ScriptRuntime {
   void SetArgumentsAccessors(ScriptValue getter, ScriptValue setter) {
     wellKnown_[kArgumentsGetter] = getter.LookThrough();
     wellKnown_[kArgumentsSetter] = setter.LookThrough();
+    sharedArguments_ = nullptr;
   }
-  // Puts `arguments` (undefined) on object and gives it the prepared accessors.
+  // Puts `arguments` (undefined) on object and gives it the prepared accessors
+  // (through the shared record while the object has no other accessors).
   bool DefineArgumentsProperty(ScriptObject* object);
+  // The accessor record of `arguments` that activations share, made once
+  // with the prepared accessors; null when it cannot be made.
+  AccessorRecord* SharedArgumentsRecord();
   // Index of a clip-event handler name (case rule), else -1.
   int GetClipEventHandlerIndex(ScriptValue name) const;
 
@@ -195,6 +201,7 @@ class ScriptRuntime {
     kArguments,
     kArgumentsGetter,
     kArgumentsSetter,
+    kArgumentsHolder,  // the object whose accessor record activations share
     kVariableCells,
     kHandlerFirst,
     kWellKnownCount = kHandlerFirst + kClipEventHandlerCount,
@@ -211,6 +218,8 @@ class ScriptRuntime {
   int currentVersion_ = 8;
   int targetVersion_ = 8;
   ScriptValue wellKnown_[kWellKnownCount];
+  // The `arguments` record of the holder object, made on first use.
+  AccessorRecord* sharedArguments_ = nullptr;
   ScriptString** indexNames_ = nullptr;
   uint32_t indexCacheSize_ = 0;
   GcRoot* root_ = nullptr;

@@ -194,6 +194,95 @@ constexpr const char kGrow[] = R"(
   Drop
 )";
 
+// host(cb) calls cb by name (cb's `this` is host's activation, reached
+// through Object.prototype's methods), then traces
+// arguments.length, sets `arguments = 5` and traces arguments. The first cb
+// watches `arguments` on that activation, the second gives it a getter of
+// its own; the third call's activation has neither.
+constexpr const char kChangedArguments[] = R"(
+  function watching()
+    function (p, o, v)
+      Push "watched"
+      Trace
+      Push "v"
+      ReadVariable
+      Return
+    end
+    Push "arguments"
+    Push "this"
+    ReadVariable
+    Push 3
+    Push "Object"
+    ReadVariable
+    Push "prototype"
+    ReadMember
+    Push "watch"
+    ReadMember
+    Push "call"
+    CallMember
+    Drop
+  end
+  function faking()
+    Push null
+    function ()
+      Push "fake"
+      Return
+    end
+    Push "arguments"
+    Push "this"
+    ReadVariable
+    Push 4
+    Push "Object"
+    ReadVariable
+    Push "prototype"
+    ReadMember
+    Push "addProperty"
+    ReadMember
+    Push "call"
+    CallMember
+    Drop
+  end
+  function quiet()
+  end
+  function host(cb)
+    Push 0, "cb"
+    CallNamed
+    Drop
+    Push "arguments"
+    ReadVariable
+    Push "length"
+    ReadMember
+    Trace
+    Push "arguments", 5
+    WriteVariable
+    Push "arguments"
+    ReadVariable
+    Trace
+  end
+  Push "watching"
+  ReadVariable
+  Push 1, "host"
+  CallNamed
+  Drop
+  Push "faking"
+  ReadVariable
+  Push 1, "host"
+  CallNamed
+  Drop
+  Push "quiet"
+  ReadVariable
+  Push 1, "host"
+  CallNamed
+  Drop
+)";
+
+TEST(ActivationCallsMovieTest, ArgumentsAccessorsChangedOnOneActivationLeaveTheNextCallsAlone) {
+  for (int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(TraceScript(version, kChangedArguments), "1\nwatched\n5\n4\nfake\n1\n5\n");
+  }
+}
+
 TEST(ActivationCallsMovieTest, ArgumentsObjectHoldsTheCallAndItsSetterReplacesIt) {
   for (int version : {5, 6, 7, 8}) {
     SCOPED_TRACE(version);

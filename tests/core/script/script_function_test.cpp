@@ -1,6 +1,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/script/member_lookup.h"
+#include "core/script/prop_entry.h"
+#include "core/script/rare_fields.h"
 #include "core/script/scope_link.h"
 #include "core/script/script_function.h"
 #include "platform/system/thread_stack.h"
@@ -226,6 +229,64 @@ TEST_F(FunctionTest, ArgumentsPropertyGetsThePreparedAccessors) {
   ScriptObject* second = NewObject();
   ASSERT_TRUE(rt().DefineArgumentsProperty(second));
   EXPECT_TRUE(second->FindSlotForVersion(rt(), rt().argumentsName())->HasAccessorRecord());
+}
+
+// Activations share one `arguments` record (no accessor table each) until
+// one of them changes its accessors: the change reaches that one only.
+TEST_F(FunctionTest, ActivationsShareTheArgumentsRecordUntilOneChangesIt) {
+  auto returning = [this](int n) {
+    return ObjValue(Function([n](TestRuntime&, ScriptObject*, const ScriptValue*, int) { return ScriptValue::InlineInt(n); }));
+  };
+  rt().SetArgumentsAccessors(returning(1), ScriptValue::Null());
+  ScriptValue name = rt().argumentsName();
+  auto read = [&](ScriptObject* o) {
+    ScriptValue out = ScriptValue::Undefined();
+    if (GetMember(rt(), o, name, &out, 0, nullptr) != 1) return -1;
+    return out.IsInt() ? out.IntValue() : -2;
+  };
+  ScriptObject* calls[5];
+  for (ScriptObject*& call : calls) {
+    call = NewObject();
+    ASSERT_TRUE(rt().DefineArgumentsProperty(call));
+    EXPECT_EQ(call->rare().accessors, nullptr);
+    EXPECT_EQ(read(call), 1);
+  }
+  EXPECT_EQ(calls[0]->FindAccessorRecord(rt(), name), calls[1]->FindAccessorRecord(rt(), name));
+  // Other accessors on one.
+  ASSERT_TRUE(calls[0]->AddGetterSetter(rt(), name, returning(2), ScriptValue::Null(), 0));
+  EXPECT_EQ(read(calls[0]), 2);
+  EXPECT_EQ(read(calls[1]), 1);
+  // Deleted on one, then set there as a plain value.
+  EXPECT_TRUE(calls[1]->DeleteProperty(rt(), name));
+  EXPECT_EQ(read(calls[1]), -1);
+  ASSERT_NE(calls[1]->PutProperty(rt(), name, ScriptValue::InlineInt(5), 0), nullptr);
+  EXPECT_EQ(read(calls[1]), 5);
+  EXPECT_EQ(read(calls[2]), 1);
+  // A watcher on one: it sees the writes there, the others keep the getter.
+  int watched = 0;
+  ScriptObject* watcher = Function([&watched](TestRuntime&, ScriptObject*, const ScriptValue* args, int argc) {
+    ++watched;
+    return argc > 2 ? args[2] : ScriptValue::Undefined();
+  });
+  ASSERT_TRUE(calls[2]->Watch(rt(), name, ObjValue(watcher), ScriptValue::Undefined(), false));
+  ASSERT_NE(calls[2]->PutProperty(rt(), name, ScriptValue::InlineInt(7), 0), nullptr);
+  EXPECT_EQ(watched, 1);
+  EXPECT_EQ(read(calls[2]), 1);  // its getter still answers
+  ASSERT_NE(calls[3]->PutProperty(rt(), name, ScriptValue::InlineInt(7), 0), nullptr);
+  EXPECT_EQ(watched, 1);
+  // Made hidden below version 8 and written by an older movie: that one
+  // loses its accessors, the rest keep them.
+  PropEntry* entry = calls[3]->FindSlotForVersion(rt(), name);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry->SetAttributes(rt().collector(), calls[3]->entries(), entry->GetAttributes() | kAttrHiddenBelow8));
+  rt().setCurrentVersion(7);
+  ASSERT_NE(calls[3]->PutProperty(rt(), name, ScriptValue::InlineInt(9), 0), nullptr);
+  EXPECT_EQ(read(calls[3]), 9);
+  EXPECT_EQ(read(calls[4]), 1);
+  rt().setCurrentVersion(8);
+  ScriptObject* later = NewObject();
+  ASSERT_TRUE(rt().DefineArgumentsProperty(later));
+  EXPECT_EQ(read(later), 1);
 }
 
 }  // namespace
