@@ -240,10 +240,7 @@ FrameRun::~FrameRun() {
 }
 
 void FrameRun::ForgetMemo() {
-  for (StretchCode*& code : memo_) {
-    if (code != nullptr) ReleaseStretchCode(code);
-    code = nullptr;
-  }
+  memo_.Clear();
   memoBlock_ = nullptr;
 }
 
@@ -255,10 +252,8 @@ StretchCode* FrameRun::AcquireCodeSlow() {
     memoBlock_ = cx.block;
     memoLength_ = cx.blockLength;
   }
-  StretchCode*& slot = memo_[MemoSlot(cx.next)];
-  if (slot != nullptr) ReleaseStretchCode(slot);
   ++code->busy;
-  slot = code;
+  memo_.Put(cx.next, code);
   return code;
 }
 

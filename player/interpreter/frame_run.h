@@ -135,8 +135,8 @@ class FrameRun {
   // used are taken again without the cache's byte check: the block stays in
   // place while a frame runs on it.
   StretchCode* AcquireCode() {
-    StretchCode* code = memo_[MemoSlot(cx.next)];
-    if (code != nullptr && code->start == cx.next && cx.block == memoBlock_) {
+    StretchCode* code = cx.block == memoBlock_ ? memo_.Find(cx.next) : nullptr;
+    if (code != nullptr) {
       ++code->busy;
       return code;
     }
@@ -182,11 +182,9 @@ class FrameRun {
   uint32_t keptBase_ = 0;
   StretchResume resumed_;
   // Translations of the block the running frame runs on (held), by start.
-  static constexpr uint32_t kMemoSize = 16;
-  static uint32_t MemoSlot(uint32_t start) { return (start ^ (start >> 4)) & (kMemoSize - 1); }
   const uint8_t* memoBlock_ = nullptr;
   uint32_t memoLength_ = 0;
-  StretchCode* memo_[kMemoSize] = {};
+  StretchMemo memo_;
 };
 
 }  // namespace vxm

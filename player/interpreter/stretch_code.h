@@ -166,6 +166,40 @@ inline void ReleaseStretchCode(StretchCode* code) {
   if (--code->busy == 0 && code->temporary) FreeTemporaryStretchCode(code);
 }
 
+// The translations one block used, by start, each held (busy counted) until
+// it is replaced or the memo cleared. Sets of two, the one put last first: the
+// few entry points of one loop never throw each other's translation away
+// (each would then be looked up in the cache again on every turn).
+class StretchMemo {
+ public:
+  static constexpr uint32_t kSets = 8;
+  static uint32_t SetOf(uint32_t start) { return (start * 0x9E3779B1u) >> 29; }
+
+  StretchCode* Find(uint32_t start) const {
+    StretchCode* const* ways = &codes_[2 * SetOf(start)];
+    if (ways[0] != nullptr && ways[0]->start == start) return ways[0];
+    if (ways[1] != nullptr && ways[1]->start == start) return ways[1];
+    return nullptr;
+  }
+  // Holds code (its busy count already taken for the memo) for start, which
+  // Find did not give: the older of its set is let go.
+  void Put(uint32_t start, StretchCode* code) {
+    StretchCode** ways = &codes_[2 * SetOf(start)];
+    if (ways[1] != nullptr) ReleaseStretchCode(ways[1]);
+    ways[1] = ways[0];
+    ways[0] = code;
+  }
+  void Clear() {
+    for (StretchCode*& code : codes_) {
+      if (code != nullptr) ReleaseStretchCode(code);
+      code = nullptr;
+    }
+  }
+
+ private:
+  StretchCode* codes_[2 * kSets] = {};
+};
+
 void DeleteStretchCache(StretchCache* cache);
 // What the cache holds: translations and bytes (both bounded).
 size_t StretchCacheEntries(const StretchCache* cache);

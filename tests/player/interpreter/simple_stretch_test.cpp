@@ -503,5 +503,39 @@ TEST_F(StretchRunTest, TheTranslationsKeptStayWithinTheirBudget) {
   EXPECT_LT(StretchCacheBytes(state_->stretchCache), size_t{1} << 20);
 }
 
+// A frame keeps the translations of its block by start: two entry points of
+// one loop whose starts share a set both stay kept (the loop 36..66 of a
+// frame script has two), a third of the set lets the older go, and every
+// translation let go or cleared has its hold dropped.
+TEST(StretchMemoTest, TwoStartsOfOneSetStayKeptAndAThirdLetsTheOlderGo) {
+  std::vector<uint32_t> starts;
+  for (uint32_t start = 0; starts.size() < 3 && start < 10000; ++start) {
+    if (starts.empty() || StretchMemo::SetOf(start) == StretchMemo::SetOf(starts[0])) starts.push_back(start);
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  StretchCode codes[3];
+  StretchMemo memo;
+  for (int i = 0; i < 3; ++i) {
+    codes[i].start = starts[i];
+    codes[i].busy = 2;  // one for a running stretch, one for the memo
+  }
+  memo.Put(starts[0], &codes[0]);
+  memo.Put(starts[1], &codes[1]);
+  for (int turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(memo.Find(starts[0]), &codes[0]);
+    EXPECT_EQ(memo.Find(starts[1]), &codes[1]);
+  }
+  EXPECT_EQ(memo.Find(starts[2]), nullptr);
+  memo.Put(starts[2], &codes[2]);
+  EXPECT_EQ(memo.Find(starts[0]), nullptr);
+  EXPECT_EQ(codes[0].busy, 1u);
+  EXPECT_EQ(memo.Find(starts[1]), &codes[1]);
+  EXPECT_EQ(memo.Find(starts[2]), &codes[2]);
+  memo.Clear();
+  EXPECT_EQ(memo.Find(starts[1]), nullptr);
+  EXPECT_EQ(codes[1].busy, 1u);
+  EXPECT_EQ(codes[2].busy, 1u);
+}
+
 }  // namespace
 }  // namespace vxm::test
