@@ -106,8 +106,9 @@ struct StretchStep {
   return {resumed.code, resumed.op, StretchStep::kGo};
 }
 
-// Runs the call or construct operation ip of code (the stack's count and
-// the action counter written back) as the full loop would, and counts it.
+// Runs the call, construct, variable or member operation ip of code (the
+// stack's count and the action counter written back) as the full loop
+// would, and counts it.
 [[gnu::noinline]] StretchStep CallFromStretch(FrameRun& run, const StretchOp* ip, StretchCode* code,
                                               uint32_t after) {
   ActionContext& cx = run.cx;
@@ -123,7 +124,7 @@ struct StretchStep {
   cx.next = ip->next;
   cx.target = running->setTargetFlag ? running->setTarget : cx.record->target;
   state.currentTarget = cx.target;
-  if (ip->a != kOpCallMember && ip->a != kOpConstructMember && stack.count() >= 2 &&
+  if ((ip->a == kOpCallNamed || ip->a == kOpConstructNamed) && stack.count() >= 2 &&
       stack.Slot(0).Tag() == kTagName && stack.Slot(1).Tag() == kTagInt) {
     // A call by an interned name with an integer count (neither holds a
     // reference): the handler's road from its operands on.
@@ -179,7 +180,7 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
-      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret};
+      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&call};
   ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
   // The running frame: it changes at a call the run enters and at a return.

@@ -9,6 +9,8 @@
 #include "core/bytecode/action_format.h"
 #include "player/interpreter/action_context.h"
 #include "player/actions/function_actions.h"
+#include "player/actions/member_actions.h"
+#include "player/actions/variable_actions.h"
 #include "core/script/script_value.h"
 
 namespace vxm {
@@ -59,6 +61,20 @@ ActionHandler CallHandler(uint8_t code) {
       return OpCallMemberHandler;
     default:
       return OpConstructMemberHandler;
+  }
+}
+
+// The handler of a variable or member read or write.
+ActionHandler VariableHandler(uint8_t code) {
+  switch (code) {
+    case kOpReadVariable:
+      return OpReadVariableHandler;
+    case kOpWriteVariable:
+      return OpWriteVariableHandler;
+    case kOpReadMember:
+      return OpReadMemberHandler;
+    default:
+      return OpWriteMemberHandler;
   }
 }
 
@@ -270,6 +286,15 @@ class Translator {
       case kOpReturn:
         Emit(kStretchReturn, pc, next);
         return true;
+      case kOpReadVariable:
+      case kOpWriteVariable:
+      case kOpReadMember:
+      case kOpWriteMember: {
+        StretchOp& op = Emit(kStretchHandler, pc, next);
+        op.a = code;
+        op.word = reinterpret_cast<uintptr_t>(VariableHandler(code));
+        return true;
+      }
       default:
         break;
     }

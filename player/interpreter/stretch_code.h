@@ -48,6 +48,10 @@ enum StretchOpKind : uint8_t {
   kStretchPushString,  // a push entry: a new string of the text at block offset word (ended inside the record)
   kStretchCall,        // a: the call or construct opcode; word: its handler
   kStretchReturn,      // OpReturn (no try record in force: the block ends with its value on top)
+  // A variable or member read or write, run by its handler in place as a call
+  // is (it never branches; a getter, setter or watcher it calls runs nested);
+  // a: the opcode; word: its handler.
+  kStretchHandler,
   kStretchOpKinds
 };
 
