@@ -6,13 +6,10 @@
 // walk serves).
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
-#include "core/bytecode/action_codes.h"
 #include "core/bytecode/action_format.h"
-#include "differential_runner.h"
-#include "tools/lib/action_assembler.h"
+#include "differential_cases.h"
 
 namespace vxm::test {
 namespace {
@@ -20,15 +17,10 @@ namespace {
 using tools::ActionAssembler;
 using tools::PushItem;
 
-PushItem S(const char* text) { return PushItem::String(text); }
-PushItem I(int n) { return PushItem::Integer(n); }
-
-void Read(ActionAssembler& a, const char* name) { a.Push(S(name)).Op(kOpReadVariable); }
 void TraceVariable(ActionAssembler& a, const char* name) {
   Read(a, name);
   a.Op(kOpTrace);
 }
-void Write(ActionAssembler& a, const char* name, PushItem value) { a.Push({S(name), value}).Op(kOpWriteVariable); }
 // name(args...) with its result traced.
 void CallAndTrace(ActionAssembler& a, const char* name, const std::vector<PushItem>& args) {
   for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
@@ -336,11 +328,7 @@ TEST(ScopeHeadLookupTest, ReadsFromTheFirstScopeObjectAgreeWithTheFullWalk) {
   for (const HeadCase& c : kCases) {
     ActionAssembler a;
     c.write(a);
-    tools::Bytes block = a.End().Finish();
-    std::string fast = RunAndDescribe(block, c.version, false);
-    std::string full = RunAndDescribe(block, c.version, true);
-    EXPECT_EQ(fast, full) << c.what;
-    EXPECT_EQ(full.rfind("trace:\n" + std::string(c.trace) + "stack:", 0), 0u) << c.what << "\n" << full;
+    ExpectLikeTheFullLoop(a.End().Finish(), c.version, c.trace, c.what);
   }
 }
 

@@ -5,11 +5,7 @@
 // loop reads next, throws, or ends the frame.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "core/bytecode/action_codes.h"
-#include "differential_runner.h"
-#include "tools/lib/action_assembler.h"
+#include "differential_cases.h"
 
 namespace vxm::test {
 namespace {
@@ -17,11 +13,6 @@ namespace {
 using tools::ActionAssembler;
 using tools::PushItem;
 
-PushItem S(const char* text) { return PushItem::String(text); }
-PushItem I(int n) { return PushItem::Integer(n); }
-
-void Read(ActionAssembler& a, const char* name) { a.Push(S(name)).Op(kOpReadVariable); }
-void Write(ActionAssembler& a, const char* name, PushItem value) { a.Push({S(name), value}).Op(kOpWriteVariable); }
 void TraceMember(ActionAssembler& a, const char* object, const char* member) {
   Read(a, object);
   a.Push(S(member)).Op(kOpReadMember).Op(kOpTrace);
@@ -160,11 +151,7 @@ TEST(StretchVariableOpsTest, VariableAndMemberOpsInAStretchAgreeWithTheFullLoop)
   for (const StretchCase& c : kCases) {
     ActionAssembler a;
     c.write(a);
-    tools::Bytes block = a.End().Finish();
-    std::string fast = RunAndDescribe(block, c.version, false);
-    std::string full = RunAndDescribe(block, c.version, true);
-    EXPECT_EQ(fast, full) << c.what;
-    EXPECT_EQ(full.rfind("trace:\n" + std::string(c.trace) + "stack:", 0), 0u) << c.what << "\n" << full;
+    ExpectLikeTheFullLoop(a.End().Finish(), c.version, c.trace, c.what);
   }
 }
 
