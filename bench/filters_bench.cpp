@@ -86,8 +86,7 @@ void BM_BoxBlurKernel(benchmark::State& state) {
 BENCHMARK(BM_BoxBlurKernel)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Both axes of a 1920 x 1080 32-bit image through one call (arg 0 plain, 1
-// SSE2; arg 1 the threads): what the blur filter runs, without its copy
-// into the grown target.
+// SSE2; arg 1 the threads): what the blur filter runs, in place.
 void BM_BoxBlurBothAxes(benchmark::State& state) {
   const BoxBlurKernels& kernels = state.range(0) == 0 ? PlainBoxBlurKernels() : Sse2BoxBlurKernels();
   if (kernels.blur32 == nullptr) {
@@ -97,11 +96,12 @@ void BM_BoxBlurBothAxes(benchmark::State& state) {
   auto image = RandomSurface(1920, 1080);
   const int threads = int(state.range(1));
   for (auto _ : state) {
-    kernels.blur32(image->bits, image->rowBytes, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
+    const BlurSource whole = {image->bits, image->rowBytes, 0, 0, 1920, 1080};
+    kernels.blur32(whole, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_BoxBlurBothAxes)->Args({0, 1})->Args({1, 1})->Args({1, 2})->Args({1, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlurBothAxes)->Args({0, 1})->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Unit(benchmark::kMillisecond);
 
 // A drop shadow (distance 4, blur 4, one pass) over a 550 x 400 clip.
 void BM_DropShadow550x400(benchmark::State& state) {

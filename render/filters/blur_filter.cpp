@@ -38,6 +38,34 @@ void Copy(PixelSurface* source, const SRect& rect, PixelSurface* target, SPoint 
   BlitConvert(source, target, rect, at, nullptr, nullptr, true, nullptr);
 }
 
+// The blur of `area` of target (all of it inside the target), where the
+// source's pixels `from` lie at `placed` and transparency everywhere else,
+// read from the source where it is: false (nothing done) when the pixels
+// would have to be converted first or there is nothing to blur.
+bool BlurPlaced(PixelSurface* source, const SRect& from, PixelSurface* target, const SRect& area, const SRect& placed,
+                double bx, double by, int32_t passes) {
+  if (source == target || source->format != target->format || passes <= 0 || (!(bx > 1.00001) && !(by > 1.00001)))
+    return false;
+  SRect shown;
+  SRect::Intersect(placed, area, &shown);
+  if (!Usable(shown) || !Usable(from) || !SRect::ContainsRect(SurfaceRect(*source), from)) return false;
+  const bool targetLocked = target->Lock(), sourceLocked = source->Lock();
+  bool done = false;
+  if (targetLocked && sourceLocked) {
+    int sourceStep = 0, targetStep = 0;
+    const uint8_t* pixels =
+        PixelAddress(*source, from.xmin + (shown.xmin - placed.xmin), from.ymin + (shown.ymin - placed.ymin), &sourceStep);
+    uint8_t* to = PixelAddress(*target, area.xmin, area.ymin, &targetStep);
+    const BlurSource s = {pixels, sourceStep, uint32_t(shown.xmin - area.xmin), uint32_t(shown.ymin - area.ymin),
+                          uint32_t(shown.Width()), uint32_t(shown.Height())};
+    done = BoxBlur32(s, to, targetStep, uint32_t(area.Width()), uint32_t(area.Height()), AtLeastOne(bx),
+                     AtLeastOne(by), passes);
+  }
+  source->Unlock();
+  target->Unlock();
+  return done;
+}
+
 }  // namespace
 
 void BlurFilter::GetFilterRect(const SRect*, const SRect* in, SRect* out, int unit, const double scale[2]) const {
@@ -82,7 +110,8 @@ void BlurFilter::BlurRect(PixelSurface* source, const SRect& sourceRect, PixelSu
     int sourceStep = 0, targetStep = 0;
     const uint8_t* from = PixelAddress(*source, src.xmin, src.ymin, &sourceStep);
     uint8_t* to = PixelAddress(*target, dst.xmin, dst.ymin, &targetStep);
-    BoxBlur32(from, sourceStep, to, targetStep, uint32_t(w), uint32_t(h), AtLeastOne(bx), AtLeastOne(by), passes);
+    const BlurSource whole = {from, sourceStep, 0, 0, uint32_t(w), uint32_t(h)};
+    BoxBlur32(whole, to, targetStep, uint32_t(w), uint32_t(h), AtLeastOne(bx), AtLeastOne(by), passes);
   }
   source->Unlock();
   target->Unlock();
@@ -115,9 +144,12 @@ bool BlurFilter::Apply(PixelSurface* source, const SRect* sourceRect, PixelSurfa
       const int n = SubtractRect(&valid, &t, outside);
       for (int i = 0; i < n; ++i) FillRect(target, outside[i], 0);
     } else if (Usable(validS)) {
-      // The source where it lands, transparency around it.
+      // The source where it lands, transparency around it: blurred from
+      // where it is, or copied there first.
       SRect placed = validS;
       SRect::Offset(dx, dy, &placed);
+      const double bx = ScaledBlur(blurX, scale[0]), by = ScaledBlur(blurY, scale[1]);
+      if (BlurPlaced(source, validS, target, tc, placed, bx, by, passes)) return true;
       SRect outside[4];
       const int n = SubtractRect(&placed, &t, outside);
       for (int i = 0; i < n; ++i) FillRect(target, outside[i], 0);

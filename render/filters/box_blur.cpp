@@ -110,16 +110,45 @@ void BoxBlurPass8Plain(const uint8_t* source, int sourceRowBytes, uint8_t* targe
   BoxBlurRows<1>(source, sourceRowBytes, target, targetStep, length, rows, radius, passes);
 }
 
-bool BoxBlur32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
-                    uint32_t height, double radiusX, double radiusY, int passes, int /*threads*/) {
+BlurSource ClipBlurSource(const BlurSource& s, uint32_t width, uint32_t height) {
+  BlurSource out = s;
+  if (s.x >= width || s.y >= height || s.pixels == nullptr) {
+    out.x = out.y = out.width = out.height = 0;
+    return out;
+  }
+  if (out.width > width - s.x) out.width = width - s.x;
+  if (out.height > height - s.y) out.height = height - s.y;
+  return out;
+}
+
+bool BoxBlur32Plain(const BlurSource& placed, uint8_t* target, int targetRowBytes, uint32_t width, uint32_t height,
+                    double radiusX, double radiusY, int passes, int /*threads*/) {
   if (width == 0 || height == 0) return true;
+  const BlurSource s = ClipBlurSource(placed, width, height);
+  const uint8_t* source = s.pixels;
+  int sourceRowBytes = s.rowBytes;
+  uint8_t* image = nullptr;
+  if (s.x != 0 || s.y != 0 || s.width != width || s.height != height) {
+    // The image itself: the source's pixels where they lie, transparency around.
+    image = static_cast<uint8_t*>(MemAlloc(size_t(width) * height * 4));
+    if (image == nullptr) return false;
+    std::memset(image, 0, size_t(width) * height * 4);
+    for (uint32_t y = 0; y < s.height; ++y)
+      std::memcpy(image + (size_t(s.y + y) * width + s.x) * 4, s.pixels + ptrdiff_t(y) * s.rowBytes, size_t(s.width) * 4);
+    source = image;
+    sourceRowBytes = int(width) * 4;
+  }
   auto* buffer = static_cast<uint8_t*>(MemAlloc(size_t(width) * height * 4));
-  if (buffer == nullptr) return false;
+  if (buffer == nullptr) {
+    MemFree(image);
+    return false;
+  }
   // Rows into the buffer's columns, then the buffer's rows into the target's columns.
   const int columnBytes = int(height) * 4;
   BoxBlurPass32Plain(source, sourceRowBytes, buffer, columnBytes, width, height, radiusX, passes);
   BoxBlurPass32Plain(buffer, columnBytes, target, targetRowBytes, height, width, radiusY, passes);
   MemFree(buffer);
+  MemFree(image);
   return true;
 }
 

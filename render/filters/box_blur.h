@@ -16,16 +16,28 @@ namespace vxm {
 using BoxBlurFunction = void (*)(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                                  uint32_t length, uint32_t rows, double radius, int passes);
 
+// What a blur of both axes reads: `width` x `height` pixels (rows
+// `rowBytes` apart) lying at (x, y) of the image blurred, which is
+// transparent everywhere else.
+struct BlurSource {
+  const uint8_t* pixels;
+  int rowBytes;
+  uint32_t x, y, width, height;
+};
+
 // Both axes of 32-bit pixels: the row passes of radiusX, then the column
-// passes of radiusY, width x height pixels from source into target (rows
-// `rowBytes` apart; the two may be the same pixels). The bytes equal those
-// of pass32 run over the rows into a buffer and over the buffer's rows into
-// the target, whatever the number of threads the work may be shared among
-// (the raster's worker pool; 1: the calling thread alone). False when
-// memory ran out (the target is left as it was).
-using BoxBlur2dFunction = bool (*)(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes,
-                                   uint32_t width, uint32_t height, double radiusX, double radiusY, int passes,
-                                   int threads);
+// passes of radiusY, over a width x height image of the source's pixels
+// into target (rows targetRowBytes apart; an image the source covers whole
+// may be the target's own pixels). The bytes equal those of pass32 run over
+// the image's rows into a buffer and over the buffer's rows into the target,
+// whatever the number of threads the work may be shared among (the raster's
+// worker pool; 1: the calling thread alone). False when memory ran out (the
+// target is left as it was).
+using BoxBlur2dFunction = bool (*)(const BlurSource& source, uint8_t* target, int targetRowBytes, uint32_t width,
+                                   uint32_t height, double radiusX, double radiusY, int passes, int threads);
+// The source cut to a width x height image (nothing of it when it lies
+// outside).
+BlurSource ClipBlurSource(const BlurSource& source, uint32_t width, uint32_t height);
 
 struct BoxBlurKernels {
   BoxBlurFunction pass32;
@@ -54,8 +66,8 @@ void BoxBlurPass32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* targ
 void BoxBlurPass8Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                        uint32_t length, uint32_t rows, double radius, int passes);
 
-bool BoxBlur32Plain(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
-                    uint32_t height, double radiusX, double radiusY, int passes, int threads);
+bool BoxBlur32Plain(const BlurSource& source, uint8_t* target, int targetRowBytes, uint32_t width, uint32_t height,
+                    double radiusX, double radiusY, int passes, int threads);
 // The threads a blur of width x height pixels shares its work among: one
 // for small ones, else the raster's.
 int BoxBlurThreads(uint32_t width, uint32_t height);
@@ -70,10 +82,10 @@ inline void BoxBlurPass32(const uint8_t* source, int sourceRowBytes, uint8_t* ta
                           uint32_t length, uint32_t rows, double radius, int passes) {
   ActiveBoxBlurKernels().pass32(source, sourceRowBytes, target, targetStep, length, rows, radius, passes);
 }
-inline bool BoxBlur32(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
-                      uint32_t height, double radiusX, double radiusY, int passes) {
-  return ActiveBoxBlurKernels().blur32(source, sourceRowBytes, target, targetRowBytes, width, height, radiusX, radiusY,
-                                       passes, BoxBlurThreads(width, height));
+inline bool BoxBlur32(const BlurSource& source, uint8_t* target, int targetRowBytes, uint32_t width, uint32_t height,
+                      double radiusX, double radiusY, int passes) {
+  return ActiveBoxBlurKernels().blur32(source, target, targetRowBytes, width, height, radiusX, radiusY, passes,
+                                       BoxBlurThreads(width, height));
 }
 inline void BoxBlurPass8(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,
                          uint32_t length, uint32_t rows, double radius, int passes) {

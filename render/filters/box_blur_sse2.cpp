@@ -195,13 +195,13 @@ void PadStrip(uint8_t* strip, uint32_t n, size_t pad) {
 
 // Four source rows into the strip (pixel x of row r at x * kStep + r * 4);
 // false when some channel exceeds its pixel's alpha.
-bool LoadStrip(const uint8_t* source, int sourceRowBytes, uint32_t n, uint8_t* strip) {
+bool LoadStrip(const uint8_t* const rows[kStripRows], uint32_t n, uint8_t* strip) {
   __m128i bad = _mm_setzero_si128();
   uint32_t x = 0;
   for (; x + 4 <= n; x += 4) {
     __m128i r[kStripRows];
     for (int k = 0; k < kStripRows; ++k) {
-      r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + ptrdiff_t(k) * sourceRowBytes + x * 4));
+      r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + size_t(x) * 4));
       __m128i alpha = _mm_srli_epi32(r[k], 24);
       alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
       alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
@@ -222,7 +222,7 @@ bool LoadStrip(const uint8_t* source, int sourceRowBytes, uint32_t n, uint8_t* s
   bool valid = _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xFFFF;
   for (; x < n; ++x) {
     for (int k = 0; k < kStripRows; ++k) {
-      const uint8_t* p = source + ptrdiff_t(k) * sourceRowBytes + x * 4;
+      const uint8_t* p = rows[k] + size_t(x) * 4;
       std::memcpy(strip + size_t(x) * kStep + size_t(k) * 4, p, 4);
       valid = valid && p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3];
     }
@@ -263,7 +263,9 @@ void BoxBlurPass32Sse2(const uint8_t* source, int sourceRowBytes, uint8_t* targe
   for (uint32_t s = 0; s < strips; ++s) {
     const uint8_t* from = source + ptrdiff_t(s) * kStripRows * sourceRowBytes;
     uint8_t* to = target + size_t(s) * kStep;
-    const bool premultiplied = LoadStrip(from, sourceRowBytes, n, buffers[0]);
+    const uint8_t* const rowsIn[kStripRows] = {from, from + sourceRowBytes, from + 2 * sourceRowBytes,
+                                                from + 3 * sourceRowBytes};
+    const bool premultiplied = LoadStrip(rowsIn, n, buffers[0]);
     PadStrip(buffers[0], n, pad);
     WithForm(divider, !premultiplied, [&]<bool kExact, bool kMask>() {
       StripPasses<kExact, kMask>(buffers, to, targetStep, n, passes, w, divider, pad);
@@ -309,41 +311,57 @@ bool RowIsPremultiplied(const uint8_t* row, uint32_t n) {
   return true;
 }
 
-// The row passes over source rows, four at a time where four are left.
+// The row passes over the rows of a placed source (see BlurSource), four at
+// a time where four are left; rows are counted from firstRow of the image.
 class RowPasses {
  public:
-  RowPasses(const uint8_t* source, ptrdiff_t sourceRowBytes, uint32_t n, uint32_t rows, double radius, int passes)
-      : source_(source), sourceRowBytes_(sourceRowBytes), n_(n), rows_(rows), radius_(radius), passes_(passes),
+  RowPasses(const BlurSource& source, uint32_t firstRow, uint32_t n, uint32_t rows, double radius, int passes)
+      : source_(source), firstRow_(firstRow), n_(n), rows_(rows), radius_(radius), passes_(passes),
         w_(ComputeBoxWeights(radius, n, false)), pad_(size_t(w_.inner) + 1),
-        stripBytes_((size_t(n) + 2 * pad_) * kStep) {}
+        stripBytes_((size_t(n) + 2 * pad_) * kStep), whole_(source.x == 0 && source.width == n) {}
   ~RowPasses() { MemFree(work_); }
   RowPasses(const RowPasses&) = delete;
   RowPasses& operator=(const RowPasses&) = delete;
 
   bool Allocate() {
-    if (CopiesOnly()) return true;
-    work_ = static_cast<uint8_t*>(MemAlloc(stripBytes_ * 3));
-    divider_ = MakeDivider(w_.total);
-    return work_ != nullptr;
+    // Strips (unless the rows are only copied), and rows to place the
+    // source's pixels in: four staged and one transparent.
+    const size_t strips = CopiesOnly() ? 0 : stripBytes_ * 3;
+    const size_t rowBytes = size_t(n_) * 4;
+    work_ = static_cast<uint8_t*>(MemAlloc(strips + rowBytes * (kStripRows + 1)));
+    if (work_ == nullptr) return false;
+    staged_ = work_ + strips;
+    zeroRow_ = staged_ + rowBytes * kStripRows;
+    std::memset(zeroRow_, 0, rowBytes);
+    if (!CopiesOnly()) divider_ = MakeDivider(w_.total);
+    return true;
   }
   // How many rows the next Make from row y gives.
   uint32_t CountFrom(uint32_t y) const { return y + kStripRows <= rows_ ? kStripRows : 1; }
   // Rows y .. y + CountFrom(y) - 1 into out; whether their pixels kept their
   // channels within alpha (false when that is not known).
   bool Make(uint32_t y, uint8_t* const out[kStripRows]) {
-    const uint8_t* from = source_ + ptrdiff_t(y) * sourceRowBytes_;
+    const uint32_t count = CountFrom(y);
+    const uint8_t* in[kStripRows];
+    for (uint32_t k = 0; k < kStripRows; ++k) in[k] = Input(y + (k < count ? k : 0), k);
     if (CopiesOnly()) {
-      for (uint32_t k = 0; k < CountFrom(y); ++k) std::memmove(out[k], from + ptrdiff_t(k) * sourceRowBytes_, size_t(n_) * 4);
+      for (uint32_t k = 0; k < count; ++k) std::memmove(out[k], in[k], size_t(n_) * 4);
       return false;
     }
-    if (CountFrom(y) == 1) {
-      // One row at a time, its pixels 4 bytes apart: a row, not a column.
-      BoxBlurPass32Plain(from, int(sourceRowBytes_), out[0], 4, n_, 1, radius_, passes_);
-      return RowIsPremultiplied(from, n_);
+    if (count == 1) {
+      // One row at a time, its pixels 4 bytes apart: a row, not a column
+      // (read from a copy when it is written in place).
+      const uint8_t* row = in[0];
+      if (row == out[0]) {
+        std::memcpy(staged_, row, size_t(n_) * 4);
+        row = staged_;
+      }
+      BoxBlurPass32Plain(row, int(n_) * 4, out[0], 4, n_, 1, radius_, passes_);
+      return RowIsPremultiplied(row, n_);
     }
     uint8_t* buffers[2] = {work_ + pad_ * kStep, work_ + stripBytes_ + pad_ * kStep};
     uint8_t* result = work_ + 2 * stripBytes_ + pad_ * kStep;
-    const bool valid = LoadStrip(from, int(sourceRowBytes_), n_, buffers[0]);
+    const bool valid = LoadStrip(in, n_, buffers[0]);
     PadStrip(buffers[0], n_, pad_);
     WithForm(divider_, !valid, [&]<bool kExact, bool kMask>() {
       StripPasses<kExact, kMask>(buffers, result, int(kStep), n_, passes_, w_, divider_, pad_);
@@ -355,15 +373,31 @@ class RowPasses {
  private:
   bool CopiesOnly() const { return w_.copyOnly || passes_ <= 0; }
 
-  const uint8_t* source_;
-  ptrdiff_t sourceRowBytes_;
-  uint32_t n_, rows_;
+  // Row y of the image (from firstRow): the source's own row where it covers
+  // the width, else staged in slot k between transparent pixels.
+  const uint8_t* Input(uint32_t y, uint32_t k) {
+    const int64_t row = int64_t(firstRow_) + y - source_.y;
+    if (row < 0 || row >= int64_t(source_.height) || source_.width == 0) return zeroRow_;
+    const uint8_t* pixels = source_.pixels + row * source_.rowBytes;
+    if (whole_) return pixels;
+    uint8_t* staged = staged_ + size_t(k) * n_ * 4;
+    std::memset(staged, 0, size_t(source_.x) * 4);
+    std::memcpy(staged + size_t(source_.x) * 4, pixels, size_t(source_.width) * 4);
+    std::memset(staged + size_t(source_.x + source_.width) * 4, 0, size_t(n_ - source_.x - source_.width) * 4);
+    return staged;
+  }
+
+  BlurSource source_;
+  uint32_t firstRow_, n_, rows_;
   double radius_;
   int passes_;
   BoxWeights w_;
   size_t pad_, stripBytes_;
+  bool whole_;
   Divider divider_;
   uint8_t* work_ = nullptr;
+  uint8_t* staged_ = nullptr;
+  uint8_t* zeroRow_ = nullptr;
 };
 
 // One row of a column pass: out = the box of the rows around it (before and
@@ -563,8 +597,7 @@ bool RunColumns(ColumnPipeline* columns, uint8_t* target, ptrdiff_t targetRowByt
 // image, then the column passes down bands of columns of it, each group and
 // each band a task of the raster's worker pool.
 struct SharedBlur {
-  const uint8_t* source;
-  ptrdiff_t sourceRowBytes;
+  BlurSource source;
   uint8_t* image;
   ptrdiff_t imageRowBytes;
   uint8_t* target;
@@ -584,8 +617,7 @@ void RowTask(void* argument, int index) {
   const uint32_t y0 = uint32_t(index) * job.rowsPerTask;
   if (y0 >= job.height) return;
   const uint32_t count = std::min(job.rowsPerTask, job.height - y0);
-  RowPasses rows(job.source + ptrdiff_t(y0) * job.sourceRowBytes, job.sourceRowBytes, job.width, count, job.radiusX,
-                 job.passes);
+  RowPasses rows(job.source, y0, job.width, count, job.radiusX, job.passes);
   if (!rows.Allocate()) {
     job.failed = true;
     return;
@@ -621,13 +653,12 @@ void RunTasks(int count, int threads, RasterWorkerPool::Task task, SharedBlur* j
   for (int i = 0; i < count; ++i) task(job, i);
 }
 
-bool BlurShared(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
-                uint32_t height, double radiusX, const BoxWeights& w, int passes, int threads) {
+bool BlurShared(const BlurSource& source, uint8_t* target, int targetRowBytes, uint32_t width, uint32_t height,
+                double radiusX, const BoxWeights& w, int passes, int threads) {
   const ptrdiff_t imageRowBytes = ptrdiff_t(width) * 4;
   auto* image = static_cast<uint8_t*>(MemAlloc(size_t(imageRowBytes) * height));
   if (image == nullptr) return false;
-  SharedBlur job{source, sourceRowBytes, image, imageRowBytes, target, targetRowBytes, width, height, radiusX, passes, w,
-                 0, 0};
+  SharedBlur job{source, image, imageRowBytes, target, targetRowBytes, width, height, radiusX, passes, w, 0, 0};
   const uint32_t tasks = uint32_t(2 * threads);
   job.rowsPerTask = (height + tasks - 1) / tasks;
   job.rowsPerTask = std::max<uint32_t>(kStripRows, (job.rowsPerTask + kStripRows - 1) / kStripRows * kStripRows);
@@ -638,15 +669,16 @@ bool BlurShared(const uint8_t* source, int sourceRowBytes, uint8_t* target, int 
   return !job.failed;
 }
 
-bool BoxBlur32Sse2(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetRowBytes, uint32_t width,
-                   uint32_t height, double radiusX, double radiusY, int passes, int threads) {
+bool BoxBlur32Sse2(const BlurSource& placed, uint8_t* target, int targetRowBytes, uint32_t width, uint32_t height,
+                   double radiusX, double radiusY, int passes, int threads) {
   if (width == 0 || height == 0) return true;
+  const BlurSource source = ClipBlurSource(placed, width, height);
   const BoxWeights w = ComputeBoxWeights(radiusY, height, false);
   if (threads > 1 && passes > 0 && passes <= ColumnPipeline::kMaxPasses && !w.copyOnly) {
-    return BlurShared(source, sourceRowBytes, target, targetRowBytes, width, height, radiusX, w, passes,
+    return BlurShared(source, target, targetRowBytes, width, height, radiusX, w, passes,
                       std::min(threads, RasterWorkerPool::kMaxThreads));
   }
-  RowPasses rows(source, sourceRowBytes, width, height, radiusX, passes);
+  RowPasses rows(source, 0, width, height, radiusX, passes);
   if (!rows.Allocate()) return false;
   if (w.copyOnly || passes <= 0) {
     // The rows alone, straight into the target (a strip is read whole

@@ -150,13 +150,26 @@ TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
 std::vector<uint8_t> RunBoth(BoxBlur2dFunction f, std::vector<uint8_t> image, uint32_t width, uint32_t height,
                              uint32_t stride, double rx, double ry, int passes, bool inPlace, int threads = 1) {
   const int rowBytes = int(stride) * 4;
+  const BlurSource whole = {image.data(), rowBytes, 0, 0, width, height};
   if (inPlace) {
-    EXPECT_TRUE(f(image.data(), rowBytes, image.data(), rowBytes, width, height, rx, ry, passes, threads));
+    EXPECT_TRUE(f(whole, image.data(), rowBytes, width, height, rx, ry, passes, threads));
     return image;
   }
   std::vector<uint8_t> out(image.size(), 0xCD);
-  EXPECT_TRUE(f(image.data(), rowBytes, out.data(), rowBytes, width, height, rx, ry, passes, threads));
+  EXPECT_TRUE(f(whole, out.data(), rowBytes, width, height, rx, ry, passes, threads));
   return out;
+}
+
+// Random pixels, premultiplied or with channels above alpha, a quarter of
+// them transparent.
+std::vector<uint8_t> RandomPixels(std::mt19937& rng, size_t pixels, bool premultiplied) {
+  std::vector<uint8_t> image(pixels * 4);
+  for (size_t i = 0; i < image.size(); i += 4) {
+    const uint8_t alpha = uint8_t(rng() % 4 == 0 ? 0 : rng());
+    for (int c = 0; c < 3; ++c) image[i + c] = premultiplied ? uint8_t(rng() % (alpha + 1u)) : uint8_t(rng());
+    image[i + 3] = alpha;
+  }
+  return image;
 }
 
 TEST(BoxBlurBothAxes, PlainFormEqualsTheRowPassesTwiceThroughAColumnBuffer) {
@@ -189,16 +202,54 @@ TEST(BoxBlurBothAxes, VectorFormGivesThePlainBytesOnRandomInput) {
     const bool inPlace = (rng() & 1) != 0, premultiplied = round % 2 == 0;
     SCOPED_TRACE(::testing::Message() << width << "x" << height << " stride " << stride << " r " << rx << "," << ry
                                         << " passes " << passes << " in place " << inPlace << " round " << round);
-    std::vector<uint8_t> image(size_t(stride) * height * 4);
-    for (size_t i = 0; i < image.size(); i += 4) {
-      const uint8_t alpha = uint8_t(rng() % 4 == 0 ? 0 : rng());
-      for (int c = 0; c < 3; ++c) image[i + c] = premultiplied ? uint8_t(rng() % (alpha + 1u)) : uint8_t(rng());
-      image[i + 3] = alpha;
-    }
+    const std::vector<uint8_t> image = RandomPixels(rng, size_t(stride) * height, premultiplied);
     // On the calling thread, and shared among threads in strips and bands.
     const auto plain = RunBoth(PlainBoxBlurKernels().blur32, image, width, height, stride, rx, ry, passes, inPlace);
     ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1));
     ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1 + round % 5));
+  }
+}
+
+TEST(BoxBlurBothAxes, ASourcePlacedInATransparentImageBlursAsThatImage) {
+  std::mt19937 rng(422);
+  for (int round = 0; round < 40; ++round) {
+    const uint32_t width = 1 + rng() % 200, height = 1 + rng() % 150;
+    // The source: anywhere in the image, cut at its edges, or outside it.
+    const uint32_t x = rng() % (width + 2), y = rng() % (height + 2);
+    const uint32_t sw = 1 + rng() % (width + 3), sh = 1 + rng() % (height + 3), stride = sw + rng() % 3;
+    const double rx = 1.0 + rng() % 20 * 0.7, ry = 1.0 + rng() % 20 * 0.7;
+    const int passes = int(rng() % 5), threads = 1 + int(rng() % 4);
+    SCOPED_TRACE(::testing::Message() << width << "x" << height << " source " << sw << "x" << sh << " at " << x << ","
+                                        << y << " r " << rx << "," << ry << " passes " << passes << " threads "
+                                        << threads);
+    const std::vector<uint8_t> pixels = RandomPixels(rng, size_t(stride) * sh, round % 2 == 0);
+    // The image itself, for the transposing passes.
+    std::vector<uint8_t> image(size_t(width) * height * 4, 0);
+    for (uint32_t row = 0; row < sh && y + row < height; ++row)
+      for (uint32_t col = 0; col < sw && x + col < width; ++col)
+        std::memcpy(&image[(size_t(y + row) * width + x + col) * 4], &pixels[(size_t(row) * stride + col) * 4], 4);
+    std::vector<uint8_t> columns(image.size()), expected(image.size());
+    BoxBlurPass32Plain(image.data(), int(width) * 4, columns.data(), int(height) * 4, width, height, rx, passes);
+    BoxBlurPass32Plain(columns.data(), int(height) * 4, expected.data(), int(width) * 4, height, width, ry, passes);
+    const BlurSource placed = {pixels.data(), int(stride) * 4, x, y, sw, sh};
+    for (const BoxBlurKernels* kernels : {&PlainBoxBlurKernels(), &Sse2BoxBlurKernels()}) {
+      if (kernels->blur32 == nullptr) continue;
+      std::vector<uint8_t> out(image.size(), 0xCD);
+      ASSERT_TRUE(kernels->blur32(placed, out.data(), int(width) * 4, width, height, rx, ry, passes, threads));
+      ASSERT_EQ(out, expected);
+    }
+  }
+}
+
+TEST(BoxBlurBothAxes, RowsAloneBlurInPlaceOneByOne) {
+  // A column radius of 1: the row passes only, straight into the image's
+  // own rows; the last row (not in a strip of four) read before it is
+  // written.
+  std::mt19937 rng(5);
+  const std::vector<uint8_t> image = RandomPixels(rng, 9 * 5, true);
+  for (BoxBlur2dFunction f : {PlainBoxBlurKernels().blur32, Sse2BoxBlurKernels().blur32}) {
+    if (f == nullptr) continue;
+    EXPECT_EQ(RunBoth(f, image, 9, 5, 9, 3.0, 1.0, 1, true), RunBoth(f, image, 9, 5, 9, 3.0, 1.0, 1, false));
   }
 }
 
