@@ -1,9 +1,11 @@
 #include "platform/window/file_chooser.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
 #include "platform/system/process_spawn.h"
+#include "platform/window/portal_file_chooser.h"
 #include "platform/window/window_backend.h"
 
 namespace vxm {
@@ -18,6 +20,8 @@ struct ScriptedChoices {
   std::deque<std::vector<std::string>> answers;
   FileChooserRequest last;
 };
+
+std::atomic<bool> chooserWithoutDisplay{false};
 
 ScriptedChoices& Scripted() {
   static ScriptedChoices choices;
@@ -90,6 +94,8 @@ std::vector<std::string> ParseChooserOutput(const std::string& output) {
   return paths;
 }
 
+void SetChooserWithoutDisplay(bool on) { chooserWithoutDisplay = on; }
+
 void QueueScriptedFileChoice(std::vector<std::string> paths) {
   std::lock_guard<std::mutex> hold(Scripted().lock);
   Scripted().answers.push_back(std::move(paths));
@@ -120,7 +126,12 @@ bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>*
     }
   }
   // Without a display nobody can answer: the dialog counts as cancelled.
-  if (HeadlessRequested()) return false;
+  if (HeadlessRequested() && !chooserWithoutDisplay) return false;
+  switch (RunPortalFileChooser(request, paths)) {
+    case PortalChoice::kChosen: return true;
+    case PortalChoice::kCancelled: return false;
+    case PortalChoice::kUnavailable: break;
+  }
   return RunChooserProgram(request, paths);
 }
 

@@ -1,5 +1,6 @@
 // The desktop's file chooser: open (one or several files), save and folder
-// dialogs. A window run asks the desktop's chooser program (zenity, found
+// dialogs. A window run asks the desktop portal's chooser where a portal
+// serves the session bus, else the desktop's chooser program (zenity, found
 // on PATH; every value is one argument, never a shell line); runs without a
 // display and tests answer from a queue of scripted answers.
 #pragma once
@@ -34,6 +35,10 @@ struct FileChooserRequest {
 // Shows the chooser; true with the chosen full paths (UTF-8) when the user
 // chose, false when cancelled or when no chooser could be shown.
 bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>* paths);
+
+// Runs without a display ask the desktop's chooser as well while set (the
+// headless runner's --chooser, for tests of the desktop's dialogs).
+void SetChooserWithoutDisplay(bool on);
 
 // Scripted answers, used first and in order while any are queued: the
 // paths chosen, or an empty list for a cancelled dialog.

@@ -1,6 +1,7 @@
 // What a person meets around a movie, played by vxm-run: links that open
 // the browser (and those that never reach it), the local-security warning
-// with its two answers, and the scripted answers of the file dialogs.
+// with its two answers, the scripted answers of the file dialogs and the
+// desktop portal's chooser.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/window/test_portal_bus.h"
 #include "tests/tools/script_movie.h"
 
 namespace vxm::tools {
@@ -141,6 +143,95 @@ TEST(HeadlessDesktop, SystemImeAnswersWhatThisDesktopAllows) {
   } else {
     unsetenv("XMODIFIERS");
   }
+}
+
+
+// f = new vexil.net.FileReference() with a listener tracing "selected NAME
+// SIZE" or "cancelled", then f.browse().
+constexpr const char kBrowseScript[] = R"script(
+  Push "f", 0, "vexil"
+  ReadVariable
+  Push "net"
+  ReadMember
+  Push "FileReference"
+  ConstructMember
+  WriteVariable
+  Push "l", 0
+  MakeObject
+  WriteVariable
+  Push "l"
+  ReadVariable
+  Push "onSelect"
+  function (fr)
+    Push "selected "
+    Push "fr"
+    ReadVariable
+    Push "name"
+    ReadMember
+    Add
+    Push " "
+    Add
+    Push "fr"
+    ReadVariable
+    Push "size"
+    ReadMember
+    Add
+    Trace
+  end
+  WriteMember
+  Push "l"
+  ReadVariable
+  Push "onCancel"
+  function ()
+    Push "cancelled"
+    Trace
+  end
+  WriteMember
+  Push "l"
+  ReadVariable
+  Push 1, "f"
+  ReadVariable
+  Push "addListener"
+  CallMember
+  Drop
+  Push 0, "f"
+  ReadVariable
+  Push "browse"
+  CallMember
+  Drop
+)script";
+
+// The browse of a movie asks the desktop portal's chooser (a test portal
+// on a private session bus) when the run asks the desktop's chooser: the
+// chosen file reaches onSelect, a cancel onCancel.
+TEST(HeadlessDesktop, ABrowseAsksTheDesktopPortal) {
+  testing_portal::TestPortalBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no session bus could be started (dbus-daemon)";
+  const std::string file = bus.folder() + "/chosen file.txt";
+  std::ofstream(file) << "twelve bytes";
+  struct Case {
+    std::vector<std::string> answer;
+    const char* traces;
+    const char* dialog;
+  };
+  const Case cases[] = {
+      {{"file://" + bus.folder() + "/chosen%20file.txt"}, "selected chosen file.txt 12\n", "dialog: chose "},
+      {{"--cancel"}, "cancelled\n", "dialog: cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.traces);
+    ASSERT_TRUE(bus.StartPortal(c.answer));
+    const RunResult r = PlayMovie(DesktopMovie(kBrowseScript, true), 3, {"--chooser"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TracesOf(r), c.traces) << r.out;
+    EXPECT_NE(r.out.find(c.dialog), std::string::npos) << r.out;
+    EXPECT_NE(bus.Log().find("call OpenFile\ntitle Select a file to upload"), std::string::npos) << bus.Log();
+  }
+  // Without --chooser nobody answers a headless run: the portal is not asked.
+  ASSERT_TRUE(bus.StartPortal({"file:///never"}));
+  const RunResult r = PlayMovie(DesktopMovie(kBrowseScript, true), 3);
+  EXPECT_EQ(TracesOf(r), "cancelled\n");
+  EXPECT_EQ(bus.Log(), "ready\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/periodic_timer.h"
 #include "platform/system/url_opener.h"
+#include "platform/window/file_chooser.h"
 #include "player/movie/sprite.h"
 #include "player/capture/camera_object.h"
 #include "player/capture/microphone_object.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
     "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
-    "[--browser PROGRAM] [--depth 16|32] MOVIE\n";
+    "[--browser PROGRAM] [--chooser] [--depth 16|32] MOVIE\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -154,6 +155,24 @@ class MicrophoneWait {
   uint32_t left_ = kMicrophoneWaitMs;
 };
 
+// The browser program and the desktop's chooser of a run, given back to
+// the process's defaults however the run ends.
+class DesktopHooks {
+ public:
+  explicit DesktopHooks(const HeadlessRunOptions& options)
+      : browser_(options.browserProgram != nullptr), chooser_(options.desktopChooser) {
+    if (browser_) SetUrlOpenerProgram(options.browserProgram);
+    if (chooser_) SetChooserWithoutDisplay(true);
+  }
+  ~DesktopHooks() {
+    if (browser_) SetUrlOpenerProgram("");
+    if (chooser_) SetChooserWithoutDisplay(false);
+  }
+
+ private:
+  bool browser_, chooser_;
+};
+
 }  // namespace
 
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err) {
@@ -190,6 +209,8 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
       options->adminPath = argv[++i];
     } else if (std::strcmp(a, "--ca-file") == 0 && i + 1 < argc) {
       options->caFile = argv[++i];
+    } else if (std::strcmp(a, "--chooser") == 0) {
+      options->desktopChooser = true;
     } else if (std::strcmp(a, "--browser") == 0 && i + 1 < argc) {
       options->browserProgram = argv[++i];
     } else if (std::strcmp(a, "--resolve") == 0 && i + 1 < argc) {
@@ -261,10 +282,8 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   const char* resolveEntries[] = {options.resolve, nullptr};
   if (options.caFile != nullptr || options.resolve != nullptr) SetHttpTestOverrides(options.caFile, resolveEntries);
   if (options.printPath != nullptr) player->set_printPath(options.printPath);
-  if (options.browserProgram != nullptr) {
-    SetUrlOpenerProgram(options.browserProgram);
-    player->set_startBrowser(true);
-  }
+  const DesktopHooks desktop(options);
+  if (options.browserProgram != nullptr) player->set_startBrowser(true);
   if (options.heapLimitMb != 0) {
     globals->settings.heapLimitMb = int32_t(options.heapLimitMb);
     player->ApplyHeapLimit();
@@ -354,7 +373,6 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   }
   std::fflush(out);
   delete player;
-  if (options.browserProgram != nullptr) SetUrlOpenerProgram("");
   return result;
 }
 

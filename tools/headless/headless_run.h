@@ -42,11 +42,14 @@ struct HeadlessRunOptions {
   const char* browserProgram = nullptr;
   // Bits per pixel of the window's surface: 32, or 16 (5-6-5).
   uint32_t depth = 32;
+  // File dialogs without a scripted answer ask the desktop's chooser (its
+  // portal, else the chooser program) as the window program does.
+  bool desktopChooser = false;
 };
 
 // Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]
 // [--realtime] [--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE]
-// [--resolve HOST:PORT:127.X.X.X] [--browser PROGRAM] [--depth 16|32] MOVIE"; false (with a message on err)
+// [--resolve HOST:PORT:127.X.X.X] [--browser PROGRAM] [--chooser] [--depth 16|32] MOVIE"; false (with a message on err)
 // when the arguments are wrong.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
 
