@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "render/image/png_decoder.h"
@@ -42,43 +44,44 @@ using hosttest::Stop;
 constexpr int kStageWidth = 200;
 constexpr int kStageHeight = 120;
 
-// A stage colour and a rectangle on it.
+// A closed outline of line steps (twips) in one colour, placed at x, y.
+void PlaceShape(tools::MovieBuilder& movie, uint16_t id, tools::Rgba colour, const std::vector<std::pair<int, int>>& steps,
+                int32_t x, int32_t y) {
+  tools::ShapeDef shape;
+  shape.code = 2;
+  shape.id = id;
+  int32_t px = 0, py = 0, right = 0, bottom = 0;
+  for (const auto& step : steps) {
+    px += step.first;
+    py += step.second;
+    right = std::max(right, px);
+    bottom = std::max(bottom, py);
+  }
+  shape.bounds = {0, right, 0, bottom, -1};
+  shape.styles.fills = {tools::FillStyle::Solid(colour)};
+  tools::ShapeRecords records(tools::ShapeFormat::ForCode(2), shape.styles.FillBits(), shape.styles.LineBits());
+  records.StyleChange({{{0, 0}}, 1u, {}, {}, nullptr, -1});
+  for (const auto& step : steps) records.Line(step.first, step.second);
+  records.EndShape();
+  shape.records = records.Finish();
+  movie.tags().Tag(tools::EncodeShape(shape));
+  tools::Placement place;
+  place.characterId = id;
+  place.depth = id;
+  place.matrix = tools::MatrixRecord::Translate(x, y);
+  movie.tags().Tag(tools::EncodePlacement(place));
+}
+
+// A stage colour, a rectangle (40 to 100 by 30 to 70 pixels) and a
+// triangle whose slanted edges show the quality (130 to 190 by 20 to 100).
 Bytes ScreenshotMovie() {
   tools::MovieBuilder movie(8);
   movie.FrameRect({0, kStageWidth * 20, 0, kStageHeight * 20, -1});
   movie.FrameRate(0x0C00);
   movie.tags().Tag(tools::EncodeBackgroundColor({0x20, 0x90, 0xD0, 255}));
-  tools::ShapeDef shape;
-  shape.code = 2;
-  shape.id = 1;
-  shape.bounds = {0, 1200, 0, 800, -1};
-  shape.styles.fills = {tools::FillStyle::Solid({0xE0, 0x30, 0x20, 255})};
-  tools::ShapeRecords records(tools::ShapeFormat::ForCode(2), shape.styles.FillBits(), shape.styles.LineBits());
-  records.StyleChange({{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  records.Line(1200, 0).Line(0, 800).Line(-1200, 0).Line(0, -800).EndShape();
-  shape.records = records.Finish();
-  movie.tags().Tag(tools::EncodeShape(shape));
-  tools::Placement place;
-  place.characterId = 1;
-  place.depth = 1;
-  place.matrix = tools::MatrixRecord::Translate(800, 600);
-  movie.tags().Tag(tools::EncodePlacement(place));
-  // A triangle, whose slanted edges show the quality (130 to 190 by 20 to 100 pixels).
-  tools::ShapeDef triangle;
-  triangle.code = 2;
-  triangle.id = 2;
-  triangle.bounds = {0, 1200, 0, 1600, -1};
-  triangle.styles.fills = {tools::FillStyle::Solid({0x20, 0x30, 0x40, 255})};
-  tools::ShapeRecords edges(tools::ShapeFormat::ForCode(2), triangle.styles.FillBits(), triangle.styles.LineBits());
-  edges.StyleChange({{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  edges.Line(1200, 0).Line(-600, 1600).Line(-600, -1600).EndShape();
-  triangle.records = edges.Finish();
-  movie.tags().Tag(tools::EncodeShape(triangle));
-  tools::Placement placeTriangle;
-  placeTriangle.characterId = 2;
-  placeTriangle.depth = 2;
-  placeTriangle.matrix = tools::MatrixRecord::Translate(2600, 400);
-  movie.tags().Tag(tools::EncodePlacement(placeTriangle)).FrameEnd();
+  PlaceShape(movie, 1, {0xE0, 0x30, 0x20, 255}, {{1200, 0}, {0, 800}, {-1200, 0}, {0, -800}}, 800, 600);
+  PlaceShape(movie, 2, {0x20, 0x30, 0x40, 255}, {{1200, 0}, {-600, 1600}, {-600, -1600}}, 2600, 400);
+  movie.tags().FrameEnd();
   return movie.Build();
 }
 
