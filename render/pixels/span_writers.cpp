@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/pixels/pixel_format.h"
 #include "render/raster/raster_context.h"
 
@@ -145,11 +149,30 @@ void WriteRow24Mmx(RasterContext* c, int x0, int x1, const LaneColor* colours) {
   WriteRow24(c, x, x1, colours);
 }
 
+void WriteRow32Saturating(RasterContext* c, int x0, int x1, const LaneColor* colours) {
+  uint8_t* p = c->row + 4 * (x0 + c->xOffset);
+  for (int x = x0; x < x1; ++x, p += 4, ++colours) {
+    const uint32_t w = (Saturate(colours->Alpha()) << 24) | (Saturate(colours->Red()) << 16) |
+                       (Saturate(colours->Green()) << 8) | Saturate(colours->Blue());
+    std::memcpy(p, &w, 4);
+  }
+}
+
 void WriteRow32Mmx(RasterContext* c, int x0, int x1, const LaneColor* colours) {
-  uint32_t* p = reinterpret_cast<uint32_t*>(c->row + 4 * (x0 + c->xOffset));
-  for (int x = x0; x < x1; ++x, ++colours)
-    *p++ = (Saturate(colours->Alpha()) << 24) | (Saturate(colours->Red()) << 16) |
-           (Saturate(colours->Green()) << 8) | Saturate(colours->Blue());
+#if defined(__SSE2__)
+  // The lanes lie blue, green, red, alpha as 16-bit words, which the signed
+  // saturating pack turns into the pixel's bytes: four pixels a store.
+  uint8_t* p = c->row + 4 * (x0 + c->xOffset);
+  int x = x0;
+  for (; x + 4 <= x1; x += 4, p += 16, colours += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a, b));
+  }
+  WriteRow32Saturating(c, x, x1, colours);
+#else
+  WriteRow32Saturating(c, x0, x1, colours);
+#endif
 }
 
 void MapToPaletteNearest(RasterContext* c, int x0, int x1, const LaneColor* colours, uint8_t* indices) {

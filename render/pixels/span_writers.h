@@ -24,6 +24,8 @@ void WriteRow32(RasterContext* context, int x0, int x1, const LaneColor* colours
 void WriteRow16Mmx(RasterContext* context, int x0, int x1, const LaneColor* colours);
 void WriteRow24Mmx(RasterContext* context, int x0, int x1, const LaneColor* colours);
 void WriteRow32Mmx(RasterContext* context, int x0, int x1, const LaneColor* colours);
+// The plain form of the 32-bit SIMD-row writer, a pixel at a time (equal output).
+void WriteRow32Saturating(RasterContext* context, int x0, int x1, const LaneColor* colours);
 
 void MapToPaletteNearest(RasterContext* context, int x0, int x1, const LaneColor* colours, uint8_t* indices);
 void MapToPaletteOrdered(RasterContext* context, int x0, int x1, const LaneColor* colours, uint8_t* indices);

@@ -1,6 +1,10 @@
 // Row readers, span writers, palette mappers and solid patterns per format.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "raster_fixture.h"
 #include "render/pixels/row_readers.h"
 #include "render/pixels/span_writers.h"
@@ -118,6 +122,39 @@ TEST_F(Rows, Writer32StoresAlphaForBothFormats) {
     WriteRow32Mmx(&ctx, 3, 4, &c);
     std::memcpy(&w, ctx.row + 12, 4);
     EXPECT_EQ(w, 0x04030201u);
+  }
+}
+
+// The SIMD-row writer of 32-bit targets stores four pixels at a time: on
+// random lanes (premultiplied or not, past 255 and past 32767, which
+// saturate to 255 and to 0), at every start and length, it writes what the
+// pixel-at-a-time form writes and nothing outside the span.
+TEST_F(Rows, Writer32SimdEqualsThePlainSaturatingForm) {
+  std::mt19937 rng(32);
+  auto lane = [&]() -> uint32_t {
+    switch (rng() % 4) {
+      case 0: return rng() % 256;
+      case 1: return 250 + rng() % 20;
+      case 2: return rng() % 65536;
+      default: return 32760 + rng() % 16;
+    }
+  };
+  for (int format : {kFormat32, kFormat32Alpha}) {
+    Bind(format, 40);
+    for (int trial = 0; trial < 300; ++trial) {
+      const int x0 = int(rng() % 20), x1 = x0 + int(rng() % 21);
+      std::vector<LaneColor> colours(size_t(x1 - x0) + 1);
+      for (LaneColor& c : colours) c = LaneColor{lane() | lane() << 16, lane() | lane() << 16};
+      std::vector<uint8_t> before(ctx.row, ctx.row + 4 * 40);
+      for (auto& b : before) b = uint8_t(rng());
+      std::memcpy(ctx.row, before.data(), before.size());
+      WriteRow32Saturating(&ctx, x0, x1, colours.data());
+      const std::vector<uint8_t> plain(ctx.row, ctx.row + 4 * 40);
+      std::memcpy(ctx.row, before.data(), before.size());
+      WriteRow32Mmx(&ctx, x0, x1, colours.data());
+      ASSERT_EQ(std::vector<uint8_t>(ctx.row, ctx.row + 4 * 40), plain) << x0 << " " << x1;
+      EXPECT_EQ(std::memcmp(plain.data(), before.data(), 4 * size_t(x0)), 0);
+    }
   }
 }
 
