@@ -299,9 +299,11 @@ TEST_F(CaptureThreadTest, ARateChangeWhileCapturingTakesEffectAtTheNextBuffer) {
   size_t before = sink.Count();
   ASSERT_TRUE(FeedUntil(sink, before + 3));
   capture.UpdateThread(true);
-  std::lock_guard<std::mutex> hold(sink.lock);
-  EXPECT_EQ(sink.messages.back()->data[0], 0x6A);
-  EXPECT_EQ(sink.messages.back()->Length(), 1u + 4 * 64u);
+  {
+    std::lock_guard<std::mutex> hold(sink.lock);  // let go before the capture's lock
+    EXPECT_EQ(sink.messages.back()->data[0], 0x6A);
+    EXPECT_EQ(sink.messages.back()->Length(), 1u + 4 * 64u);
+  }
   EXPECT_EQ(capture.rate(), 22);
   capture.RemoveSink(&sink);
 }
