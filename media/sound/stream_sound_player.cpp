@@ -6,6 +6,7 @@
 #include "media/sound/live_audio_registry.h"
 #include "media/sound/wave_out_device.h"
 #include "platform/system/clock.h"
+#include "platform/system/process_lock.h"
 #include "media/sound/stream_message.h"
 
 namespace vxm {
@@ -183,14 +184,18 @@ int32_t StreamSoundPlayer::DecodeAndWrite(uint32_t timestamp, SoundTransformOwne
     return 0;
   }
   if (timeline != nullptr) {
-    const SoundTransform* chain[64];
-    int count = timeline->ClipTransforms(chain, 64);
-    if (count >= 0) {
-      SoundTransform t;
+    SoundTransform t;
+    int count;
+    {
+      // The window thread refreshes the clip's transforms under the process
+      // lock; this runs on the thread that delivers the sound.
+      ProcessLockGuard lock;
+      const SoundTransform* chain[64];
+      count = timeline->ClipTransforms(chain, 64);
       for (int i = 0; i < count; ++i) ComposeSoundTransform(&t, t, *chain[i]);
-      ComposeSoundTransform(&t, t, timeline->GlobalTransform());
-      ApplySoundTransform(buffer->data, n, format_.format, t);
+      if (count >= 0) ComposeSoundTransform(&t, t, timeline->GlobalTransform());
     }
+    if (count >= 0) ApplySoundTransform(buffer->data, n, format_.format, t);
   }
   device_->Lock();
   const int32_t target = statistics_.Target();
