@@ -161,13 +161,15 @@ TEST_F(MicrophoneObjectTest, EveryPublishingStreamGetsItsOwnAudioMessage) {
   second.microphone->AttachPublisher(&b);
   ASSERT_TRUE(RecordUntil(a, 2));
   ASSERT_TRUE(RecordUntil(b, 2));
-  // Stopping the thread ends the deliveries: both streams got every message.
+  // Every message until the first stream left went to both streams; the
+  // second one, still attached, got the later ones alone.
   first.microphone->DetachPublisher(&a);
   first.microphone->DetachPublisher(&idle);
   second.microphone->DetachPublisher(&b);
   ASSERT_FALSE(capture->threadRunning());
   const std::vector<StreamMessage*> fromA = a.Delivered(), fromB = b.Delivered();
-  ASSERT_EQ(fromA.size(), fromB.size());
+  ASSERT_GE(fromA.size(), 2u);
+  ASSERT_GE(fromB.size(), fromA.size());
   EXPECT_TRUE(idle.Delivered().empty());
   for (size_t i = 0; i < fromA.size(); ++i) {
     StreamMessage* x = fromA[i];
