@@ -2,8 +2,9 @@
 // of eight rows of 8-bit samples at once, one 16-bit lane per channel and
 // row, so that each output step writes the transposed column of the group
 // in one store. The intermediate passes keep the group interleaved. The
-// blur of both axes of 32-bit pixels runs its columns down bands instead.
-// Results equal the plain form's byte for byte.
+// blur of both axes of 32-bit pixels turns its strips back into rows and
+// runs its columns down the rows instead (below). Results equal the plain
+// form's byte for byte.
 #include "render/filters/box_blur.h"
 
 #if defined(__SSE2__)
