@@ -124,11 +124,13 @@ bool PrepareFileDialog(Player& player, TextMeasurer& measurer, const FileDialogR
   return true;
 }
 
-bool RunFileDialog(Player& player, const FileDialogRequest& request, std::vector<std::string>* paths) {
+bool RunFileDialog(Player& player, const FileDialogRequest& request, std::vector<std::string>* paths,
+                   const std::string& owner) {
   paths->clear();
   DeviceFontMeasurer measurer;
   FileChooserRequest chooser;
   if (!PrepareFileDialog(player, measurer, request, &chooser)) return false;
+  chooser.owner = owner;
   return RunFileChooser(chooser, paths);
 }
 

@@ -30,7 +30,9 @@ std::string DialogSiteOf(const SecurityContext* context);
 // The chooser request of a dialog; false when it cannot be prepared.
 bool PrepareFileDialog(Player& player, TextMeasurer& measurer, const FileDialogRequest& request,
                        FileChooserRequest* out);
-// Prepares and shows the dialog (the chooser or its scripted answers).
-bool RunFileDialog(Player& player, const FileDialogRequest& request, std::vector<std::string>* paths);
+// Prepares and shows the dialog (the chooser or its scripted answers),
+// owned by the window the desktop names `owner` when one is given.
+bool RunFileDialog(Player& player, const FileDialogRequest& request, std::vector<std::string>* paths,
+                   const std::string& owner = std::string());
 
 }  // namespace vxm

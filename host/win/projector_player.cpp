@@ -6,6 +6,7 @@
 #include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "host/win/browser_launch.h"
+#include "host/win/file_dialogs.h"
 #include "host/win/host_strings.h"
 #include "host/win/screen_surface.h"
 #include "platform/window/message_box.h"
@@ -169,6 +170,10 @@ int ProjectorPlayer::ShowWarning() {
   MemFree(text);
   MemFree(title);
   return 1;
+}
+
+bool ProjectorPlayer::ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
+  return RunFileDialog(*this, request, paths, window_ != nullptr ? window_->OwnerHandle() : std::string());
 }
 
 int ProjectorPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,

@@ -65,6 +65,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost, public MenuCommandH
   void ResizeWindowToMovie(int width, int height) override;
   int LoadResString(int id, char** out) override;
   void* GetWindow() override { return window_; }
+  // The desktop's dialogs belong to the player's window.
+  bool ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) override;
 
   // The host object.
   bool HandleHostCommand(const char* command, const char* argument) override {

@@ -30,6 +30,7 @@ struct FileChooserRequest {
   std::string name;    // the file name proposed (open and save)
   bool multiple = false;
   bool confirmOverwrite = false;
+  std::string owner;  // the player's window as the desktop names it (empty: none)
 };
 
 // Shows the chooser; true with the chosen full paths (UTF-8) when the user

@@ -196,7 +196,8 @@ PortalChoice AskPortal(GDBusConnection* bus, GMainContext* context, const FileCh
                                                         "NameOwnerChanged", "/org/freedesktop/DBus", kPortalName,
                                                         G_DBUS_SIGNAL_FLAGS_NONE, OnOwnerChanged, &answer, nullptr);
   const char* method = request.kind == kChooseSaveFile ? "SaveFile" : "OpenFile";
-  GVariant* parameters = g_variant_new("(ss@a{sv})", "", Utf8OrEmpty(request.title), Options(request, token));
+  GVariant* parameters =
+      g_variant_new("(ss@a{sv})", Utf8OrEmpty(request.owner), Utf8OrEmpty(request.title), Options(request, token));
   GVariant* reply = Call(bus, owner.c_str(), kPortalPath, kChooserInterface, method, parameters, "(o)");
   PortalChoice result = PortalChoice::kCancelled;
   if (reply == nullptr) {

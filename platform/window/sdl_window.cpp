@@ -1,8 +1,11 @@
 // The SDL2 player window: a streaming texture of the client size holds the
 // presented picture; presenting updates the changed rectangle and redraws.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "platform/window/sdl_event_translation.h"
 #include "platform/window/sdl_popup_menu.h"
@@ -17,6 +20,15 @@ class SdlWindow final : public WindowBackend {
   ~SdlWindow() override { Destroy(); }
 
   bool IsHeadless() const override { return false; }
+
+  std::string OwnerHandle() const override {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window_ == nullptr || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "x11:%lx", static_cast<unsigned long>(info.info.x11.window));
+    return text;
+  }
 
   bool Create(const char* title, int width, int height) override {
     if (window_ != nullptr || width < 0 || height < 0) return false;

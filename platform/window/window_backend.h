@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/system/event_queue.h"
@@ -59,6 +60,9 @@ class WindowBackend : public EventPump {
   virtual bool Present(const uint8_t* topRow, int rowStep, int x, int y, int width, int height) = 0;
   // The client area's pixels as shown (0x00RRGGBB, top-down, width*height).
   virtual bool ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) = 0;
+  // The window as other programs' dialogs name their owner ("x11:" and the
+  // window's id in hex); empty when it has no such name.
+  virtual std::string OwnerHandle() const { return std::string(); }
 };
 
 // Whether no display can be used: no DISPLAY nor WAYLAND_DISPLAY, or

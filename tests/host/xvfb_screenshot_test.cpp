@@ -34,6 +34,8 @@
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
+#include "tools/lib/action_assembler.h"
+#include "tests/platform/window/test_portal_bus.h"
 
 namespace vxm {
 namespace {
@@ -477,6 +479,45 @@ TEST_F(XvfbScreenshotTest, TheRightClickMenuShowsAtThePointerAndItsCommandsRun) 
   ASSERT_TRUE(Pointer({"click", "1"}));
   EXPECT_EQ(WaitForFrame(zoomed), 0) << "Zoom In did not run";
   EXPECT_GT(player_, 0) << "the player ended early";
+}
+
+
+// A movie whose first frame runs new vexil.net.FileReference().browse().
+Bytes BrowseMovie() {
+  tools::MovieBuilder movie(8);
+  movie.FrameRect({0, kStageWidth * 20, 0, kStageHeight * 20, -1});
+  tools::ActionAssembler a;
+  a.Push({tools::PushItem::String("f"), tools::PushItem::Integer(0), tools::PushItem::String("vexil")});
+  a.Op("OpReadVariable").Push(tools::PushItem::String("net")).Op("OpReadMember");
+  a.Push(tools::PushItem::String("FileReference")).Op("OpConstructMember").Op("OpWriteVariable");
+  a.Push({tools::PushItem::Integer(0), tools::PushItem::String("f")}).Op("OpReadVariable");
+  a.Push(tools::PushItem::String("browse")).Op("OpCallMember").Op("OpDrop").End();
+  movie.tags().Tag(tools::EncodeFrameActions(a.Finish())).FrameEnd();
+  return movie.Build();
+}
+
+// The window program asks the desktop portal (a test portal on a private
+// session bus) for the file of a browse, naming its own X window as the
+// dialog's owner.
+TEST_F(XvfbScreenshotTest, ABrowseAsksThePortalForThePlayersWindow) {
+  if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+  if (!Pointer({"version"})) GTEST_SKIP() << "no windows to look up (xdotool)";
+  testing_portal::TestPortalBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no session bus could be started (dbus-daemon)";
+  ASSERT_TRUE(bus.StartPortal({"--cancel"}));
+  const std::string movie = folder_ + "/movie.vxm";
+  const Bytes bytes = BrowseMovie();
+  std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  StartPlayer(movie);
+  ASSERT_GT(player_, 0);
+  EXPECT_TRUE(PollUntil([&] { return bus.Log().find("\nend\n") != std::string::npos; })) << bus.Log();
+  std::string window;
+  ASSERT_TRUE(Pointer({"search", "--name", "^Vexil$"}, &window));
+  char owner[32];
+  std::snprintf(owner, sizeof owner, "x11:%lx", std::strtoul(window.c_str(), nullptr, 10));
+  EXPECT_NE(bus.Log().find(std::string("call OpenFile\nparent ") + owner + "\ntitle Select a file to upload"),
+            std::string::npos)
+      << bus.Log() << " window " << window;
 }
 
 }  // namespace

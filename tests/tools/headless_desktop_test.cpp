@@ -225,7 +225,7 @@ TEST(HeadlessDesktop, ABrowseAsksTheDesktopPortal) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TracesOf(r), c.traces) << r.out;
     EXPECT_NE(r.out.find(c.dialog), std::string::npos) << r.out;
-    EXPECT_NE(bus.Log().find("call OpenFile\ntitle Select a file to upload"), std::string::npos) << bus.Log();
+    EXPECT_NE(bus.Log().find("call OpenFile\nparent \ntitle Select a file to upload"), std::string::npos) << bus.Log();
   }
   // Without --chooser nobody answers a headless run: the portal is not asked.
   ASSERT_TRUE(bus.StartPortal({"file:///never"}));

@@ -5,7 +5,7 @@
 //   vxm-test-portal --log FILE [--version N] [--cancel | --vanish | --silent] [URI...]
 //
 // The log starts with "ready" once the portal owns its name; each call is
-// "call METHOD", "title TEXT", one "option NAME VALUE" line an option (by
+// "call METHOD", "parent WINDOW", "title TEXT", one "option NAME VALUE" line an option (by
 // name, in GVariant text), "end" and "handle PATH" (where it answers). The
 // answer is the URIs chosen (an empty list without any), a cancel, or none
 // at all: --vanish leaves the bus after taking the request, --silent stays
@@ -60,9 +60,10 @@ std::string RequestPath(const char* sender, const char* token) {
 void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* portal = static_cast<Portal*>(data);
+  const gchar* parent = nullptr;
   const gchar* title = nullptr;
   GVariant* options = nullptr;
-  g_variant_get(parameters, "(&s&s@a{sv})", nullptr, &title, &options);
+  g_variant_get(parameters, "(&s&s@a{sv})", &parent, &title, &options);
   // The options by name, so that the log does not depend on their order.
   std::vector<std::string> lines;
   GVariantIter iter;
@@ -81,7 +82,7 @@ void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar
   }
   g_variant_unref(options);
   std::sort(lines.begin(), lines.end());
-  std::string record = std::string("call ") + method + "\ntitle " + title + "\n";
+  std::string record = std::string("call ") + method + "\nparent " + parent + "\ntitle " + title + "\n";
   for (const std::string& line : lines) record += line;
   const std::string handle = RequestPath(sender, token.c_str());
   Log(*portal, record + "end\nhandle " + handle + "\n");

@@ -58,6 +58,7 @@ TEST_F(PortalChooserTest, EachDialogSendsItsOptionsAndGetsItsPaths) {
   images.title = "Select a file to upload \xE2\x80\x94 example.com";
   images.filters = {{"Images", "*.jpg; *.png"}, {"All", ""}};
   images.folder = "/tmp/docs";
+  images.owner = "x11:4a0001c";
   FileChooserRequest save = Request(kChooseSaveFile);
   save.name = "report 1.txt";
   save.folder = "/home/u";
@@ -74,23 +75,23 @@ TEST_F(PortalChooserTest, EachDialogSendsItsOptionsAndGetsItsPaths) {
   const Case cases[] = {
       {"one file, escaped in its URI", images, {"file:///tmp/docs/a%20b.txt"}, PortalChoice::kChosen,
        {"/tmp/docs/a b.txt"},
-       "call OpenFile\ntitle Select a file to upload \xE2\x80\x94 example.com\n"
+       "call OpenFile\nparent x11:4a0001c\ntitle Select a file to upload \xE2\x80\x94 example.com\n"
        "option current_folder b'/tmp/docs'\n"
        "option filters [('Images', [(uint32 0, '*.jpg'), (0, '*.png')]), ('All', [(0, '*')])]\n"
        "option modal true\noption multiple false\nend\n"},
       {"one file asked, two given", Request(kChooseOpenFile), {"file:///a", "file:///b"}, PortalChoice::kChosen,
-       {"/a"}, "call OpenFile\ntitle \noption modal true\noption multiple false\nend\n"},
+       {"/a"}, "call OpenFile\nparent \ntitle \noption modal true\noption multiple false\nend\n"},
       {"several, a web address left out", Request(kChooseOpenFile, true),
        {"file:///srv/x.png", "https://example.com/y.png", "file:///srv/%24(z).png"}, PortalChoice::kChosen,
-       {"/srv/x.png", "/srv/$(z).png"}, "call OpenFile\ntitle \noption modal true\noption multiple true\nend\n"},
+       {"/srv/x.png", "/srv/$(z).png"}, "call OpenFile\nparent \ntitle \noption modal true\noption multiple true\nend\n"},
       {"only web addresses", Request(kChooseOpenFile), {"https://example.com/y.png"}, PortalChoice::kCancelled, {},
-       "call OpenFile\ntitle \noption modal true\noption multiple false\nend\n"},
+       "call OpenFile\nparent \ntitle \noption modal true\noption multiple false\nend\n"},
       {"save under a name", save, {"file:///home/u/report%201.txt"}, PortalChoice::kChosen,
        {"/home/u/report 1.txt"},
-       "call SaveFile\ntitle \noption current_folder b'/home/u'\noption current_name 'report 1.txt'\n"
+       "call SaveFile\nparent \ntitle \noption current_folder b'/home/u'\noption current_name 'report 1.txt'\n"
        "option modal true\nend\n"},
       {"a folder, without filters", folder, {"file:///var/data"}, PortalChoice::kChosen, {"/var/data"},
-       "call OpenFile\ntitle \noption directory true\noption modal true\nend\n"},
+       "call OpenFile\nparent \ntitle \noption directory true\noption modal true\nend\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
