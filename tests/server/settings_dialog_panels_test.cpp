@@ -123,6 +123,33 @@ TEST_F(SettingsDialogPanelsTest, EscapeClosesTheStoragePanel) {
   EXPECT_EQ(limit(), "1024");
 }
 
+// The storage limit's slider, at (167, 131) + (17.5 + 30 i, 85) for the
+// level i from never (0) to unlimited (6): a press takes the nearest level,
+// the arrow keys step it.
+TEST_F(SettingsDialogPanelsTest, TheStorageSliderSetsTheLimit) {
+  const auto limit = [&] { return ScriptValueText(*player_, settings().store.GetSetting("example.com", "klimit")); };
+  settings().OpenSettings(1);
+  Frames(2);
+  const struct {
+    const char* events;
+    const char* klimit;
+    const char* label;
+  } steps[] = {
+      {"move 364 216\ndown\nup\n", "-2", "Limit: unlimited"},
+      {"key left\n", "10240", "Limit: 10240 KB"},
+      {"move 190 216\ndown\nup\n", "-1", "Limit: never"},
+      {"key left\n", "-1", "Limit: never"},  // the end stays
+      {"key right\nkey right\n", "10", "Limit: 10 KB"},
+      {"move 280 212\ndown\nup\n", "100", "Limit: 100 KB"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.events);
+    Events(step.events);
+    EXPECT_EQ(limit(), step.klimit);
+    EXPECT_EQ(Shown("rightLabel"), step.label);
+  }
+}
+
 // Settings files of earlier runs keep their meaning: a limit, a camera and
 // microphone answer and a volume stored by the player are what the next
 // run's panels show.

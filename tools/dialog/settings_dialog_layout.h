@@ -32,4 +32,14 @@ constexpr int32_t kBoxCount = 5;
 // Small square buttons of the device and volume rows.
 constexpr int32_t kSmallSize = 280;
 
+// The storage limit's slider ("slider", its thumb "thumb"): seven levels
+// from "never" at the left to "unlimited" at the right.
+constexpr int32_t kSliderLeft = 350;
+constexpr int32_t kSliderStep = 600;
+constexpr int32_t kSliderLevels = 7;
+constexpr int32_t kSliderWidth = kSliderStep * (kSliderLevels - 1);
+constexpr int32_t kSliderTop = 1560;
+constexpr int32_t kSliderHeight = 300;
+constexpr int32_t kThumbWidth = 160;
+
 }  // namespace vxm::tools::dialog

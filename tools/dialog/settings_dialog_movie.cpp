@@ -41,6 +41,10 @@ enum Ids : uint16_t {
   kDeviceName,
   kVolumeLabel,
   kVolumeText,
+  kTrack,
+  kTrackHit,
+  kThumbFace,
+  kThumb,
   kFirstDynamic,  // tabs, boxes and small buttons take ids from here
 };
 
@@ -86,6 +90,8 @@ EncodedTag Field(uint16_t id, RectRecord bounds, const std::string& variable, ui
 }
 
 // Key codes of button conditions.
+constexpr uint16_t kKeyLeft = 1;
+constexpr uint16_t kKeyRight = 2;
 constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyEscape = 19;
 
@@ -113,6 +119,7 @@ struct ButtonParts {
   uint16_t hit = 0;                                        // 0: the faces
   uint16_t key = 0;
   std::string keyActions;  // what its key does, when not the same
+  std::vector<std::pair<uint16_t, std::string>> otherKeys;  // more keys and their actions
 };
 
 class DialogMovie {
@@ -128,6 +135,7 @@ class DialogMovie {
     PlaceTabs();
     PlaceBoxes();
     PlaceRows();
+    PlaceSlider();
     if (!ok_) return false;
     tags().Tag(EncodeFrameActions(frame));
     tags().FrameEnd();
@@ -180,6 +188,11 @@ class DialogMovie {
     Bytes actions, keyActions;
     if (!Assemble(actionsText, &actions)) ok_ = false;
     if (!parts.keyActions.empty() && !Assemble(parts.keyActions, &keyActions)) ok_ = false;
+    std::vector<ButtonCondAction> others;
+    for (const auto& [key, text] : parts.otherKeys) {
+      others.push_back(ButtonCondAction{uint16_t(key << 9), {}});
+      if (!Assemble(text, &others.back().actions)) ok_ = false;
+    }
     ButtonDef b;
     b.id = nextId_++;
     const uint8_t hitFromFaces = parts.hit == 0 ? 0x08 : 0x00;
@@ -200,6 +213,7 @@ class DialogMovie {
       b.condActions.push_back(ButtonCondAction{0x0008, actions});
       b.condActions.push_back(ButtonCondAction{uint16_t(parts.key << 9), keyActions});
     }
+    b.condActions.insert(b.condActions.end(), others.begin(), others.end());
     tags().Tag(EncodeButton(b));
     return b.id;
   }
@@ -291,6 +305,30 @@ class DialogMovie {
     Place(SmallButton("-", StepActions("StepVolume", -10)), 34, 2700, kVolumeTop, "volDown");
     Place(kVolumeText, 35, 2700 + kSmallSize, kVolumeTop, nullptr);
     Place(SmallButton("+", StepActions("StepVolume", 10)), 36, right, kVolumeTop, "volUp");
+  }
+
+  // The storage limit's slider: a track over the levels, the thumb on the
+  // level chosen; a press on the track or the arrow keys move it.
+  void PlaceSlider() {
+    const Rgba panel{0xF2, 0xF2, 0xF2, 255};
+    tags().Tag(Box(kTrack, kSliderWidth, 60, kFaceBorder, kFaceBorder));
+    // The track answers half a step beyond each end; its area is not drawn.
+    tags().Tag(Box(kTrackHit, kSliderWidth + kSliderStep, kSliderHeight, panel, panel));
+    tags().Tag(Box(kThumbFace, kThumbWidth, kSliderHeight, kFaceColour, kActiveBorder));
+    TagStream thumb;
+    Placement p;
+    p.characterId = kThumbFace;
+    p.depth = 1;
+    p.matrix = MatrixRecord::Translate(0, 0);
+    thumb.Tag(EncodePlacement(p));
+    thumb.FrameEnd();
+    tags().Tag(EncodeSprite(kThumb, thumb));
+    ButtonParts track;
+    track.up = track.over = track.down = kTrackHit;
+    track.content = {{kTrack, MatrixRecord::Translate(kSliderStep / 2, (kSliderHeight - 60) / 2)}};
+    track.otherKeys = {{kKeyLeft, StepActions("SlideBy", -1)}, {kKeyRight, StepActions("SlideBy", 1)}};
+    Place(DefineButton(track, SliderActions()), 40, kSliderLeft - kSliderStep / 2, kSliderTop, "slider");
+    Place(kThumb, 41, kSliderLeft - kThumbWidth / 2, kSliderTop, "thumb");
   }
 
   MovieBuilder movie_;

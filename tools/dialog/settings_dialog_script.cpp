@@ -96,15 +96,41 @@ Code LimitFunctions() {
                      If(Equal(Get("klimit"), Number(-1)), Set("rightLabel", T("never")),
                         Set("rightLabel", Concat({T("limit"), Get("klimit"), T("kilobytes")})))));
   out += Function("StorageText", {},
-                  Set("panelText", Concat({T("storedBefore"), Get("d"), T("storedAfter"), NewLine(), NewLine(),
-                                           T("used"), Input("kcurrent"), T("kilobytes")})));
+                  Set("panelText", Concat({T("storedBefore"), Get("d"), T("storedAfter"), NewLine(), T("used"),
+                                           Input("kcurrent"), T("kilobytes")})));
+  // The slider: "levels" from never to unlimited; a limit between two
+  // levels stands on the next one up.
+  const std::string loop = NewLabel("Levels"), missing = NewLabel("NoLevel");
+  out += Function("LevelIndex", {"k"},
+                  Local("i", Number(0)) + loop + ":\n" + Not(Less(Get("i"), Number(kSliderLevels))) + "JumpIf " +
+                      missing + "\n" + If(Equal(Element(Get("levels"), Get("i")), Get("k")), Return(Get("i"))) +
+                      Set("i", Get("i") + "Increment\n") + "Jump " + loop + "\n" + missing + ":\n" +
+                      Return(Call("LevelIndex", {Call("Level", {Get("k")})})));
+  out += Function("ShowThumb", {},
+                  SetMember(Get("thumb"), "_x",
+                            Call("LevelIndex", {Get("klimit")}) + Number(kSliderStep) + "NumMultiply\n" +
+                                Number(kSliderLeft - kThumbWidth / 2) + "Add\n" + Number(20) + "NumDivide\n"));
+  out += Function("SetLimit", {"k"},
+                  Set("klimit", Get("k")) + Put("dso", Text("klimit"), Get("k")) + Statement(Call("LimitLabel")) +
+                      Statement(Call("ShowThumb")) + Respond(Text("klimit")));
+  out += Function("TakeLevel", {"i"},
+                  If(Less(Get("i"), Number(0)), Set("i", Number(0))) +
+                      If(Greater(Get("i"), Number(kSliderLevels - 1)), Set("i", Number(kSliderLevels - 1))) +
+                      Statement(Call("SetLimit", {Element(Get("levels"), Get("i"))})));
+  // A press on the track takes the nearest level.
+  out += Function("Slide", {},
+                  Local("i", Get("_xmouse") + Number(20) + "NumMultiply\n" + Number(kSliderLeft) + "NumSubtract\n" +
+                                 Number(kSliderStep) + "NumDivide\n" + "Push 0.5\nAdd\nTruncate\n") +
+                      Statement(Call("TakeLevel", {Get("i")})));
+  out += Function("SlideBy", {"delta"},
+                  Statement(Call("TakeLevel", {Plus(Call("LevelIndex", {Get("klimit")}), Get("delta"))})));
   // The usage shown follows the player's answer to a new limit.
   out += Function("Refresh", {}, If(Equal(Get("p"), Number(1)), Statement(Call("StorageText"))));
   return out;
 }
 
-const char* const kOptionalControls[] = {"box0",     "box1",       "box2",    "box3",  "box4",
-                                         "prevDevice", "nextDevice", "volDown", "volUp", "rightButton"};
+const char* const kOptionalControls[] = {"box0",       "box1",    "box2",  "box3",        "box4",   "prevDevice",
+                                         "nextDevice", "volDown", "volUp", "rightButton", "slider", "thumb"};
 
 // The panels: privacy (allow or deny, remember), local storage, microphone
 // (device, volume, echo) and camera (device).
@@ -159,9 +185,9 @@ Code PanelFunctions() {
                  Set("boxLabel0", T("allow")) + Set("boxLabel1", T("deny")) + Set("boxLabel2", T("remember")) +
                  Statement(Call("MarkPrivacy")));
   tabs += If(Equal(Get("n"), Number(1)),
-             Set("title", T("storageTitle")) + Show("rightButton", True()) +
-                 Set("klimit", Setting("dso", "klimit")) + Statement(Call("LimitLabel")) +
-                 Statement(Call("StorageText")));
+             Set("title", T("storageTitle")) + Show("rightButton", True()) + Show("slider", True()) +
+                 Show("thumb", True()) + Set("klimit", Setting("dso", "klimit")) + Statement(Call("LimitLabel")) +
+                 Statement(Call("ShowThumb")) + Statement(Call("StorageText")));
   tabs += If(Equal(Get("n"), Number(2)),
              Set("title", T("microphoneTitle")) +
                  Statement(Call("ShowDevices", {Text("defaultmicrophone"), Member(Get("Microphone"), "names")})) +
@@ -207,15 +233,13 @@ Code AnswerFunction() {
   body += IfMode(5, If(left, Respond(Text("allow")),
                        If(Get("neverAsk"), Respond(Text("always_deny")), Respond(Text("deny")))));
   body += IfMode(3, If(left, Respond(Text("install")), Respond(Text("cancel"))));
-  body += IfMode(0, If(left, Respond(Text("ok")),
-                       Set("klimit", Call("NextLimit", {Get("klimit")})) +
-                           Put("dso", Text("klimit"), Get("klimit")) + Statement(Call("LimitLabel")) +
-                           Respond(Text("klimit"))));
+  body += IfMode(0, If(left, Respond(Text("ok")), Statement(Call("SetLimit", {Call("NextLimit", {Get("klimit")})}))));
   return Function("Answer", {"which"}, body);
 }
 
 Code ShowQuestion() {
   Code s = Set("m", Input("mode")) + Set("d", Input("domain")) + Set("neverAsk", False());
+  s += Set("levels", "Push -2, 10240, 1024, 100, 10, 0, -1\n" + Number(kSliderLevels) + "MakeArray\n");
   s += Set("tabLabel0", T("privacyTitle")) + Set("tabLabel1", T("storageTab")) +
        Set("tabLabel2", T("microphoneTitle")) + Set("tabLabel3", T("cameraTitle"));
   s += Set("leftLabel", T("allow")) + Set("rightLabel", T("deny")) + Statement(Call("HideControls"));
@@ -257,5 +281,6 @@ std::string AnswerButtonActions(const char* which) { return Statement(Call("Answ
 std::string TabActions(int panel) { return Statement(Call("ShowPanel", {Number(panel)})); }
 std::string BoxActions(int box) { return Statement(Call("Toggle", {Number(box)})); }
 std::string StepActions(const char* function, int delta) { return Statement(Call(function, {Number(delta)})); }
+std::string SliderActions() { return Statement(Call("Slide")); }
 
 }  // namespace vxm::tools::dialog

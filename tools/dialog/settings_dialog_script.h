@@ -12,10 +12,11 @@ std::string SettingsDialogScript();
 
 // The actions of the controls: the answer buttons ("left", "right", or
 // "escape" for the right one's key), a
-// tab, a check box, and the device and volume steps.
+// tab, a check box, the device and volume steps, and the slider.
 std::string AnswerButtonActions(const char* which);
 std::string TabActions(int panel);
 std::string BoxActions(int box);
 std::string StepActions(const char* function, int delta);
+std::string SliderActions();  // a press on the storage limit's track
 
 }  // namespace vxm::tools::dialog
