@@ -200,6 +200,37 @@ TEST(MicrophoneMovieTest, ADeniedMicrophoneAskedAgainAndAllowedCaptures) {
   EXPECT_GT(Loudest(run.wav), 1500);
 }
 
+// Allowed and capturing, the user denies in the privacy panel (its Deny box
+// at (282, 214), Close at (217, 248) on the 550 x 400 stage): the movie hears
+// Microphone.Muted and the capture stops there, long before the tone ends.
+TEST(MicrophoneMovieTest, DenyingInThePrivacyPanelStopsACapturingMicrophone) {
+  const std::string input = MakeInput("tone_panel_deny.raw", 8000, 4.0, 1.0);
+  ASSERT_FALSE(input.empty()) << "sox could not make the input";
+  const std::string openPanel = "Push 0, 1, \"System\"\nReadVariable\nPush \"showSettings\"\nCallMember\nDrop\n";
+  const std::string events =
+      "frames 2\nsettings 1\nframes 6\nmove 5 5\ndown\nup\nmove 282 214\ndown\nup\nframes 1\n"
+      "move 217 248\ndown\nup\nframes 60\n";
+  const MicrophoneRun run = PlayMicrophoneMovie(MicrophoneMovie(60, "", 4, openPanel), input, events);
+  ASSERT_EQ(run.result.code, 0) << run.result.err;
+  const std::vector<std::string> lines = Lines(run.traces);
+  ASSERT_EQ(lines.size(), 5u) << run.traces;
+  EXPECT_EQ(lines[0], "mic System audio capture device 8") << run.traces;
+  EXPECT_EQ(lines[1], "status Microphone.Unmuted") << run.traces;
+  EXPECT_EQ(lines[2].rfind("activity true ", 0), 0u) << run.traces;
+  EXPECT_EQ(lines[3], "status Microphone.Muted") << run.traces;
+  EXPECT_EQ(lines[4], "state true -1") << run.traces;
+  // The tone played back until the answer: heard, but for less than half of
+  // its four seconds.
+  ASSERT_GT(run.wav.rate, 0);
+  ASSERT_GT(run.wav.channels, 0);
+  size_t loud = 0;
+  for (int16_t s : run.wav.samples) loud += std::abs(int(s)) > 1000;
+  const double loudSeconds = double(loud) / run.wav.channels / run.wav.rate;
+  EXPECT_GT(Loudest(run.wav), 1500);
+  EXPECT_LT(loudSeconds, 2.0);
+  EXPECT_GT(loudSeconds, 0.05);
+}
+
 TEST(MicrophoneMovieTest, SettingsAsScriptsSeeThem) {
   const std::string script = R"(
     Push "Microphone"
