@@ -102,7 +102,7 @@ bool LocalPaths(StorageServices& services, SecurityContextRecord* context, const
 
 void GetLocalLookup(NativeCall* call, StorageServices& services) {
   Player& player = *call->player;
-  call->result.SetNull();
+  call->result = ScriptValue::Null();
   const LocalRequest r = ReadLocalArguments(player, call->argv, call->argc);
   SharedObjectPaths paths;
   if (!LocalPaths(services, RunningRecord(player), r, false, &paths)) return;
@@ -177,7 +177,7 @@ bool RemotePaths(StorageServices& services, SecurityContextRecord* context, cons
 
 void GetRemoteLookup(NativeCall* call, StorageServices& services) {
   Player& player = *call->player;
-  call->result.SetNull();
+  call->result = ScriptValue::Null();
   SecurityContextRecord* context = RunningRecord(player);
   const RemoteRequest r = ReadRemoteArguments(player, call->argv, call->argc, context);
   SharedObjectPaths paths;

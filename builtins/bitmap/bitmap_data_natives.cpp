@@ -100,7 +100,7 @@ int ReadSourceTriple(NativeCall* call, SourceTriple* out) {
 
 int32_t ClampInt(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
-void SetResultInt(NativeCall* call, int32_t v) { call->result.AssignInt(*call->player, v); }
+void SetResultInt(NativeCall* call, int32_t v) { call->result.SetInt(*call->player, v); }
 
 // A new object with the class's prototype holding data; false (data
 // released) without memory.
@@ -111,7 +111,6 @@ bool NewBitmapObject(NativeCall* call, ScriptValue prototype, BitmapData* data) 
     data->Release(nullptr);
     return false;
   }
-  call->result.Release();
   call->result.SetObject(player, object);
   object->SetProto(player, prototype, 0);
   AttachBitmapDataRecord(object, data);
@@ -222,7 +221,6 @@ void HitTest(NativeCall* call, BitmapData* bitmap) {
   } else {
     return SetResultInt(call, -3);
   }
-  call->result.Release();
   call->result.SetBool(hit);
 }
 
@@ -382,7 +380,6 @@ void Accessor(NativeCall* call, int32_t method, BitmapData* bitmap) {
       NewScriptRectangle(call, 0, 0, bitmap->width(), bitmap->height());
       return;
     case kTransparent:
-      call->result.Release();
       call->result.SetBool(bitmap->transparent());
       return;
     default:

@@ -106,11 +106,10 @@ class FilterCall {
   double Number(ScriptValue v) { return ValueToNumber(player_, v.LookThrough()); }
   int32_t Int(ScriptValue v) { return ValueToInt32(player_, v.LookThrough()); }
   bool Bool(ScriptValue v) { return ToBoolean(player_, v.LookThrough()); }
-  void ResultNumber(double d) { call_->result.AssignNumber(player_, d); }
-  void ResultInt(int32_t n) { call_->result.AssignInt(player_, n); }
-  void ResultBool(bool b) { call_->result.AssignBool(b); }
+  void ResultNumber(double d) { call_->result.SetNumber(player_, d); }
+  void ResultInt(int32_t n) { call_->result.SetInt(player_, n); }
+  void ResultBool(bool b) { call_->result.SetBool(b); }
   void ResultString(const char* text) {
-    call_->result.Release();
     call_->result.SetStringForVersion(player_, text, player_.GetCurrentVersion());
   }
   NativeCall* call() { return call_; }
@@ -150,7 +149,6 @@ uint32_t StopRgb(uint32_t word) { return (word & 255) << 16 | ((word >> 8) & 255
 void GradientArrayGet(FilterCall& c, const GradientFilter& g, Property p) {
   ScriptObject* array = NewArrayObject(c.player(), uint32_t(g.stopCount));
   if (array == nullptr) return;
-  c.call()->result.Release();
   c.call()->result.SetObject(c.player(), array);
   for (int i = 0; i < g.stopCount && i < GradientFilter::kMaxStops; ++i) {
     ScriptValue v;
@@ -559,7 +557,6 @@ void BitmapFilterNatives(NativeCall* call) {
     delete copy;
     return;
   }
-  call->result.Release();
   call->result.SetObject(player, object);
   ScriptValue prototype = ScriptValue::Undefined();
   GetMemberByCName(player, self, "__proto__", &prototype, 0, nullptr);

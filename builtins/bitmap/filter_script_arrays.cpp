@@ -28,7 +28,6 @@ void FloatsToScriptArray(NativeCall* call, const float* values, int count) {
   Player& player = *call->player;
   ScriptObject* array = NewArrayObject(player, uint32_t(count > 0 ? count : 0));
   if (array == nullptr) return;
-  call->result.Release();
   call->result.SetObject(player, array);
   for (int i = 0; i < count && values != nullptr; ++i) {
     ScriptValue v;
@@ -62,9 +61,7 @@ void FilterListToScriptArray(NativeCall* call, const FilterList& list) {
       element = maker.result;
     }
     array->AppendElement(player, element, 0);
-    maker.result.Release();
   }
-  call->result.Release();
   call->result = arrayValue;
 }
 

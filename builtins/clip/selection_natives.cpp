@@ -67,7 +67,7 @@ bool FocusedFieldPath(Player& player, StringBuffer* path, int* version) {
 
 void GetFocus(NativeCall* call) {
   Player& player = *call->player;
-  call->result.SetNull();
+  call->result = ScriptValue::Null();
   if (player.input.textFocus != nullptr) {
     StringBuffer path;
     int version = 0;

@@ -68,7 +68,7 @@ void TextFieldHtmlAccessor(NativeCall* call, EditText* field) {
       if (call->argc >= 1) field->condenseWhite = ToBoolean(player, call->argv[0]) ? 1 : 0;
       return;
     case kGetStyleSheet:
-      if (field->styleSheet != nullptr) call->result.InitCopy(field->styleSheet->GetSheet());
+      if (field->styleSheet != nullptr) call->result = field->styleSheet->GetSheet().LookThrough();
       return;
     case kSetStyleSheet:
       if (call->argc >= 1) SetStyleSheet(call, field);

@@ -71,7 +71,7 @@ void Construct(NativeCall* call) {
     ScriptObject* array = NewArrayObject(player, static_cast<uint32_t>(call->argc));
     if (array == nullptr) return;
     for (int32_t i = 0; i < call->argc; ++i) array->AppendElement(player, call->argv[i], 0);
-    call->result.AssignObject(player, array);
+    call->result.SetObject(player, array);
     return;
   }
   if (!call->thisValue.IsObject()) return;
@@ -252,14 +252,14 @@ void ArrayNatives(NativeCall* call) {
       return;
     case kPop: {
       ScriptValue last = ScriptValue::Undefined();
-      if (self->PopElement(player, &last)) call->result.Assign(last);
+      if (self->PopElement(player, &last)) call->result = last.LookThrough();
       return;
     }
     case kConcat:
       return Concat(call, self);
     case kShift: {
       ScriptValue first = ElementOrUndefined(player, self, 0);
-      call->result.Assign(first);
+      call->result = first.LookThrough();
       self->ShiftElements(player, -1);
       return;
     }

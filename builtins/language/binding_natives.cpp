@@ -25,8 +25,7 @@ void NativeEntryDispatcher(NativeCall* call) {
   ScriptValue function = ScriptValue::Undefined();
   CreateNativeFunction(player, static_cast<uint32_t>(table), static_cast<uint32_t>(index),
                        call->methodIndex == 1, &function);
-  // The call's result holds a counted reference.
-  call->result.InitCopy(function);
+  call->result = function.LookThrough();
 }
 
 void XSSetNative(NativeCall* call) {

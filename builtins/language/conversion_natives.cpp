@@ -34,9 +34,9 @@ void ConversionNatives(NativeCall* call) {
         return;
       default:
         if (argument.IsObject()) {
-          call->result.InitCopy(argument);
+          call->result = argument.LookThrough();
         } else if (ScriptObject* object = ToObject(player, argument)) {
-          call->result.AssignObject(player, object);
+          call->result.SetObject(player, object);
         }
         return;
     }

@@ -35,7 +35,7 @@ std::string ArgumentText(NativeCall* call, int index) {
 // A text result, or null for an empty one.
 void SetTextOrNull(NativeCall* call, const std::string& text) {
   if (text.empty()) {
-    call->result.SetNull();
+    call->result = ScriptValue::Null();
     return;
   }
   call->result.SetStringCopy(*call->player, text.c_str(), call->player->GetCurrentVersion());
@@ -105,7 +105,7 @@ void ExternalInterfaceNatives(NativeCall* call) {
       }
       return;
     case kObjectId:
-      call->result.SetNull();
+      call->result = ScriptValue::Null();
       return;
     case kAddCallback: {
       call->result.SetBool(false);
@@ -122,12 +122,12 @@ void ExternalInterfaceNatives(NativeCall* call) {
     case kEvalJs:
     case kCallOut:
       // No host script to evaluate or call.
-      call->result.SetNull();
+      call->result = ScriptValue::Null();
       if (call->argc > 0 && !ArgumentText(call, 0).empty()) ScriptAccessAllowed(player);
       return;
     case kEscapeXml:
       if (call->argc < 1) {
-        call->result.SetNull();
+        call->result = ScriptValue::Null();
         return;
       }
       SetTextOrNull(call, EscapeXmlText(ArgumentText(call, 0)));

@@ -53,12 +53,10 @@ bool ConstructScriptClassWithValues(NativeCall* call, const char* path, const Sc
   ScriptValue made = stack.Pop();
   stack.Truncate(depth);
   const bool isObject = made.IsObject();
-  if (isObject) {
-    call->result.Release();
-    call->result = made;  // the popped reference passes to the result
-  } else {
-    made.Release();
-  }
+  // The result is borrowed: the caller pushes it (counting it) before the
+  // zero count table is next worked off.
+  if (isObject) call->result = made;
+  made.Release();
   return isObject;
 }
 

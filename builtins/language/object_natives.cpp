@@ -142,13 +142,13 @@ void ObjectConstructor(NativeCall* call) {
     return;
   }
   if (given) {
-    call->result.InitCopy(converted);
+    call->result = converted.LookThrough();
     return;
   }
   ScriptObject* fresh = NewScriptObject(player, 4);
   if (fresh == nullptr) return;
   player.SetObjectClassByName(fresh, "Object", false);
-  call->result.AssignObject(player, fresh);
+  call->result.SetObject(player, fresh);
 }
 
 // call and apply: the function runs with the chosen this and the arguments.
@@ -164,7 +164,7 @@ void CallOrApply(NativeCall* call, ScriptObject* function, bool apply) {
   ScriptValue result = ScriptValue::Undefined();
   if (!apply) {
     if (player.CallFunction(function, thisObject, call->argv + 1, call->argc - 1, &result)) {
-      call->result.InitCopy(result);
+      call->result = result.LookThrough();
     }
     return;
   }
@@ -178,7 +178,7 @@ void CallOrApply(NativeCall* call, ScriptObject* function, bool apply) {
     ScriptValue element = ScriptValue::Undefined();
     if (list->GetElement(player, i, &element)) args.Set(i, element);
   }
-  if (player.CallFunction(function, thisObject, args.data(), n, &result)) call->result.InitCopy(result);
+  if (player.CallFunction(function, thisObject, args.data(), n, &result)) call->result = result.LookThrough();
 }
 
 // The listener's method named by the event, called with the extra arguments.
@@ -250,7 +250,7 @@ void ObjectNatives(NativeCall* call) {
     case kWatch: Watch(call, object); return;
     case kUnwatch: Unwatch(call, object); return;
     case kAddProperty: AddProperty(call, object); return;
-    case kValueOf: call->result.InitCopy(call->thisValue); return;
+    case kValueOf: call->result = call->thisValue.LookThrough(); return;
     case kToString:
       call->result.SetStringForVersion(player, object->IsFunction() ? "[type Function]" : "[object Object]",
                                        player.GetCurrentVersion());

@@ -68,7 +68,7 @@ __attribute__((no_sanitize("address", "thread"))) void CollectFromStack(void* co
 }  // namespace
 
 void GarbageCollector::ReapZeroCountTable() {
-  if (reaping_) return;
+  if (reaping_ || (zctTop_ == zctFirst_ && reapCount_ == 0)) return;  // nothing listed
   reaping_ = true;
   // Objects that C++ locals of a native caller still hold live only on the
   // machine stack: they must survive the reap.

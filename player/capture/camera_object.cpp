@@ -90,6 +90,7 @@ CameraObject::CameraObject(Player& player, CameraList* list, CaptureDevice* devi
       isDefault_(isDefault),
       device_(device) {
   if (object != nullptr) {
+    object->AddRef();  // the device's script object lives as long as the device
     object->SetNativeData(reinterpret_cast<uintptr_t>(this));
     object->setClassCode(kClassCamera);
   }
@@ -101,7 +102,10 @@ CameraObject::~CameraObject() {
   Deactivate(false);
   if (loopbackDecoder_ != nullptr) loopbackDecoder_->Release();
   delete localEncoder_;
-  if (scriptObject_ != nullptr && Of(scriptObject_) == this) scriptObject_->SetNativeData(0);
+  if (scriptObject_ != nullptr) {
+    if (Of(scriptObject_) == this) scriptObject_->SetNativeData(0);
+    scriptObject_->Release();
+  }
   scriptObject_ = nullptr;
 }
 

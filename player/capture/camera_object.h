@@ -89,7 +89,7 @@ class CameraObject : public GcRoot, public VideoSource {
   void DrawIntoVideos(StreamMessage* held);
   void PublishFrame(const EncoderInput& input, int32_t* motion);
 
-  // Scanned by the collector: keeps the script object alive.
+  // Scanned by the collector and counted: keeps the script object alive.
   ScriptObject* scriptObject_;
   Player& player_;
   CameraList* list_;

@@ -20,6 +20,7 @@ MicrophoneObject::MicrophoneObject(Player& player, MicrophoneCapture* capture, S
                                    bool isDefault)
     : GcRoot(player.collector()), scriptObject_(object), player_(player), capture_(capture), isDefault_(isDefault) {
   if (object != nullptr) {
+    object->AddRef();  // the device's script object lives as long as the device
     object->SetNativeData(reinterpret_cast<uintptr_t>(this));
     object->setClassCode(kClassMicrophone);
   }
@@ -36,7 +37,10 @@ MicrophoneObject::~MicrophoneObject() {
     publishers_.Clear(&ReleasePublisherKey);
     listeners_.Clear(&ReleaseListenerKey);
   }
-  if (scriptObject_ != nullptr && Of(scriptObject_) == this) scriptObject_->SetNativeData(0);
+  if (scriptObject_ != nullptr) {
+    if (Of(scriptObject_) == this) scriptObject_->SetNativeData(0);
+    scriptObject_->Release();
+  }
   scriptObject_ = nullptr;
 }
 

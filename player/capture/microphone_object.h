@@ -82,7 +82,7 @@ class MicrophoneObject : public GcRoot, public MicrophoneSink, public AudioSourc
  private:
   int CountConsumers();
 
-  // Scanned by the collector: keeps the script object alive.
+  // Scanned by the collector and counted: keeps the script object alive.
   ScriptObject* scriptObject_;
   Player& player_;
   MicrophoneCapture* capture_;

@@ -1,15 +1,19 @@
 #include "player/display/display_list.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
 #include "core/memory/page_heap.h"
+#include "core/memory/rc_object.h"
 #include "core/script/script_object.h"
+#include "core/script/value_stack.h"
 #include "player/movie/character.h"
 #include "player/display/display_object.h"
 #include "player/display/display_walk.h"
 #include "player/input/edit_text_hooks.h"
+#include "player/interpreter/interpreter_state.h"
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
 #include "render/display/cached_bitmap.h"
@@ -70,7 +74,12 @@ DisplayList::DisplayList(PlayerCore* owner, GarbageCollector* collector) : playe
 }
 
 DisplayList::~DisplayList() {
-  while (contextTop != nullptr) PopScriptContext();
+  // The player is going: its contexts go without a reap.
+  while (ScriptContext* top = contextTop) {
+    contextTop = top->previous;
+    --contextDepth;
+    delete top;
+  }
   if (root != nullptr) {
     removingWithoutUnload = true;
     DestroyChildren(root);
@@ -125,6 +134,40 @@ void DisplayList::PopScriptContext() {
   contextTop = top->previous;
   --contextDepth;
   delete top;
+  if (contextTop == nullptr) ReapCountedObjects();
+}
+
+namespace {
+
+// The counted object an operand refers to, a named cell looked through; else null.
+RcObject* OperandObject(ScriptValue v) {
+  v = v.LookThrough();
+  return v.Tag() == kTagObject ? static_cast<RcObject*>(v.GetPointer()) : nullptr;
+}
+
+}  // namespace
+
+void DisplayList::ReapCountedObjects() {
+  GarbageCollector* gc = player != nullptr ? player->collector() : nullptr;
+  if (gc == nullptr) return;
+  ValueStack* operands = player->interpreter != nullptr ? player->interpreter->stack() : nullptr;
+  const uint32_t count = operands != nullptr ? operands->count() : 0;
+  if (gc->ZeroCountEntries() == 0 && count == 0) return;  // nothing to free, nothing to hold
+  // The operands' objects, each held by one more count across the reap. The
+  // list is copied: what the destructors do cannot unbalance the counts.
+  std::vector<RcObject*> held;
+  held.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (RcObject* o = OperandObject(operands->slots()[i])) {
+      o->AddRef();
+      held.push_back(o);
+    }
+  }
+  gc->ReapZeroCountTable();
+  // An object whose count returns to zero is listed again.
+  for (RcObject* o : held) {
+    if (!o->sticky()) o->Release();
+  }
 }
 
 static void RemoveFrom(PtrVector* list, void* item) {

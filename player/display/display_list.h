@@ -113,7 +113,12 @@ class DisplayList {
     contextTop = context;
     ++contextDepth;
   }
+  // Pops and destroys the running context; the pop that empties the stack
+  // then reaps the counted objects whose count fell to zero.
   void PopScriptContext();
+  // With no script running: frees the counted objects whose count fell to
+  // zero, but for those the operand stack still holds.
+  void ReapCountedObjects();
 
   // Timelines: every live one is in `timelines`.
   void AddTimeline(TimelineThread* t) { timelines.Append(t); }

@@ -59,6 +59,7 @@ class CallContextPool : public GcRoot {
       ClearFinishedCall(top);
     }
     spares_[count_++] = top;
+    if (list.contextTop == nullptr) list.ReapCountedObjects();
   }
   int count() const { return count_; }
 

@@ -664,9 +664,12 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
     ++player.scriptNesting;
     callee->rare().dispatcher(&call);
     --player.scriptNesting;
+    // The result is borrowed: the push takes its count.
     PushResult(player, stack, nativeConstruct ? call.thisValue : call.result);
-    call.result.Release();
-    if (args != nullptr) player.collector()->Free(args);
+    if (args != nullptr) {
+      for (int i = 0; i < argc; ++i) args[i].Release();
+      player.collector()->Free(args);
+    }
     return 0;
   }
   if (script == nullptr) {
