@@ -7,6 +7,7 @@
 #include "core/memory/gc_root.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/name_paths.h"
+#include "core/script/script_object.h"
 #include "core/base/string_buffer.h"
 #include "player/player_core.h"
 #include "core/script/security_context.h"
@@ -31,6 +32,8 @@ void FreeUrlRequest(UrlRequest* request) {
   if (request->loaderRecord != nullptr && request->releaseLoaderRecord != nullptr) {
     request->releaseLoaderRecord(request->loaderRecord);
   }
+  if (request->targetObject != nullptr) request->targetObject->Release();
+  if (request->linkObject != nullptr) request->linkObject->Release();
   delete request->objectsRoot;
   MemFree(request->url);
   MemFree(request->window);
@@ -47,6 +50,11 @@ bool SetUrlRequestObjects(PlayerCore& player, UrlRequest* request, ScriptObject*
     request->objectsRoot = new GcRoot(player.collector(), &request->targetObject, 2 * sizeof(ScriptObject*));
     if (request->objectsRoot == nullptr) return false;
   }
+  // The root keeps them for the collector, their counts for the reap.
+  if (target != nullptr) target->AddRef();
+  if (link != nullptr) link->AddRef();
+  if (request->targetObject != nullptr) request->targetObject->Release();
+  if (request->linkObject != nullptr) request->linkObject->Release();
   request->targetObject = target;
   request->linkObject = link;
   return true;

@@ -39,7 +39,7 @@ struct UrlRequest {
   void* loaderRecord = nullptr;
   void (*releaseLoaderRecord)(void* record) = nullptr;
   UrlRequest* next = nullptr;
-  GcRoot* objectsRoot = nullptr;  // keeps targetObject and linkObject
+  GcRoot* objectsRoot = nullptr;  // keeps targetObject and linkObject (both counted)
 };
 
 // A request with copies of url and window (null texts become empty); null

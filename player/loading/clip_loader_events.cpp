@@ -36,11 +36,13 @@ ClipLoaderRecord* NewClipLoaderRecord(Player& player, ScriptValue target, Script
   record->level = level;
   record->listener = listener;
   record->root = new GcRoot(player.collector(), &record->listener, sizeof record->listener);
+  if (listener != nullptr) listener->AddRef();  // the root for the collector, the count for the reap
   return record;
 }
 
 void DeleteClipLoaderRecord(ClipLoaderRecord* record) {
   if (record == nullptr) return;
+  if (record->listener != nullptr) record->listener->Release();
   delete record->root;
   MemFree(record->targetText);
   delete record;

@@ -21,7 +21,7 @@ struct ClipLoaderRecord {
   char* targetText = nullptr;  // MemAlloc; null for a level target
   int32_t level = -1;          // the level of a number target, else -1
   ScriptObject* listener = nullptr;
-  GcRoot* root = nullptr;  // keeps the listener alive
+  GcRoot* root = nullptr;  // keeps the listener (counted) alive
   bool started = false;
   bool completed = false;
 };

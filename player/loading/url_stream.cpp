@@ -41,9 +41,16 @@ void UrlStream::Open(const UrlStreamRequest& request) {
   }
   if (request.headerBlock != nullptr) headerBlock_.SetText(request.headerBlock);
   if (request.nameOverride != nullptr) nameOverride_.SetText(request.nameOverride);
-  target_ = request.target;
+  // The root keeps the target for the collector, the count for the reap.
+  const ScriptValue target = request.target.LookThrough();
+  if (targetRoot_ != nullptr) {
+    target.AddRef();
+    target_.Release();
+  }
+  target_ = target;
   if (!target_.IsUndefined() && player_ != nullptr && targetRoot_ == nullptr) {
     targetRoot_ = new GcRoot(player_->collector(), &target_, sizeof target_);
+    if (targetRoot_ != nullptr) target_.AddRef();
   }
   flags_ = request.flags;
   loadContext_ = request.loadContext;
@@ -170,6 +177,7 @@ void UrlStream::ReleaseRequest(bool tellClient) {
   postLength_ = 0;
   headerBlock_.SetText("");
   responseHeaders_.SetText("");
+  if (targetRoot_ != nullptr) target_.Release();
   target_ = ScriptValue();
   delete targetRoot_;
   targetRoot_ = nullptr;

@@ -199,7 +199,7 @@ class UrlStream : public StreamTask {
   int32_t postLength_ = 0;
   StringBuffer headerBlock_;
   ScriptValue target_ = ScriptValue::Undefined();
-  GcRoot* targetRoot_ = nullptr;  // keeps target_ alive while the stream holds it
+  GcRoot* targetRoot_ = nullptr;  // keeps target_ (counted) alive while the stream holds it
   uint32_t flags_ = 0;
   bool done_ = false;
   bool redirectPending_ = false;

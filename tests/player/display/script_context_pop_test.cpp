@@ -294,18 +294,20 @@ constexpr const char kMaker[] = R"(
   end
 )";
 
+// Counts the reaped script objects that have a member of the given name.
 class MarkWatch : public GcCallback {
  public:
-  MarkWatch(GarbageCollector* gc, Player* player) : GcCallback(gc), player_(player) {}
+  MarkWatch(GarbageCollector* gc, Player* player, const char* mark)
+      : GcCallback(gc), player_(player), mark_(player->InternCString(mark)) {}
   void OnReap(void* object) override {
-    auto* o = static_cast<RcObject*>(object);
-    if (dynamic_cast<ScriptObject*>(o) == nullptr) return;
-    if (static_cast<ScriptObject*>(o)->FindSlot(*player_, player_->InternCString("dropped"), true)) ++marked;
+    auto* o = dynamic_cast<ScriptObject*>(static_cast<RcObject*>(object));
+    if (o != nullptr && o->FindSlot(*player_, mark_, true) != nullptr) ++marked;
   }
   int marked = 0;
 
  private:
   Player* player_;
+  ScriptValue mark_;
 };
 
 TEST_F(ScriptContextPopTest, TheCallPoolsPopOfTheBottomContextReaps) {
@@ -315,7 +317,7 @@ TEST_F(ScriptContextPopTest, TheCallPoolsPopOfTheBottomContextReaps) {
   PropEntry* f = p().levelZero()->scriptObject->FindSlot(p(), Name("f"), true);
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->value.IsObject());
-  MarkWatch marks(p().collector(), player_);
+  MarkWatch marks(p().collector(), player_, "dropped");
   ScriptValue result;
   ASSERT_TRUE(p().CallFunction(f->value.Object(), Global(), nullptr, 0, &result));
   EXPECT_EQ(list().contextTop, nullptr);
