@@ -99,6 +99,9 @@ class GarbageCollector : public HeapObject {
   void ReapZeroCountTable();
   size_t ZeroCountEntries() const { return size_t(zctTop_ - zctFirst_); }
   bool reaping() const { return reaping_; }
+  // Whether the reap spares the objects the machine stack refers to (on).
+  // Tests turn it off to see exactly which objects a reap frees.
+  void SetReapSparesMachineStack(bool on) { reapSparesStack_ = on; }
 
   // --- post-mark verifier: marked objects pointing to unmarked ones ---
   size_t VerifyMarks(bool report) const;
@@ -198,6 +201,7 @@ class GarbageCollector : public HeapObject {
   RcObject** zctFirst_ = nullptr;
   RcObject** zctTop_ = nullptr;
   bool reaping_ = false;
+  bool reapSparesStack_ = true;
   RcObject** reapStack_ = nullptr;
   size_t reapCount_ = 0;
   size_t reapCapacity_ = 0;

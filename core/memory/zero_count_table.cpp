@@ -73,9 +73,11 @@ void GarbageCollector::ReapZeroCountTable() {
   // Objects that C++ locals of a native caller still hold live only on the
   // machine stack: they must survive the reap.
   std::vector<uintptr_t> onStack;
-  StackObjects collect{this, &onStack};
-  VisitStackWithRegisters(&CollectFromStack, &collect);
-  std::sort(onStack.begin(), onStack.end());
+  if (reapSparesStack_) {
+    StackObjects collect{this, &onStack};
+    VisitStackWithRegisters(&CollectFromStack, &collect);
+    std::sort(onStack.begin(), onStack.end());
+  }
   while (zctTop_ > zctFirst_ || reapCount_ > 0) {
     ReconcileZeroCountTable();
     while (reapCount_ > 0) {

@@ -164,6 +164,16 @@ TEST_F(ZeroCountTable, ObjectsHeldOnTheMachineStackSurviveTheReap) {
   EXPECT_EQ(destroyed, 2);
 }
 
+TEST_F(ZeroCountTable, WithoutTheStackScanTheReapFreesWhatOnlyTheStackHolds) {
+  gc->SetReapSparesMachineStack(false);
+  uintptr_t held = NewCounted(1);
+  Release(held);
+  ScrubStack();
+  ReapWhileHolding(gc, held);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(gc->ZeroCountEntries(), 0u);
+}
+
 TEST_F(ZeroCountTable, ObjectsOnTheOperandStackSurviveTheReap) {
   // The operand stack: a root of tagged values. Its owner adds a counted
   // reference to each object on it around the reap, then releases them.

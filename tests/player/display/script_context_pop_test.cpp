@@ -4,12 +4,11 @@
 // and those the operand stack holds (directly or through a named cell),
 // survive that reap; the operands' counts come back as they were.
 //
-// The reap also spares objects the machine stack refers to, so the tests
-// keep the addresses of the objects they watch disguised and wipe the dead
-// stack below them before a pop.
+// The reap also spares objects the machine stack refers to; these tests turn
+// that scan off, so that a reap frees exactly what no count holds.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/rc_object.h"
 #include "core/memory/ref_ptr.h"
 #include "core/script/prop_entry.h"
 #include "core/script/scope_link.h"
@@ -37,30 +37,12 @@
 namespace vxm::test {
 namespace {
 
-constexpr uintptr_t kDisguise = 0x5A5A5A5A5A5A5A5Au;
-using Disguised = uintptr_t;
-
-__attribute__((noinline)) ScriptObject* Reveal(Disguised d) { return reinterpret_cast<ScriptObject*>(d ^ kDisguise); }
-
-// Overwrites the dead stack below the caller, where the frames of earlier
-// calls left object addresses behind.
-__attribute__((noinline)) void WipeDeadStack() {
-  volatile char area[64 * 1024];
-  std::memset(const_cast<char*>(area), 0, sizeof(area));
-  asm volatile("" ::"r"(area) : "memory");
-}
-
 class ReapWatch : public GcCallback {
  public:
   using GcCallback::GcCallback;
-  void OnReap(void* object) override { reaped.push_back(reinterpret_cast<uintptr_t>(object) ^ kDisguise); }
-  bool Saw(Disguised d) const {
-    for (Disguised r : reaped) {
-      if (r == d) return true;
-    }
-    return false;
-  }
-  std::vector<Disguised> reaped;  // disguised too: this list is on the heap, but its copies are not
+  void OnReap(void* object) override { reaped.push_back(static_cast<const RcObject*>(object)); }
+  bool Saw(const RcObject* o) const { return std::find(reaped.begin(), reaped.end(), o) != reaped.end(); }
+  std::vector<const RcObject*> reaped;
 };
 
 class ScriptContextPopTest : public ::testing::Test {
@@ -68,6 +50,7 @@ class ScriptContextPopTest : public ::testing::Test {
   void SetUp() override {
     player_ = new Player(&globals_);
     ASSERT_TRUE(player_->Init());
+    player_->collector()->SetReapSparesMachineStack(false);
     watch_ = new ReapWatch(player_->collector());
   }
   // Level 0 plays a movie of one frame whose script is the text (none when empty).
@@ -106,39 +89,35 @@ class ScriptContextPopTest : public ::testing::Test {
     ASSERT_NE(context, nullptr);
     list().PushScriptContext(context);
   }
-  __attribute__((noinline)) void PopAfterWipe() {
-    WipeDeadStack();
-    list().PopScriptContext();
-  }
-  // A new object whose member "v" is the text, with one count, disguised.
-  __attribute__((noinline)) Disguised Counted(const char* text) {
+  // A new object whose member "v" is the text, with one count.
+  ScriptObject* Counted(const char* text) {
     ScriptObject* o = NewScriptObject(p(), 0);
     ScriptValue v;
     v.SetStringCopy(p(), text, 8);
     o->PutProperty(p(), Name("v"), v, 0);
     o->AddRef();
-    return reinterpret_cast<uintptr_t>(o) ^ kDisguise;
+    return o;
   }
   // One whose only count went: it waits at zero in the table.
-  __attribute__((noinline)) Disguised Dropped() {
-    Disguised d = Counted("dropped");
-    Reveal(d)->Release();
-    return d;
+  ScriptObject* Dropped() {
+    ScriptObject* o = Counted("dropped");
+    o->Release();
+    return o;
   }
   // A stack slot holding a named cell (the cell holds the object counted;
   // the slot takes no count of its own).
-  __attribute__((noinline)) void PushCell(Disguised d) {
+  void PushCell(ScriptObject* o) {
     ScriptValue cell;
-    cell.AssignObject(p(), Reveal(d));
+    cell.AssignObject(p(), o);
     cell.AttachName(p(), Name("bound"));
     ASSERT_TRUE(cell.IsCell());
     ASSERT_TRUE(operands().Push(ScriptValue::Undefined()));
     operands().Slot(0) = cell;
   }
-  __attribute__((noinline)) static bool Listed(Disguised d) { return Reveal(d)->listed(); }
-  __attribute__((noinline)) static uint32_t Count(Disguised d) { return Reveal(d)->refCount(); }
-  __attribute__((noinline)) std::string Member(Disguised d) {
-    PropEntry* e = Reveal(d)->FindSlot(p(), Name("v"), true);
+  static bool Listed(const ScriptObject* o) { return o->listed(); }
+  static uint32_t Count(const ScriptObject* o) { return o->refCount(); }
+  std::string Member(ScriptObject* o) {
+    PropEntry* e = o->FindSlot(p(), Name("v"), true);
     if (e == nullptr || !e->value.IsStringOrName()) return "<none>";
     char* text = e->value.GetStringCopy(p());
     std::string s = text;
@@ -158,13 +137,13 @@ TEST_F(ScriptContextPopTest, OnlyThePopThatEmptiesTheStackReaps) {
   EXPECT_EQ(list().contextDepth, 0);
   Push();
   Push();
-  const Disguised dropped = Dropped();
+  ScriptObject* const dropped = Dropped();
   ASSERT_TRUE(Listed(dropped));
-  PopAfterWipe();
+  list().PopScriptContext();
   EXPECT_EQ(list().contextDepth, 1);
   EXPECT_FALSE(watch_->Saw(dropped)) << "a context still runs";
   EXPECT_TRUE(Listed(dropped));
-  PopAfterWipe();
+  list().PopScriptContext();
   EXPECT_EQ(list().contextDepth, 0);
   EXPECT_TRUE(watch_->Saw(dropped));
   EXPECT_EQ(p().collector()->ZeroCountEntries(), 0u);
@@ -176,53 +155,53 @@ TEST_F(ScriptContextPopTest, OnlyThePopThatEmptiesTheStackReaps) {
 TEST_F(ScriptContextPopTest, EveryCountedHolderKeepsItsObjectThroughTheReap) {
   struct Holder {
     const char* what;
-    std::function<void(ScriptContextPopTest&, Disguised)> hold;
+    std::function<void(ScriptContextPopTest&, ScriptObject*)> hold;
   };
   PlayMovie("");
   const std::vector<Holder> holders = {
       {"a member of a kept object",
-       [](ScriptContextPopTest& t, Disguised d) {
-         t.Global()->PutProperty(t.p(), t.Name("heldMember"), ScriptValue::Tagged(Reveal(d), kTagObject), 0);
+       [](ScriptContextPopTest& t, ScriptObject* d) {
+         t.Global()->PutProperty(t.p(), t.Name("heldMember"), ScriptValue::Tagged(d, kTagObject), 0);
        }},
       {"an element of a kept array",
-       [](ScriptContextPopTest& t, Disguised d) {
+       [](ScriptContextPopTest& t, ScriptObject* d) {
          ScriptObject* array = NewArrayObject(t.p(), 0);
-         array->AppendElement(t.p(), ScriptValue::Tagged(Reveal(d), kTagObject), 0);
+         array->AppendElement(t.p(), ScriptValue::Tagged(d, kTagObject), 0);
          t.Global()->PutProperty(t.p(), t.Name("heldArray"), ScriptValue::Tagged(array, kTagObject), 0);
        }},
       {"the prototype of a kept object",
-       [](ScriptContextPopTest& t, Disguised d) {
+       [](ScriptContextPopTest& t, ScriptObject* d) {
          ScriptObject* child = NewScriptObject(t.p(), 0);
          t.Global()->PutProperty(t.p(), t.Name("heldChild"), ScriptValue::Tagged(child, kTagObject), 0);
-         child->SetProto(t.p(), ScriptValue::Tagged(Reveal(d), kTagObject), 0);
+         child->SetProto(t.p(), ScriptValue::Tagged(d, kTagObject), 0);
        }},
       {"the super link of a kept object",
-       [](ScriptContextPopTest& t, Disguised d) {
+       [](ScriptContextPopTest& t, ScriptObject* d) {
          ScriptObject* sub = NewScriptObject(t.p(), 0);
          t.Global()->PutProperty(t.p(), t.Name("heldSub"), ScriptValue::Tagged(sub, kTagObject), 0);
-         sub->SetSuperLink(ScriptValue::Tagged(Reveal(d), kTagObject));
+         sub->SetSuperLink(ScriptValue::Tagged(d, kTagObject));
        }},
       {"a scope link in a counted slot",
-       [](ScriptContextPopTest& t, Disguised d) {
-         RefPtr::Assign(&t.slot_, PushScope(t.p(), Reveal(d), nullptr, 0, 0));
+       [](ScriptContextPopTest& t, ScriptObject* d) {
+         RefPtr::Assign(&t.slot_, PushScope(t.p(), d, nullptr, 0, 0));
        }},
       {"a counted slot",
-       [](ScriptContextPopTest& t, Disguised d) { RefPtr::Assign(&t.slot_, Reveal(d)); }},
+       [](ScriptContextPopTest& t, ScriptObject* d) { RefPtr::Assign(&t.slot_, d); }},
       {"an operand",
-       [](ScriptContextPopTest& t, Disguised d) {
-         ASSERT_TRUE(t.operands().Push(ScriptValue::Tagged(Reveal(d), kTagObject)));
+       [](ScriptContextPopTest& t, ScriptObject* d) {
+         ASSERT_TRUE(t.operands().Push(ScriptValue::Tagged(d, kTagObject)));
        }},
-      {"a named cell on the operand stack", [](ScriptContextPopTest& t, Disguised d) { t.PushCell(d); }},
+      {"a named cell on the operand stack", [](ScriptContextPopTest& t, ScriptObject* d) { t.PushCell(d); }},
   };
   for (const Holder& h : holders) {
     SCOPED_TRACE(h.what);
     watch_->reaped.clear();  // freed addresses come back
     Push();
-    const Disguised target = Counted(h.what);
+    ScriptObject* const target = Counted(h.what);
     h.hold(*this, target);
-    Reveal(target)->Release();
-    const Disguised dropped = Dropped();
-    PopAfterWipe();
+    target->Release();
+    ScriptObject* const dropped = Dropped();
+    list().PopScriptContext();
     EXPECT_TRUE(watch_->Saw(dropped)) << "the reap ran";
     EXPECT_FALSE(watch_->Saw(target));
     EXPECT_EQ(Member(target), h.what);
@@ -232,27 +211,27 @@ TEST_F(ScriptContextPopTest, EveryCountedHolderKeepsItsObjectThroughTheReap) {
 
 TEST_F(ScriptContextPopTest, TheOperandStackHoldsItsObjectsAcrossTheReap) {
   Push();
-  const Disguised direct = Counted("direct");
-  const Disguised uncounted = Counted("uncounted");
-  const Disguised inCell = Counted("in a cell");
-  const Disguised counted = Counted("counted");
-  const Disguised sticky = Counted("sticky");
-  for (int i = 0; i < 0xFFFF; ++i) Reveal(sticky)->AddRef();
-  for (Disguised d : {direct, counted, sticky}) ASSERT_TRUE(operands().Push(ScriptValue::Tagged(Reveal(d), kTagObject)));
+  ScriptObject* const direct = Counted("direct");
+  ScriptObject* const uncounted = Counted("uncounted");
+  ScriptObject* const inCell = Counted("in a cell");
+  ScriptObject* const counted = Counted("counted");
+  ScriptObject* const sticky = Counted("sticky");
+  for (int i = 0; i < 0xFFFF; ++i) sticky->AddRef();
+  for (ScriptObject* d : {direct, counted, sticky}) ASSERT_TRUE(operands().Push(ScriptValue::Tagged(d, kTagObject)));
   // A slot written in place, as the instruction loop does, takes no count.
   ASSERT_TRUE(operands().Push(ScriptValue::Undefined()));
-  operands().Slot(0) = ScriptValue::Tagged(Reveal(uncounted), kTagObject);
+  operands().Slot(0) = ScriptValue::Tagged(uncounted, kTagObject);
   PushCell(inCell);
   // The own counts go: only the stack (or its cell) holds direct, inCell
   // and uncounted, the last one at zero and listed.
-  for (Disguised d : {direct, uncounted, inCell}) Reveal(d)->Release();
+  for (ScriptObject* d : {direct, uncounted, inCell}) d->Release();
   ASSERT_EQ(Count(direct), 1u);
   ASSERT_EQ(Count(inCell), 1u);
   ASSERT_EQ(Count(uncounted), 0u);
   ASSERT_TRUE(Listed(uncounted));
   ASSERT_EQ(Count(counted), 2u);
-  PopAfterWipe();
-  for (Disguised d : {direct, uncounted, inCell, counted, sticky}) EXPECT_FALSE(watch_->Saw(d));
+  list().PopScriptContext();
+  for (ScriptObject* d : {direct, uncounted, inCell, counted, sticky}) EXPECT_FALSE(watch_->Saw(d));
   EXPECT_EQ(Member(uncounted), "uncounted");
   EXPECT_EQ(Member(inCell), "in a cell");
   // Counts as before the pop; the one at zero waits in the table again.
@@ -262,10 +241,10 @@ TEST_F(ScriptContextPopTest, TheOperandStackHoldsItsObjectsAcrossTheReap) {
   EXPECT_TRUE(Listed(uncounted));
   EXPECT_EQ(p().collector()->ZeroCountEntries(), 1u);
   EXPECT_EQ(Count(counted), 2u);
-  EXPECT_TRUE(Reveal(sticky)->sticky());
+  EXPECT_TRUE(sticky->sticky());
   EXPECT_EQ(Count(sticky), 0xFFFFu);
   operands().Truncate(0);
-  Reveal(counted)->Release();
+  counted->Release();
 }
 
 // A script function called with no script running runs in the bottom
@@ -321,8 +300,9 @@ TEST_F(ScriptContextPopTest, TheCallPoolsPopOfTheBottomContextReaps) {
   ScriptValue result;
   ASSERT_TRUE(p().CallFunction(f->value.Object(), Global(), nullptr, 0, &result));
   EXPECT_EQ(list().contextTop, nullptr);
-  // The machine stack may still point at one or two of them.
-  EXPECT_GE(marks.marked, 190);
+  // Each object the loop dropped; the last one stays with the activation,
+  // which its scope reference keeps counted (the collector frees those).
+  EXPECT_GE(marks.marked, 199);
 }
 
 }  // namespace
