@@ -7,6 +7,7 @@
 #include "player/interpreter/broadcast.h"
 #include "player/actions/url_requests.h"
 #include "core/memory/mem_alloc.h"
+#include "core/script/object_ref.h"
 #include "core/script/script_object.h"
 #include "player/loading/url_stream.h"
 #include "player/loading/clip_loader_record.h"
@@ -42,7 +43,8 @@ ClipLoaderRecord* NewClipLoaderRecord(Player& player, ScriptValue target, Script
 
 void DeleteClipLoaderRecord(ClipLoaderRecord* record) {
   if (record == nullptr) return;
-  if (record->listener != nullptr) record->listener->Release();
+  // A sweep that finalizes the record's owner may have destroyed the listener.
+  if (record->listener != nullptr && SurvivesSweep(record->listener)) record->listener->Release();
   delete record->root;
   MemFree(record->targetText);
   delete record;
