@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "media/capture/capture_binding.h"
+#include "media/capture/capture_busy_guard.h"
 #include "media/capture/capture_manager.h"
 #include "tests/media/capture_test_backend.h"
 
@@ -289,6 +293,54 @@ TEST_F(CaptureDeviceTest, CapturePacesFramesToTheRate) {
     if (Deliver(device, 160, 120, 1, 2, 3)) ++taken;
   EXPECT_GE(taken, 19);
   EXPECT_LE(taken, 22);
+  device->AddUser(-1);
+}
+
+std::atomic<uint32_t> g_streamNow{1000};
+uint32_t StreamNow() { return g_streamNow.load(); }
+
+// The streaming thread delivers pictures of two alternating colours while the
+// window thread reads the device's frame under the busy guard, as a camera
+// does each frame: whichever side finds the guard taken skips its turn, and
+// every frame the window thread reads is one whole picture.
+TEST_F(CaptureDeviceTest, FramesCrossFromTheStreamingThreadWhole) {
+  CaptureDevice* device = MakeDevice({RawMode(160, 120, 30)});
+  ASSERT_NE(device, nullptr);
+  device->SetClock(&StreamNow);
+  device->SetMode(160, 120, 30, true);
+  device->AddUser(1);
+  ASSERT_TRUE(device->capturing());
+  const uint32_t before = device->lastCaptureTime();
+  std::atomic<bool> done{false};
+  std::thread streaming([&] {
+    std::vector<uint8_t> pixels(size_t(160) * 120 * 3);
+    for (int i = 0; i < 400; ++i) {
+      std::fill(pixels.begin(), pixels.end(), uint8_t(i % 2 == 0 ? 40 : 200));
+      VideoSample sample{pixels.data(), pixels.size(), 160, 120, 160 * 3};
+      g_streamNow += 40;
+      device->binding()->RenderSample(sample);
+      std::this_thread::yield();
+    }
+    done = true;
+  });
+  int whole = 0, torn = 0;
+  while (!done.load()) {
+    {
+      BusyHold guard(device->busyGuard());
+      const uint8_t* frame = device->frame();
+      if (guard.held() && frame != nullptr && device->lastCaptureTime() != before) {
+        const uint8_t first = frame[0];
+        const bool one = (first == 40 || first == 200) &&
+                         std::all_of(frame, frame + size_t(160) * 120 * 3, [&](uint8_t b) { return b == first; });
+        (one ? whole : torn) += 1;
+      }
+    }
+    std::this_thread::yield();
+  }
+  streaming.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(whole, 0);
+  EXPECT_NE(device->lastCaptureTime(), before);
   device->AddUser(-1);
 }
 
