@@ -298,11 +298,11 @@ Bytes TextFieldMovie(const std::string& text = "MMMM", Rgba colour = {0, 0, 0, 2
   b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
   b.tags().Tag(Square(1, 30, {255, 0, 0, 255}));
   TextField f;
+  f.initialText = text;
   f.id = 2;
   f.bounds = {0, width * 20, 0, 20 * 20, -1};
   f.height = 240;
   f.color = colour;
-  f.initialText = text;
   b.tags().Tag(EncodeTextField(f));
   if (overSquare) b.tags().Tag(PlaceAt(1, 1, 0, 0));
   b.tags().Tag(PlaceAt(2, 2, 5, 5));
