@@ -68,6 +68,13 @@ class ScriptFunction : public ScriptObject {
     // then paramRegisters holds each parameter's register.
     uint8_t registersOnly = 0;
     uint8_t paramRegisters[kRegisterCallParams] = {};
+    // The interned names of the first parameters, each made on first use,
+    // for the movie version and name-lookup epoch they were interned in (a
+    // sweep of names moves the epoch): while both stand, a call binds its
+    // named parameters without interning them again.
+    uint64_t paramNamesEpoch = 0;
+    int paramNamesVersion = 0;
+    uintptr_t paramNames[kRegisterCallParams] = {};
   };
   CallHeader& callHeader() { return callHeader_; }
 

@@ -224,6 +224,24 @@ inline FunctionCode ReadFunctionCode(ScriptFunction* f) {
   return out;
 }
 
+// The interned name of parameter i (text: its name in the header), kept in
+// the call header for the first few (see CallHeader::paramNames).
+ScriptValue ParamName(Player& player, ScriptFunction* f, int i, const char* text) {
+  ScriptFunction::CallHeader& h = f->callHeader();
+  if (i >= ScriptFunction::kRegisterCallParams) return player.InternCString(text);
+  int version = player.targetVersion();
+  if (h.paramNamesEpoch != NameLookupEpoch() || h.paramNamesVersion != version) {
+    for (uintptr_t& name : h.paramNames) name = 0;
+    h.paramNamesEpoch = NameLookupEpoch();
+    h.paramNamesVersion = version;
+  }
+  if (h.paramNames[i] != 0) return ScriptValue::FromWord(h.paramNames[i]);
+  ScriptValue name = player.InternCString(text);
+  // Interning may have swept names (the epoch moved): keep it only if not.
+  if (name.IsName() && h.paramNamesEpoch == NameLookupEpoch()) h.paramNames[i] = name.word;
+  return name;
+}
+
 // Reads the parameter records of a function header: a register byte (the
 // extended form only) and a NUL-terminated name, bounded by the header.
 class ParamReader {
@@ -476,7 +494,7 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
           registers.Write(reg, value);
         }
       } else if (name != nullptr && activation != nullptr) {
-        activation->PutProperty(player, player.InternCString(name), value, 0);
+        activation->PutProperty(player, ParamName(player, function, i, name), value, 0);
       }
     }
     value.Release();
@@ -484,7 +502,9 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   for (int i = argc; i < code.paramCount && !params.overrun(); ++i) {
     const char* name = nullptr;
     uint8_t reg = params.Next(&name);
-    if (reg == 0 && name != nullptr && activation != nullptr) activation->PutProperty(player, player.InternCString(name), ScriptValue::Undefined(), 0);
+    if (reg == 0 && name != nullptr && activation != nullptr) {
+      activation->PutProperty(player, ParamName(player, function, i, name), ScriptValue::Undefined(), 0);
+    }
   }
 
   // `super` (from version 6, for a call on an object).

@@ -320,6 +320,46 @@ TEST_F(CallMachineryTest, TheRuntimesCallHookRunsAScriptFunctionToItsResult) {
   EXPECT_EQ(stack().count(), 0u);
 }
 
+// Calls keep the interned names of their named parameters between calls:
+// after a collection, and when the movie version the names are interned for
+// changes (below version 6 a name's bytes are read in the code page, from 6
+// as UTF-8), each call binds its arguments as a function called for the
+// first time binds them.
+TEST_F(CallMachineryTest, NamedParametersBindAsOnAFirstCallAfterACollectionAndInAnotherVersion) {
+  // function <name>(q\u00e9, second) { return q\u00e9 - second }
+  auto define = [&](const char* name) {
+    ActionAssembler a;
+    a.BeginFunction(name, {"q\xC3\xA9", "second"}).Push(PushItem::String("q\xC3\xA9")).Op(kOpReadVariable)
+        .Push(PushItem::String("second")).Op(kOpReadVariable).Op(kOpNumSubtract).Op(kOpReturn).EndFunction().End();
+    Run(a.Finish());
+    ScriptValue f = Member(level(), name);
+    EXPECT_TRUE(f.IsObject());
+    return f;
+  };
+  auto call = [&](ScriptValue f, int a, int b) {
+    ScriptValue args[2] = {ScriptValue::InlineInt(a), ScriptValue::InlineInt(b)};
+    ScriptValue result = ScriptValue::Undefined();
+    EXPECT_TRUE(f.IsObject() && player().CallFunction(f.Object(), level(), args, 2, &result));
+    return Text(result);
+  };
+  ScriptValue kept = define("kept");
+  EXPECT_EQ(call(kept, 10, 4), "6");
+  EXPECT_EQ(call(kept, 9, 4), "5");
+  player().collector()->Collect();
+  for (int i = 0; i < 2000; ++i) player().InternCString(("qzy" + std::to_string(i)).c_str());
+  EXPECT_EQ(call(kept, 20, 5), "15");
+  // Functions not called yet, each for one version.
+  const int versions[] = {5, 7, 6, 5, 8};
+  std::vector<ScriptValue> fresh;
+  for (size_t i = 0; i < std::size(versions); ++i) fresh.push_back(define(("fresh" + std::to_string(i)).c_str()));
+  for (size_t i = 0; i < std::size(versions); ++i) {
+    SCOPED_TRACE(versions[i]);
+    player().setTargetVersion(versions[i]);
+    player().setCurrentVersion(versions[i]);
+    EXPECT_EQ(call(kept, 7, 2), call(fresh[i], 7, 2));
+  }
+}
+
 TEST_F(CallMachineryTest, ALoopBackToAnEarlierCallResumesItsRecordThere) {
   // function f() { calls++ }  n = 0; do { f(); f(); n++ } while (n < 3); calls
   // The second call leaves the record resumed behind it; the loop then jumps
