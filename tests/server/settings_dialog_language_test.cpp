@@ -26,6 +26,7 @@ namespace {
 // `ask` puts to it.
 struct DialogTexts {
   std::string title, left, right, message;
+  std::string largest;  // the storage slider's last level
 };
 
 DialogTexts ShowPanel(const char* locale, const std::function<void(Player&)>& ask = {}) {
@@ -53,7 +54,7 @@ DialogTexts ShowPanel(const char* locale, const std::function<void(Player&)>& as
       PropEntry* entry = dialog->scriptObject->GetPropertyByName(*player, name);
       return entry != nullptr ? ScriptValueText(*player, entry->value) : std::string("(none)");
     };
-    texts = {read("title"), read("leftLabel"), read("rightLabel"), read("message")};
+    texts = {read("title"), read("leftLabel"), read("rightLabel"), read("message"), read("level6")};
   }
   player.reset();
   std::fclose(sink);
@@ -65,21 +66,24 @@ TEST(SettingsDialogLanguage, TheTextsFollowTheSystemLanguage) {
     const char* locale;
     const char* title;
     const char* close;
+    const char* unlimited;
   };
   const Case cases[] = {
-      {"C", "Local Storage", "Close"},
-      {"fr_FR.UTF-8", "Stockage local", "Fermer"},
-      {"de_DE.UTF-8", "Lokaler Speicher", "Schlie\u00dfen"},
-      {"ja_JP.UTF-8", "\u30ed\u30fc\u30ab\u30eb\u8a18\u61b6\u9818\u57df", "\u9589\u3058\u308b"},
-      {"zh_TW.UTF-8", "\u672c\u6a5f\u5132\u5b58\u7a7a\u9593", "\u95dc\u9589"},
-      {"zh_CN.UTF-8", "\u672c\u5730\u5b58\u50a8", "\u5173\u95ed"},
-      {"sv_SE.UTF-8", "Local Storage", "Close"},  // a language it does not speak
+      {"C", "Local Storage", "Close", "Unlimited"},
+      {"fr_FR.UTF-8", "Stockage local", "Fermer", "Illimit\u00e9"},
+      {"de_DE.UTF-8", "Lokaler Speicher", "Schlie\u00dfen", "Unbegrenzt"},
+      {"ja_JP.UTF-8", "\u30ed\u30fc\u30ab\u30eb\u8a18\u61b6\u9818\u57df", "\u9589\u3058\u308b",
+       "\u7121\u5236\u9650"},
+      {"zh_TW.UTF-8", "\u672c\u6a5f\u5132\u5b58\u7a7a\u9593", "\u95dc\u9589", "\u7121\u9650\u5236"},
+      {"zh_CN.UTF-8", "\u672c\u5730\u5b58\u50a8", "\u5173\u95ed", "\u65e0\u9650\u5236"},
+      {"sv_SE.UTF-8", "Local Storage", "Close", "Unlimited"},  // a language it does not speak
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     const DialogTexts texts = ShowPanel(c.locale);
     EXPECT_EQ(texts.title, c.title);
     EXPECT_EQ(texts.left, c.close);
+    EXPECT_EQ(texts.largest, c.unlimited);
   }
 }
 

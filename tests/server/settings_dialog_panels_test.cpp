@@ -148,6 +148,9 @@ TEST_F(SettingsDialogPanelsTest, TheStorageSliderSetsTheLimit) {
     EXPECT_EQ(limit(), step.klimit);
     EXPECT_EQ(Shown("rightLabel"), step.label);
   }
+  // Each level is named under it.
+  const char* const names[] = {"Never", "None", "10 KB", "100 KB", "1 MB", "10 MB", "Unlimited"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Shown(("level" + std::to_string(i)).c_str()), names[i]);
 }
 
 // Settings files of earlier runs keep their meaning: a limit, a camera and

@@ -329,6 +329,30 @@ class DialogMovie {
     track.otherKeys = {{kKeyLeft, StepActions("SlideBy", -1)}, {kKeyRight, StepActions("SlideBy", 1)}};
     Place(DefineButton(track, SliderActions()), 40, kSliderLeft - kSliderStep / 2, kSliderTop, "slider");
     Place(kThumb, 41, kSliderLeft - kThumbWidth / 2, kSliderTop, "thumb");
+    // The levels' sizes below it ("level<N>"): the ends aligned outwards,
+    // the one before the long last name ending just past its level.
+    for (int i = 0; i < kSliderLevels; ++i) {
+      const int32_t centre = kSliderLeft + i * kSliderStep;
+      const bool first = i == 0, last = i == kSliderLevels - 1, beforeLast = i == kSliderLevels - 2;
+      int32_t left = centre - kSliderStep / 2, right = centre + kSliderStep / 2;
+      uint8_t align = 2;  // centred
+      if (first) {
+        left = 100;
+        right = 100 + 2 * kSliderStep;
+        align = 0;
+      } else if (last) {
+        left = kWidth - 100 - 2 * kSliderStep;
+        right = kWidth - 60;
+        align = 1;
+      } else if (beforeLast) {
+        left = centre - 2 * kSliderStep;
+        right = centre + 100;
+        align = 1;
+      }
+      const uint16_t id = NextId();
+      tags().Tag(Field(id, {left, right, 0, 260, -1}, "level" + std::to_string(i), 140, align, false));
+      Place(id, uint16_t(42 + i), 0, kSliderTop + kSliderHeight - 40, nullptr);
+    }
   }
 
   MovieBuilder movie_;

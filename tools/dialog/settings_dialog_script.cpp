@@ -52,7 +52,8 @@ Code SetTexts(const DialogTexts& t) {
       {"installMiddle", t.installMiddle}, {"installAfter", t.installAfter}, {"storageTab", t.storageTab},
       {"microphoneTitle", t.microphoneTitle}, {"cameraTitle", t.cameraTitle}, {"remember", t.remember},
       {"neverAsk", t.neverAsk}, {"volume", t.volume}, {"echo", t.echo}, {"noDevice", t.noDevice},
-      {"never", t.never}};
+      {"never", t.never}, {"levelNever", t.levelNever}, {"levelNone", t.levelNone},
+      {"levelUnlimited", t.levelUnlimited}, {"megabytes", t.megabytes}};
   Code out;
   for (const auto& [name, text] : texts) out += Set(std::string("t_") + name, Text(text));
   return out;
@@ -138,6 +139,7 @@ Code PanelFunctions() {
   Code hide;
   for (const char* name : kOptionalControls) hide += Show(name, False());
   for (const char* field : {"panelText", "deviceName", "volumeText", "volumeLabel"}) hide += Set(field, Text(""));
+  for (int i = 0; i < kSliderLevels; ++i) hide += Set("level" + std::to_string(i), Text(""));
   Code out = Function("HideControls", {}, hide);
 
   out += Function("MarkPrivacy", {},
@@ -186,7 +188,12 @@ Code PanelFunctions() {
                  Statement(Call("MarkPrivacy")));
   tabs += If(Equal(Get("n"), Number(1)),
              Set("title", T("storageTitle")) + Show("rightButton", True()) + Show("slider", True()) +
-                 Show("thumb", True()) + Set("klimit", Setting("dso", "klimit")) + Statement(Call("LimitLabel")) +
+                 Show("thumb", True()) + Set("level0", T("levelNever")) + Set("level1", T("levelNone")) +
+                 Set("level2", Concat({Text("10"), T("kilobytes")})) +
+                 Set("level3", Concat({Text("100"), T("kilobytes")})) +
+                 Set("level4", Concat({Text("1"), T("megabytes")})) +
+                 Set("level5", Concat({Text("10"), T("megabytes")})) + Set("level6", T("levelUnlimited")) +
+                 Set("klimit", Setting("dso", "klimit")) + Statement(Call("LimitLabel")) +
                  Statement(Call("ShowThumb")) + Statement(Call("StorageText")));
   tabs += If(Equal(Get("n"), Number(2)),
              Set("title", T("microphoneTitle")) +
