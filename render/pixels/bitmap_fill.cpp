@@ -300,12 +300,13 @@ void CompositeBitmap(FillRecord* fill, int x1, int x2, LaneColor* buffer) {
       return;
     }
   }
+  const auto compositeOver = (fill->context ? fill->context->tables : SharedRasterTables())->compositeOver;
   LaneColor chunk[RasterContext::kChunk];
   for (int x = x1; x < x2; x += RasterContext::kChunk) {
     const int n = std::min(x2 - x, RasterContext::kChunk);
     SampleBitmapSpan(fill, x, x + n, chunk);
     if (fill->transparent < 2) {
-      CompositeOver(chunk, buffer + (x - x1), n);
+      compositeOver(chunk, buffer + (x - x1), n);
     } else {
       ApplyLayerTables(fill, chunk, n);
       BlendSpan(chunk, buffer + (x - x1), n, fill->transparent, false);

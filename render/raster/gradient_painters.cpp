@@ -17,13 +17,14 @@ GradientSpanFunction SpanSource() { return gRasterMmxFlag ? GradientSpanMmx : Gr
 // Composites the span of a source over the buffer (or blends it through the
 // fill's layer level) in work-buffer chunks.
 void CompositeThrough(GradientSpanFunction source, FillRecord* fill, int x1, int x2, LaneColor* buffer) {
+  const RasterTables* tables = fill->context ? fill->context->tables : SharedRasterTables();
   LaneColor chunk[RasterContext::kChunk];
   for (int x = x1; x < x2; x += RasterContext::kChunk) {
     const int n = std::min(x2 - x, RasterContext::kChunk);
     source(fill, x, x + n, chunk);
     LaneColor* target = buffer + (x - x1);
     if (fill->transparent < 2) {
-      CompositeOver(chunk, target, n);
+      tables->compositeOver(chunk, target, n);
     } else {
       ApplyLayerTables(fill, chunk, n);
       BlendSpan(chunk, target, n, fill->transparent, false);

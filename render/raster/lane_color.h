@@ -49,6 +49,11 @@ inline LaneColor Over(LaneColor c, LaneColor d) {
 
 // destination := source over destination, n pixels.
 void CompositeOver(const LaneColor* source, LaneColor* destination, int n);
+#if defined(__SSE2__)
+// The same two pixels at a time (the raster tables' choice when the
+// processor has SSE2; equal results for lanes of at most 255).
+void CompositeOverSse2(const LaneColor* source, LaneColor* destination, int n);
+#endif
 // destination := colour over destination, n pixels.
 void CompositeColorOver(LaneColor colour, LaneColor* destination, int n);
 

@@ -82,8 +82,12 @@ void BuildRasterTables(RasterTables* t) {
   for (auto& group : t->samplers)
     for (auto& slot : group) slot = DoNothingSlot;
   t->areaAverageRow32 = AverageAreaRow32;
+  t->compositeOver = CompositeOver;
 #if defined(__SSE2__)
-  if (gRasterSse2Flag) t->areaAverageRow32 = AverageAreaRow32Sse2;
+  if (gRasterSse2Flag) {
+    t->areaAverageRow32 = AverageAreaRow32Sse2;
+    t->compositeOver = CompositeOverSse2;
+  }
 #endif
   t->crossingHandlers[0] = CrossBothFills;
   t->crossingHandlers[1] = CrossEvenOdd;

@@ -27,6 +27,8 @@ struct RasterTables {
   uint32_t bilinear[64][4];
   // The minifying (area-average) row painter of smoothed 32-bit bitmaps.
   void (*areaAverageRow32)(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
+  // Source over destination for n pixels (CompositeOver or its SIMD twin).
+  void (*compositeOver)(const LaneColor* source, LaneColor* destination, int n);
   // Owner service called every 32 scanlines (the sound mixer's FillBuffers).
   void (*serviceDuringScan)(void* owner);
   void* serviceOwner;

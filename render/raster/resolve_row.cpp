@@ -114,7 +114,7 @@ void RasterContext::ResolveRow(int y) {
             spanWriter(this, start, end, chunk);
           } else {
             backgroundReader(this, start, end, background);
-            CompositeOver(chunk, background, end - start);
+            tables->compositeOver(chunk, background, end - start);
             spanWriter(this, start, end, background);
           }
         }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "render/pixels/pixel_format.h"
 #include "render/pixels/pixel_surface.h"
 #include "render/raster/lane_color.h"
+#include "render/raster/raster_tables.h"
 
 namespace vxm {
 namespace {
@@ -30,6 +34,41 @@ TEST(PixelFormat, PackingOfWhiteAndLaneFrom555) {
   EXPECT_EQ(LaneFrom555(12 << 10).Red(), 95u);
   EXPECT_EQ(LaneFrom555(11 << 10).Red(), 95u);
   EXPECT_EQ(LaneFromArgb(0x80402010u), LaneColor::Make(0x10, 0x20, 0x40, 0x80));
+}
+
+// The raster tables' source-over compositing: the SSE2 twin where the
+// processor has it. On random lanes of 0..255, premultiplied or not (where a
+// lane sum passes 255 the plain form's mask and carries decide), opaque,
+// clear and translucent sources, at every length, it gives the plain form's
+// pixels and leaves the pixels past n alone.
+TEST(PixelFormat, TheTablesSourceOverEqualsThePlainForm) {
+  const RasterTables& tables = *SharedRasterTables();
+#if defined(__SSE2__)
+  EXPECT_EQ(tables.compositeOver, gRasterSse2Flag ? CompositeOverSse2 : CompositeOver);
+#else
+  EXPECT_EQ(tables.compositeOver, CompositeOver);
+#endif
+  std::mt19937 rng(110);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int n = int(rng() % 12);
+    const bool premultiplied = rng() % 2;
+    std::vector<LaneColor> source(size_t(n) + 1), plain(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+      const uint32_t kind = rng() % 4;
+      const uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : rng() % 256;
+      auto channel = [&] { return premultiplied ? rng() % (a + 1) : rng() % 256; };
+      const uint32_t b = channel(), g = channel(), r = channel();
+      source[size_t(i)] = LaneColor::Make(b, g, r, a);
+      plain[size_t(i)] = LaneColor::Make(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
+    }
+    std::vector<LaneColor> simd = plain;
+    CompositeOver(source.data(), plain.data(), n);
+    tables.compositeOver(source.data(), simd.data(), n);
+    for (int i = 0; i <= n; ++i) {
+      ASSERT_EQ(simd[size_t(i)].bg, plain[size_t(i)].bg) << trial << " " << i;
+      ASSERT_EQ(simd[size_t(i)].ra, plain[size_t(i)].ra) << trial << " " << i;
+    }
+  }
 }
 
 TEST(PixelFormat, BytesPerPixelAndBottomUpAddress) {
