@@ -119,7 +119,18 @@ inline void AddWeighted(uint32_t pixel, uint32_t weight, bool skipClear, AreaSum
 // blue and green, red and alpha as 64-bit lanes, and the counted weights.
 class NarrowWindowSum {
  public:
-  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear) {}
+  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear) {
+    // Which lanes take the first, inner and last weights (the first wins
+    // in a window of one column); built in registers, as a vector loaded
+    // from lanes just stored would wait for the stores.
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i first = _mm_setr_epi32(-1, 0, 0, 0);
+    const __m128i last = _mm_andnot_si128(first, _mm_cmpeq_epi32(lane, _mm_set1_epi32(columns_ - 1)));
+    const __m128i inside = _mm_cmplt_epi32(lane, _mm_set1_epi32(columns_));
+    firstLanes_ = first;
+    lastLanes_ = last;
+    innerLanes_ = _mm_andnot_si128(_mm_or_si128(first, last), inside);
+  }
 
   // Adds the row's pixels from column first on (first + columns inside the row).
   void AddRow(const uint8_t* line, int64_t first, int64_t width, uint32_t firstWeight, uint32_t innerWeight,
@@ -134,10 +145,9 @@ class NarrowWindowSum {
       p = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
     }
     // Lane k: the weight of column k, 0 past the window.
-    alignas(16) uint32_t weights[4] = {firstWeight, 0, 0, 0};
-    for (int k = 1; k < columns_ - 1; ++k) weights[k] = innerWeight;
-    if (columns_ > 1) weights[columns_ - 1] = lastWeight;
-    __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(weights));
+    __m128i w = _mm_or_si128(_mm_and_si128(firstLanes_, _mm_set1_epi32(int(firstWeight))),
+                             _mm_or_si128(_mm_and_si128(innerLanes_, _mm_set1_epi32(int(innerWeight))),
+                                          _mm_and_si128(lastLanes_, _mm_set1_epi32(int(lastWeight)))));
     if (skipClear_) w = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero), w);
     weightSum_ = _mm_add_epi32(weightSum_, w);
     // Weights of at most 256 times channels of at most 255 fit 16 bits.
@@ -163,6 +173,7 @@ class NarrowWindowSum {
  private:
   int columns_;
   bool skipClear_;
+  __m128i firstLanes_, innerLanes_, lastLanes_;
   __m128i blueGreen_ = _mm_setzero_si128();
   __m128i redAlpha_ = _mm_setzero_si128();
   // Per column at most 256 a row: a window of fewer than 2^24 rows fits.
