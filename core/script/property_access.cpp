@@ -4,6 +4,7 @@
 #include "core/script/accessors.h"
 #include "core/script/name_map.h"
 #include "core/script/object_ref.h"
+#include "core/script/plain_store.h"
 #include "core/script/prop_index.h"
 #include "core/script/script_object.h"
 #include "core/script/script_runtime.h"
@@ -131,13 +132,11 @@ PropEntry* ScriptObject::PutProperty(ScriptRuntime& rt, ScriptValue name, Script
   // text fields may show the variable, the value is all that changes.
   if (entry != nullptr && !entry->HasRecord() && rt.boundVariableCount == 0 && units[0] != '_' &&
       !(units[0] == 'o' && units[1] == 'n')) {
-    // Neither value counted (no object) and no cell: a plain store.
-    if (value.Tag() != kTagObject && entry->value.Tag() != kTagObject && !entry->value.IsCell()) {
-      if (value.Tag() != kTagInt && value.Tag() != kTagSpecial) GcBarrier(gc, entries_, value.word);
-      entry->value = value;
-      return entry;
+    if (entry->value.IsCell()) {
+      StoreEntryValue(rt, entry, value);
+    } else {
+      StorePlainEntryValue(gc, this, entry, value);
     }
-    StoreEntryValue(rt, entry, value);
     return entry;
   }
   AccessorRecord* inherited = nullptr;

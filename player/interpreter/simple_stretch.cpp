@@ -12,6 +12,8 @@
 #include "player/interpreter/frame_run.h"
 #include "player/actions/function_actions.h"
 #include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/member_site.h"
+#include "core/script/plain_store.h"
 #include "player/interpreter/stretch_code.h"
 #include "core/script/script_heap.h"
 #include "core/script/value_stack.h"
@@ -180,7 +182,8 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
-      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&call};
+      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&call, &&readMember,
+      &&writeMember};
   ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
   // The running frame: it changes at a call the run enters and at a return.
@@ -629,6 +632,57 @@ leaveHere:
   // The operation at ip needs the full loop (nothing of it ran).
   pc = ip->pc;
   goto leave;
+readMember: {
+  // [object][name] -> the member, from the kept answer while it holds.
+  if (sp - base < 2) goto call;
+  MemberSite& site = code->sites[ip->target];
+  ScriptValue held = sp[-2];
+  ScriptValue name = sp[-1];
+  ScriptObject* object = PlainMemberObject(held);
+  if (object == nullptr) goto call;
+  bool caseSensitive = cx.version >= 7;
+  PropEntry* entry = MemberSiteEntry(site, player, object, name, caseSensitive);
+  if (entry == nullptr) {
+    KeepMemberRead(&site, player, object, name, caseSensitive);
+    goto call;
+  }
+  ScriptValue v = entry->value;
+  v.AddRef();
+  sp[-2] = v;
+  (--sp)->SetUndefined();  // a name holds no reference
+  if (held.Tag() == kTagObject) {
+    sync();
+    held.ReleaseRef();
+  }
+  VXM_NEXT(ip + 1);
+}
+writeMember: {
+  // [object][name][value] -> nothing: stored by the kept answer while it holds.
+  if (sp - base < 3) goto call;
+  MemberSite& site = code->sites[ip->target];
+  ScriptValue held = sp[-3];
+  ScriptValue name = sp[-2];
+  ScriptObject* object = PlainMemberObject(held);
+  if (object == nullptr) goto call;
+  PropEntry* entry = MemberWriteSiteEntry(site, player, object, name);
+  if (entry == nullptr) {
+    KeepMemberWrite(&site, player, object, name);
+    goto call;
+  }
+  ScriptValue raw = sp[-1];
+  sync();  // releasing the value it replaces may collect
+  StorePlainEntryValue(player.collector(), object, entry, raw.LookThrough());
+  sp -= 3;
+  sp[0].SetUndefined();
+  sp[1].SetUndefined();
+  sp[2].SetUndefined();
+  if (raw.Tag() == kTagObject || held.Tag() == kTagObject) {
+    sync();
+    raw.ReleaseRef();
+    held.ReleaseRef();
+  }
+  VXM_NEXT(ip + 1);
+}
 call:
   sync();
   state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);

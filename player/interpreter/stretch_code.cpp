@@ -290,9 +290,15 @@ class Translator {
       case kOpWriteVariable:
       case kOpReadMember:
       case kOpWriteMember: {
-        StretchOp& op = Emit(kStretchHandler, pc, next);
+        bool member = code == kOpReadMember || code == kOpWriteMember;
+        StretchOp& op = Emit(!member ? kStretchHandler : code == kOpReadMember ? kStretchReadMember : kStretchWriteMember,
+                             pc, next);
         op.a = code;
         op.word = reinterpret_cast<uintptr_t>(VariableHandler(code));
+        if (member) {
+          op.target = static_cast<uint32_t>(out_->sites.size());
+          out_->sites.emplace_back();
+        }
         return true;
       }
       default:
@@ -419,6 +425,7 @@ void TranslateStretch(const uint8_t* block, uint32_t length, uint32_t start, Str
   out->length = length;
   out->start = start;
   out->ops.clear();
+  out->sites.clear();
   out->source.clear();
   Translator(block, length, start, out).Run(start);
 }
@@ -470,7 +477,10 @@ size_t StretchCacheBytes(const StretchCache* cache) {
   if (cache == nullptr) return 0;
   size_t bytes = sizeof(StretchCache);
   for (const StretchCode* slot : cache->slots) {
-    if (slot != nullptr) bytes += sizeof(StretchCode) + slot->source.capacity() + slot->ops.capacity() * sizeof(StretchOp);
+    if (slot != nullptr) {
+      bytes += sizeof(StretchCode) + slot->source.capacity() + slot->ops.capacity() * sizeof(StretchOp) +
+               slot->sites.capacity() * sizeof(MemberSite);
+    }
   }
   return bytes;
 }

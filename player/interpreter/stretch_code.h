@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/interpreter/member_site.h"
+
 namespace vxm {
 
 enum StretchOpKind : uint8_t {
@@ -52,6 +54,11 @@ enum StretchOpKind : uint8_t {
   // is (it never branches; a getter, setter or watcher it calls runs nested);
   // a: the opcode; word: its handler.
   kStretchHandler,
+  // A member read or write with a kept answer (target: its site in the
+  // translation): the kept entry's value is read or stored at once while the
+  // answer holds, else the handler runs as for kStretchHandler.
+  kStretchReadMember,
+  kStretchWriteMember,
   kStretchOpKinds
 };
 
@@ -80,6 +87,7 @@ struct StretchCode {
   uint32_t start = 0;
   std::vector<uint8_t> source;  // the bytes [start, start + source.size()) it was made from
   std::vector<StretchOp> ops;   // ends with an operation that leaves the stretch
+  std::vector<MemberSite> sites;  // the kept answers of its member operations
   uint32_t busy = 0;            // running: not to be replaced
   bool temporary = false;       // not in the cache: freed when released
 };
