@@ -48,10 +48,8 @@ inline PropEntry* MemberSiteEntry(const MemberSite& site, const ScriptRuntime& r
       rt.boundVariableCount != 0) {
     return nullptr;
   }
-  PropEntry* entry = site.entry;
-  // The entry still names the member and holds no bound variable's cell.
-  if (entry->nameWord != (name.word & ~uintptr_t{7}) || entry->value.IsCell()) return nullptr;
-  return entry;
+  // A named cell may have come with a text field that is gone again.
+  return site.entry->value.IsCell() ? nullptr : site.entry;
 }
 
 // A write also needs an object whose writes report to nobody: not an array

@@ -1,0 +1,282 @@
+// Member reads and writes in a pre-decoded stretch keep the entry they found
+// for the next turn of a loop. Each program below changes, mid-loop, what a
+// kept entry stands for (a watcher, a getter, a deletion, a read-only flag,
+// a prototype's getter behind a deleted member, the case rule, a clip that
+// is renamed or removed, objects made and dropped every turn); it runs with
+// the fast paths on and off, and both runs must agree and trace what the
+// program means. Names come from the constant pool, as compilers write
+// them: only interned names reach the kept answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "differential_cases.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::ActionAssembler;
+using tools::PushItem;
+
+constexpr const char* kPool[] = {"o", "a", "i", "watch", "addProperty", "p", "__proto__", "XSSetPropFlags",
+                                 "_root", "createEmptyMovieClip", "mc", "c", "v", "_name", "removeMovieClip",
+                                 "A", "x", "s", "arr", "length", "got", "proto", "back", "other", "5x"};
+
+PushItem N(const char* name) {
+  auto found = std::find_if(std::begin(kPool), std::end(kPool), [&](const char* p) { return std::string(p) == name; });
+  EXPECT_NE(found, std::end(kPool)) << name;
+  return PushItem::Constant(static_cast<uint16_t>(found - std::begin(kPool)));
+}
+
+void StartPool(ActionAssembler& a) { a.ConstantPool(std::vector<std::string>(std::begin(kPool), std::end(kPool))); }
+
+void ReadName(ActionAssembler& a, const char* name) { a.Push(N(name)).Op(kOpReadVariable); }
+// object.member on the stack.
+void ReadMemberOf(ActionAssembler& a, const char* object, const char* member) {
+  ReadName(a, object);
+  a.Push(N(member)).Op(kOpReadMember);
+}
+void TraceMemberOf(ActionAssembler& a, const char* object, const char* member) {
+  ReadMemberOf(a, object, member);
+  a.Op(kOpTrace);
+}
+// object.member = object.member + step
+void AddToMember(ActionAssembler& a, const char* object, const char* member, int step) {
+  ReadName(a, object);
+  a.Push(N(member));
+  ReadMemberOf(a, object, member);
+  a.Push(I(step)).Op(kOpAdd).Op(kOpWriteMember);
+}
+// object = {member: value}
+void MakeObject(ActionAssembler& a, const char* object, const char* member, PushItem value) {
+  a.Push({N(object), N(member), value, I(1)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+}
+// object.method(...) with argc arguments pushed before (the last first); the result dropped.
+void CallMethodOf(ActionAssembler& a, const char* object, const char* method, int argc) {
+  a.Push(I(argc));
+  ReadName(a, object);
+  a.Push(N(method)).Op(kOpCallMember).Op(kOpDrop);
+}
+
+// for (i = 0; i < count; i++) { body }, i on the timeline.
+template <class Body>
+void Loop(ActionAssembler& a, int count, Body body) {
+  a.Push({N("i"), I(0)}).Op(kOpWriteVariable);
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.Place(top);
+  ReadName(a, "i");
+  a.Push(I(count)).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+  body(a);
+  a.Push({N("i"), N("i")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable).Jump(top);
+  a.Place(done);
+}
+
+// if (i == n) { then }
+template <class Then>
+void When(ActionAssembler& a, int n, Then then) {
+  auto skip = a.NewLabel();
+  ReadName(a, "i");
+  a.Push(I(n)).Op(kOpEquals).Op(kOpLogicalNot).JumpIf(skip);
+  then(a);
+  a.Place(skip);
+}
+
+struct MemberCase {
+  const char* what;
+  int version;
+  void (*write)(ActionAssembler&);
+  const char* trace;
+};
+
+const MemberCase kCases[] = {
+    {"a watcher set on the member mid-loop changes the writes after it", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(0));
+       Loop(a, 4, [](ActionAssembler& b) {
+         AddToMember(b, "o", "a", 1);
+         TraceMemberOf(b, "o", "a");
+         When(b, 1, [](ActionAssembler& c) {
+           // o.watch("a", function (p, old, n) { return n * 10; })
+           c.BeginFunction("", {"p", "old", "n"}).Push(S("n")).Op(kOpReadVariable).Push(I(10)).Op(kOpNumMultiply);
+           c.Op(kOpReturn).EndFunction();
+           c.Push(N("a"));
+           CallMethodOf(c, "o", "watch", 2);
+         });
+       });
+     },
+     "1\n2\n30\n310\n"},
+    {"a getter installed on the member mid-loop answers the reads after it", 7,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(0));
+       Loop(a, 4, [](ActionAssembler& b) {
+         TraceMemberOf(b, "o", "a");
+         ReadName(b, "o");
+         b.Push(N("a"));
+         ReadName(b, "i");
+         b.Op(kOpWriteMember);
+         When(b, 1, [](ActionAssembler& c) {
+           c.Push(PushItem::Null()).BeginFunction("", {}).Push(N("got")).Op(kOpReturn).EndFunction();
+           c.Push(N("a"));
+           CallMethodOf(c, "o", "addProperty", 3);
+         });
+       });
+     },
+     "0\n0\ngot\ngot\n"},
+    {"the member deleted mid-loop reads as missing until it is written again", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(5));
+       Loop(a, 4, [](ActionAssembler& b) {
+         TraceMemberOf(b, "o", "a");
+         When(b, 1, [](ActionAssembler& c) { ReadName(c, "o"); c.Push(N("a")).Op(kOpDeleteMember).Op(kOpDrop); });
+         When(b, 2, [](ActionAssembler& c) {
+           ReadName(c, "o");
+           c.Push({N("a"), N("back")}).Op(kOpWriteMember);
+         });
+       });
+     },
+     "5\n5\nback\n"},  // trace writes nothing for undefined
+    {"the member made read-only mid-loop keeps its value", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(0));
+       Loop(a, 4, [](ActionAssembler& b) {
+         AddToMember(b, "o", "a", 1);
+         TraceMemberOf(b, "o", "a");
+         When(b, 1, [](ActionAssembler& c) {
+           // XSSetPropFlags(o, "a", 4)
+           c.Push({I(4), N("a")});
+           ReadName(c, "o");
+           c.Push({I(3), N("XSSetPropFlags")}).Op(kOpCallNamed).Op(kOpDrop);
+         });
+       });
+     },
+     "1\n2\n2\n2\n"},
+    {"the object's entries move to a larger array mid-loop", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(1));
+       Loop(a, 4, [](ActionAssembler& b) {
+         TraceMemberOf(b, "o", "a");
+         When(b, 1, [](ActionAssembler& c) {
+           for (const char* m : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10", "m11", "m12"}) {
+             ReadName(c, "o");
+             c.Push({S(m), I(0)}).Op(kOpWriteMember);
+           }
+           ReadName(c, "o");
+           c.Push({N("a"), I(99)}).Op(kOpWriteMember);
+         });
+       });
+     },
+     "1\n1\n99\n99\n"},
+    {"a prototype's getter answers once the own member that hid it is deleted", 7,
+     [](ActionAssembler& a) {
+       a.Push({N("p"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+       a.Push(PushItem::Null()).BeginFunction("", {}).Push(N("proto")).Op(kOpReturn).EndFunction();
+       a.Push(N("a"));
+       CallMethodOf(a, "p", "addProperty", 3);
+       MakeObject(a, "o", "a", I(1));
+       ReadName(a, "o");
+       a.Push(N("__proto__"));
+       ReadName(a, "p");
+       a.Op(kOpWriteMember);
+       Loop(a, 3, [](ActionAssembler& b) {
+         TraceMemberOf(b, "o", "a");
+         When(b, 1, [](ActionAssembler& c) { ReadName(c, "o"); c.Push(N("a")).Op(kOpDeleteMember).Op(kOpDrop); });
+       });
+     },
+     "1\n1\nproto\n"},
+    {"below version 7 A names the member a", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(1));
+       Loop(a, 3, [](ActionAssembler& b) {
+         AddToMember(b, "o", "A", 1);
+         TraceMemberOf(b, "o", "a");
+       });
+     },
+     "2\n3\n4\n"},
+    {"from version 7 A is a member of its own", 7,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(1));
+       Loop(a, 3, [](ActionAssembler& b) {
+         AddToMember(b, "o", "A", 1);
+         TraceMemberOf(b, "o", "a");
+         TraceMemberOf(b, "o", "A");
+       });
+     },
+     "1\nNaN\n1\nNaN\n1\nNaN\n"},
+    {"a member of a clip read through its reference while the clip is renamed, then removed", 6,
+     [](ActionAssembler& a) {
+       // c = _root.createEmptyMovieClip("mc", 1); c.v = 7
+       a.Push(N("c"));
+       a.Push({I(1), N("mc")});
+       CallMethodOf(a, "_root", "createEmptyMovieClip", 2);
+       a.Push(N("mc")).Op(kOpReadVariable).Op(kOpWriteVariable);
+       ReadName(a, "c");
+       a.Push({N("v"), I(7)}).Op(kOpWriteMember);
+       Loop(a, 4, [](ActionAssembler& b) {
+         TraceMemberOf(b, "c", "v");
+         AddToMember(b, "c", "v", 1);
+         When(b, 1, [](ActionAssembler& c) {
+           ReadName(c, "c");
+           c.Push({N("_name"), N("other")}).Op(kOpWriteMember);
+         });
+         When(b, 2, [](ActionAssembler& c) { CallMethodOf(c, "c", "removeMovieClip", 0); });
+       });
+     },
+     "7\n8\n9\n"},
+    {"a with-scope around the loop", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(0));
+       ReadName(a, "o");
+       a.BeginWith();
+       Loop(a, 3, [](ActionAssembler& b) {
+         AddToMember(b, "o", "a", 1);
+         ReadName(b, "a");
+         b.Op(kOpTrace);
+       });
+       a.EndWith();
+     },
+     "1\n2\n3\n"},
+    {"a new object every turn, read and dropped", 6,
+     [](ActionAssembler& a) {
+       a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
+       Loop(a, 300, [](ActionAssembler& b) {
+         b.Push(N("x"));
+         b.Push({N("a"), N("i")}).Op(kOpReadVariable).Push(I(1)).Op(kOpMakeObject).Op(kOpWriteVariable);
+         b.Push(N("s"));
+         ReadName(b, "s");
+         ReadMemberOf(b, "x", "a");
+         b.Op(kOpAdd).Op(kOpWriteVariable);
+       });
+       ReadName(a, "s");
+       a.Op(kOpTrace);
+     },
+     "44850\n"},
+    {"below version 7 an array's member named by a leading number keeps its length up", 6,
+     [](ActionAssembler& a) {
+       a.Push({N("arr"), I(0)}).Op(kOpMakeArray).Op(kOpWriteVariable);
+       Loop(a, 4, [](ActionAssembler& b) {
+         // arr["5x"] = i; trace(arr.length); arr.length = 0
+         ReadName(b, "arr");
+         b.Push(N("5x"));
+         ReadName(b, "i");
+         b.Op(kOpWriteMember);
+         TraceMemberOf(b, "arr", "length");
+         ReadName(b, "arr");
+         b.Push({N("length"), I(0)}).Op(kOpWriteMember);
+       });
+     },
+     "6\n6\n6\n6\n"},
+};
+
+TEST(MemberSiteTest, KeptMemberAnswersAgreeWithTheFullLoop) {
+  for (const MemberCase& c : kCases) {
+    ActionAssembler a;
+    StartPool(a);
+    c.write(a);
+    ExpectLikeTheFullLoop(a.End().Finish(), c.version, c.trace, c.what);
+  }
+}
+
+}  // namespace
+}  // namespace vxm::test
