@@ -103,6 +103,9 @@ class SdlWindow final : public WindowBackend {
   void SetCursorKind(int kind) override {
     if (kind < 0 || kind > kCursorHidden) kind = kCursorArrow;
     cursorKind_ = kind;
+    // Messages queued before the window closed still arrive; SDL's video
+    // part is gone by then.
+    if (window_ == nullptr) return;
     if (kind == kCursorHidden) {
       SDL_ShowCursor(SDL_DISABLE);
       return;
@@ -118,7 +121,7 @@ class SdlWindow final : public WindowBackend {
   void SetCapture(bool capture) override {
     if (capture == capture_) return;
     capture_ = capture;
-    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    if (window_ != nullptr) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
     if (!capture && queue_ != nullptr) queue_->Post(WM_CAPTURECHANGED);
   }
   bool HasCapture() const override { return capture_; }
