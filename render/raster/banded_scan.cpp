@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "render/pixels/bitmap_fill.h"
+#include "render/raster/glyph_fill.h"
 #include "render/raster/layer_stack.h"
 #include "render/raster/raster_bands.h"
 #include "render/raster/raster_context.h"
@@ -25,19 +26,51 @@ namespace {
 // colours, gradients (the record and its ramp), bitmaps (the locked pixels
 // and colour table; not a source object that makes pixels on request) and
 // clip masks, inside blend layers or not (a copy has its own layer stack,
-// whose level and lookup tables the compositors change). Glyph fills keep
-// one pass: the text code steps their rows.
+// whose level and lookup tables the compositors change). Glyph fills step
+// their rows through a state of their own in each band.
 bool CopyableFill(const FillRecord* f) {
   switch (f->kind) {
     case kFillSolid:
     case kFillGradient:
-    case kFillClipMask: return true;
+    case kFillClipMask:
+    case kFillGlyphChannels:
+    case kFillGlyphSingle: return true;
     case kFillBitmap: {
       const BitmapFillRecord* r = BitmapFillOf(f);
       return !r || !r->bitmap || r->bitmap->depthCode != kBitmapDepthSource;
     }
     default: return false;
   }
+}
+
+bool IsGlyphFill(const FillRecord* f) { return f->kind == kFillGlyphChannels || f->kind == kFillGlyphSingle; }
+
+// The band starts, as pixel-row offsets into the pass's rows, nearest the
+// even split that glyph fills allow (a band must not start inside a row of
+// glyphs); fewer bands when the glyphs leave too few places.
+std::vector<int> SplitRows(const std::vector<FillRecord*>& glyphFills, int firstRow, int rows, int count) {
+  std::vector<int> starts{0};
+  std::vector<int32_t> marks(size_t(rows) + 1, 0);
+  for (FillRecord* f : glyphFills) GlyphStateOf(f)->MarkUnsplittableRows(firstRow, rows, marks.data());
+  std::vector<uint8_t> blocked(size_t(rows), 0);
+  for (int r = 0, depth = 0; r < rows; ++r) blocked[size_t(r)] = (depth += marks[size_t(r)]) > 0;
+  for (int k = 1; k < count; ++k) {
+    const int even = int(int64_t(rows) * k / count);
+    int chosen = -1;
+    for (int d = 0; chosen < 0 && (even - d > starts.back() || even + d < rows); ++d) {
+      if (even - d > starts.back() && !blocked[size_t(even - d)]) chosen = even - d;
+      else if (even + d < rows && even + d > starts.back() && !blocked[size_t(even + d)]) chosen = even + d;
+    }
+    if (chosen < 0) break;
+    starts.push_back(chosen);
+  }
+  return starts;
+}
+
+void WaitForBandsBefore(void* gate, int32_t band) {
+  RasterBands& b = *static_cast<RasterBands*>(gate);
+  std::unique_lock<std::mutex> guard(b.lock);
+  b.ready.wait(guard, [&] { return b.finishedBefore(band); });
 }
 
 void FreeLayers(FillRecord* f) {
@@ -143,17 +176,23 @@ bool RasterContext::PaintBandsInParallel(int y0, int y1) {
   if (int64_t(rows) * (deviceClip.xmax - deviceClip.xmin) < int64_t(bandMinimumPixels)) return false;
   const int count = std::min(2 * threads, rows / kBandMinimumRows);
   if (count < 2) return false;
-  if (!PrepareBands(y0, y1, count)) return false;
+  if (!PrepareBands(y0, y1, count)) {
+    for (FillRecord* fill : bands_->glyphFills) GlyphStateOf(fill)->EndBands(false);
+    bands_->glyphFills.clear();
+    return false;
+  }
   bands_->callerThread = std::this_thread::get_id();
-  const bool ran = RasterWorkerPool::Shared().Run(count, threads, PaintBand, StepToBandStarts, this);
+  const bool ran = RasterWorkerPool::Shared().Run(bands_->count, threads, PaintBand, StepToBandStarts, this);
   ReturnFillCaches(ran);
   if (!ran) return false;
-  lastPassBands = count;
+  lastPassBands = bands_->count;
   return true;
 }
 
 void RasterContext::ReturnFillCaches(bool ran) {
   RasterBands& b = *bands_;
+  for (FillRecord* fill : b.glyphFills) GlyphStateOf(fill)->EndBands(ran);
+  b.glyphFills.clear();
   for (int i = 0; i < b.table.size(); ++i) {
     FillRecord* fill = b.table.At(i);
     const uint32_t startKey = fill->cacheKey;
@@ -184,6 +223,19 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
     if (mask && mask != kClipMaskChainEnd && !b.table.Add(mask)) return false;
   }
   const int fills = b.table.size();
+  b.count = 0;
+  for (auto& pointers : b.clonePointers) pointers.clear();
+  b.glyphFills.clear();
+  for (int i = 0; i < fills; ++i)
+    if (IsGlyphFill(b.table.At(i)) && GlyphStateOf(b.table.At(i))) b.glyphFills.push_back(b.table.At(i));
+  const int rows = (y1 - y0) / factor;
+  const int firstRow = y0 / factor;
+  const std::vector<int> split = SplitRows(b.glyphFills, firstRow, rows, count);
+  count = int(split.size());
+  if (count < 2) {
+    b.glyphFills.clear();
+    return false;
+  }
   while (int(b.contexts.size()) < count) {
     b.contexts.push_back(std::make_unique<RasterContext>(tables));
     b.clones.emplace_back();
@@ -191,12 +243,28 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
     b.bitmapCopies.emplace_back();
   }
   b.owner = this;
-  b.count = count;
   b.readyCount = 0;
+  b.finished.assign(size_t(count), 0);
   b.starts.resize(size_t(count) + 1);
-  const int rows = (y1 - y0) / factor;
-  for (int k = 0; k <= count; ++k) b.starts[size_t(k)] = y0 + factor * int(int64_t(rows) * k / count);
+  b.bandRows.resize(size_t(count));
+  for (int k = 0; k < count; ++k) {
+    b.starts[size_t(k)] = y0 + factor * split[size_t(k)];
+    b.bandRows[size_t(k)] = firstRow + split[size_t(k)];
+  }
   b.starts[size_t(count)] = y1;
+  GlyphBandPass pass;
+  pass.firstRow = firstRow;
+  pass.lastRow = firstRow + rows - 1;
+  pass.bandRows = b.bandRows.data();
+  pass.bandCount = count;
+  pass.waitForBandsBefore = WaitForBandsBefore;
+  pass.gate = &b;
+  for (size_t i = 0; i < b.glyphFills.size(); ++i)
+    if (!GlyphStateOf(b.glyphFills[i])->BeginBands(pass)) {
+      b.glyphFills.resize(i + 1);  // the caller ends the ones begun
+      return false;
+    }
+  b.count = count;
   for (int k = 0; k < count; ++k) {
     RasterContext& c = *b.contexts[size_t(k)];
     auto& copies = b.clones[size_t(k)];
@@ -207,6 +275,7 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
       FillRecord* copy = copies[size_t(i)].get();
       const FillRecord& fill = *b.table.At(i);
       if (!CopyFill(fill, copy)) return false;
+      if (IsGlyphFill(&fill) && fill.kindData) copy->kindData = GlyphStateOf(&fill)->BandState(k);
       if (fill.kind == kFillBitmap && fill.kindData) {
         auto& records = b.bitmapCopies[size_t(k)];
         if (int(records.size()) < fills) records.resize(size_t(fills));
@@ -300,6 +369,11 @@ void RasterContext::PaintBand(void* argument, int k) {
   RasterContext* band = b.contexts[size_t(k)].get();
   band->ScanRows(b.starts[size_t(k)], b.starts[size_t(k) + 1], std::this_thread::get_id() == b.callerThread);
   band->FinishBand();
+  {
+    std::lock_guard<std::mutex> guard(b.lock);
+    b.finished[size_t(k)] = 1;
+  }
+  b.ready.notify_all();
 }
 
 void RasterContext::FinishBand() {

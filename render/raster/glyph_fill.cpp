@@ -109,6 +109,12 @@ void GlyphRowState::Release() {
   row = INT32_MIN;
 }
 
+// A plain state can be stepped from one thread only.
+void GlyphRowState::MarkUnsplittableRows(int32_t, int32_t, int32_t*) const {}
+bool GlyphRowState::BeginBands(const GlyphBandPass&) { return false; }
+GlyphRowState* GlyphRowState::BandState(int32_t) { return nullptr; }
+void GlyphRowState::EndBands(bool) {}
+
 GlyphRowState* AllocGlyphFill(FillRecord* fill, uint8_t kind) {
   if (kind != kFillGlyphChannels && kind != kFillGlyphSingle) return nullptr;
   fill->AllocKindData(kind);

@@ -29,6 +29,17 @@ struct GlyphEntry {
   const Glyph* glyph;
 };
 
+// A pass drawn in bands, as glyph fills see it: the pixel rows it covers,
+// the first pixel row of each band, and the gate through which a band waits
+// until every band above it has finished.
+struct GlyphBandPass {
+  int32_t firstRow = 0, lastRow = -1;
+  const int32_t* bandRows = nullptr;
+  int32_t bandCount = 0;
+  void (*waitForBandsBefore)(void* gate, int32_t band) = nullptr;
+  void* gate = nullptr;
+};
+
 // The glyphs of one glyph fill and the entries of the current pixel row.
 // The text code derives its span state from it: StepTo then gathers the
 // glyphs of a row (building their images first) into the entries.
@@ -47,6 +58,18 @@ struct GlyphRowState {
   virtual void StepTo(int32_t pixelRow);
   // Frees the entry table.
   virtual void Release();
+
+  // Banded passes, on the calling thread before the bands start: adds 1 to
+  // rowMarks[r - firstRow] at the first row of every range of rows
+  // [firstRow, firstRow + rowCount) where no band may start, and subtracts
+  // 1 after its last.
+  virtual void MarkUnsplittableRows(int32_t firstRow, int32_t rowCount, int32_t* rowMarks) const;
+  // Readies the fill for the pass: false when it must be drawn in one pass.
+  // Then BandState(k) is the state band k steps, on its own thread, and
+  // EndBands leaves this state as one pass would have.
+  virtual bool BeginBands(const GlyphBandPass& pass);
+  virtual GlyphRowState* BandState(int32_t band);
+  virtual void EndBands(bool ran);
 };
 
 // Makes the fill a glyph fill of kind 3 or 4 and returns its state, or null.

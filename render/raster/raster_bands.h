@@ -54,9 +54,19 @@ struct RasterBands {
   RasterContext* owner = nullptr;
   std::thread::id callerThread;
 
+  // The glyph fills of the pass, and the first pixel row of each band.
+  std::vector<FillRecord*> glyphFills;
+  std::vector<int32_t> bandRows;
+
   std::mutex lock;
   std::condition_variable ready;
-  int readyCount = 0;  // bands whose first row's edges are in place
+  int readyCount = 0;           // bands whose first row's edges are in place
+  std::vector<uint8_t> finished;  // by band, under the lock
+  bool finishedBefore(int band) const {
+    for (int k = 0; k < band; ++k)
+      if (!finished[size_t(k)]) return false;
+    return true;
+  }
 };
 
 }  // namespace vxm

@@ -1,5 +1,7 @@
 #include "text/antialias/glyph_run_state.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -50,7 +52,8 @@ GlyphRunState* GlyphRunState::AttachTo(FillRecord* fill) {
 
 void GlyphRunState::DropSpans() {
   // The images may outlive the settings (the engine handle is a constant).
-  for (int32_t i = 0; i < spanCount_; ++i) {
+  // A band's state only borrows the spans.
+  for (int32_t i = 0; i < spanCount_ && bandSource_ == nullptr; ++i) {
     if (spans_[i].image != nullptr) ReleaseGlyphImage(kDistanceFieldEngine, spans_[i].image);
     spans_[i].image = nullptr;
   }
@@ -66,8 +69,14 @@ void GlyphRunState::DropSpans() {
 
 void GlyphRunState::Release() {
   DropSpans();
-  MemFree(spans_);
-  MemFree(rowIndex_);
+  if (bandSource_ == nullptr) {
+    MemFree(spans_);
+    MemFree(rowIndex_);
+  }
+  for (int32_t k = 0; k < bandStateCount_; ++k) delete bandStates_[k];
+  MemFree(bandStates_);
+  bandStates_ = nullptr;
+  bandStateCount_ = 0;
   MemFree(active_);
   MemFree(entries);
   spans_ = nullptr;
@@ -167,19 +176,29 @@ bool GlyphRunState::AppendActive(GlyphSpan* span) {
   return true;
 }
 
+void GlyphRunState::BeginStepping() {
+  sorted = 1;
+  if (spanCount_ > 1) Quicksort(rowIndex_, 0, spanCount_ - 1);
+  settings = nullptr;
+  const Character* c = owner != nullptr ? owner->character : nullptr;
+  Sprite* movie = c != nullptr ? c->movie : nullptr;
+  if (movie != nullptr && movie->player != nullptr) settings = GetTextAaSettings(movie->player);
+  RestartScan();
+}
+
+void GlyphRunState::RestartScan() {
+  rangeTop = rangeBottom = -kNoScanline;
+  cursor = 0;
+  lastScanline = kNoScanline;
+  activeCount_ = 0;
+  entryCount = 0;
+  cachedIndex = 0;
+}
+
 void GlyphRunState::StepTo(int32_t scanline) {
+  if (bandSource_ != nullptr && !bandStepped_) BeginBandSteps(scanline);
   if (!sorted) {
-    sorted = 1;
-    if (spanCount_ > 1) Quicksort(rowIndex_, 0, spanCount_ - 1);
-    settings = nullptr;
-    const Character* c = owner != nullptr ? owner->character : nullptr;
-    Sprite* movie = c != nullptr ? c->movie : nullptr;
-    if (movie != nullptr && movie->player != nullptr) settings = GetTextAaSettings(movie->player);
-    rangeTop = rangeBottom = -kNoScanline;
-    cursor = 0;
-    lastScanline = kNoScanline;
-    activeCount_ = 0;
-    entryCount = 0;
+    BeginStepping();
     if (settings == nullptr) return;
   }
   if (scanline == lastScanline) return;
@@ -204,7 +223,7 @@ void GlyphRunState::StepTo(int32_t scanline) {
       break;
     }
     if (!taken) rangeTop = s->firstRow, taken = true;
-    if (s->image == nullptr && settings != nullptr) BuildSpanImage(s);
+    if (s->image == nullptr && settings != nullptr && bandSource_ == nullptr) BuildSpanImage(s);
     if (s->image != nullptr) AppendActive(s);
   }
   if (activeCount_ > 1) Quicksort(active_, 0, activeCount_ - 1);
@@ -223,10 +242,158 @@ void GlyphRunState::StepTo(int32_t scanline) {
   }
   for (int32_t i = 0; i < activeCount_; ++i) {
     GlyphSpan* s = active_[i].span;
-    s->glyph.coverage = &s->coverage;
+    if (bandSource_ == nullptr) s->glyph.coverage = &s->coverage;  // a band's source has set them
     entries[i] = GlyphEntry{static_cast<int16_t>(s->left), &s->glyph};
   }
   entryCount = activeCount_;
+}
+
+// Why the bands give the pixels of one pass. What one pass lists for a row
+// depends on the rows stepped before: a row inside the range of the last
+// rebuild keeps that rebuild's list, which may still hold spans ended above.
+// A band starts at a row s that no span crosses (each span ends above s or
+// starts at s or below), so a list built above s holds only spans that end
+// above s, which reach none of the band's rows; a band's state that starts
+// afresh at its first row draws the same, and its next rebuild lists what one
+// pass lists. Every image the pass can reach is built beforehand, where it
+// keeps the rows it was added with (checked), so no band builds one and the
+// rows the spans are sorted by stay as one pass sees them. The exception is a
+// pass that steps no row above the band while the previous pass ended inside
+// it: one pass then continues from there, which the band learns by waiting
+// for the bands above.
+void GlyphRunState::MarkUnsplittableRows(int32_t firstRow, int32_t rowCount, int32_t* rowMarks) const {
+  for (int32_t i = 0; i < spanCount_; ++i) {
+    const int32_t from = std::max<int32_t>(spans_[i].firstRow + 1, firstRow);
+    const int32_t to = std::min<int32_t>(spans_[i].lastRow, firstRow + rowCount - 1);
+    if (from > to) continue;
+    ++rowMarks[from - firstRow];
+    --rowMarks[to + 1 - firstRow];
+  }
+}
+
+bool GlyphRunState::ReserveActive(int32_t capacity) {
+  if (capacity > activeCapacity_) {
+    Entry* bigger = Grow(active_, activeCount_, capacity);
+    if (bigger == nullptr) return false;
+    MemFree(active_);
+    active_ = bigger;
+    activeCapacity_ = capacity;
+  }
+  if (capacity > entryCapacity_) {
+    auto* bigger = Grow(entries, entryCount, capacity);
+    if (bigger == nullptr) return false;
+    MemFree(entries);
+    entries = bigger;
+    entryCapacity_ = capacity;
+  }
+  return true;
+}
+
+bool GlyphRunState::CopyScanFrom(const GlyphRunState& from) {
+  if (!ReserveActive(std::max(from.activeCount_, from.entryCount) + 1)) return false;
+  cursor = from.cursor;
+  lastScanline = from.lastScanline;
+  rangeTop = from.rangeTop;
+  rangeBottom = from.rangeBottom;
+  activeCursor = from.activeCursor;
+  activeCount_ = from.activeCount_;
+  if (activeCount_ > 0) std::memcpy(static_cast<void*>(active_), from.active_, sizeof(Entry) * size_t(activeCount_));
+  active_[activeCount_] = Entry{32767, nullptr};
+  entryCount = from.entryCount;
+  if (entryCount > 0) std::memcpy(static_cast<void*>(entries), from.entries, sizeof(GlyphEntry) * size_t(entryCount));
+  cachedIndex = from.cachedIndex;
+  row = from.row;
+  return true;
+}
+
+bool GlyphRunState::BeginBands(const GlyphBandPass& pass) {
+  if (bandSource_ != nullptr || pass.bandCount < 1 || pass.waitForBandsBefore == nullptr) return false;
+  if (!sorted) BeginStepping();
+  // The spans a row of the pass can reach: the first row at or above the
+  // pass's last, and some span up to it in row order ending at or below its
+  // first (a rebuild passes over the spans ended above it only up to there).
+  int32_t reach = INT32_MIN;
+  for (int32_t i = 0; i < spanCount_ && settings != nullptr; ++i) {
+    GlyphSpan* s = rowIndex_[i].span;
+    reach = std::max<int32_t>(reach, s->lastRow);
+    if (s->image != nullptr || s->firstRow > pass.lastRow || reach < pass.firstRow) continue;
+    const GlyphSpan added = *s;
+    BuildSpanImage(s);
+    if (s->image != nullptr && (s->firstRow != added.firstRow || s->lastRow != added.lastRow)) {
+      ReleaseGlyphImage(kDistanceFieldEngine, s->image);  // one pass builds it later, where it moves
+      *s = added;
+      return false;
+    }
+  }
+  for (int32_t i = 1; i < spanCount_; ++i)
+    if (rowIndex_[i].span->firstRow < rowIndex_[i - 1].span->firstRow) return false;
+  for (int32_t i = 0; i < spanCount_; ++i) spans_[i].glyph.coverage = &spans_[i].coverage;
+  // Lists long enough for every span: no band allocates.
+  if (!ReserveActive(spanCount_ + 2)) return false;
+  if (pass.bandCount > bandStateCount_) {
+    auto* states = static_cast<GlyphRunState**>(MemAlloc(sizeof(GlyphRunState*) * size_t(pass.bandCount)));
+    if (states == nullptr) return false;
+    for (int32_t k = 0; k < pass.bandCount; ++k) states[k] = k < bandStateCount_ ? bandStates_[k] : nullptr;
+    MemFree(bandStates_);
+    bandStates_ = states;
+    bandStateCount_ = pass.bandCount;
+  }
+  for (int32_t k = 0; k < pass.bandCount; ++k) {
+    if (bandStates_[k] == nullptr) bandStates_[k] = new GlyphRunState();
+    GlyphRunState* band = bandStates_[k];
+    if (band == nullptr) return false;
+    band->bandSource_ = this;
+    band->band_ = k;
+    band->bandPass_ = pass;
+    band->bandStepped_ = false;
+    band->spans_ = spans_;
+    band->rowIndex_ = rowIndex_;
+    band->spanCount_ = spanCount_;
+    band->spanCapacity_ = spanCapacity_;
+    band->sorted = 1;
+    band->settings = settings;
+    band->owner = owner;
+    if (!band->ReserveActive(spanCount_ + 2)) return false;
+    // Band 0 goes on from this state; a later band starts afresh unless the
+    // previous pass ended inside it.
+    const bool endedInside = lastScanline != kNoScanline && lastScanline >= pass.bandRows[k] &&
+                             (k + 1 == pass.bandCount || lastScanline < pass.bandRows[k + 1]);
+    band->bandMayContinue_ = k > 0 && endedInside;
+    if (k == 0 || endedInside) {
+      if (!band->CopyScanFrom(*this)) return false;
+    } else {
+      band->RestartScan();
+    }
+  }
+  return true;
+}
+
+GlyphRowState* GlyphRunState::BandState(int32_t band) {
+  return band >= 0 && band < bandStateCount_ ? bandStates_[band] : nullptr;
+}
+
+void GlyphRunState::BeginBandSteps(int32_t scanline) {
+  bandStepped_ = true;
+  // Stepping a row above where the previous pass ended restarts the scan,
+  // whatever the bands above did.
+  if (!bandMayContinue_ || scanline < lastScanline) return;
+  bandPass_.waitForBandsBefore(bandPass_.gate, band_);
+  for (int32_t k = 0; k < band_; ++k)
+    if (bandSource_->bandStates_[k]->bandStepped_) {
+      RestartScan();
+      return;
+    }
+}
+
+void GlyphRunState::EndBands(bool ran) {
+  for (int32_t k = bandStateCount_ - 1; ran && k >= 0; --k) {
+    GlyphRunState* band = bandStates_[k];
+    if (band == nullptr || band->bandSource_ != this || !band->bandStepped_) continue;
+    CopyScanFrom(*band);  // the room was reserved
+    break;
+  }
+  for (int32_t k = 0; k < bandStateCount_; ++k)
+    if (bandStates_[k] != nullptr) bandStates_[k]->bandStepped_ = false;
 }
 
 void GlyphRunState::BuildSpanImage(GlyphSpan* span) {

@@ -67,6 +67,17 @@ class GlyphRunState : public GlyphRowState {
   // Drops every span's image reference and frees the arrays.
   void Release() override;
 
+  // Banded passes. Before the bands start, every span the pass's rows can
+  // reach gets its image, and each band a state that reads this one's spans
+  // and steps a scan position of its own, starting where one pass would be
+  // at the band's first row; the bands start between rows of glyphs. After
+  // the pass this state takes the scan position of the last band that
+  // stepped.
+  void MarkUnsplittableRows(int32_t firstRow, int32_t rowCount, int32_t* rowMarks) const override;
+  bool BeginBands(const GlyphBandPass& pass) override;
+  GlyphRowState* BandState(int32_t band) override;
+  void EndBands(bool ran) override;
+
   // Sorts entries {signed key, pointer} by key.
   static void Quicksort(Entry* entries, int32_t first, int32_t last);
   // Renders (or finds) the span's image and places it; nothing when any
@@ -96,6 +107,19 @@ class GlyphRunState : public GlyphRowState {
   uint32_t imagesRendered = 0;
 
  private:
+  // Sorts the spans and finds the settings: the first step after spans were
+  // added.
+  void BeginStepping();
+  // Forgets the scan position, as when painting restarts.
+  void RestartScan();
+  // Room for every span in the active list and the entries.
+  bool ReserveActive(int32_t capacity);
+  // Takes the scan position and the lists of another state over the same spans.
+  bool CopyScanFrom(const GlyphRunState& from);
+  // A band's first step: waits, when the band starts where one pass may
+  // still be continuing the previous pass, to learn whether the bands above
+  // stepped first.
+  void BeginBandSteps(int32_t scanline);
   void DropSpans();
   bool GrowSpans();
   bool AppendActive(GlyphSpan* span);
@@ -107,6 +131,16 @@ class GlyphRunState : public GlyphRowState {
   Entry* active_ = nullptr;
   int32_t activeCount_ = 0, activeCapacity_ = 0;
   int32_t entryCapacity_ = 0;  // of the compositor's entries
+
+  // A band's state: the state whose spans it reads, its band and pass.
+  GlyphRunState* bandSource_ = nullptr;
+  int32_t band_ = 0;
+  GlyphBandPass bandPass_;
+  bool bandStepped_ = false;
+  bool bandMayContinue_ = false;  // the previous pass ended inside this band
+  // The band states of this state.
+  GlyphRunState** bandStates_ = nullptr;
+  int32_t bandStateCount_ = 0;
 };
 
 }  // namespace vxm
