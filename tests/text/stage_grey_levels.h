@@ -1,9 +1,11 @@
 // The text tests' pictures: a movie played by the headless runner, its stage
-// read back as grey levels, and the installed font file FreeType compares with.
+// read back as pixels or grey levels, the installed font file FreeType
+// compares with, and embedded fonts made from it.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,8 @@
 #include "platform/fonts/device_font.h"
 #include "tests/tools/movie_files.h"
 #include "tools/headless/headless_run.h"
+#include "tools/lib/text_tags.h"
+#include "tools/notice/glyph_outlines.h"
 
 namespace vxm::tools {
 
@@ -34,15 +38,15 @@ inline std::string FontFile(const char* family) {
   return path;
 }
 
-// Plays the movie for two frames and reads the stage back as grey levels,
-// 0 (black) .. 255 (white), row by row; false when the run fails or the
-// picture is not width x height.
-inline bool RunToGreyLevels(const Bytes& movie, const std::string& name, int width, int height,
-                            std::vector<int>* grey) {
+// Plays the movie for the frames and reads the stage back as 0xAARRGGBB
+// words, row by row; false when the run fails or the picture is not
+// width x height.
+inline bool RunToPixels(const Bytes& movie, const std::string& name, int width, int height, int frames,
+                        std::vector<uint32_t>* pixels) {
   const std::string moviePath = WriteMovie(name + ".vxm", movie), pngPath = TempPath(name + ".png");
   HeadlessRunOptions options;
   options.moviePath = moviePath.c_str();
-  options.frames = 2;
+  options.frames = frames;
   options.pngPath = pngPath.c_str();
   std::FILE* sink = std::tmpfile();
   const int code = RunHeadless(options, sink, sink);
@@ -55,18 +59,46 @@ inline bool RunToGreyLevels(const Bytes& movie, const std::string& name, int wid
     picture.Free();
     return false;
   }
-  grey->assign(size_t(width) * size_t(height), 0);
+  pixels->assign(size_t(width) * size_t(height), 0);
   picture.Lock();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t p;
-      std::memcpy(&p, picture.Row(y) + 4 * x, 4);
-      (*grey)[size_t(y) * size_t(width) + size_t(x)] = int(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3);
-    }
-  }
+  for (int y = 0; y < height; ++y) std::memcpy(pixels->data() + size_t(y) * size_t(width), picture.Row(y), 4 * size_t(width));
   picture.Unlock();
   picture.Free();
   return true;
+}
+
+// Plays the movie for two frames and reads the stage back as grey levels,
+// 0 (black) .. 255 (white), row by row; false as above.
+inline bool RunToGreyLevels(const Bytes& movie, const std::string& name, int width, int height,
+                            std::vector<int>* grey) {
+  std::vector<uint32_t> pixels;
+  if (!RunToPixels(movie, name, width, height, 2, &pixels)) return false;
+  grey->resize(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = pixels[i];
+    (*grey)[i] = int(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3);
+  }
+  return true;
+}
+
+// Font 1 for embedded text: the glyphs of the text's characters, in code
+// order.
+inline FontWithLayout EmbeddedFont(const std::string& text, OutlineFont& outlines) {
+  FontWithLayout font;
+  font.code = 48;
+  font.id = 1;
+  font.flags = 0x80;
+  font.name = "Embedded DejaVu";
+  font.ascent = outlines.ascent();
+  font.descent = outlines.descent();
+  std::vector<unsigned char> sorted(text.begin(), text.end());
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (unsigned char c : sorted) {
+    FontGlyph g;
+    if (outlines.Glyph(c, &g)) font.glyphs.push_back(g);
+  }
+  return font;
 }
 
 }  // namespace vxm::tools

@@ -43,25 +43,6 @@ bool RunToInk(const Bytes& movie, const std::string& name, Ink* out) {
   return true;
 }
 
-// Font 1: the glyphs of the text's characters, in code order.
-FontWithLayout EmbeddedFont(const std::string& text, OutlineFont& outlines) {
-  FontWithLayout font;
-  font.code = 48;
-  font.id = 1;
-  font.flags = 0x80;
-  font.name = "Embedded DejaVu";
-  font.ascent = outlines.ascent();
-  font.descent = outlines.descent();
-  std::vector<unsigned char> sorted(text.begin(), text.end());
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (unsigned char c : sorted) {
-    FontGlyph g;
-    if (outlines.Glyph(c, &g)) font.glyphs.push_back(g);
-  }
-  return font;
-}
-
 // The movie: one read-only embedded-font field; text-settings bytes for
 // it when given (anti-alias type in bits 7-6 of the first byte).
 Bytes TextMovie(const std::string& text, OutlineFont& outlines, std::optional<uint8_t> settings) {
