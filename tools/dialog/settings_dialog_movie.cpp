@@ -165,14 +165,19 @@ class DialogMovie {
     font.name = "_sans";
     tags().Tag(EncodeFontWithLayout(font));
     // The bar under the chosen tab, a clip the script moves.
-    TagStream bar;
+    DefineClipOf(kTabMark, kTabBar);
+  }
+
+  // A clip of one frame holding one shape at its origin, for the script to move.
+  void DefineClipOf(uint16_t clipId, uint16_t shapeId) {
+    TagStream clip;
     Placement p;
-    p.characterId = kTabBar;
+    p.characterId = shapeId;
     p.depth = 1;
     p.matrix = MatrixRecord::Translate(0, 0);
-    bar.Tag(EncodePlacement(p));
-    bar.FrameEnd();
-    tags().Tag(EncodeSprite(kTabMark, bar));
+    clip.Tag(EncodePlacement(p));
+    clip.FrameEnd();
+    tags().Tag(EncodeSprite(clipId, clip));
   }
 
   void Place(uint16_t id, uint16_t depth, int32_t x, int32_t y, const char* name) {
@@ -315,14 +320,7 @@ class DialogMovie {
     // The track answers half a step beyond each end; its area is not drawn.
     tags().Tag(Box(kTrackHit, kSliderWidth + kSliderStep, kSliderHeight, panel, panel));
     tags().Tag(Box(kThumbFace, kThumbWidth, kSliderHeight, kFaceColour, kActiveBorder));
-    TagStream thumb;
-    Placement p;
-    p.characterId = kThumbFace;
-    p.depth = 1;
-    p.matrix = MatrixRecord::Translate(0, 0);
-    thumb.Tag(EncodePlacement(p));
-    thumb.FrameEnd();
-    tags().Tag(EncodeSprite(kThumb, thumb));
+    DefineClipOf(kThumb, kThumbFace);
     ButtonParts track;
     track.up = track.over = track.down = kTrackHit;
     track.content = {{kTrack, MatrixRecord::Translate(kSliderStep / 2, (kSliderHeight - 60) / 2)}};
