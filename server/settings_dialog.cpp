@@ -19,8 +19,9 @@
 namespace vxm {
 namespace {
 
-// AlertResponse (answer): the dialog's answers; "layout" places it again, and
-// a query object is answered on the spot.
+// AlertResponse (answer): the dialog's answers, each taking effect as it is
+// given (an answer that ends the request closes the dialog at the next
+// frame); "layout" places it again, and a query object is answered on the spot.
 void AlertResponseNative(NativeCall* call) {
   Player& player = *call->player;
   StorageServices* services = StorageServices::Of(player);
@@ -28,7 +29,7 @@ void AlertResponseNative(NativeCall* call) {
   if (call->argv[0].IsObject() && services->settings.AnswerDialogQuery(call->argv[0].Object())) return;
   const std::string answer = ScriptValueText(player, call->argv[0]);
   if (StrEqualNoCase(answer.c_str(), "layout")) return LayoutSettingsDialog(player);
-  services->settings.QueueDialogAnswer(answer);
+  services->settings.AnswerShownRequest(answer);
 }
 
 }  // namespace

@@ -215,11 +215,6 @@ void SettingsManager::AnswerStorage(const SettingsRequest& request) {
   services_.registry.StorageDecided(uint32_t(request.serial), request.neededBytes);
 }
 
-void SettingsManager::QueueDialogAnswer(const std::string& answer) {
-  // A bounded list: a dialog cannot answer more than a few times a frame.
-  if (dialogAnswers_.size() < 16) dialogAnswers_.push_back(answer);
-}
-
 bool SettingsManager::AnswerDialogQuery(ScriptObject* query) {
   Player& player = services_.player;
   PropEntry* asked = query != nullptr ? query->GetPropertyByName(player, "query") : nullptr;
@@ -292,10 +287,6 @@ bool SettingsManager::ShowInDialog(SettingsRequest& request) {
 }
 
 void SettingsManager::ServiceDialog() {
-  // What the dialog answered since the last frame.
-  const std::vector<std::string> answers = std::move(dialogAnswers_);
-  dialogAnswers_.clear();
-  for (const std::string& answer : answers) AnswerShownRequest(answer);
   // Answered requests go, their objects committed; interrupted ones wait
   // to be shown again.
   for (size_t i = 0; i < requests_.size();) {
@@ -530,7 +521,6 @@ void SettingsManager::Reset() {
   if (!requests_.empty()) services_.player.ResumeNavigationFocus();
   requests_.clear();
   privacyState_ = 0;
-  dialogAnswers_.clear();
   store.Reset();
 }
 

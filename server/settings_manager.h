@@ -69,9 +69,6 @@ class SettingsManager {
   // be shown still waits for one; otherwise it goes unanswered.
   void UseScriptedAnswers(bool on) { scriptedAnswers_ = on; }
   void ShowDialogs(bool on) { showDialogs_ = on; }
-  // An answer of the dialog, applied at the next servicing (the dialog's
-  // own script is running when it answers).
-  void QueueDialogAnswer(const std::string& answer);
   // A query of the dialog, answered in the object: "query" "defaultmicrophone"
   // gets the system's preferred recording device as "response". False for an
   // object that asks nothing.
@@ -138,7 +135,6 @@ class SettingsManager {
   std::vector<SettingsRequest> requests_;
   bool scriptedAnswers_ = false;
   bool showDialogs_ = true;
-  std::vector<std::string> dialogAnswers_;
   bool ShowInDialog(SettingsRequest& request);
   std::vector<std::string> trustedPaths_;
   bool trustLoaded_ = false;

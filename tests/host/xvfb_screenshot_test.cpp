@@ -29,6 +29,7 @@
 
 #include "render/image/png_decoder.h"
 #include "tests/host/child_process.h"
+#include "tests/host/xvfb_display.h"
 #include "render/pixels/bitmap_surface.h"
 #include "platform/window/popup_menu_painter.h"
 #include "tools/lib/control_tags.h"
@@ -41,8 +42,12 @@ namespace vxm {
 namespace {
 
 using tools::Bytes;
+using hosttest::PollUntil;
+using hosttest::RunBounded;
 using hosttest::Spawn;
 using hosttest::Stop;
+using hosttest::WindowDump;
+using hosttest::XvfbDisplay;
 constexpr int kStageWidth = 200;
 constexpr int kStageHeight = 120;
 
@@ -85,79 +90,6 @@ Bytes ScreenshotMovie() {
   PlaceShape(movie, 2, {0x20, 0x30, 0x40, 255}, {{1200, 0}, {-600, 1600}, {-600, -1600}}, 2600, 400);
   movie.tags().FrameEnd();
   return movie.Build();
-}
-
-// An X window dump: 0x00RRGGBB pixels of a 24/32-bit true-colour image.
-struct WindowDump {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
-
-uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-int MaskShift(uint32_t mask) {
-  int shift = 0;
-  while (mask != 0 && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-bool ParseWindowDump(const std::vector<uint8_t>& file, WindowDump* dump) {
-  if (file.size() < 100) return false;
-  auto field = [&](int index) { return Big32(file.data() + 4 * index); };
-  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
-  const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
-  const uint32_t red = field(14), green = field(15), blue = field(16), colours = field(19);
-  if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0) return false;
-  const size_t start = size_t(headerSize) + size_t(colours) * 12;
-  if (start + size_t(bytesPerLine) * height > file.size() || bytesPerLine < width * (bitsPerPixel / 8)) return false;
-  dump->width = int(width);
-  dump->height = int(height);
-  dump->pixels.resize(size_t(width) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = file.data() + start + size_t(y) * bytesPerLine + size_t(x) * (bitsPerPixel / 8);
-      uint32_t v = 0;
-      for (uint32_t b = 0; b < bitsPerPixel / 8; ++b) {
-        v |= byteOrder == 0 ? uint32_t(p[b]) << (8 * b) : uint32_t(p[b]) << (8 * (bitsPerPixel / 8 - 1 - b));
-      }
-      const uint32_t r = (v & red) >> MaskShift(red), g = (v & green) >> MaskShift(green);
-      const uint32_t bl = (v & blue) >> MaskShift(blue);
-      dump->pixels[size_t(y) * width + x] = r << 16 | g << 8 | bl;
-    }
-  }
-  return true;
-}
-
-// Runs a program to its end, its standard output into a file, for at most
-// timeoutMs (then it is stopped): its exit status, or -1.
-int RunBounded(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& outPath,
-               std::string* out, int timeoutMs = 20000) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const pid_t pid = Spawn(args, env, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  if (pid < 0) return -1;
-  const int code = hosttest::WaitForExit(pid, timeoutMs);
-  if (code == -1) Stop(pid);
-  if (out != nullptr) {
-    std::ifstream in(outPath, std::ios::binary);
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return code < 0 ? -1 : code;
-}
-
-// Calls check every 100 ms until it holds, for at most timeoutMs.
-bool PollUntil(const std::function<bool()>& check, int timeoutMs = 30000) {
-  for (int waited = 0; waited <= timeoutMs; waited += 100) {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
 }
 
 // The menus that vxm-run prints for rightdown ("menu:" and one line an
@@ -215,61 +147,21 @@ class XvfbScreenshotTest : public ::testing::Test {
     char pattern[] = "/tmp/vxm_xvfb_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
-    StartServer();
+    if (x_.Start(folder_)) display_ = x_.display();
   }
   void TearDown() override {
     Stop(player_);
-    Stop(server_);
-    for (const char* name : {"/movie.vxm", "/shot.xwd", "/display", "/frame.png", "/events.txt", "/out.txt",
-                             "/tool.txt", "/config/vexil/keys.ini"})
+    x_.Close();
+    for (const char* name : {"/movie.vxm", "/frame.png", "/events.txt", "/out.txt", "/tool.txt",
+                             "/config/vexil/keys.ini"})
       unlink((folder_ + name).c_str());
     rmdir((folder_ + "/config/vexil").c_str());
     rmdir((folder_ + "/config").c_str());
     rmdir(folder_.c_str());
   }
 
-  // Xvfb picks a free display and writes its number to a file.
-  void StartServer() {
-    const std::string displayFile = folder_ + "/display";
-    const int fd = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fd);
-    for (int i = 0; server_ > 0 && i < 500 && display_.empty(); ++i) {
-      std::ifstream in(displayFile);
-      std::string number;
-      if (in >> number && !number.empty()) display_ = ":" + number;
-      if (display_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (waitpid(server_, nullptr, WNOHANG) == server_) server_ = -1;
-    }
-  }
-
-  // The player's window (-name Vexil) or the whole screen (-root).
-  bool TakeScreenshot(WindowDump* dump, bool wholeScreen = false) {
-    const std::string shot = folder_ + "/shot.xwd";
-    std::vector<std::string> args = {"xwd", "-silent", "-out", shot};
-    if (wholeScreen) {
-      args.push_back("-root");
-    } else {
-      args.insert(args.end(), {"-name", "Vexil"});
-    }
-    if (RunBounded(args, {"DISPLAY=" + display_}, folder_ + "/tool.txt", nullptr) != 0) return false;
-    std::ifstream in(shot, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseWindowDump(bytes, dump);
-  }
-
-  // Runs xdotool on the server; its output.
-  bool Pointer(const std::vector<std::string>& args, std::string* out = nullptr) {
-    std::vector<std::string> command = {"xdotool"};
-    command.insert(command.end(), args.begin(), args.end());
-    return RunBounded(command, {"DISPLAY=" + display_}, folder_ + "/tool.txt", out) == 0;
-  }
+  bool TakeScreenshot(WindowDump* dump, bool wholeScreen = false) { return x_.TakeScreenshot(dump, wholeScreen); }
+  bool Pointer(const std::vector<std::string>& args, std::string* out = nullptr) { return x_.Xdotool(args, out); }
 
   std::string WriteMovie() {
     const std::string movie = folder_ + "/movie.vxm";
@@ -371,8 +263,8 @@ class XvfbScreenshotTest : public ::testing::Test {
   }
 
   std::string folder_;
+  XvfbDisplay x_;
   std::string display_;
-  pid_t server_ = -1;
   pid_t player_ = -1;
 };
 

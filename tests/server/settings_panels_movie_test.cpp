@@ -99,6 +99,9 @@ TEST_F(SettingsPanelsMovieTest, ThePrivacyPanelAnswersNowAndRemembersWhenAsked) 
       {"deny", Click(282, 214), "status Camera.Muted\n", "true\n"},
       {"allow, then deny", Click(182, 214) + "frames 1\n" + Click(282, 214), "status Camera.Unmuted\nstatus Camera.Muted\n",
        "true\n"},
+      // Each answer takes effect as it is given, not at the next frame.
+      {"allow and deny in one frame", Click(182, 214) + Click(282, 214), "status Camera.Unmuted\nstatus Camera.Muted\n",
+       "true\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
