@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -220,15 +220,7 @@ class SettingsDialogWindowTest : public ::testing::Test {
   // Where the window stands on the screen.
   bool FindWindow() {
     window_ = x_.PlayerWindow();
-    std::string geometry;
-    if (window_.empty() || !x_.Xdotool({"getwindowgeometry", "--shell", window_}, &geometry)) return false;
-    auto field = [&](const std::string& name) {
-      const size_t p = geometry.find("\n" + name + "=");
-      return p == std::string::npos ? -1 : std::atoi(geometry.c_str() + p + name.size() + 2);
-    };
-    windowX_ = field("X");
-    windowY_ = field("Y");
-    return windowX_ >= 0 && windowY_ >= 0;
+    return x_.WindowOrigin(window_, &windowX_, &windowY_);
   }
 
   test::TempUserFolders users_;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -26,7 +27,11 @@ struct WindowDump {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
 
-  uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  // The pixel at (x, y); 0 outside the picture.
+  uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
+  }
 };
 
 inline uint32_t Big32(const uint8_t* p) {
@@ -168,6 +173,19 @@ class XvfbDisplay {
     std::string window;
     if (!Xdotool({"search", "--name", "^Vexil$"}, &window)) return std::string();
     return window.substr(0, window.find('\n'));
+  }
+
+  // Where a window stands on the screen; false when it cannot be told.
+  bool WindowOrigin(const std::string& window, int* x, int* y) {
+    std::string geometry;
+    if (window.empty() || !Xdotool({"getwindowgeometry", "--shell", window}, &geometry)) return false;
+    auto field = [&](const std::string& name) {
+      const size_t p = geometry.find("\n" + name + "=");
+      return p == std::string::npos ? -1 : std::atoi(geometry.c_str() + p + name.size() + 2);
+    };
+    *x = field("X");
+    *y = field("Y");
+    return *x >= 0 && *y >= 0;
   }
 
  private:

@@ -324,18 +324,8 @@ TEST_F(XvfbScreenshotTest, TheRightClickMenuShowsAtThePointerAndItsCommandsRun) 
   StartPlayer(movie);
   ASSERT_GT(player_, 0);
   ASSERT_EQ(WaitForFrame(plain), 0);
-  std::string window;
-  ASSERT_TRUE(Pointer({"search", "--name", "^Vexil$"}, &window));
-  window = window.substr(0, window.find('\n'));
-  std::string geometry;
-  ASSERT_TRUE(Pointer({"getwindowgeometry", "--shell", window}, &geometry));
-  auto field = [&](const std::string& name) {
-    const size_t p = geometry.find("\n" + name + "=");
-    return p == std::string::npos ? -1 : std::atoi(geometry.c_str() + p + name.size() + 2);
-  };
-  const int windowX = field("X"), windowY = field("Y");
-  ASSERT_GE(windowX, 0) << geometry;
-  ASSERT_GE(windowY, 0) << geometry;
+  int windowX = -1, windowY = -1;
+  ASSERT_TRUE(x_.WindowOrigin(x_.PlayerWindow(), &windowX, &windowY));
   const std::string clickX = std::to_string(windowX + kClickX), clickY = std::to_string(windowY + kClickY);
 
   std::unique_ptr<DeviceFont> font = CreatePopupMenuFont();
