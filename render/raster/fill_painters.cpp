@@ -13,7 +13,7 @@ namespace vxm {
 void InstallFillPainters(RasterTables* tables) {
   gFillPreparers[kFillGradient] = PrepareGradientFill;
   gFillRenderReleasers[kFillGradient] = ReleaseGradientRenderData;
-  gPointColorFunctions[kFillGradient] = GradientPointColor;
+  gPointColorFunctions[kFillGradient] = GradientPointColorPrepared;
   gLayeredFunctions[kFillGradient] = {PaintGradientSpan, LayeredGradientPixel};
   gFillPreparers[kFillBitmap] = PrepareBitmapFill;
   gFillRenderReleasers[kFillBitmap] = ReleaseBitmapRenderData;

@@ -48,6 +48,11 @@ struct GradientRecord {
   const uint32_t* ramp = nullptr;  // 257 premultiplied 0xAARRGGBB words
   uint8_t flags = 0;               // interpolation bits 0..1, spread bits 2..3
   int16_t focalRatio = 0;          // 8.8, on the gradient's x axis
+  // Set when the fill is prepared: the focal ratio they were computed
+  // for, r (clamped) and 1 / (1 - r * r) of a focal gradient.
+  bool focalTermsSet = false;
+  int16_t focalTermsRatio = 0;
+  double focalR = 0, focalK = 1;
 };
 
 // Fills 257 premultiplied entries from the stops; interpolation 1 works in
@@ -80,6 +85,11 @@ void GradientFocalSpan(FillRecord* fill, int x1, int x2, LaneColor* out);
 void GradientSpan(FillRecord* fill, int x1, int x2, LaneColor* out);
 // The colour at pixel x of the current row.
 void GradientPointColor(FillRecord* fill, int x, LaneColor* colour);
+// The same from a prepared record, with the transform inlined and the focal
+// terms computed once (the point-colour function of gradient fills).
+void GradientPointColorPrepared(FillRecord* fill, int x, LaneColor* colour);
+// Computes the record's focal terms.
+void SetGradientFocalTerms(GradientRecord* g);
 
 void PaintGradientSpan(FillRecord* fill, int x1, int x2);
 void CompositeGradientOpaque(FillRecord* fill, int x1, int x2, LaneColor* buffer);

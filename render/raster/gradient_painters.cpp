@@ -61,6 +61,7 @@ bool PrepareGradientFill(FillRecord* fill) {
   GradientRecord* g = GradientOf(fill);
   if (!g) return false;
   if (g->matrix.IsFloat()) SMatrix::ToFixed(&g->matrix);
+  SetGradientFocalTerms(g);
   if (!g->ramp) g->ramp = GradientRampCache::Acquire(*g);
   if (!g->ramp) return false;
   fill->paint = PaintGradientSpan;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/base/fixed_math.h"
 #include "core/base/float_to_int.h"
 #include "core/base/geometry.h"
 #include "render/raster/gradient_fill.h"
@@ -36,13 +37,21 @@ FocalTerms FocalOf(const GradientRecord& g) {
   return {r, 1.0 / (1.0 - r * r)};
 }
 
-int FocalIndex(const GradientRecord& g, SPoint p) {
-  const FocalTerms t = FocalOf(g);
+int FocalIndexOf(const FocalTerms& t, SPoint p) {
   const double X = p.x * (1.0 / 4194304.0) - t.r;
   const double Y = p.y * (1.0 / 4194304.0);
   const double A = X * t.k * t.r;
   const double B = (X * X + Y * Y) * t.k + A * A;
   return NearestInt32((std::sqrt(B > 0 ? B : 0) + A) * 256.0);
+}
+
+int FocalIndex(const GradientRecord& g, SPoint p) { return FocalIndexOf(FocalOf(g), p); }
+
+// SMatrix::TransformPoint of a fixed matrix.
+inline SPoint FixedTransform(const SMatrix& m, int32_t x, int32_t y) {
+  const int32_t rx = int32_t(uint32_t(FixedMul(x, m.a)) + uint32_t(FixedMul(y, m.c)));
+  const int32_t ry = int32_t(uint32_t(FixedMul(x, m.b)) + uint32_t(FixedMul(y, m.d)));
+  return SPoint{int32_t(uint32_t(m.tx) + uint32_t(rx)), int32_t(uint32_t(m.ty) + uint32_t(ry))};
 }
 
 }  // namespace
@@ -138,6 +147,26 @@ void GradientSpan(FillRecord* fill, int x1, int x2, LaneColor* out) {
     return GradientRadialSpan(fill, x1, x2, out);
   }
   GradientLinearSpan(fill, x1, x2, out);
+}
+
+void SetGradientFocalTerms(GradientRecord* g) {
+  const FocalTerms t = FocalOf(*g);
+  g->focalR = t.r;
+  g->focalK = t.k;
+  g->focalTermsRatio = g->focalRatio;
+  g->focalTermsSet = g->kind == kGradientFocal;
+}
+
+void GradientPointColorPrepared(FillRecord* fill, int x, LaneColor* colour) {
+  const GradientRecord* g = GradientOf(fill);
+  if (!g || !g->ramp) return;
+  if (g->matrix.IsFloat() || (g->kind == kGradientFocal && !(g->focalTermsSet && g->focalTermsRatio == g->focalRatio))) return GradientPointColor(fill, x, colour);
+  const SPoint p = FixedTransform(g->matrix, int32_t(uint32_t(x) << 8), int32_t(uint32_t(fill->context->rowY) << 8));
+  int index;
+  if (g->kind == kGradientFocal) index = FocalIndexOf(FocalTerms{g->focalR, g->focalK}, p);
+  else if (g->kind == kGradientRadial) index = FastVectorLength(p.x, p.y) >> 14;
+  else index = (p.x >> 15) + 128;
+  *colour = LaneFromArgb(g->ramp[GradientSpread(index, g->flags)]);
 }
 
 void GradientPointColor(FillRecord* fill, int x, LaneColor* colour) {

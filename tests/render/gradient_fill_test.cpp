@@ -240,6 +240,41 @@ TEST_F(GradientSpans, PlainAndSsePaintersAgreeWithinOneIndex) {
   }
 }
 
+// The point colour of a prepared record (inlined transform, focal terms
+// computed once) is the plain one, on random matrices, kinds, spreads and
+// focal ratios (past the limit too), at random pixels; a ratio changed
+// after the terms were computed is still followed.
+TEST_F(GradientSpans, PreparedPointColourEqualsThePlainOne) {
+  uint32_t state = 99;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  const uint32_t kinds[] = {kGradientLinear, kGradientRadial, kGradientFocal};
+  const uint8_t spreads[] = {0, kGradientSpreadReflect, kGradientSpreadRepeat};
+  for (int trial = 0; trial < 3000; ++trial) {
+    record->kind = kinds[next() % 3];
+    record->flags = spreads[next() % 3];
+    record->focalRatio = int16_t(int(next() % 700) - 350);
+    record->matrix.a = int32_t(next()) >> int(next() % 12);
+    record->matrix.b = next() % 3 == 0 ? 0 : int32_t(next()) >> int(next() % 14);
+    record->matrix.c = next() % 3 == 0 ? 0 : int32_t(next()) >> int(next() % 14);
+    record->matrix.d = int32_t(next()) >> int(next() % 12);
+    record->matrix.tx = int32_t(next());
+    record->matrix.ty = int32_t(next());
+    SetGradientFocalTerms(record);
+    if (trial % 7 == 0) record->focalRatio = int16_t(record->focalRatio + 1);  // changed since
+    for (int k = 0; k < 8; ++k) {
+      ctx.rowY = int(next() % 4000) - 1000;
+      const int x = int(next() % 4000) - 1000;
+      LaneColor plain{1, 2}, prepared{3, 4};
+      GradientPointColor(&fill, x, &plain);
+      GradientPointColorPrepared(&fill, x, &prepared);
+      ASSERT_EQ(plain, prepared) << "trial " << trial << " kind " << record->kind << " x " << x << " row " << ctx.rowY;
+    }
+  }
+}
+
 TEST_F(GradientSpans, RadialSpanWalkMatchesExactRadius) {
   record->kind = kGradientRadial;
   Circle(50, 50, 40);
