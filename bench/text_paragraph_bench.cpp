@@ -4,7 +4,8 @@
 // the field's drawing and repaints the stage. "Cached" keeps the glyph
 // caches warm (fields and images reused); "uncached" empties both caches
 // first, so every glyph's distance field is generated and its images
-// rendered again; "composite only" keeps the drawing and repaints.
+// rendered again; "composite only" keeps the drawing and repaints. The
+// argument is the number of threads the stage's frames are drawn on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "player/player_globals.h"
 #include "player/movie/sprite.h"
 #include "render/pixels/pixel_surface.h"
+#include "render/raster/raster_context.h"
 #include "text/antialias/aa_settings.h"
 #include "text/antialias/aa_settings_render.h"
 #include "text/fields/edit_text.h"
@@ -133,6 +135,8 @@ void Run(benchmark::State& state, bool flush, bool rebuild) {
     return;
   }
   AaSettings* settings = GetTextAaSettings(stage.player);
+  RasterContext& raster = stage.player->displayList().stage->raster;
+  raster.bandThreads = int(state.range(0));
   stage.Redraw();  // warm
   for (auto _ : state) {
     if (flush) settings->FlushCaches();
@@ -152,14 +156,15 @@ void Run(benchmark::State& state, bool flush, bool rebuild) {
       spans += static_cast<GlyphRunState*>(static_cast<GlyphRowState*>(f->kindData))->spanCount();
   }
   state.counters["spans"] = spans;
+  state.counters["bands"] = raster.lastPassBands;
 }
 
 void BM_ParagraphAdvancedCached(benchmark::State& state) { Run(state, false, true); }
 void BM_ParagraphAdvancedUncached(benchmark::State& state) { Run(state, true, true); }
 void BM_ParagraphAdvancedCompositeOnly(benchmark::State& state) { Run(state, false, false); }
-BENCHMARK(BM_ParagraphAdvancedCached)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParagraphAdvancedUncached)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParagraphAdvancedCompositeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphAdvancedCached)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphAdvancedUncached)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphAdvancedCompositeOnly)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vxm
