@@ -1,5 +1,5 @@
-// A private X server (Xvfb) for the window tests: started on a free display,
-// read back with xwd, driven with xdotool. Every run of a tool and every
+// A private X server (Xvfb) for the window tests of the player program: read
+// back with xwd, driven with xdotool. Every run of a tool and every
 // wait is bounded in time.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/host/child_process.h"
+#include "tests/platform/window/xvfb_server.h"
 
 namespace vxm::hosttest {
 
@@ -104,7 +105,8 @@ inline bool PollUntil(const std::function<bool()>& check, int timeoutMs = 30000)
 }
 
 // The X server of one test, in the test's folder (its files: display,
-// shot.xwd, tool.txt); stopped with the object.
+// shot.xwd, tool.txt), with the tools that look at it and drive it;
+// stopped with the object.
 class XvfbDisplay {
  public:
   XvfbDisplay() = default;
@@ -112,39 +114,20 @@ class XvfbDisplay {
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
   ~XvfbDisplay() { Close(); }
 
-  // Xvfb picks a free display and writes its number to a file; false when
-  // no server could be started.
+  // Starts the server (see XvfbServer); false when none could be started.
   bool Start(const std::string& folder, const std::string& screen = "640x480x24") {
     folder_ = folder;
-    const std::string displayFile = folder_ + "/display";
-    const int fd = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fd);
-    for (int i = 0; server_ > 0 && i < 500 && display_.empty(); ++i) {
-      std::ifstream in(displayFile);
-      std::string number;
-      if (in >> number && !number.empty()) display_ = ":" + number;
-      if (display_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (waitpid(server_, nullptr, WNOHANG) == server_) server_ = -1;
-    }
-    return !display_.empty();
+    return server_.Start(folder_, screen.c_str());
   }
 
   void Close() {
-    Stop(server_);
-    server_ = -1;
+    server_.Stop();
     if (folder_.empty()) return;
-    for (const char* name : {"/display", "/shot.xwd", "/tool.txt"}) unlink((folder_ + name).c_str());
+    for (const char* name : {"/shot.xwd", "/tool.txt"}) unlink((folder_ + name).c_str());
   }
 
   // ":N", empty when no server runs.
-  const std::string& display() const { return display_; }
+  const std::string& display() const { return server_.display(); }
 
   // The player's window (-name Vexil) or the whole screen (-root).
   bool TakeScreenshot(WindowDump* dump, bool wholeScreen = false) {
@@ -155,7 +138,7 @@ class XvfbDisplay {
     } else {
       args.insert(args.end(), {"-name", "Vexil"});
     }
-    if (RunBounded(args, {"DISPLAY=" + display_}, folder_ + "/tool.txt", nullptr) != 0) return false;
+    if (RunBounded(args, {"DISPLAY=" + display()}, folder_ + "/tool.txt", nullptr) != 0) return false;
     std::ifstream in(shot, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ParseWindowDump(bytes, dump);
@@ -165,7 +148,7 @@ class XvfbDisplay {
   bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
     std::vector<std::string> command = {"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    return RunBounded(command, {"DISPLAY=" + display_}, folder_ + "/tool.txt", out) == 0;
+    return RunBounded(command, {"DISPLAY=" + display()}, folder_ + "/tool.txt", out) == 0;
   }
 
   // The player's window id (xdotool's decimal form), empty when none.
@@ -190,8 +173,7 @@ class XvfbDisplay {
 
  private:
   std::string folder_;
-  std::string display_;
-  pid_t server_ = -1;
+  XvfbServer server_;
 };
 
 }  // namespace vxm::hosttest
