@@ -28,11 +28,6 @@ namespace vxm {
 
 namespace {
 
-// A context with a scope object of its own that owns its queue: a function's.
-bool IsLocalContext(const ScriptContext* context) {
-  return context != nullptr && context->HasScopeObject() && context->ownsQueueAndBlocks != 0;
-}
-
 // Whether the running context may reach the target's object.
 bool MayReachTarget(ActionContext& cx) {
   if (cx.target == nullptr || cx.target->scriptObject == nullptr) return true;
@@ -63,6 +58,10 @@ ScriptObject* ParentObject(TimelineThread* target) {
 }
 
 }  // namespace
+
+bool IsLocalContext(const ScriptContext* context) {
+  return context != nullptr && context->HasScopeObject() && context->ownsQueueAndBlocks != 0;
+}
 
 void OpReadVariableHandler(ActionContext& cx) {
   PoppedValue nameValue(cx.stack);

@@ -6,6 +6,11 @@
 namespace vxm {
 
 struct ActionContext;
+struct ScriptContext;
+
+// A context with a scope object of its own that owns its queue (a
+// function's): frame code's cross-domain rules do not apply to it.
+bool IsLocalContext(const ScriptContext* context);
 
 void OpReadVariableHandler(ActionContext& cx);
 void OpWriteVariableHandler(ActionContext& cx);

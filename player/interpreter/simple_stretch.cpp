@@ -13,6 +13,7 @@
 #include "player/actions/function_actions.h"
 #include "player/interpreter/interpreter_state.h"
 #include "player/interpreter/member_site.h"
+#include "player/interpreter/name_arithmetic.h"
 #include "core/script/plain_store.h"
 #include "player/interpreter/stretch_code.h"
 #include "core/script/script_heap.h"
@@ -183,7 +184,7 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
       &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&call, &&readMember,
-      &&writeMember};
+      &&writeMember, &&fuseNameArithmetic};
   ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
   // The running frame: it changes at a call the run enters and at a return.
@@ -623,6 +624,14 @@ fuseCompareJump: {
   ip = last;
   goto branchTaken;
 }
+fuseNameArithmetic:
+  // x = x op y on numbers by the names' kept answers; the stack stays as it is.
+  if (actionsLeft <= ip->count) goto unfused;
+  sync();  // a result may be boxed
+  if (!RunNameArithmetic(cx, ip)) goto unfused;
+  actionsLeft -= ip->count;
+  ip += ip->target + 1;
+  goto* kLabels[ip->kind];
 unfused:
   // The fused operation does not apply: its operations one by one.
   ++ip;

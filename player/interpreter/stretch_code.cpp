@@ -133,6 +133,12 @@ class Translator {
   }
 
  private:
+  // A push record of one pool name twice, the start of x = x op y.
+  static bool NamePairAt(const std::vector<StretchOp>& u, size_t i) {
+    return i + 1 < u.size() && u[i].kind == kStretchPushConstant && (u[i].flags & kStretchFirst) &&
+           u[i + 1].kind == kStretchPushConstant && u[i + 1].pc == u[i].pc && u[i + 1].word == u[i].word &&
+           u[i + 1].count == 1;
+  }
   // The length of the fusable group at ops[i], else 0.
   size_t GroupAt(const std::vector<StretchOp>& u, size_t i) const {
     auto is = [&](size_t j, uint8_t kind) { return j < u.size() && u[j].kind == kind; };
@@ -148,6 +154,25 @@ class Translator {
       if (arithmetic(i + 1)) return 2;
     }
     if (is(i, kStretchPushWord) && integer(i) && arithmetic(i + 1)) return 2;
+    if (NamePairAt(u, i)) {
+      // x = x op y, x = x op n, x = x + 1 or x - 1.
+      auto handler = [&](size_t j, uint8_t code) { return is(j, kStretchHandler) && u[j].a == code; };
+      auto nameArithmetic = [&](size_t j) {
+        return is(j, kStretchArithmetic) &&
+               (u[j].a == kOpAdd || u[j].a == kOpNumAdd || u[j].a == kOpNumSubtract || u[j].a == kOpNumMultiply);
+      };
+      auto lonePush = [&](size_t j, uint8_t kind) { return is(j, kind) && (u[j].flags & kStretchFirst) && u[j].count == 1; };
+      if (!handler(i + 2, kOpReadVariable)) return 0;
+      if (lonePush(i + 3, kStretchPushConstant) && handler(i + 4, kOpReadVariable) && nameArithmetic(i + 5) &&
+          handler(i + 6, kOpWriteVariable)) {
+        return 7;
+      }
+      if (lonePush(i + 3, kStretchPushWord) && integer(i + 3) && nameArithmetic(i + 4) &&
+          handler(i + 5, kOpWriteVariable)) {
+        return 6;
+      }
+      if (is(i + 3, kStretchStep) && handler(i + 4, kOpWriteVariable)) return 5;
+    }
     return 0;
   }
   // Puts a fused operation in front of each fusable group; branches to the
@@ -164,7 +189,9 @@ class Translator {
         fused.flags = 0;
         fused.count = 0;
         for (size_t j = i; j < i + n; ++j) fused.count = static_cast<uint8_t>(fused.count + u[j].count);
-        if (u[i].kind == kStretchPushWord) {
+        if (u[i].kind == kStretchPushConstant) {
+          fused.kind = kStretchFuseNameArithmetic;
+        } else if (u[i].kind == kStretchPushWord) {
           fused.kind = kStretchFuseImmediate;
         } else if (u[i + 1].kind == kStretchStep) {
           fused.kind = kStretchFuseStepRegister;

@@ -59,6 +59,11 @@ enum StretchOpKind : uint8_t {
   // answer holds, else the handler runs as for kStretchHandler.
   kStretchReadMember,
   kStretchWriteMember,
+  // A fused operation in front of [push x, x][read variable] then [push y]
+  // [read variable][arithmetic], [push integer][arithmetic] or [step], then
+  // [write variable]: x = x op y by the names' kept scope answers (see
+  // name_arithmetic.h); word, target and count as for the other fused ones.
+  kStretchFuseNameArithmetic,
   kStretchOpKinds
 };
 

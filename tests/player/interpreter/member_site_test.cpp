@@ -8,80 +8,13 @@
 // them: only interned names reach the kept answers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-
-#include "differential_cases.h"
+#include "pool_programs.h"
 
 namespace vxm::test {
 namespace {
 
 using tools::ActionAssembler;
 using tools::PushItem;
-
-constexpr const char* kPool[] = {"o", "a", "i", "watch", "addProperty", "p", "__proto__", "XSSetPropFlags",
-                                 "_root", "createEmptyMovieClip", "mc", "c", "v", "_name", "removeMovieClip",
-                                 "A", "x", "s", "arr", "length", "got", "proto", "back", "other", "5x"};
-
-PushItem N(const char* name) {
-  auto found = std::find_if(std::begin(kPool), std::end(kPool), [&](const char* p) { return std::string(p) == name; });
-  EXPECT_NE(found, std::end(kPool)) << name;
-  return PushItem::Constant(static_cast<uint16_t>(found - std::begin(kPool)));
-}
-
-void StartPool(ActionAssembler& a) { a.ConstantPool(std::vector<std::string>(std::begin(kPool), std::end(kPool))); }
-
-void ReadName(ActionAssembler& a, const char* name) { a.Push(N(name)).Op(kOpReadVariable); }
-// object.member on the stack.
-void ReadMemberOf(ActionAssembler& a, const char* object, const char* member) {
-  ReadName(a, object);
-  a.Push(N(member)).Op(kOpReadMember);
-}
-void TraceMemberOf(ActionAssembler& a, const char* object, const char* member) {
-  ReadMemberOf(a, object, member);
-  a.Op(kOpTrace);
-}
-// object.member = object.member + step
-void AddToMember(ActionAssembler& a, const char* object, const char* member, int step) {
-  ReadName(a, object);
-  a.Push(N(member));
-  ReadMemberOf(a, object, member);
-  a.Push(I(step)).Op(kOpAdd).Op(kOpWriteMember);
-}
-// object = {member: value}
-void MakeObject(ActionAssembler& a, const char* object, const char* member, PushItem value) {
-  a.Push({N(object), N(member), value, I(1)}).Op(kOpMakeObject).Op(kOpWriteVariable);
-}
-// object.method(...) with argc arguments pushed before (the last first); the result dropped.
-void CallMethodOf(ActionAssembler& a, const char* object, const char* method, int argc) {
-  a.Push(I(argc));
-  ReadName(a, object);
-  a.Push(N(method)).Op(kOpCallMember).Op(kOpDrop);
-}
-
-// for (i = 0; i < count; i++) { body }, i on the timeline.
-template <class Body>
-void Loop(ActionAssembler& a, int count, Body body) {
-  a.Push({N("i"), I(0)}).Op(kOpWriteVariable);
-  auto top = a.NewLabel();
-  auto done = a.NewLabel();
-  a.Place(top);
-  ReadName(a, "i");
-  a.Push(I(count)).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
-  body(a);
-  a.Push({N("i"), N("i")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable).Jump(top);
-  a.Place(done);
-}
-
-// if (i == n) { then }
-template <class Then>
-void When(ActionAssembler& a, int n, Then then) {
-  auto skip = a.NewLabel();
-  ReadName(a, "i");
-  a.Push(I(n)).Op(kOpEquals).Op(kOpLogicalNot).JumpIf(skip);
-  then(a);
-  a.Place(skip);
-}
 
 struct MemberCase {
   const char* what;

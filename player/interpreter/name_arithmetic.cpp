@@ -1,0 +1,111 @@
+#include "player/interpreter/name_arithmetic.h"
+
+#include "core/bytecode/action_codes.h"
+#include "core/bytecode/constant_pool.h"
+#include "core/script/plain_store.h"
+#include "core/script/script_string.h"
+#include "player/actions/variable_actions.h"
+#include "player/interpreter/action_context.h"
+#include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/scope_lookup_cache.h"
+#include "player/interpreter/stretch_code.h"
+#include "player/player.h"
+
+namespace vxm {
+
+namespace {
+
+// A pool name that a read and a write by name take as a plain variable: an
+// interned name neither beginning with '_' (the clip properties, _parent and
+// the level names have roads of their own) nor a handler's.
+bool PlainVariableName(ScriptValue name) {
+  if (name.Tag() != kTagName) return false;
+  const uint16_t* units = name.String()->Chars();
+  return units != nullptr && units[0] != 0 && units[0] != '_' && !(units[0] == 'o' && units[1] == 'n');
+}
+
+// The number the kept answer of a plain pool name holds, else a non-number.
+ScriptValue KeptNumber(Player& player, TimelineThread* target, ScriptValue name, const ScopeAnswer** answer) {
+  *answer = PlainVariableName(name) ? ProbeScopeAnswer(player, target, name) : nullptr;
+  return *answer != nullptr ? (*answer)->entry->value : ScriptValue::Undefined();
+}
+
+bool IsNumberWord(ScriptValue v) { return v.Tag() <= kTagDouble; }
+
+double NumberOfWord(ScriptValue v) {
+  return v.Tag() == kTagInt ? static_cast<double>(v.IntValue()) : *static_cast<const double*>(v.GetPointer());
+}
+
+// What OpAdd, OpNumAdd, OpNumSubtract and OpNumMultiply give for two numbers
+// (y below, x on top), stored as the stretch stores it: two integers give an
+// integer while it fits, else a boxed double; otherwise the number's word.
+ScriptValue Arithmetic(GarbageCollector* gc, uint8_t code, ScriptValue y, ScriptValue x) {
+  if (((y.word | x.word) & 7) == kTagInt) {
+    int64_t a = y.IntValue();
+    int64_t b = x.IntValue();
+    int64_t r = code == kOpNumSubtract ? a - b : code == kOpNumMultiply ? a * b : a + b;
+    return ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
+                                      : BoxNumber(gc, static_cast<double>(r));
+  }
+  double a = NumberOfWord(y);
+  double b = NumberOfWord(x);
+  return NumberValueOf(gc, code == kOpNumSubtract ? a - b : code == kOpNumMultiply ? a * b : a + b);
+}
+
+// OpIncrement and OpDecrement: an integer stays one while it fits, a double
+// stays a double.
+ScriptValue Step(GarbageCollector* gc, uint8_t code, ScriptValue v) {
+  int delta = code == kOpIncrement ? 1 : -1;
+  if (v.Tag() == kTagInt) {
+    int64_t r = int64_t{v.IntValue()} + delta;
+    return ScriptValue::FitsInline(r) ? ScriptValue::InlineInt(static_cast<int32_t>(r))
+                                      : BoxNumber(gc, static_cast<double>(r));
+  }
+  return BoxNumber(gc, NumberOfWord(v) + delta);
+}
+
+}  // namespace
+
+bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused) {
+  Player& player = cx.player;
+  ScriptContext* running = cx.context;
+  const ConstantPool* pool = static_cast<const ConstantPool*>(running->constantPool);
+  if (pool == nullptr || running->activationOmitted != 0 || running != player.displayList().contextTop) return false;
+  TimelineThread* target = running->setTargetFlag ? running->setTarget : cx.record->target;
+  if (target == nullptr) return false;
+  // Frame code writes the variables of a target it may reach only.
+  if (!IsLocalContext(running) && target->scriptObject != nullptr && !MayReach(player, target->scriptObject, 1)) {
+    return false;
+  }
+  // [push x, x][read][push y][read][op][write], [push x, x][read][push n][op][write]
+  // or [push x, x][read][step][write].
+  const uint32_t ops = fused->target;
+  ScriptValue name = pool->At(static_cast<uint32_t>(fused[1].word));
+  const ScopeAnswer* kept = nullptr;
+  ScriptValue x = KeptNumber(player, target, name, &kept);
+  if (kept == nullptr || !IsNumberWord(x)) return false;
+  ScriptValue operand = ScriptValue::Undefined();
+  if (ops == 7) {
+    const ScopeAnswer* other = nullptr;
+    operand = KeptNumber(player, target, pool->At(static_cast<uint32_t>(fused[4].word)), &other);
+    if (other == nullptr || !IsNumberWord(operand)) return false;
+  } else if (ops == 6) {
+    operand = ScriptValue::FromWord(fused[4].word);
+  }
+  ScriptObject* holder = kept->holder;
+  PropEntry* entry = kept->entry;
+  // An array's length follows what is written into it.
+  if (holder->classCode() == kClassArray || !MayReach(player, holder, 1)) return false;
+  const uint64_t epoch = kept->epoch;
+  GarbageCollector* gc = player.collector();
+  ScriptValue result = ops == 5 ? Step(gc, fused[4].a, x) : Arithmetic(gc, fused[ops - 1].a, x, operand);
+  // A collection that boxing ran may have moved the epoch: the general road
+  // then decides (the box is garbage).
+  if (epoch != NameLookupEpoch()) return false;
+  cx.target = target;
+  cx.state.currentTarget = target;
+  StorePlainEntryValue(gc, holder, entry, result);
+  return true;
+}
+
+}  // namespace vxm

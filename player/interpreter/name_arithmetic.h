@@ -1,0 +1,21 @@
+// The quick road of a fused "x = x op y" group of a pre-decoded stretch: a
+// variable read by name, a number added, subtracted, multiplied or stepped,
+// and the result written straight back into the same variable, each name
+// answered by its kept scope answer. The operand stack is not touched: the
+// two values are read from their entries, and the result goes into x's
+// entry with the store a plain write makes (an inline integer, or a number
+// boxed once as the arithmetic would box it).
+#pragma once
+
+namespace vxm {
+
+struct ActionContext;
+struct StretchOp;
+
+// Runs the group behind fused (see kStretchFuseNameArithmetic) when every
+// name has a kept answer, both values are numbers and the write would only
+// store; false, with nothing changed that script could see, otherwise. The
+// stack's count must be written back (a number may be boxed).
+bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused);
+
+}  // namespace vxm
