@@ -1,5 +1,6 @@
-// Frame loops that read and write members of objects and clips, played by
-// vxm-run as an author would: a watcher set mid-loop, clip members read
+// Frame loops that read and write members of objects and clips and sum
+// timeline variables, played by vxm-run as an author would: a watcher set
+// mid-loop, clip members read
 // through _root and this, and a version 6 movie that hands its object to a
 // function of a version 8 movie on level 1 (each movie keeps its own case
 // rule for the same object's members).
@@ -110,6 +111,76 @@ done:
   ReadVariable
   Trace
 )";
+
+// s = 0; for (i = 0; i < 6; i++) { s = s + i; if (i == 3) _root.watch("s",
+// function (p, old, n) { return n * 2; }); } trace(s); s = "a"; s = s + i;
+// trace(s)
+constexpr const char kWatchedSum[] = R"(
+  Push "s", 0
+  WriteVariable
+  Push "i", 0
+  WriteVariable
+top:
+  Push "i"
+  ReadVariable
+  Push 6
+  Less
+  LogicalNot
+  JumpIf done
+  Push "s", "s"
+  ReadVariable
+  Push "i"
+  ReadVariable
+  Add
+  WriteVariable
+  Push "i"
+  ReadVariable
+  Push 3
+  Equals
+  LogicalNot
+  JumpIf next
+  function (p, old, n)
+    Push "n"
+    ReadVariable
+    Push 2
+    NumMultiply
+    Return
+  end
+  Push "s", 2, "_root"
+  ReadVariable
+  Push "watch"
+  CallMember
+  Drop
+next:
+  Push "i", "i"
+  ReadVariable
+  Increment
+  WriteVariable
+  Jump top
+done:
+  Push "s"
+  ReadVariable
+  Trace
+  Push "s", "a"
+  WriteVariable
+  Push "s", "s"
+  ReadVariable
+  Push "i"
+  ReadVariable
+  Add
+  WriteVariable
+  Push "s"
+  ReadVariable
+  Trace
+)";
+
+TEST(MemberLoopsMovieTest, ATimelineSumWatchedFromMidLoopThenMadeAString) {
+  for (int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    // 0+1+2+3 = 6; then (6+4)*2 = 20, (20+5)*2 = 50; the watcher makes "a" NaN.
+    EXPECT_EQ(TraceScript(version, kWatchedSum), "50\nNaN\n");
+  }
+}
 
 TEST(MemberLoopsMovieTest, AWatcherSetMidLoopTakesTheWritesAfterIt) {
   for (int version : {6, 7, 8}) {
