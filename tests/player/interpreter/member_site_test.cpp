@@ -16,14 +16,7 @@ namespace {
 using tools::ActionAssembler;
 using tools::PushItem;
 
-struct MemberCase {
-  const char* what;
-  int version;
-  void (*write)(ActionAssembler&);
-  const char* trace;
-};
-
-const MemberCase kCases[] = {
+const PoolProgram kCases[] = {
     {"a watcher set on the member mid-loop changes the writes after it", 6,
      [](ActionAssembler& a) {
        MakeObject(a, "o", "a", I(0));
@@ -202,14 +195,7 @@ const MemberCase kCases[] = {
      "6\n6\n6\n6\n"},
 };
 
-TEST(MemberSiteTest, KeptMemberAnswersAgreeWithTheFullLoop) {
-  for (const MemberCase& c : kCases) {
-    ActionAssembler a;
-    StartPool(a);
-    c.write(a);
-    ExpectLikeTheFullLoop(a.End().Finish(), c.version, c.trace, c.what);
-  }
-}
+TEST(MemberSiteTest, KeptMemberAnswersAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
 
 }  // namespace
 }  // namespace vxm::test

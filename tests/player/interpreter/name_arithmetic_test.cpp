@@ -35,14 +35,7 @@ void TraceName(ActionAssembler& a, const char* name) {
   a.Op(kOpTrace);
 }
 
-struct ArithmeticCase {
-  const char* what;
-  int version;
-  void (*write)(ActionAssembler&);
-  const char* trace;
-};
-
-const ArithmeticCase kCases[] = {
+const PoolProgram kCases[] = {
     {"s = s + i, then a watcher on s from the third turn", 6,
      [](ActionAssembler& a) {
        a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
@@ -188,14 +181,7 @@ const ArithmeticCase kCases[] = {
      "-2.5\n7\n"},
 };
 
-TEST(NameArithmeticTest, NameUpdatesAgreeWithTheFullLoop) {
-  for (const ArithmeticCase& c : kCases) {
-    ActionAssembler a;
-    StartPool(a);
-    c.write(a);
-    ExpectLikeTheFullLoop(a.End().Finish(), c.version, c.trace, c.what);
-  }
-}
+TEST(NameArithmeticTest, NameUpdatesAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
 
 }  // namespace
 }  // namespace vxm::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -80,6 +81,26 @@ void When(tools::ActionAssembler& a, int n, Then then) {
   a.Push(I(n)).Op(kOpEquals).Op(kOpLogicalNot).JumpIf(skip);
   then(a);
   a.Place(skip);
+}
+
+// A program of a table: what it shows, the movie version it runs in, its
+// writer (the pool is put first) and the trace it must give.
+struct PoolProgram {
+  const char* what;
+  int version;
+  void (*write)(tools::ActionAssembler&);
+  const char* trace;
+};
+
+// Every program runs alike with the fast paths on and off and gives its trace.
+template <size_t N>
+void ExpectProgramsLikeTheFullLoop(const PoolProgram (&programs)[N]) {
+  for (const PoolProgram& c : programs) {
+    tools::ActionAssembler a;
+    StartPool(a);
+    c.write(a);
+    ExpectLikeTheFullLoop(a.End().Finish(), c.version, c.trace, c.what);
+  }
 }
 
 }  // namespace vxm::test
