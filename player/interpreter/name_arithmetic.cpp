@@ -77,8 +77,8 @@ bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused) {
   if (!IsLocalContext(running) && target->scriptObject != nullptr && !MayReach(player, target->scriptObject, 1)) {
     return false;
   }
-  // [push x, x][read][push y][read][op][write], [push x, x][read][push n][op][write]
-  // or [push x, x][read][step][write].
+  // [push x, x][read][push y][read][op][write], [push x, x][read][push n or
+  // register][op][write] or [push x, x][read][step][write].
   const uint32_t ops = fused->target;
   ScriptValue name = pool->At(static_cast<uint32_t>(fused[1].word));
   const ScopeAnswer* kept = nullptr;
@@ -89,6 +89,10 @@ bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused) {
     const ScopeAnswer* other = nullptr;
     operand = KeptNumber(player, target, pool->At(static_cast<uint32_t>(fused[4].word)), &other);
     if (other == nullptr || !IsNumberWord(operand)) return false;
+  } else if (ops == 6 && fused[4].kind == kStretchPushRegister) {
+    // A named cell in a register is pushed as its value.
+    operand = cx.registers.Read(fused[4].a).LookThrough();
+    if (!IsNumberWord(operand)) return false;
   } else if (ops == 6) {
     operand = ScriptValue::FromWord(fused[4].word);
   }

@@ -1,7 +1,8 @@
 // The quick road of a fused "x = x op y" group of a pre-decoded stretch: a
-// variable read by name, a number added, subtracted, multiplied or stepped,
-// and the result written straight back into the same variable, each name
-// answered by its kept scope answer. The operand stack is not touched: the
+// variable read by name, a number (a variable's, a register's or an
+// integer) added, subtracted or multiplied, or a step, and the result
+// written straight back into the same variable, each name answered by its
+// kept scope answer. The operand stack is not touched: the
 // two values are read from their entries, and the result goes into x's
 // entry with the store a plain write makes (an inline integer, or a number
 // boxed once as the arithmetic would box it).

@@ -155,7 +155,7 @@ class Translator {
     }
     if (is(i, kStretchPushWord) && integer(i) && arithmetic(i + 1)) return 2;
     if (NamePairAt(u, i)) {
-      // x = x op y, x = x op n, x = x + 1 or x - 1.
+      // x = x op y, x = x op n, x = x op register, x = x + 1 or x - 1.
       auto handler = [&](size_t j, uint8_t code) { return is(j, kStretchHandler) && u[j].a == code; };
       auto nameArithmetic = [&](size_t j) {
         return is(j, kStretchArithmetic) &&
@@ -167,8 +167,8 @@ class Translator {
           handler(i + 6, kOpWriteVariable)) {
         return 7;
       }
-      if (lonePush(i + 3, kStretchPushWord) && integer(i + 3) && nameArithmetic(i + 4) &&
-          handler(i + 5, kOpWriteVariable)) {
+      if (((lonePush(i + 3, kStretchPushWord) && integer(i + 3)) || lonePush(i + 3, kStretchPushRegister)) &&
+          nameArithmetic(i + 4) && handler(i + 5, kOpWriteVariable)) {
         return 6;
       }
       if (is(i + 3, kStretchStep) && handler(i + 4, kOpWriteVariable)) return 5;

@@ -60,7 +60,8 @@ enum StretchOpKind : uint8_t {
   kStretchReadMember,
   kStretchWriteMember,
   // A fused operation in front of [push x, x][read variable] then [push y]
-  // [read variable][arithmetic], [push integer][arithmetic] or [step], then
+  // [read variable][arithmetic], [push integer or register][arithmetic] or
+  // [step], then
   // [write variable]: x = x op y by the names' kept scope answers (see
   // name_arithmetic.h); word, target and count as for the other fused ones.
   kStretchFuseNameArithmetic,

@@ -3,7 +3,8 @@
 // answers. Each program below runs with the fast paths on and off; both runs
 // must agree and trace what the program means, also when the variable gets
 // a watcher or a getter mid-loop, is deleted, is found on a with object,
-// holds a string or an object with valueOf, leaves the inline integers,
+// holds a string or an object with valueOf, takes a register that comes to
+// hold a string, leaves the inline integers,
 // turns into -0 or NaN, or is named in another case.
 #include <gtest/gtest.h>
 
@@ -146,6 +147,17 @@ const PoolProgram kCases[] = {
        TraceName(a, "t");
      },
      "v\nv\nx01\n10\n"},
+    {"a register operand: numbers add, a string it holds later concatenates", 6,
+     [](ActionAssembler& a) {
+       a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
+       a.Push(I(5)).CopyToRegister(1).Op(kOpDrop);
+       Loop(a, 4, [](ActionAssembler& b) {
+         Update(b, "s", kOpAdd, PushItem::Register(1), false);
+         When(b, 1, [](ActionAssembler& c) { c.Push(S("z")).CopyToRegister(1).Op(kOpDrop); });
+       });
+       TraceName(a, "s");
+     },
+     "10zz\n"},
     {"below version 7 S is s", 6,
      [](ActionAssembler& a) {
        a.Push({N("s"), I(1)}).Op(kOpWriteVariable);
