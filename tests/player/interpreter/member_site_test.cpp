@@ -8,6 +8,7 @@
 // them: only interned names reach the kept answers.
 #include <gtest/gtest.h>
 
+#include "call_program.h"
 #include "pool_programs.h"
 
 namespace vxm::test {
@@ -196,6 +197,51 @@ const PoolProgram kCases[] = {
 };
 
 TEST(MemberSiteTest, KeptMemberAnswersAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
+
+// A version 6 movie hands its object to a function of a version 8 movie on
+// level 1: each keeps its own case rule for the same members, call after call.
+TEST(MemberSiteTest, AVersion6MovieAndAVersion8FunctionShareAnObject) {
+  CallScenario scenario;
+  scenario.version1 = 8;
+  {
+    // function bump(o) { for (k = 0; k < 3; k++) o.a = o.a + 1; trace(o.a); trace(o.A + 0); }
+    ActionAssembler a;
+    StartPool(a);
+    a.BeginFunction("bump", {"o"});
+    a.Push({N("k"), I(0)}).Op(kOpWriteVariable);
+    auto top = a.NewLabel();
+    auto done = a.NewLabel();
+    a.Place(top);
+    ReadName(a, "k");
+    a.Push(I(3)).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
+    AddToMember(a, "o", "a", 1);
+    a.Push({N("k"), N("k")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable).Jump(top);
+    a.Place(done);
+    TraceMemberOf(a, "o", "a");
+    ReadMemberOf(a, "o", "A");
+    a.Push(I(0)).Op(kOpAdd).Op(kOpTrace);
+    a.EndFunction();
+    scenario.level1 = a.End().Finish();
+  }
+  scenario.version0 = 6;
+  {
+    // x = {a: 1}; twice: _level1.bump(x); three times x.A = x.A + 10; trace(x.a)
+    ActionAssembler a;
+    StartPool(a);
+    MakeObject(a, "x", "a", I(1));
+    for (int round = 0; round < 2; ++round) {
+      ReadName(a, "x");
+      CallMethodOf(a, "_level1", "bump", 1);
+      Loop(a, 3, [](ActionAssembler& b) { AddToMember(b, "x", "A", 10); });
+      TraceMemberOf(a, "x", "a");
+    }
+    scenario.level0 = a.End().Finish();
+  }
+  std::string fast = RunScenario(scenario, false);
+  std::string full = RunScenario(scenario, true);
+  EXPECT_EQ(fast, full);
+  EXPECT_EQ(full.rfind("trace:\n4\nNaN\n34\n37\nNaN\n67\nstack:", 0), 0u) << full;
+}
 
 }  // namespace
 }  // namespace vxm::test

@@ -19,7 +19,8 @@ namespace vxm::test {
 inline constexpr const char* kPool[] = {
     "o",     "a",     "i",       "watch", "addProperty", "p",     "__proto__", "XSSetPropFlags", "_root", "createEmptyMovieClip",
     "mc",    "c",     "v",       "_name", "removeMovieClip", "A", "x",         "s",              "arr",   "length",
-    "got",   "proto", "back",    "other", "5x",          "t",     "valueOf",   "f",              "S",     "watched"};
+    "got",   "proto", "back",    "other", "5x",          "t",     "valueOf",   "f",              "S",     "watched",
+    "bump",  "_level1", "k"};
 
 inline tools::PushItem N(const char* name) {
   auto found = std::find_if(std::begin(kPool), std::end(kPool), [&](const char* p) { return std::string(p) == name; });
