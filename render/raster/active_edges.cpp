@@ -2,7 +2,7 @@
 // keeping the active list sorted by x.
 #include <algorithm>
 
-#include "core/base/fixed_math.h"
+#include "render/raster/edge_steppers.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_edge.h"
 
@@ -34,6 +34,7 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
     if (y != e.y0) xPosition += dx * (y - e.y0);
     x = int32_t((xPosition + 0x8000) >> 16);
     stepper = dx == 0 ? StepNothing : StepLine;
+    stepKind = dx == 0 ? kStepNothing : kStepLine;
   } else {
     int n = 2 * (e.y1 - e.y0);
     int64_t r = gStepReciprocals[std::clamp(n, 0, 512)];
@@ -47,52 +48,21 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
     yPosition = int64_t(e.y0) * 65536;
     stepsLeft = n;
     stepper = unsampled ? StepCurveExact : StepCurve;
+    stepKind = unsampled ? kStepCurveExact : kStepCurve;
     if (y > e.y0) stepper(this, y);
   }
   endY = e.y1;
   fill0 = e.fill0;
   fill1 = e.fill1;
   direction = e.direction;
-  handler = handlers[e.rule < 3 ? e.rule : 0];
+  rule = e.rule < 3 ? e.rule : 0;
+  handler = handlers[rule];
 }
 
-void StepLine(ActiveEdge* e, int) {
-  e->xPosition += e->dx;
-  e->x = int32_t((e->xPosition + 0x8000) >> 16);
-}
-
+void StepLine(ActiveEdge* e, int y) { StepLineInline(e, y); }
 void StepNothing(ActiveEdge*, int) {}
-
-namespace {
-inline void RunCurveSteps(ActiveEdge* e, int y) {
-  const int64_t target = int64_t(y) * 65536;
-  while (e->yPosition < target && e->stepsLeft >= 0) {
-    e->yPosition += e->dy >> 8;
-    e->dy += e->ddy;
-    e->xPosition += e->dx >> 8;
-    e->dx += e->ddx;
-    e->stepsLeft -= 1;
-  }
-}
-}  // namespace
-
-void StepCurve(ActiveEdge* e, int y) {
-  RunCurveSteps(e, y);
-  e->x = int32_t((e->xPosition + 0x8000) >> 16);
-}
-
-void StepCurveExact(ActiveEdge* e, int y) {
-  const int64_t xOld = e->xPosition, yOld = e->yPosition;
-  RunCurveSteps(e, y);
-  if (e->yPosition == yOld) {
-    e->x = int32_t((e->xPosition + 0x8000) >> 16);
-    return;
-  }
-  int64_t product = (int64_t(y) * 65536 - e->yPosition) * (e->xPosition - xOld);
-  int64_t p = (product >> 16) + ((product >> 15) & 1);
-  int32_t offset = FixedDiv(SaturateInt32(p), SaturateInt32(e->yPosition - yOld));
-  e->x = int32_t((e->xPosition + offset + 0x8000) >> 16);
-}
+void StepCurve(ActiveEdge* e, int y) { StepCurveInline(e, y); }
+void StepCurveExact(ActiveEdge* e, int y) { StepCurveExactInline(e, y); }
 
 int RasterContext::AddNewEdges(int y) {
   int index = y - rasterClip.ymin;

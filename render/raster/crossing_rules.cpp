@@ -1,6 +1,7 @@
 // Crossing rules, the active-fill list, and the scan of one scanline.
 #include "render/raster/crossing_rules.h"
 
+#include "render/raster/edge_steppers.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_context.h"
 #include "render/raster/raster_edge.h"
@@ -129,33 +130,83 @@ void RasterContext::CrossScanline(int y) {
   AdvanceActiveEdges(y, crossing);
 }
 
-void RasterContext::AdvanceActiveEdges(int y, bool crossing) {
-  for (ActiveEdge* e = edgeHead; e;) {
+namespace {
+
+// The handlers' rules inline: one test on the rule instead of a call
+// through the table, and one branch for what the crossing does to the fill.
+inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
+  if (e->rule == 0) {
+    CrossBothFills(c, e);
+    return;
+  }
+  FillRecord* f = e->fill0;
+  if (!f) return;
+  const int32_t was = f->inside;
+  // Even-odd switches between 0 and 1; winding counts the direction. The
+  // rule picks one by a mask: a branch on it would follow the shapes.
+  const int32_t evenOdd = -int32_t(e->rule == 1);
+  const int32_t now = (int32_t(was == 0) & evenOdd) | ((was + e->direction) & ~evenOdd);
+  if (was == 0) {
+    LinkOn(c, f, e->x);
+    f->inside = now;
+  } else if (now == 0) {
+    Unlink(c, f, e->x);
+    f->inside = 0;
+  } else {
+    f->inside = now;
+  }
+}
+
+// Moves e, just stepped, back past the stepped edges before it whose x is
+// greater, as the next scanline's sort would.
+inline void ResortStepped(RasterContext* c, ActiveEdge* e) {
+  ActiveEdge* at = e->prev;
+  if (!at || at->x <= e->x) return;
+  at->next = e->next;
+  if (e->next) e->next->prev = at;
+  while (at->prev && at->prev->x > e->x) at = at->prev;
+  e->prev = at->prev;
+  e->next = at;
+  if (at->prev) at->prev->next = e;
+  else c->edgeHead = e;
+  at->prev = e;
+}
+
+// One walk over the active edges in x order: each is crossed at its x
+// (when the scanline is crossed), then retired after its last row or
+// stepped and moved back into order. Inline: the rules and steppers by the
+// edge's fields; otherwise through the edge's handler and stepper.
+template <bool kInline>
+void AdvanceEdges(RasterContext* c, int y, bool crossing) {
+  for (ActiveEdge* e = c->edgeHead; e;) {
     ActiveEdge* next = e->next;
-    if (crossing) e->handler(this, e);
+    if constexpr (kInline) {
+      // The fill of the next edge is wanted soon, and seldom in the first cache.
+      if (next) __builtin_prefetch(next->fill0);
+    }
+    if (crossing) {
+      if constexpr (kInline) CrossByRule(c, e);
+      else e->handler(c, e);
+    }
     if (e->endY <= y + 1) {
       if (e->prev) e->prev->next = e->next;
-      else edgeHead = e->next;
+      else c->edgeHead = e->next;
       if (e->next) e->next->prev = e->prev;
-      ReturnActiveEdge(e);
+      c->ReturnActiveEdge(e);
     } else {
-      e->stepper(e, y + 1);
-      // Keep the stepped part of the list stably sorted, as the next
-      // scanline's sort would leave it.
-      ActiveEdge* at = e->prev;
-      if (at && at->x > e->x) {
-        at->next = e->next;
-        if (e->next) e->next->prev = at;
-        while (at->prev && at->prev->x > e->x) at = at->prev;
-        e->prev = at->prev;
-        e->next = at;
-        if (at->prev) at->prev->next = e;
-        else edgeHead = e;
-        at->prev = e;
-      }
+      if constexpr (kInline) StepByKind(e, y + 1);
+      else e->stepper(e, y + 1);
+      ResortStepped(c, e);
     }
     e = next;
   }
+}
+
+}  // namespace
+
+void RasterContext::AdvanceActiveEdges(int y, bool crossing) {
+  if (plainScan) AdvanceEdges<false>(this, y, crossing);
+  else AdvanceEdges<true>(this, y, crossing);
   edgesSorted = true;
 }
 

@@ -86,6 +86,9 @@ class RasterContext {
   uint8_t nothingToPaint = 1;
   uint8_t targetHasAlpha = 0;
   int movieVersion = 8;      // version of the bound player's movie
+  // Cross and step the active edges through their handlers and steppers:
+  // the reference the inline pass is tested against.
+  bool plainScan = false;
   bool version8Rules = true;
   // Banded rendering: an anti-aliased frame of at least bandMinimumPixels
   // device pixels, of 16- to 32-bit pixels, without glyph fills or bitmaps

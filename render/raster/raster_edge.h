@@ -22,6 +22,8 @@ struct RasterEdge {
   uint16_t edgeTag = 0;
 };
 
+enum EdgeStepKind : uint8_t { kStepNothing, kStepLine, kStepCurve, kStepCurveExact };
+
 // Sorting, crossing and retiring touch only the first cache line; the
 // stepping state of the edge's position lies in the second.
 struct alignas(64) ActiveEdge {
@@ -33,7 +35,9 @@ struct alignas(64) ActiveEdge {
   EdgeStepper stepper;
   int32_t x;     // current column in raster units
   int32_t endY;
-  int32_t direction;
+  int16_t direction;
+  uint8_t rule;      // crossing rule 0, 1 or 2 (the handler's)
+  uint8_t stepKind;  // the stepper's EdgeStepKind
   int32_t stepsLeft;  // curves
   int64_t xPosition, yPosition;  // 16.16
   // Slope (lines, 16.16) or forward differences scaled by 2^24 (curves).

@@ -40,11 +40,15 @@ void RasterRun::ClearHeader(int32_t from, int32_t to) {
 RasterRun* RasterRun::Split(RasterContext* context, int32_t x) {
   RasterRun* run = context->AllocRun();
   if (!run) return nullptr;
-  // Entries past each recorded depth are never read.
-  int rows = count > 0 ? 1 : 0;
-  if (transparent)
+  // Entries past each recorded depth are never read: without transparency
+  // the header and the top entries (one cache line) are all there is.
+  if (!transparent) {
+    std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]));
+  } else {
+    int rows = 1;
     for (int i = 0; i < count; ++i) rows = depths[i] > rows ? depths[i] : rows;
-  std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]) * size_t(rows));
+    std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]) * size_t(rows));
+  }
   run->start = x;
   end = x;
   next = run;
@@ -55,6 +59,7 @@ void VisibleStack::Gather(const RasterContext* context, FillRecord* head) {
   const int limit = context->movieVersion >= 8 ? RasterRun::kMaxStack : 12;
   depth = 0;
   nonSolid = transparent = needsBackground = replaced = 0;
+  entries[1] = nullptr;  // recorded whatever the depth
   for (FillRecord* f = head; f; f = f->next) {
     if (FillIsMaskedOut(f)) continue;
     // Past the limit a further fill replaces the last entry.
@@ -74,18 +79,16 @@ void VisibleStack::Gather(const RasterContext* context, FillRecord* head) {
 void RasterRun::RecordVisible(const VisibleStack& v) {
   const int i = count;
   if (i >= 4 || v.depth == 0) return;
-  for (int j = 0; j < v.depth; ++j) entries[j][i] = v.entries[j];
+  // The first two entries without a test on the depth (an entry past it is
+  // never read); most stacks hold one or two.
+  entries[0][i] = v.entries[0];
+  entries[1][i] = v.entries[1];
+  for (int j = 2; j < v.depth; ++j) entries[j][i] = v.entries[j];
   if (i > 0) {
     // A fill that passed through the last entry differed from stack 0 there.
-    if (v.depth != depths[0] || v.replaced) {
-      differs = 1;
-    } else {
-      for (int j = 0; j < v.depth; ++j)
-        if (entries[j][0] != entries[j][i]) {
-          differs = 1;
-          break;
-        }
-    }
+    bool differ = (v.depth != depths[0]) | (v.replaced != 0) | (entries[0][0] != v.entries[0]);
+    for (int j = 1; !differ && j < v.depth; ++j) differ = entries[j][0] != entries[j][i];
+    differs |= uint8_t(differ);
   }
   nonSolid |= v.nonSolid;
   transparent |= v.transparent;

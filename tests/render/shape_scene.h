@@ -34,6 +34,9 @@ struct SceneShape {
   std::vector<Subpath> subpaths;
   uint32_t argb = 0xFF000000;  // straight (not premultiplied) colour
   bool evenOdd = false;
+  // Edges of both fills (rule 0): this shape's fill on one side and the
+  // previous shape's on the other, as in a shape whose styles meet.
+  bool bothFills = false;
   bool stroke = false;
   int width = 4;               // quarter pixels
   uint16_t style = 0;          // stroker style bits
@@ -114,6 +117,10 @@ class SceneRenderer {
         EdgeBuilder builder(&owner_, &list);
         builder.fill0 = fill.get();
         builder.ruleByte = shape.evenOdd ? 1 : 2;
+        if (shape.bothFills && fills_.size() > 1) {
+          builder.ruleByte = 0;
+          builder.fill1 = fills_[fills_.size() - 2].get();
+        }
         for (const Subpath& sp : shape.subpaths) {
           SPoint at = ToRaster(sp.start);
           for (const PathSegment& seg : sp.segments) {

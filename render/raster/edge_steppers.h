@@ -1,0 +1,57 @@
+// The edge steppers' bodies, for the passes that step edges by kind without
+// a call through the edge's stepper.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/fixed_math.h"
+#include "render/raster/raster_edge.h"
+
+namespace vxm {
+
+inline void StepLineInline(ActiveEdge* e, int) {
+  e->xPosition += e->dx;
+  e->x = int32_t((e->xPosition + 0x8000) >> 16);
+}
+
+inline void RunCurveSteps(ActiveEdge* e, int y) {
+  const int64_t target = int64_t(y) * 65536;
+  while (e->yPosition < target && e->stepsLeft >= 0) {
+    e->yPosition += e->dy >> 8;
+    e->dy += e->ddy;
+    e->xPosition += e->dx >> 8;
+    e->dx += e->ddx;
+    e->stepsLeft -= 1;
+  }
+}
+
+// x is that of the first curve point at or below the scanline.
+inline void StepCurveInline(ActiveEdge* e, int y) {
+  RunCurveSteps(e, y);
+  e->x = int32_t((e->xPosition + 0x8000) >> 16);
+}
+
+// x is interpolated linearly back from the reached curve point to the scanline.
+inline void StepCurveExactInline(ActiveEdge* e, int y) {
+  const int64_t xOld = e->xPosition, yOld = e->yPosition;
+  RunCurveSteps(e, y);
+  if (e->yPosition == yOld) {
+    e->x = int32_t((e->xPosition + 0x8000) >> 16);
+    return;
+  }
+  int64_t product = (int64_t(y) * 65536 - e->yPosition) * (e->xPosition - xOld);
+  int64_t p = (product >> 16) + ((product >> 15) & 1);
+  int32_t offset = FixedDiv(SaturateInt32(p), SaturateInt32(e->yPosition - yOld));
+  e->x = int32_t((e->xPosition + offset + 0x8000) >> 16);
+}
+
+// The stepper of the edge's kind, called directly. A vertical line steps
+// as a line of slope 0, which keeps its column: one test tells lines from
+// curves.
+inline void StepByKind(ActiveEdge* e, int y) {
+  if (e->stepKind == kStepCurve) StepCurveInline(e, y);
+  else if (e->stepKind == kStepCurveExact) StepCurveExactInline(e, y);
+  else StepLineInline(e, y);
+}
+
+}  // namespace vxm

@@ -1,0 +1,119 @@
+// The scan's pass over the active edges, with the crossing rules and the
+// steppers inline, draws the pixels of the plain pass that calls each
+// edge's handler and stepper: random scenes at every anti-aliasing factor,
+// in several formats, clipped or not, with strokes (both-fills edges),
+// vertical lines, masks, blend layers, gradients and bitmaps.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/render/random_scenes.h"
+
+namespace vxm {
+namespace {
+
+using namespace vxm::testing;
+
+// Strokes, rectangles (vertical edges), edges of two fills, clip masks and
+// blend layers mixed into a random scene.
+std::vector<SceneShape> MixedScene(int width, int height, int count, uint32_t seed, bool masksAndLayers) {
+  auto shapes = RandomScene(width, height, count, seed);
+  std::mt19937 rng(seed + 1);
+  int open = 0;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SceneShape& s = shapes[i];
+    switch (rng() % 6) {
+      case 0:
+        s.stroke = true;
+        s.width = 2 + int(rng() % 40);
+        s.style = uint16_t(rng() % 2 ? Stroker::kJoinBevel : 0);
+        break;
+      case 1: {
+        const int32_t x = int32_t(rng() % uint32_t(width * kSceneUnit)), y = int32_t(rng() % uint32_t(height * kSceneUnit));
+        const int32_t w = 4 + int32_t(rng() % 200), h = 4 + int32_t(rng() % 200);
+        s.subpaths = {{{x, y}, {{true, {}, {x + w, y}}, {true, {}, {x + w, y + h}}, {true, {}, {x, y + h}}}}};
+        break;
+      }
+      case 2: s.bothFills = true; break;
+      default: break;
+    }
+    if (!masksAndLayers) continue;
+    if (open > 0 && rng() % 6 == 0) {
+      s.closeMasks = 1 + int(rng() % uint32_t(open));
+      open -= s.closeMasks;
+    }
+    if (open < 3 && rng() % 9 == 0) {
+      s.mask = true;
+      ++open;
+    } else if (rng() % 7 == 0) {
+      s.blend = uint8_t(kBlendLayer + rng() % (kBlendModeCount - kBlendLayer));
+    }
+  }
+  return shapes;
+}
+
+TEST(ScanPasses, InlinePassDrawsThePixelsOfThePlainPass) {
+  const struct Case {
+    int width, height, factor, format, shapes;
+    bool clipped, overTarget, masksAndLayers, painted;
+  } cases[] = {
+      {550, 400, 4, kFormat32Alpha, 300, false, true, false, false},
+      {550, 400, 4, kFormat32Alpha, 200, false, true, true, true},
+      {421, 263, 2, kFormat565, 200, true, true, true, false},
+      {333, 217, 1, kFormat32Alpha, 150, false, true, true, true},  // the exact curve stepper
+      {300, 250, 1, kFormat24, 150, true, false, false, false},
+      {257, 131, 4, kFormat24, 120, true, false, true, true},
+      {320, 200, 2, kFormat555, 160, false, true, false, true},
+      {200, 160, 4, kFormat8Bit, 80, false, true, false, false},
+  };
+  const SceneBitmaps bitmaps;
+  for (const Case& c : cases) {
+    auto shapes = MixedScene(c.width, c.height, c.shapes, uint32_t(c.width + c.factor * 7 + c.format), c.masksAndLayers);
+    if (c.painted) PaintScene(&shapes, bitmaps, uint32_t(c.height));
+    const SRect clip{11, c.width - 17, 5, c.height - 9};
+    const SRect* clipOrNull = c.clipped ? &clip : nullptr;
+    const Frame plain = Draw(shapes, c.width, c.height, c.factor, c.format, 1, clipOrNull, c.overTarget, 0, 1, true);
+    const Frame inlined = Draw(shapes, c.width, c.height, c.factor, c.format, 1, clipOrNull, c.overTarget, 0, 1, false);
+    const Frame banded = Draw(shapes, c.width, c.height, c.factor, c.format, 4, clipOrNull, c.overTarget, 0, 1, false);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " factor " + std::to_string(c.factor) +
+                 " format " + std::to_string(c.format));
+    const int rowBytes = int(plain.pixels.size() / size_t(c.height));
+    EXPECT_EQ(FirstDifference(plain, inlined, rowBytes), "");
+    // The bands step their first rows without crossing them.
+    EXPECT_EQ(FirstDifference(plain, banded, rowBytes), "");
+  }
+}
+
+// Overlapping squares of both directions share each shape's fill: the
+// inline pass counts and switches it as the handlers do, also where the
+// winding count passes through zero several times on a scanline.
+TEST(ScanPasses, SharedFillsCountAsTheHandlersCountThem) {
+  std::vector<SceneShape> shapes;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 40; ++i) {
+    SceneShape s;
+    s.argb = (i % 2 ? 0x90u : 0xFFu) << 24 | (rng() & 0xFFFFFF);
+    s.evenOdd = i % 3 == 0;
+    for (int k = 0; k < 4; ++k) {
+      // Alternately clockwise and counter-clockwise.
+      const int32_t cx = int32_t(rng() % 1000) + 100, cy = int32_t(rng() % 700) + 100, r = 30 + int32_t(rng() % 90);
+      const bool reversed = k % 2 == 1;
+      Subpath sp{{cx - r, cy - r}, {}};
+      const SPoint corners[3] = {{cx + r, cy - r}, {cx + r, cy + r}, {cx - r, cy + r}};
+      if (reversed) sp.segments = {{true, {}, corners[2]}, {true, {}, corners[1]}, {true, {}, corners[0]}};
+      else sp.segments = {{true, {}, corners[0]}, {true, {}, corners[1]}, {true, {}, corners[2]}};
+      s.subpaths.push_back(sp);
+    }
+    shapes.push_back(s);
+  }
+  for (int factor : {1, 2, 4}) {
+    const Frame plain = Draw(shapes, 320, 240, factor, kFormat32Alpha, 1, nullptr, true, 0, 0, true);
+    const Frame inlined = Draw(shapes, 320, 240, factor, kFormat32Alpha, 1, nullptr, true, 0, 0, false);
+    EXPECT_EQ(FirstDifference(plain, inlined, 320 * 4), "") << "factor " << factor;
+  }
+}
+
+}  // namespace
+}  // namespace vxm
