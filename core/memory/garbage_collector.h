@@ -198,6 +198,7 @@ class GarbageCollector : public HeapObject {
   GcRoot* roots_ = nullptr;
   GcCallback* callbacks_ = nullptr;
   GcWeakRef* weakRefs_ = nullptr;
+  uint32_t weakRefsMade_ = 0;
   RcObject** zctFirst_ = nullptr;
   RcObject** zctTop_ = nullptr;
   bool reaping_ = false;

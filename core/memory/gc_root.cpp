@@ -94,6 +94,7 @@ void GcCallback::Detach() {
 
 GcWeakRef::GcWeakRef(GarbageCollector* gc, void* target) : target_(target), gc_(gc) {
   if (!gc_) return;
+  ++gc_->weakRefsMade_;
   next_ = gc_->weakRefs_;
   if (next_) next_->prev_ = this;
   gc_->weakRefs_ = this;
@@ -108,6 +109,8 @@ GcWeakRef::~GcWeakRef() {
   }
   if (next_) next_->prev_ = prev_;
 }
+
+uint32_t GcWeakRef::MadeFor(const GarbageCollector* gc) { return gc->weakRefsMade_; }
 
 void* GcWeakRef::operator new(size_t size) noexcept { return MemAlloc(size); }
 void GcWeakRef::operator delete(void* pointer) { MemFree(pointer); }

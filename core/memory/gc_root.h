@@ -88,6 +88,8 @@ class GcWeakRef {
   virtual void ObjectDied() {}
 
   void* target() const { return target_; }
+  // How many weak references were made for collector gc so far (wraps).
+  static uint32_t MadeFor(const GarbageCollector* gc);
   // Replaces the target; returns the old one.
   void* SetTarget(void* target);
   GarbageCollector* collector() const { return gc_; }

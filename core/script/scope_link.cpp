@@ -12,14 +12,27 @@ ScopeLink::ScopeLink(ObjectRef* ref, ScopeLink* next, uint32_t rangeStart, uint3
   GcBarrier(GcOf(this), this, reinterpret_cast<uintptr_t>(ref_));
   GcBarrier(GcOf(this), this, reinterpret_cast<uintptr_t>(next_));
   if (next_ != nullptr) next_->AddRef();
+  if (ScriptObject* object = ref_ != nullptr ? ref_->object() : nullptr) object->AddRef();
 }
 
 ScopeLink::~ScopeLink() {
   if (kept_ != 0) BumpNameLookupEpoch();
-  // A sweep may have destroyed what the link points to already.
-  if (!GcOf(this)->collecting() && next_ != nullptr) next_->Release();
+  // A sweep may have destroyed what the link points to already; an object
+  // destroyed before its link has left its reference.
+  if (!GcOf(this)->collecting()) {
+    if (ScriptObject* object = ref_ != nullptr ? ref_->object() : nullptr) object->Release();
+    if (next_ != nullptr) next_->Release();
+  }
   ref_ = nullptr;
   next_ = nullptr;
+}
+
+void ScopeLink::ReplaceNext(ScopeLink* next) {
+  if (next != nullptr) next->AddRef();
+  ScopeLink* old = next_;
+  next_ = next;
+  GcBarrier(GcOf(this), this, reinterpret_cast<uintptr_t>(next_));
+  if (old != nullptr) old->Release();
 }
 
 ScriptObject* ScopeLink::GetObject(ScriptRuntime& rt) const {

@@ -39,10 +39,17 @@ class ScopeLink : public RcObject {
   // A kept name answer or kept first clip is keyed by this link: its death
   // moves the name-lookup epoch (a new link may take its address).
   void MarkKept() const { kept_ = 1; }
+  bool kept() const { return kept_ != 0; }
+
+  // The rest of the chain becomes next (counted; the old rest let go): for
+  // a call's link taken again for the next call on the same object. Only
+  // for a link that no kept answer names and that stands for no `with`.
+  void ReplaceNext(ScopeLink* next);
 
  private:
   mutable uint8_t kept_ = 0;
-  ObjectRef* ref_;  // the reference holds the object counted
+  ObjectRef* ref_;  // its object is counted by the link too (a with-scope on
+                    // an object another link is for counts it once more)
   ScopeLink* next_;       // counted
   uint32_t rangeStart_;
   uint32_t rangeEnd_;

@@ -262,6 +262,22 @@ void ScriptObject::NoteSpecialName(ScriptRuntime& rt, const ScriptString* name) 
   if (matches(rt.resolveName())) SetFlag(kObjectMayHaveResolve);
 }
 
+void ScriptObject::EmptyForReuse(uint8_t keep) {
+  GarbageCollector* gc = GcOf(this);
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    PropEntry& entry = entries_[i];
+    PropAttrRecord* record = entry.Record();
+    entry.nameWord = 0;
+    if (record != nullptr) GcFree(gc, record);
+    ScriptValue value = entry.value;
+    entry.value.SetUndefined();
+    value.ReleaseRef();
+  }
+  count_ = 0;
+  cache_ = entries_;
+  flags_ = keep;
+}
+
 void ScriptObject::ClearProperties() {
   GarbageCollector* gc = GcOf(this);
   if (HasPrivateRareFields()) UnlinkDyingObject(this);

@@ -117,6 +117,11 @@ class ScriptObject : public RcObject {
   PropEntry* AppendEntry(ScriptRuntime& rt, ScriptString* name, uint32_t attributes);
   // Empties the object; count and capacity stay (the entries become holes).
   void ClearProperties();
+  // Empties an object of four entries (no index) that no kept name answer
+  // names, for use as a new one: its values let go, its names and attribute
+  // records dropped, no entry in use, its flags keep. Nothing is announced:
+  // no answer can stand on its entries.
+  void EmptyForReuse(uint8_t keep);
 
   // Replaces a counted object pointer held in the collected object container:
   // the old object loses its reference, the new one is stored and counted.

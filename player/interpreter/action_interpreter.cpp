@@ -392,9 +392,11 @@ bool FrameRun::FrameEnded(BlockEnd* how) {
   if (*how == BlockEnd::kAborted || *how == BlockEnd::kCancelled || player_.abortFlag) return false;
   bool returned = *how == BlockEnd::kReturned;
   if (!returned) {
-    SetScopeChain(context, nullptr);
+    // The chain of a body that ran to its end goes with the context (see
+    // CallContextPool::PopContext) unless more records follow.
     context->queue->PopHead();
     if (!context->queue->empty()) {
+      SetScopeChain(context, nullptr);
       *how = BlockEnd::kCall;
       return false;
     }
@@ -631,8 +633,10 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
         returned = true;
         break;
       }
-      SetScopeChain(context, nullptr);
+      if (context->kind == 0) SetScopeChain(context, nullptr);
       queue->PopHead();
+      // A function's chain goes with its context unless more records follow.
+      if (context->kind != 0 && !queue->empty()) SetScopeChain(context, nullptr);
       if (context->kind == 0) {
         if (state->throwing.unwind == kUnwindThrow) {
           state->throwing.unwind = kUnwindNone;

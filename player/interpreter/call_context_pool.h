@@ -28,22 +28,24 @@ class CallContextPool : public GcRoot {
   ~CallContextPool() override;
 
   // The spare that Take would hand out, or null.
-  ScriptContext* Top() const { return count_ > 0 ? spares_[count_ - 1] : nullptr; }
+  ScriptContext* Top() const { return count_ > 0 ? spares_.contexts[count_ - 1] : nullptr; }
   // Takes the spare that Top gave.
-  void DropTop() { spares_[--count_] = nullptr; }
+  void DropTop() { spares_.contexts[--count_] = nullptr; }
   // A spare (its queue attached and open, its register array kept), or null
   // when there is none.
   ScriptContext* Take() {
     if (count_ == 0) return nullptr;
-    ScriptContext* context = spares_[--count_];
-    spares_[count_] = nullptr;
+    ScriptContext* context = spares_.contexts[--count_];
+    spares_.contexts[count_] = nullptr;
     return context;
   }
   // Pops the context on top of the display list's stack. A finished
   // function context has what its call set cleared (this object and scope
   // chain let go, argument array freed, register values undefined, its
   // sole record cancelled; any other records freed) and is kept; any other,
-  // or one more than the pool holds, is deleted.
+  // or one more than the pool holds, is deleted. The call's activation and
+  // its link are kept apart when nothing else can hold them (see
+  // KeepActivation).
   [[gnu::always_inline]] void PopContext(PlayerCore& player, DisplayList& list) {
     ScriptContext* top = list.contextTop;
     if (top == nullptr) return;
@@ -58,10 +60,22 @@ class CallContextPool : public GcRoot {
     } else {
       ClearFinishedCall(top);
     }
-    spares_[count_++] = top;
+    spares_.contexts[count_++] = top;
     if (list.contextTop == nullptr) list.ReapCountedObjects();
   }
   int count() const { return count_; }
+  int keptActivations() const { return activationCount_; }
+
+  // Gives a call's context (with no this object and no chain yet) a kept
+  // activation, emptied and of the running contexts, in front of chain, as
+  // EnsureThisObject and a new link would; false when none is kept (or the
+  // chain is full, which takes no link).
+  bool ReuseActivation(ScriptRuntime& rt, ScriptContext* context, ScopeLink* chain);
+  // The weak references made for gc but those of new activations, and the
+  // count of those: a call's activation is kept only when no other weak
+  // reference was made while it ran.
+  uint32_t WeakRefMark(const GarbageCollector* gc) const { return GcWeakRef::MadeFor(gc) - ownWeakRefs_; }
+  void CountOwnWeakRefs(uint32_t n) { ownWeakRefs_ += n; }
 
  private:
   // Clears what a call and the run of its body set on a finished function
@@ -69,9 +83,11 @@ class CallContextPool : public GcRoot {
   // queue open) and its register array with every value undefined. Values
   // left in the registers drop no counts, as freeing the array would drop
   // none.
-  [[gnu::always_inline]] static void ClearFinishedCall(ScriptContext* context) {
-    if (context->thisObject != nullptr) context->thisObject->Release();
-    if (context->scopeChain != nullptr) context->scopeChain->Release();
+  [[gnu::always_inline]] void ClearFinishedCall(ScriptContext* context) {
+    if (context->kind != 1 || !KeepActivation(context)) {
+      if (context->thisObject != nullptr) context->thisObject->Release();
+      if (context->scopeChain != nullptr) context->scopeChain->Release();
+    }
     if (context->arguments != nullptr) FreeArguments(context->arguments);
     ScriptValue* registers = context->registers;
     for (uint32_t i = 0, n = context->registerCount; i < n; ++i) registers[i].SetUndefined();
@@ -88,6 +104,7 @@ class CallContextPool : public GcRoot {
     context->tryRecords = nullptr;
     context->arguments = nullptr;
     context->argumentCount = 0;
+    context->weakRefMark = 0;
     context->oldRules = 0;
     context->version = 0;
     context->kind = 0;
@@ -97,14 +114,27 @@ class CallContextPool : public GcRoot {
     context->ownsQueueAndBlocks = 1;
     context->setTargetFlag = 0;
   }
+  // Takes a finished call's activation and its link, with their counts,
+  // when nothing but the context can reach them: see the definition. False,
+  // with both untouched, otherwise.
+  bool KeepActivation(ScriptContext* context);
   static void FreeArguments(ScriptValue* arguments);
   // The same end by destruction and construction anew (fast paths off: the
   // differential test compares the two).
   [[gnu::cold]] static void RemakeFinishedCall(PlayerCore& player, ScriptContext* context);
 
   const bool* fastPathsOff_;
-  ScriptContext* spares_[kSpares] = {};
+  // The collector root's range: the spare contexts, and the kept
+  // activations with their links (each link still on its activation's
+  // reference, the rest of its chain let go; both counted by the pool).
+  struct Spares {
+    ScriptContext* contexts[kSpares] = {};
+    ScriptObject* activations[kSpares] = {};
+    ScopeLink* links[kSpares] = {};
+  } spares_;
   int count_ = 0;
+  int activationCount_ = 0;
+  uint32_t ownWeakRefs_ = 0;
 };
 
 // Gives the context a register array of n undefined values (null for none):

@@ -385,6 +385,22 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   return true;
 }
 
+// The activation of a call in front of chain: one the pool kept when it has
+// one, else a new one on a new link. The weak reference made for a new one
+// refers to it alone: the pool does not count it (see KeepActivation).
+ScriptObject* SetUpActivation(Player& player, CallContextPool* pool, ScriptContext* context, ScopeLink* chain) {
+  if (pool == nullptr || !pool->ReuseActivation(player, context, chain)) {
+    GarbageCollector* gc = player.collector();
+    uint32_t before = GcWeakRef::MadeFor(gc);
+    EnsureThisObject(player, context);
+    if (context->thisObject == nullptr) return nullptr;
+    SetScopeChain(context, PushScope(player, context->thisObject, chain, 0, 0));
+    if (pool != nullptr) pool->CountOwnWeakRefs(GcWeakRef::MadeFor(gc) - before);
+  }
+  if (pool != nullptr) context->weakRefMark = pool->WeakRefMark(player.collector());
+  return context->thisObject;
+}
+
 int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& stack, ScriptFunction* function,
                           ScriptValue thisValue, ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target,
                           int argc, bool isConstruct) {
@@ -450,13 +466,11 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
     context->activationOmitted = 1;
     SetScopeChain(context, chain);
   } else {
-    EnsureThisObject(player, context);
-    activation = context->thisObject;
+    activation = SetUpActivation(player, state->callPool, context, chain);
     if (activation == nullptr) {
       list.PopScriptContext();
       return FailCall(player, stack, argc);
     }
-    SetScopeChain(context, PushScope(player, activation, chain, 0, 0));
   }
 
   // No register array (none asked for, or none to be had): the body uses

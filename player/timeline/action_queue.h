@@ -123,6 +123,7 @@ class ScriptContext : public GcObject {
   void* tryRecords = nullptr;
   ScriptValue* arguments = nullptr;
   uint32_t argumentCount = 0;
+  uint32_t weakRefMark = 0;  // see CallContextPool::WeakRefMark; 0: none taken
   uint8_t oldRules = 0;
   uint8_t version = 0;
   uint8_t kind = 0;

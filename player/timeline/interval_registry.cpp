@@ -16,7 +16,8 @@
 namespace vxm {
 
 // One timer. Its target reference, method name and arguments sit in one
-// block that the collector scans as a root while the timer lives.
+// block that the collector scans as a root while the timer lives; the
+// target and the arguments are counted.
 struct IntervalRegistry::Timer {
   double interval = 0;
   uint32_t start = 0;
@@ -35,6 +36,8 @@ struct IntervalRegistry::Timer {
     delete root;
     if (slots == nullptr) return;
     for (int i = 0; i < argc; ++i) argument(i).ReleaseRef();
+    // A target destroyed first (a removed clip's object) has left its reference.
+    if (ScriptObject* object = target()->object()) object->Release();
     MemFree(slots);
   }
 };
@@ -54,6 +57,7 @@ bool IntervalRegistry::Create(ScriptObject* target, ScriptValue methodName, doub
     return false;
   }
   timer->slots[0] = reinterpret_cast<uintptr_t>(ref);
+  target->AddRef();
   timer->slots[1] = methodName.word;
   for (int i = 0; i < argc; ++i) {
     ScriptValue copy = args[i].LookThrough();

@@ -276,6 +276,66 @@ constexpr const char kChangedArguments[] = R"(
   Drop
 )";
 
+// arm() sets an interval on its own activation (reached as the `this` of
+// `self` through a local h), whose `tick` traces whether its this still
+// holds h and clears the interval;
+// then other calls run, which may take the memory or the place of any
+// activation they wrongly think finished with. The interval fires on a
+// later frame.
+constexpr const char kTimerOnActivation[] = R"(
+  Stop
+  function self()
+    Push "this"
+    ReadVariable
+    Return
+  end
+  function tickFn()
+    Push "fired on "
+    Push "this"
+    ReadVariable
+    Push "h"
+    ReadMember
+    Push "self"
+    ReadVariable
+    Equals
+    Add
+    Trace
+    Push "id"
+    ReadVariable
+    Push 1, "clearInterval"
+    CallNamed
+    Drop
+  end
+  function arm()
+    Push "tick", "tickFn"
+    ReadVariable
+    DeclareLocalValue
+    Push "h", "self"
+    ReadVariable
+    DeclareLocalValue
+    Push "id", 1, "tick"
+    Push 0, "h"
+    CallNamed
+    Push 3, "setInterval"
+    CallNamed
+    WriteVariable
+  end
+  function other(v)
+    Push "v"
+    ReadVariable
+    Return
+  end
+  Push 0, "arm"
+  CallNamed
+  Drop
+  Push "first", 1, "other"
+  CallNamed
+  Drop
+  Push "second", 1, "other"
+  CallNamed
+  Drop
+)";
+
 TEST(ActivationCallsMovieTest, ArgumentsAccessorsChangedOnOneActivationLeaveTheNextCallsAlone) {
   for (int version : {6, 7, 8}) {
     SCOPED_TRACE(version);
@@ -310,6 +370,15 @@ TEST(ActivationCallsMovieTest, WithObjectMembersReadByNameFollowAGetterAndADelet
     RunResult r = PlayMovie(WithLoopMovie(version));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TracesOf(r), "own\nown\ngot\ntimeline\n");
+  }
+}
+
+TEST(ActivationCallsMovieTest, AnIntervalOnAnActivationKeepsItAfterItsCallEnds) {
+  for (int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    RunResult r = PlayMovie(FrameScriptMovie(version, kTimerOnActivation), 12);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TracesOf(r), "fired on true\n");
   }
 }
 

@@ -169,12 +169,13 @@ TEST_F(FunctionTest, TheSeventeenthWithIsDropped) {
   ScopeLink* chain = nullptr;
   for (int i = 0; i < 16; ++i) chain = Push(o, chain, 10 + i, 100);
   EXPECT_EQ(ScopeLink::Length(chain), 16);
-  // Every link shares the object's one ObjectRef, which holds the count.
-  EXPECT_EQ(o->refCount(), 1u);
+  // Every link shares the object's one ObjectRef, which holds a count, and
+  // holds a count of its own.
+  EXPECT_EQ(o->refCount(), 17u);
   EXPECT_EQ(chain->objectRef(), o->GetObjectRef(rt()));
   EXPECT_EQ(PushScope(rt(), o, chain, 50, 60), chain);
   EXPECT_EQ(ScopeLink::Length(chain), 16);
-  EXPECT_EQ(o->refCount(), 1u);
+  EXPECT_EQ(o->refCount(), 17u);
 }
 
 TEST_F(FunctionTest, PopToPositionLeavesWithBlocksBehindThePosition) {
