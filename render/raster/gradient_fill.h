@@ -100,6 +100,12 @@ void GradientLinearSpanMmx(FillRecord* fill, int x1, int x2, LaneColor* out);
 void GradientRadialSpanMmx(FillRecord* fill, int x1, int x2, LaneColor* out);
 void GradientFocalSpanMmx(FillRecord* fill, int x1, int x2, LaneColor* out);
 void GradientSpanMmx(FillRecord* fill, int x1, int x2, LaneColor* out);
+// count pixels of the linear form from position gx, stepping by step.
+void GradientLinearRunMmx(const GradientRecord& g, int32_t gx, int32_t step, int count, LaneColor* out);
+#if defined(__SSE2__)
+// The linear form four pixels a vector (the raster tables' choice with SSE2).
+void GradientLinearSpanSse2(FillRecord* fill, int x1, int x2, LaneColor* out);
+#endif
 void CompositeGradientMmx(FillRecord* fill, int x1, int x2, LaneColor* buffer);
 // The pixel function of gradient fills inside blend layers.
 void LayeredGradientPixel(FillRecord* fill, int x1, int x2, LaneColor* buffer);

@@ -6,6 +6,7 @@
 #include "core/base/geometry.h"
 #include "render/raster/gradient_fill.h"
 #include "render/raster/raster_context.h"
+#include "render/raster/raster_tables.h"
 
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -52,10 +53,12 @@ inline int SpreadTruncated(int32_t i, uint8_t spread) {
 void GradientLinearSpanMmx(FillRecord* fill, int x1, int x2, LaneColor* out) {
   const GradientRecord& g = *GradientOf(fill);
   if (!g.ramp) return;
-  int32_t gx = StartPoint(fill, g, x1).x;
-  const int32_t step = g.matrix.a >> 8;
+  GradientLinearRunMmx(g, StartPoint(fill, g, x1).x, g.matrix.a >> 8, x2 - x1, out);
+}
+
+void GradientLinearRunMmx(const GradientRecord& g, int32_t gx, int32_t step, int count, LaneColor* out) {
   const uint8_t spread = g.flags & kGradientSpreadMask;
-  for (int x = x1; x < x2; ++x) {
+  for (int x = 0; x < count; ++x) {
     const int32_t t = (gx >> 15) + 128;
     int index;
     if (spread > 3) {
@@ -134,7 +137,8 @@ void GradientSpanMmx(FillRecord* fill, int x1, int x2, LaneColor* out) {
       return GradientFocalSpanMmx(fill, x1, x2, out);
     return GradientRadialSpanMmx(fill, x1, x2, out);
   }
-  GradientLinearSpanMmx(fill, x1, x2, out);
+  const RasterTables* tables = fill->context ? fill->context->tables : SharedRasterTables();
+  tables->linearGradientSpan(fill, x1, x2, out);
 }
 
 }  // namespace vxm

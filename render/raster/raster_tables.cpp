@@ -6,6 +6,7 @@
 #include "render/pixels/span_writers.h"
 #include "render/raster/crossing_rules.h"
 #include "render/raster/fill_painters.h"
+#include "render/raster/gradient_fill.h"
 #include "render/raster/solid_fillers.h"
 
 namespace vxm {
@@ -83,10 +84,12 @@ void BuildRasterTables(RasterTables* t) {
     for (auto& slot : group) slot = DoNothingSlot;
   t->areaAverageRow32 = AverageAreaRow32;
   t->compositeOver = CompositeOver;
+  t->linearGradientSpan = GradientLinearSpanMmx;
 #if defined(__SSE2__)
   if (gRasterSse2Flag) {
     t->areaAverageRow32 = AverageAreaRow32Sse2;
     t->compositeOver = CompositeOverSse2;
+    t->linearGradientSpan = GradientLinearSpanSse2;
   }
 #endif
   t->crossingHandlers[0] = CrossBothFills;

@@ -29,6 +29,8 @@ struct RasterTables {
   void (*areaAverageRow32)(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
   // Source over destination for n pixels (CompositeOver or its SIMD twin).
   void (*compositeOver)(const LaneColor* source, LaneColor* destination, int n);
+  // The single-precision painters' linear gradient span (or its SIMD twin).
+  void (*linearGradientSpan)(FillRecord* fill, int x1, int x2, LaneColor* out);
   // Owner service called every 32 scanlines (the sound mixer's FillBuffers).
   void (*serviceDuringScan)(void* owner);
   void* serviceOwner;

@@ -246,9 +246,9 @@ TEST_F(GradientSpans, PlainAndSsePaintersAgreeWithinOneIndex) {
 // after the terms were computed is still followed.
 TEST_F(GradientSpans, PreparedPointColourEqualsThePlainOne) {
   uint32_t state = 99;
-  auto next = [&state] {
+  auto next = [&state] {  // the high bits: the low ones of this generator have short periods
     state = state * 1664525u + 1013904223u;
-    return state;
+    return state >> 8 ^ state << 24;
   };
   const uint32_t kinds[] = {kGradientLinear, kGradientRadial, kGradientFocal};
   const uint8_t spreads[] = {0, kGradientSpreadReflect, kGradientSpreadRepeat};
@@ -274,6 +274,37 @@ TEST_F(GradientSpans, PreparedPointColourEqualsThePlainOne) {
     }
   }
 }
+
+#if defined(__SSE2__)
+// The linear span four pixels a vector is the one-pixel form, byte for
+// byte, on random matrices (steps that wrap past 32 bits too), rows, starts,
+// lengths (tails of 1 to 3 pixels) and every spread, padded spans reaching
+// past both ends of the ramp.
+TEST_F(GradientSpans, LinearSpanFourPixelsAVectorEqualsThePlainForm) {
+  uint32_t state = 7;
+  auto next = [&state] {  // the high bits: the low ones of this generator have short periods
+    state = state * 1664525u + 1013904223u;
+    return state >> 8 ^ state << 24;
+  };
+  const uint8_t spreads[] = {0, kGradientSpreadReflect, kGradientSpreadRepeat, kGradientSpreadMask};
+  for (int trial = 0; trial < 4000; ++trial) {
+    record->kind = kGradientLinear;
+    record->flags = spreads[next() % 4];
+    record->matrix.a = int32_t(next()) >> int(next() % 20);
+    record->matrix.b = int32_t(next()) >> int(next() % 20);
+    record->matrix.c = int32_t(next()) >> int(next() % 20);
+    record->matrix.d = int32_t(next()) >> int(next() % 20);
+    record->matrix.tx = int32_t(next());
+    record->matrix.ty = int32_t(next());
+    ctx.rowY = int(next() % 3000) - 500;
+    const int x1 = int(next() % 3000) - 500, n = int(next() % 40);
+    std::vector<LaneColor> plain(size_t(n) + 1, LaneColor{9, 9}), vector(size_t(n) + 1, LaneColor{9, 9});
+    GradientLinearSpanMmx(&fill, x1, x1 + n, plain.data());
+    GradientLinearSpanSse2(&fill, x1, x1 + n, vector.data());
+    ASSERT_EQ(plain, vector) << "trial " << trial << " length " << n << " flags " << int(record->flags);
+  }
+}
+#endif
 
 TEST_F(GradientSpans, RadialSpanWalkMatchesExactRadius) {
   record->kind = kGradientRadial;
