@@ -232,7 +232,11 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
   const int firstRow = y0 / factor;
   const std::vector<int> split = SplitRows(b.glyphFills, firstRow, rows, count);
   count = int(split.size());
-  if (count < 2) {
+  // Too few places between rows of glyphs (tightly set text): a band of
+  // more than half the rows gains too little over one pass.
+  int largest = rows - split.back();
+  for (size_t k = 1; k < split.size(); ++k) largest = std::max(largest, split[k] - split[k - 1]);
+  if (count < 2 || (!b.glyphFills.empty() && 2 * largest > rows)) {
     b.glyphFills.clear();
     return false;
   }

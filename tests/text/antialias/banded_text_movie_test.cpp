@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "player/display/display_list.h"
+#include "render/pixels/pixel_surface.h"
+#include "render/raster/raster_context.h"
+#include "tests/player/timeline/timeline_fixture.h"
 #include "tests/platform/system/environment_scope.h"
 #include "tests/text/stage_grey_levels.h"
 #include "tools/lib/action_assembler.h"
@@ -172,3 +176,85 @@ TEST(BandedTextMovie, BandsShowThePictureOfOnePass) {
 
 }  // namespace
 }  // namespace vxm::tools
+
+namespace vxm::test {
+namespace {
+
+// A stage of embedded text drawn through the display list on one thread and
+// on eight: the same pixels, and bands only where they can start between
+// rows of glyphs often enough.
+class BandedTextStage : public TimelineTest {
+ protected:
+  static constexpr int kWidth = 560, kHeight = 400;
+
+  // Lines of text in fields of their own, gap pixels apart, or (gap 0) one
+  // wrapped paragraph set at its font's own line spacing.
+  tools::Bytes Movie(tools::OutlineFont& outlines, int gap) {
+    const std::string line = "Rows of glyphs in bands: 0123456789 quick brown foxes";
+    tools::MovieBuilder b(8);
+    b.FrameRect(tools::RectRecord{0, kWidth * 20, 0, kHeight * 20, -1});
+    b.tags().Tag(tools::EncodeBackgroundColor(tools::Rgba{255, 255, 255, 255}));
+    b.tags().Tag(tools::EncodeFontWithLayout(tools::EmbeddedFont(line, outlines)));
+    const int fields = gap == 0 ? 1 : kHeight / (14 + gap);
+    for (int i = 0; i < fields; ++i) {
+      tools::TextField field;
+      field.id = uint16_t(2 + i);
+      field.bounds = {0, (kWidth - 20) * 20, 0, (gap == 0 ? kHeight - 20 : 14 + gap) * 20, -1};
+      field.flags = 0x0100 | 0x0008 | (gap == 0 ? 0x0020 | 0x0040 : 0);  // embedded, read-only, wrapped
+      field.fontId = 1;
+      field.height = 240;  // 12 pixels
+      std::string text = line;
+      for (int k = 0; gap == 0 && k < 40; ++k) text += " " + line;
+      field.initialText = text;
+      b.tags().Tag(tools::EncodeTextField(field));
+      b.tags().Tag(tools::EncodeTextRenderSettings(field.id, tools::Bytes{0x40, 0, 0, 0, 0, 0, 0, 0, 0}));
+      tools::Placement p;
+      p.characterId = field.id;
+      p.depth = uint16_t(1 + i);
+      p.matrix = tools::MatrixRecord::Translate(200, 200 + i * (14 + gap) * 20);
+      b.tags().Tag(tools::EncodePlacement(p));
+    }
+    b.tags().FrameEnd();
+    return b.Build();
+  }
+  // The stage drawn whole on the threads; the bands of the pass.
+  int Draw(int threads, std::vector<uint8_t>* pixels) {
+    PixelSurface surface(kWidth, kHeight, kFormat32);
+    DisplayList& stage = list();
+    stage.SetSurface(&surface);
+    stage.SetStageView({0, kWidth * 20, 0, kHeight * 20}, {0, kWidth, 0, kHeight}, 2, 0);
+    stage.stage->raster.bandThreads = threads;
+    stage.InvalidateWholeSurface();
+    stage.RenderDirtyRegions();
+    stage.ClearScreenRects();
+    pixels->assign(surface.bits, surface.bits + size_t(surface.rowBytes) * kHeight);
+    const int bands = stage.stage->raster.lastPassBands;
+    stage.SetSurface(nullptr);
+    return bands;
+  }
+};
+
+struct StageCase {
+  int gap;  // pixels between the lines' fields; 0: one paragraph
+  bool banded;
+};
+
+class BandedTextStages : public BandedTextStage, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(BandedTextStages, BandsStartBetweenRowsOfGlyphsOrNotAtAll) {
+  std::unique_ptr<tools::OutlineFont> outlines = tools::OutlineFont::Open(tools::FontFile("DejaVu Sans"));
+  ASSERT_NE(outlines, nullptr);
+  Start(Movie(*outlines, GetParam().gap));
+  std::vector<uint8_t> one, eight;
+  EXPECT_EQ(Draw(1, &one), 1);
+  const int bands = Draw(8, &eight);
+  EXPECT_EQ(bands > 1, GetParam().banded) << bands << " bands";
+  EXPECT_EQ(one, eight);
+  EXPECT_NE(std::count(one.begin(), one.end(), 0xFF), std::ptrdiff_t(one.size()));  // text was drawn
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, BandedTextStages,
+                         ::testing::Values(StageCase{0, false}, StageCase{12, true}, StageCase{30, true}));
+
+}  // namespace
+}  // namespace vxm::test
