@@ -48,20 +48,7 @@ std::string Paragraph() {
 }
 
 tools::Bytes Scene(tools::OutlineFont& outlines, const std::string& text) {
-  tools::FontWithLayout font;
-  font.code = 48;
-  font.id = 1;
-  font.flags = 0x80;
-  font.name = "Bench DejaVu";
-  font.ascent = outlines.ascent();
-  font.descent = outlines.descent();
-  std::vector<unsigned char> sorted(text.begin(), text.end());
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (unsigned char c : sorted) {
-    tools::FontGlyph g;
-    if (outlines.Glyph(c, &g)) font.glyphs.push_back(g);
-  }
+  const tools::FontWithLayout font = tools::EmbeddedFontOf(text, outlines, "Bench DejaVu");
   tools::MovieBuilder m(8);
   m.FrameRect({0, kWidth * 20, 0, kHeight * 20, -1});
   m.tags().Tag(tools::EncodeBackgroundColor(tools::Rgba{255, 255, 255, 255}));

@@ -84,21 +84,7 @@ inline bool RunToGreyLevels(const Bytes& movie, const std::string& name, int wid
 // Font 1 for embedded text: the glyphs of the text's characters, in code
 // order.
 inline FontWithLayout EmbeddedFont(const std::string& text, OutlineFont& outlines) {
-  FontWithLayout font;
-  font.code = 48;
-  font.id = 1;
-  font.flags = 0x80;
-  font.name = "Embedded DejaVu";
-  font.ascent = outlines.ascent();
-  font.descent = outlines.descent();
-  std::vector<unsigned char> sorted(text.begin(), text.end());
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (unsigned char c : sorted) {
-    FontGlyph g;
-    if (outlines.Glyph(c, &g)) font.glyphs.push_back(g);
-  }
-  return font;
+  return EmbeddedFontOf(text, outlines, "Embedded DejaVu");
 }
 
 }  // namespace vxm::tools

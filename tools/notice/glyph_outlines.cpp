@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "tools/lib/shape_tags.h"
 
@@ -144,6 +145,24 @@ bool OutlineFont::Glyph(uint32_t character, FontGlyph* glyph) {
     glyph->bounds = RectRecord{writer.xmin, writer.xmax, writer.ymin, writer.ymax, -1};
   }
   return true;
+}
+
+FontWithLayout EmbeddedFontOf(const std::string& text, OutlineFont& outlines, const std::string& name) {
+  FontWithLayout font;
+  font.code = 48;
+  font.id = 1;
+  font.flags = 0x80;
+  font.name = name;
+  font.ascent = outlines.ascent();
+  font.descent = outlines.descent();
+  std::vector<unsigned char> sorted(text.begin(), text.end());
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (unsigned char c : sorted) {
+    FontGlyph g;
+    if (outlines.Glyph(c, &g)) font.glyphs.push_back(g);
+  }
+  return font;
 }
 
 }  // namespace vxm::tools

@@ -37,4 +37,8 @@ class OutlineFont {
   std::string family_;
 };
 
+// An embedded font (code 48, id 1, named as given) holding the glyphs of the
+// text's characters in code order.
+FontWithLayout EmbeddedFontOf(const std::string& text, OutlineFont& outlines, const std::string& name);
+
 }  // namespace vxm::tools
