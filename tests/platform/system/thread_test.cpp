@@ -15,6 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The wait counts whole ticks of the system's millisecond clock, which may
+// tick just after it starts: it can end up to one tick short of this clock's time.
+constexpr long kMillisecondClockStep = 1;
+
 long MillisecondsSince(Clock::time_point start) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
@@ -77,7 +81,7 @@ TEST(Thread, WorkerThatIgnoresTheStopTimesOut) {
   // not before its time-out.
   const auto start = Clock::now();
   EXPECT_EQ(thread.StopAndWait(100), 0);
-  EXPECT_GE(MillisecondsSince(start), 100);
+  EXPECT_GE(MillisecondsSince(start), 100 - kMillisecondClockStep);
   EXPECT_TRUE(thread.IsActive());
   EXPECT_TRUE(thread.IsStopRequested());
   worker.release.Set();
@@ -92,7 +96,7 @@ TEST(Thread, OwnerMayGoAwayWhileTheWorkerStillRuns) {
     ASSERT_TRUE(thread->Start(IgnoreStop, &worker, kThreadPriorityNormal));
     const auto start = Clock::now();
     delete thread;  // waits 2000 ms, then gives up
-    EXPECT_GE(MillisecondsSince(start), 2000);
+    EXPECT_GE(MillisecondsSince(start), 2000 - kMillisecondClockStep);
   }
   EXPECT_FALSE(worker.done.load());
   worker.release.Set();
