@@ -16,6 +16,7 @@
 #include "platform/window/file_chooser.h"
 #include "player/player.h"
 #include "tests/host/fixed_measurer.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -23,9 +24,9 @@ namespace {
 using hosttest::FixedMeasurer;
 
 TEST(FileDialogStartPath, AFolderOpensInItselfAFileInItsFolderWithItsName) {
-  char pattern[] = "/tmp/vxm_dialog_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
+  const test::TempFolder temp("vxm_dialog_");
+  ASSERT_FALSE(temp.path().empty());
+  const std::string folder = temp.path();
   struct Case {
     std::string path, folder, name;
   };
@@ -42,7 +43,6 @@ TEST(FileDialogStartPath, AFolderOpensInItselfAFileInItsFolderWithItsName) {
     EXPECT_EQ(f, c.folder) << c.path;
     EXPECT_EQ(n, c.name) << c.path;
   }
-  rmdir(pattern);
 }
 
 TEST(FileDialogTitle, TheSiteGoesWhereTheLanguagePutsIt) {

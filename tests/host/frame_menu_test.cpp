@@ -24,6 +24,7 @@
 #include "platform/window/window_messages.h"
 #include "player/movie/sprite.h"
 #include "tests/host/child_process.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -35,28 +36,16 @@ using tools::Bytes;
 
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/vxm_frame_XXXXXX";
-    path_ = mkdtemp(pattern) != nullptr ? pattern : "";
-  }
-  ~TempFolder() {
-    for (const std::string& f : files_) unlink(f.c_str());
-    rmdir(path_.c_str());
-  }
-  std::string File(const std::string& name) {
-    files_.push_back(path_ + "/" + name);
-    return files_.back();
-  }
+  std::string File(const std::string& name) const { return folder_.File(name); }
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = File(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
-  std::vector<std::string> files_;
+  test::TempFolder folder_{"vxm_frame_"};
 };
 
 Bytes ReadFile(const std::string& path) {

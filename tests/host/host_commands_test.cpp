@@ -11,6 +11,7 @@
 #include "platform/system/file_io.h"
 #include "platform/system/process_spawn.h"
 #include "platform/system/thread.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -56,9 +57,9 @@ TEST(HostCommands, ExecProgramPaths) {
 }
 
 TEST(HostCommands, SpawnStartsOnlyARegularProgramInItsFolder) {
-  char pattern[] = "/tmp/vxm_exec_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
+  const test::TempFolder temp("vxm_exec_");
+  ASSERT_FALSE(temp.path().empty());
+  const std::string root = temp.path();
   char program[512], folder[512];
   ASSERT_TRUE(ExecProgramPath((root + "/vexil").c_str(), "tool.sh", program, sizeof program, folder, sizeof folder));
   ASSERT_TRUE(EnsureDirectory(folder));
@@ -81,7 +82,6 @@ TEST(HostCommands, SpawnStartsOnlyARegularProgramInItsFolder) {
     EXPECT_FALSE(SpawnProgramInFolder(program, folder));
   }
   EXPECT_FALSE(SpawnProgramInFolder((std::string(folder) + "/missing").c_str(), folder));
-  std::system(("rm -rf '" + root + "'").c_str());
 }
 
 }  // namespace

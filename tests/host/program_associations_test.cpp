@@ -13,6 +13,7 @@
 #include "tests/host/child_process.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -20,20 +21,12 @@ namespace {
 class ProgramAssociationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_assoc_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     tools::MovieBuilder movie(8);
     movie.tags().Tag(tools::EncodeBackgroundColor({1, 2, 3, 255})).FrameEnd();
     const tools::Bytes bytes = movie.Build();
     std::ofstream(MoviePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  void TearDown() override {
-    unlink(StorePath().c_str());
-    rmdir((folder_ + "/config/vexil").c_str());
-    rmdir((folder_ + "/config").c_str());
-    unlink(MoviePath().c_str());
-    rmdir(folder_.c_str());
   }
   std::string MoviePath() const { return folder_ + "/movie.vxm"; }
   std::string StorePath() const { return folder_ + "/config/vexil/keys.ini"; }
@@ -53,6 +46,7 @@ class ProgramAssociationsTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  test::TempFolder temp_{"vxm_assoc_"};
   std::string folder_;
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/host/child_process.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tests/server/temp_user_folders.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -40,9 +41,9 @@ TEST(PlayerProgram, WithoutAMovieItCountsDownTheNoticeAndQuits) {
 }
 
 TEST(PlayerProgram, AMovieOnTheCommandLineIsPlayedInstead) {
-  char folder[] = "/tmp/vxm_run_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string path = std::string(folder) + "/quit at once.vxm";
+  const test::TempFolder folder("vxm_run_");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.File("quit at once.vxm");
   tools::MovieBuilder movie(8);
   tools::ActionAssembler actions;
   actions.OpenUrl("VXCommand:quit", "").End();
@@ -57,8 +58,6 @@ TEST(PlayerProgram, AMovieOnTheCommandLineIsPlayedInstead) {
   if (code == -1) hosttest::Stop(player);
   EXPECT_EQ(code, 0);
   EXPECT_LT(SecondsSince(start), 4.0);
-  unlink(path.c_str());
-  rmdir(folder);
 }
 
 // True once a file ending in `suffix` exists below the folder.

@@ -37,6 +37,7 @@
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -56,9 +57,8 @@ Bytes TestMovie(int frames, uint16_t rate, tools::Rgba background = {0x10, 0x80,
 class ProjectorAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_app_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     ASSERT_TRUE(platform_.Init());
     Restart();
   }
@@ -74,8 +74,6 @@ class ProjectorAppTest : public ::testing::Test {
   void TearDown() override {
     delete app_;
     platform_.Shutdown();
-    for (const std::string& file : files_) unlink(file.c_str());
-    rmdir(folder_.c_str());
   }
 
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
@@ -96,6 +94,7 @@ class ProjectorAppTest : public ::testing::Test {
 
   PlatformGlobals platform_;
   ProjectorApp* app_ = nullptr;
+  test::TempFolder temp_{"vxm_app_"};
   std::string folder_;
   std::vector<std::string> files_;
 };

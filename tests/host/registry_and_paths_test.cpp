@@ -9,6 +9,7 @@
 #include "core/memory/mem_alloc.h"
 #include "host/win/movie_paths.h"
 #include "host/win/registry_writer.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -16,11 +17,10 @@ namespace {
 class RegistryWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_reg_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  test::TempFolder temp_{"vxm_reg_"};
   std::string root_;
 };
 

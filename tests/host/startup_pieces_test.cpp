@@ -14,6 +14,7 @@
 #include "host/win/platform_globals.h"
 #include "host/win/startup_movie.h"
 #include "platform/system/file_io.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -75,11 +76,9 @@ TEST(CommandLine, ArgumentsJoinIntoOneTail) {
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_host_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
   void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     FileHandle file;
     ASSERT_TRUE(FileOpen(&file, path.c_str(), kFileReadWriteCreateAlways));
@@ -88,6 +87,7 @@ class TempFolder : public ::testing::Test {
     }
     ASSERT_TRUE(FileClose(file));
   }
+  test::TempFolder temp_{"vxm_host_"};
   std::string root_;
 };
 

@@ -37,6 +37,7 @@
 #include "tools/lib/shape_tags.h"
 #include "tools/lib/action_assembler.h"
 #include "tests/platform/window/test_portal_bus.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -144,20 +145,13 @@ struct HeadlessRun {
 class XvfbScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_xvfb_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     if (x_.Start(folder_)) display_ = x_.display();
   }
   void TearDown() override {
     Stop(player_);
     x_.Close();
-    for (const char* name : {"/movie.vxm", "/frame.png", "/events.txt", "/out.txt", "/tool.txt",
-                             "/config/vexil/keys.ini"})
-      unlink((folder_ + name).c_str());
-    rmdir((folder_ + "/config/vexil").c_str());
-    rmdir((folder_ + "/config").c_str());
-    rmdir(folder_.c_str());
   }
 
   bool TakeScreenshot(WindowDump* dump, bool wholeScreen = false) { return x_.TakeScreenshot(dump, wholeScreen); }
@@ -262,6 +256,7 @@ class XvfbScreenshotTest : public ::testing::Test {
     });
   }
 
+  test::TempFolder temp_{"vxm_xvfb_"};
   std::string folder_;
   XvfbDisplay x_;
   std::string display_;

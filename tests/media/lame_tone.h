@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/system/temp_folder.h"
+
 namespace vxm {
 
 inline void WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
@@ -42,7 +44,7 @@ inline std::vector<uint8_t> EncodeTone(int frames, uint32_t rate) {
   std::vector<int16_t> pcm(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i)
     pcm[size_t(i)] = int16_t(std::lround(10000 * std::sin(2 * 3.14159265358979 * 440 * i / rate)));
-  std::string base = "/tmp/vxm_mp3_test_" + std::to_string(getpid());
+  const std::string base = test::ProcessTempFolder().File("lame_tone");
   WriteWav(base + ".wav", pcm, rate);
   std::string command = "lame --quiet -t -m m -b 96 " + base + ".wav " + base + ".mp3";
   if (std::system(command.c_str()) != 0) return {};

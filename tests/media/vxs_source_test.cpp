@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "media/video/byte_source.h"
 #include "media/video/vxs_source.h"
 #include "tests/platform/system/environment_scope.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tools/lib/vxs_writer.h"
 
 namespace vxm {
@@ -23,11 +23,7 @@ using tools::Bytes;
 using tools::VxsTag;
 using tools::VxsWriter;
 
-std::string TempPath(const std::string& name) {
-  static const std::string prefix =
-      ::testing::TempDir() + "vxm_vxs_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
+std::string TempPath(const std::string& name) { return test::ProcessTempFolder().File(name); }
 
 UrlString FileUrl(const std::string& path) {
   UrlString url;

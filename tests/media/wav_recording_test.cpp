@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "mixer_test_support.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -15,7 +16,7 @@ TEST_F(MixerTest, RecordingWritesAWaveFileThatSoxMeasuresAt440Hz) {
   TestSound tone = TestSound::Sine16Mono(0x0A, 22050, 440, 12000);
   ASSERT_EQ(Start(EventChannel(tone)), 1);
   Play(1100);
-  std::string path = "/tmp/vxm_wav_test_" + std::to_string(getpid()) + ".wav";
+  const std::string path = test::ProcessTempFolder().File("recording.wav");
   ASSERT_TRUE(NullWaveOut::WriteRecordingWav(path.c_str()));
   std::FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -43,7 +44,6 @@ TEST_F(MixerTest, RecordingWritesAWaveFileThatSoxMeasuresAt440Hz) {
       EXPECT_NEAR(hz, 440, 3) << line;
     }
   }
-  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <random>
+
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm::test {
 
@@ -73,9 +74,7 @@ TlsIdentity& Identity() {
       X509_EXTENSION_free(ext);
     }
     X509_sign(cert, key, EVP_sha256());
-    id.certificateFile =
-        (std::filesystem::temp_directory_path() / ("vxm-test-ca-" + std::to_string(std::random_device()()) + ".pem"))
-            .string();
+    id.certificateFile = ProcessTempFolder().File("test-ca.pem");
     if (FILE* f = std::fopen(id.certificateFile.c_str(), "w")) {
       PEM_write_X509(f, cert);
       std::fclose(f);
@@ -85,7 +84,6 @@ TlsIdentity& Identity() {
     SSL_CTX_use_PrivateKey(id.context, key);
     X509_free(cert);
     EVP_PKEY_free(key);
-    std::atexit([] { std::remove(Identity().certificateFile.c_str()); });
     return id;
   }();
   return identity;

@@ -13,6 +13,7 @@
 #include "media/codec/motion_search.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tests/tools/h263_test_video.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
@@ -27,11 +28,7 @@
 namespace vxm::tools {
 namespace {
 
-std::string TempPath(const std::string& name) {
-  static const std::string prefix =
-      ::testing::TempDir() + "vxm_video_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
+std::string TempPath(const std::string& name) { return test::ProcessTempFolder().File(name); }
 
 struct VideoMovie {
   VideoMovie(int w, int h) : width(w), height(h) {}

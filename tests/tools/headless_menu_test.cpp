@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/player/security/temp_config_folder.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
 #include "tools/lib/control_tags.h"
@@ -237,11 +238,8 @@ Bytes NamedMovie(const std::string& name) {
 }
 
 TEST(HeadlessMenu, TheFileMenuOpensDropsAndRemembersMovies) {
-  char config[] = "/tmp/vxm_filemenu_XXXXXX";
-  ASSERT_NE(mkdtemp(config), nullptr);
-  const char* saved = getenv("XDG_CONFIG_HOME");
-  const std::string savedConfig = saved != nullptr ? saved : "";
-  setenv("XDG_CONFIG_HOME", config, 1);
+  const test::TempConfigFolder config;
+  ASSERT_FALSE(config.path().empty());
   const std::string one = WriteScriptMovie("one.vxm", NamedMovie("one"));
   const std::string two = WriteScriptMovie("two.vxm", NamedMovie("two"));
   const RunResult r = PlayMenuEvents(NamedMovie("first"), "frames 1\ndialog " + two +
@@ -260,14 +258,6 @@ TEST(HeadlessMenu, TheFileMenuOpensDropsAndRemembersMovies) {
   EXPECT_NE(menus[1].find("20092 1 " + two + "\n20093 2 " + one + "\n"), std::string::npos) << menus[1];
   EXPECT_NE(r.out.find("window: full screen on\nmenu: 20050\nwindow: full screen off\n"), std::string::npos);
   EXPECT_NE(r.out.find("dialog: open \"Open a movie\""), std::string::npos) << r.out;
-  if (saved != nullptr) {
-    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
-  }
-  std::remove(one.c_str());
-  std::remove(two.c_str());
-  std::system(("rm -rf '" + std::string(config) + "'").c_str());
 }
 
 // Zoomed in at the centre, a drag outside any button moves the view with the

@@ -7,22 +7,19 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 
 namespace vxm::tools {
 
-// Names of this process only: other test processes share the folder.
-inline std::string TempPath(const std::string& name) {
-  static const std::string prefix = ::testing::TempDir() + "vxm_run_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
+// A file of this process's own temporary folder, removed when it ends.
+inline std::string TempPath(const std::string& name) { return test::ProcessTempFolder().File(name); }
 
 inline std::string WriteMovie(const std::string& name, const Bytes& bytes) {
   std::string path = TempPath(name);

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/platform/system/temp_folder.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -35,12 +35,8 @@ inline Bytes AssembleScript(const std::string& text) {
   return block.Finish();
 }
 
-// A file of this test process (other test processes share the folder).
-inline std::string ScriptMoviePath(const std::string& name) {
-  static const std::string prefix =
-      ::testing::TempDir() + "vxm_script_" + std::to_string(std::random_device{}()) + "_";
-  return prefix + name;
-}
+// A file of this process's own temporary folder, removed when it ends.
+inline std::string ScriptMoviePath(const std::string& name) { return test::ProcessTempFolder().File(name); }
 
 inline std::string WriteScriptMovie(const std::string& name, const Bytes& bytes) {
   std::string path = ScriptMoviePath(name);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/file_io.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -17,11 +18,9 @@ namespace {
 class FileLayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
   std::string Path(const char* name) const { return root_ + "/" + name; }
   void WriteText(const std::string& path, const char* text) {
     FileHandle file;
@@ -29,6 +28,7 @@ class FileLayer : public ::testing::Test {
     ASSERT_EQ(FileWrite(file, text, strlen(text)), strlen(text));
     ASSERT_TRUE(FileClose(file));
   }
+  test::TempFolder temp_{"vxm_files_"};
   std::string root_;
 };
 

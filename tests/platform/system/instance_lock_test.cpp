@@ -6,12 +6,19 @@
 
 #include <string>
 
+#include "tests/platform/system/environment_scope.h"
+#include "tests/platform/system/temp_folder.h"
+
 namespace vxm {
 namespace {
 
 std::string UniqueName() { return "VxmLockTest" + std::to_string(getpid()); }
 
 TEST(InstanceLockTest, AHeldLockIsSeenUntilItIsLetGo) {
+  // The lock file stays in the runtime folder: the test's own.
+  const test::TempFolder runtime;
+  ASSERT_FALSE(runtime.path().empty());
+  const test::EnvironmentScope runtimeFolder("XDG_RUNTIME_DIR", runtime.path().c_str());
   const std::string name = UniqueName();
   EXPECT_FALSE(IsInstanceLockHeld(name));
   EXPECT_FALSE(IsInstanceLockHeld(name)) << "the probe keeps nothing";

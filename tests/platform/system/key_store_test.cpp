@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system/key_store.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -14,14 +15,13 @@ namespace {
 class KeyStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_keys_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
   }
   void TearDown() override {
-    chmod(root_.c_str(), 0755);
-    std::system(("rm -rf '" + root_ + "'").c_str());
+    chmod(root_.c_str(), 0755);  // so that the folder can be removed
   }
+  test::TempFolder temp_{"vxm_keys_"};
   std::string root_;
 };
 

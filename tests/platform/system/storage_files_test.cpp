@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/system/storage_files.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -20,13 +21,11 @@ namespace {
 class StorageFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_storage_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
   }
   void TearDown() override {
     SetStorageFaultHook(nullptr);
-    std::system(("rm -rf '" + root_ + "'").c_str());
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   void Write(const std::string& name, const std::string& text) {
@@ -43,6 +42,7 @@ class StorageFilesTest : public ::testing::Test {
     return int(entries.size());
   }
 
+  test::TempFolder temp_{"vxm_storage_"};
   std::string root_;
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/system/url_opener.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -46,9 +47,8 @@ TEST(UrlOpener, OnlyWebAndMailUrlsWithoutControlCharactersGo) {
 class RecordingOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_opener_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     program_ = folder_ + "/opener";
     record_ = folder_ + "/argv";
     std::ofstream(program_) << "#!/bin/sh\n"
@@ -60,10 +60,6 @@ class RecordingOpenerTest : public ::testing::Test {
   }
   void TearDown() override {
     SetUrlOpenerProgram("");
-    unlink(record_.c_str());
-    unlink((record_ + ".part").c_str());
-    unlink(program_.c_str());
-    rmdir(folder_.c_str());
   }
   // What the opener recorded; empty when it did not run within 20 s.
   std::string Recorded() {
@@ -74,6 +70,7 @@ class RecordingOpenerTest : public ::testing::Test {
     }
     return std::string();
   }
+  test::TempFolder temp_{"vxm_opener_"};
   std::string folder_, program_, record_;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window/file_chooser.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -99,9 +100,8 @@ TEST(FileChooserScripted, AnswersInOrderThenCancelsWithoutADisplay) {
 class ChooserProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_chooser_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     const std::string program = folder_ + "/zenity";
     std::ofstream(program) << "#!/bin/sh\n"
                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$VXM_TEST_ARGS\"\n"
@@ -115,14 +115,12 @@ class ChooserProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", savedPath_.c_str(), 1);
-    unlink((folder_ + "/zenity").c_str());
-    unlink((folder_ + "/args").c_str());
-    rmdir(folder_.c_str());
   }
   std::string RecordedArgs() {
     std::ifstream in(folder_ + "/args");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  test::TempFolder temp_{"vxm_chooser_"};
   std::string folder_, savedPath_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/window/window_backend.h"
 #include "platform/window/window_messages.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tests/platform/window/xvfb_server.h"
 
 namespace vxm {
@@ -17,16 +18,15 @@ namespace {
 class SdlWindowX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vxm_sdl_x11_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     if (!server_.Start(folder_, "320x240x24")) GTEST_SKIP() << "no Xvfb";
   }
   void TearDown() override {
     server_.Stop();
-    rmdir(folder_.c_str());
   }
 
+  test::TempFolder temp_{"vxm_sdl_x11_"};
   std::string folder_;
   XvfbServer server_;
 };

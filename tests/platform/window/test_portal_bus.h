@@ -19,15 +19,18 @@
 #include <vector>
 
 #include "tests/host/child_process.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm::testing_portal {
 
 class TestPortalBus {
  public:
   TestPortalBus() {
-    char pattern[] = "/tmp/vxm_portal_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
+    folder_ = ::vxm::test::TempRoot() + "/vxm_portal_XXXXXX";
+    if (mkdtemp(folder_.data()) == nullptr) {
+      folder_.clear();
+      return;
+    }
     const char* saved = getenv("DBUS_SESSION_BUS_ADDRESS");
     hadAddress_ = saved != nullptr;
     if (saved != nullptr) savedAddress_ = saved;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "platform/net/http_fetch.h"
 #include "net/stream_registry.h"
 #include "tests/net/test_http_server.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm::test {
 
@@ -34,13 +34,12 @@ class TrustTestCertificate {
   TrustTestCertificate& operator=(const TrustTestCertificate&) = delete;
 };
 
-// A file in the temp folder with a per-process name; removed with the object.
+// A file in the process's temporary folder; removed with the object.
 class TempFile {
  public:
   TempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    static const unsigned prefix = std::random_device{}();
     static unsigned serial = 0;
-    path_ = "/tmp/vxm_load_" + std::to_string(prefix) + "_" + std::to_string(++serial) + "_" + name;
+    path_ = ProcessTempFolder().File(std::to_string(++serial) + "_" + name);
     if (FILE* f = std::fopen(path_.c_str(), "wb")) {
       if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);

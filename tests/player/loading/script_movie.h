@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/platform/system/temp_folder.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 #include "tests/tools/assembly_script.h"
@@ -41,11 +41,9 @@ inline tools::Bytes ScriptMovie(const std::string& script, int version = 8, uint
   return movie.Build();
 }
 
-// A file of this process's own in the test folder.
+// A file of this process's own temporary folder, removed when it ends.
 inline std::string WriteTempMovie(const std::string& name, const tools::Bytes& bytes) {
-  static const std::string prefix =
-      ::testing::TempDir() + "vxm_net_" + std::to_string(std::random_device{}()) + "_";
-  const std::string path = prefix + name;
+  const std::string path = ProcessTempFolder().File(name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }

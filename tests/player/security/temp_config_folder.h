@@ -1,4 +1,4 @@
-// A fresh folder under /tmp that stands as the user's configuration folder
+// A fresh temporary folder that stands as the user's configuration folder
 // (XDG_CONFIG_HOME) while the object lives; the old value comes back and the
 // folder is removed at the end.
 #pragma once
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/platform/system/temp_folder.h"
+
 namespace vxm::test {
 
 class TempConfigFolder {
@@ -16,9 +18,7 @@ class TempConfigFolder {
     const char* old = getenv("XDG_CONFIG_HOME");
     hadOld_ = old != nullptr;
     if (hadOld_) old_ = old;
-    char pattern[] = "/tmp/vxm_config_XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    if (!path_.empty()) setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+    if (!path().empty()) setenv("XDG_CONFIG_HOME", path().c_str(), 1);
   }
   ~TempConfigFolder() {
     if (hadOld_) {
@@ -26,16 +26,15 @@ class TempConfigFolder {
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
   }
   TempConfigFolder(const TempConfigFolder&) = delete;
   TempConfigFolder& operator=(const TempConfigFolder&) = delete;
 
   // Empty when no folder could be made.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  TempFolder folder_{"vxm_config_"};
   std::string old_;
   bool hadOld_ = false;
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "player/movie/character.h"
@@ -14,6 +13,7 @@
 #include "player/player.h"
 #include "player/movie/sprite.h"
 #include "tests/player/recording_host_player.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tests/render/image_writers.h"
 #include "tests/text/fields/text_field_fixture.h"
 #include "text/fields/inline_image.h"
@@ -21,13 +21,12 @@
 namespace vxm::test {
 namespace {
 
-// A file in the temp folder, removed with the object.
+// A file in the process's temporary folder, removed with the object.
 class ScratchFile {
  public:
   ScratchFile(const std::string& name, const tools::Bytes& bytes) {
-    static const unsigned prefix = std::random_device{}();
     static unsigned serial = 0;
-    path_ = "/tmp/vxm_image_" + std::to_string(prefix) + "_" + std::to_string(++serial) + "_" + name;
+    path_ = ProcessTempFolder().File(std::to_string(++serial) + "_" + name);
     if (FILE* f = std::fopen(path_.c_str(), "wb")) {
       if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
