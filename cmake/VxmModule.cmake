@@ -35,7 +35,8 @@ endfunction()
 # vxm_add_test_folder(NAME [DEPS lib...] [DIRS dir...])
 # Every .cpp in the calling test folder (or in the DIRS subfolders of it, "."
 # for the folder itself) becomes part of one GoogleTest program, NAME_tests,
-# registered with CTest test by test.
+# registered with CTest test by test. Each program keeps the user's folders
+# to itself (tests/private_user_folders.cpp).
 function(vxm_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
   if(NOT ARG_DIRS)
@@ -50,7 +51,7 @@ function(vxm_add_test_folder name)
     return()
   endif()
   set(target ${name}_tests)
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/private_user_folders.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600)
