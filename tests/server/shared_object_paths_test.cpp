@@ -14,6 +14,7 @@
 #include "platform/system/file_io.h"
 #include "platform/system/storage_files.h"
 #include "server/shared_object_paths.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -88,14 +89,10 @@ TEST_F(SharedObjectPathsTest, RootsAreMadeOnceAndFoundAgain) {
 }
 
 TEST_F(SharedObjectPathsTest, RootFailsWithoutAUserFolder) {
-  unsetenv("XDG_DATA_HOME");
-  const char* home = getenv("HOME");
-  const std::string saved = home != nullptr ? home : "";
-  unsetenv("HOME");
+  const test::EnvironmentScope data("XDG_DATA_HOME", nullptr), home("HOME", nullptr);
   SharedObjectRoots none;
   EXPECT_FALSE(GetStorageRoots(&none));
   EXPECT_TRUE(none.objectRoot.empty());
-  if (!saved.empty()) setenv("HOME", saved.c_str(), 1);
 }
 
 TEST_F(SharedObjectPathsTest, DomainFolderAndPathFollowTheMovie) {

@@ -1,4 +1,5 @@
-// Sets one environment variable for one test and puts the old value back.
+// Sets one environment variable for one test (removes it for a null value)
+// and puts the old value back.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +13,8 @@ class EnvironmentScope {
     const char* old = std::getenv(name);
     hadOld_ = old != nullptr;
     if (old) old_ = old;
-    setenv(name, value, 1);
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
   }
   ~EnvironmentScope() {
     if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/file_io.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
@@ -173,24 +174,22 @@ TEST_F(FileLayer, ListingsGiveDotsFirstThenMatchingNames) {
 }
 
 TEST_F(FileLayer, TemporaryNamesAndUserFolders) {
-  const char* oldTmp = getenv("TMPDIR");
-  std::string savedTmp = oldTmp ? oldTmp : "";
-  setenv("TMPDIR", root_.c_str(), 1);
-  char name[kMaxPathBytes];
-  ASSERT_TRUE(MakeTempFileName(name, sizeof name));
-  EXPECT_EQ(std::string(name).rfind(root_ + "/vexil", 0), 0u);
-  EXPECT_TRUE(FileExists(name));
-  if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
-
-  setenv("XDG_DATA_HOME", (root_ + "/data/").c_str(), 1);
+  {
+    const test::EnvironmentScope tmp("TMPDIR", root_.c_str());
+    char name[kMaxPathBytes];
+    ASSERT_TRUE(MakeTempFileName(name, sizeof name));
+    EXPECT_EQ(std::string(name).rfind(root_ + "/vexil", 0), 0u);
+    EXPECT_TRUE(FileExists(name));
+  }
   char folder[kMaxPathBytes];
-  ASSERT_TRUE(GetAppDataFolder(folder, sizeof folder));
-  EXPECT_EQ(std::string(folder), root_ + "/data");
-  unsetenv("XDG_DATA_HOME");
-  setenv("XDG_CONFIG_HOME", "relative/not/used", 1);
+  {
+    const test::EnvironmentScope data("XDG_DATA_HOME", (root_ + "/data/").c_str());
+    ASSERT_TRUE(GetAppDataFolder(folder, sizeof folder));
+    EXPECT_EQ(std::string(folder), root_ + "/data");
+  }
+  const test::EnvironmentScope config("XDG_CONFIG_HOME", "relative/not/used");
   ASSERT_TRUE(GetConfigFolder(folder, sizeof folder));
   EXPECT_EQ(std::string(folder), std::string(getenv("HOME")) + "/.config");
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileLayer, ProtectedSystemFilesOnly) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system/key_store.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
@@ -73,9 +74,8 @@ TEST_F(KeyStoreTest, AFailedWriteKeepsNothing) {
 }
 
 TEST_F(KeyStoreTest, DefaultPathIsUnderTheConfigHome) {
-  setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  const test::EnvironmentScope config("XDG_CONFIG_HOME", root_.c_str());
   EXPECT_EQ(KeyStore::DefaultPath(), root_ + "/vexil/keys.ini");
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
