@@ -73,6 +73,14 @@ void WaitForBandsBefore(void* gate, int32_t band) {
   b.ready.wait(guard, [&] { return b.finishedBefore(band); });
 }
 
+// Empties a band's active fills without touching the fills (the copies of
+// an earlier pass may be gone).
+void ForgetActiveFills(RasterContext* c) {
+  c->fillHead = c->fillTail = c->firstOpaqueFill = nullptr;
+  c->fillsBelow.next = c->fillsBelow.prev = &c->fillsBelow;
+  c->firstOpaqueKey = -1;
+}
+
 void FreeLayers(FillRecord* f) {
   if (!f->layers) return;
   f->layers->FreeBuffers();
@@ -99,6 +107,7 @@ bool CopyFill(const FillRecord& from, FillRecord* to) {
       if (!from.layers->transforms[i] != !to->layers->transforms[i]) return false;  // a level's transform was lost
   }
   to->inside = 0;
+  to->belowOpaque = 0;
   to->transparent = from.transparent;
   to->kind = from.kind;
   to->prepared = 0;
@@ -325,7 +334,7 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
     c.bucketCount = bucketCount;
     c.edgeMinY = edgeMinY;
     c.edgeMaxY = edgeMaxY;
-    c.fillHead = c.fillTail = c.firstOpaqueFill = nullptr;
+    ForgetActiveFills(&c);
     c.bandFillTable = &b.table;
     c.bandFillCopies = pointers.data();
   }
@@ -383,7 +392,7 @@ void RasterContext::PaintBand(void* argument, int k) {
 void RasterContext::FinishBand() {
   FreeRunBlocks();
   ReleaseActiveEdges();
-  fillHead = fillTail = firstOpaqueFill = nullptr;
+  ForgetActiveFills(this);
 }
 
 }  // namespace vxm

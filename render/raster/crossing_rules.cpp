@@ -13,35 +13,52 @@ namespace {
 
 inline bool IsOpaque(const FillRecord* f) { return f->transparent == 0 && !f->clipMaskChain && !f->layers; }
 
-// The list is ordered by key, largest first, so an opaque fill lies above
-// an insertion point exactly when the first opaque fill's key is at least
-// the new fill's key; the context keeps that first opaque fill.
-void LinkOn(RasterContext* c, FillRecord* f, int x) {
-  FillRecord* after = nullptr;  // insert after this fill (null: at the head)
+// The place of f in the list, ordered by key, largest first: after the
+// last fill whose key is at least f's (null: at the head), found from the
+// nearer end.
+inline FillRecord* InsertionPoint(const RasterContext* c, const FillRecord* f) {
   FillRecord* head = c->fillHead;
   FillRecord* tail = c->fillTail;
-  if (tail && f->key <= tail->key) {
+  if (tail && f->key <= tail->key) return tail;
+  if (!head || f->key > head->key) return nullptr;
+  FillRecord* after = nullptr;
+  if (f->key - tail->key < head->key - f->key) {
     after = tail;
-  } else if (head && f->key <= head->key) {
-    // After the last fill whose key is at least f's: walk from the nearer end.
-    if (f->key - tail->key < head->key - f->key) {
-      after = tail;
-      while (after->key < f->key) after = after->prev;
-    } else {
-      after = head;
-      while (after->next && f->key <= after->next->key) after = after->next;
-    }
+    while (after->key < f->key) after = after->prev;
+  } else {
+    after = head;
+    while (after->next && f->key <= after->next->key) after = after->next;
   }
-  FillRecord* firstOpaque = c->firstOpaqueFill;
-  const bool opaqueAbove = firstOpaque && firstOpaque->key >= f->key;
-  if (!opaqueAbove) c->FlushSpan(x);
-  if (!opaqueAbove && IsOpaque(f)) c->firstOpaqueFill = f;
+  return after;
+}
+
+inline void LinkAfter(RasterContext* c, FillRecord* f, FillRecord* after) {
   f->prev = after;
   f->next = after ? after->next : c->fillHead;
   if (f->next) f->next->prev = f;
   else c->fillTail = f;
   if (after) after->next = f;
   else c->fillHead = f;
+}
+
+inline void UnlinkFromList(RasterContext* c, FillRecord* f) {
+  if (f->prev) f->prev->next = f->next;
+  else c->fillHead = f->next;
+  if (f->next) f->next->prev = f->prev;
+  else c->fillTail = f->prev;
+  f->next = f->prev = nullptr;
+}
+
+// An opaque fill lies above the insertion point exactly when the first
+// opaque fill's key is at least the new fill's key; the context keeps that
+// first opaque fill.
+void LinkOn(RasterContext* c, FillRecord* f, int x) {
+  FillRecord* after = InsertionPoint(c, f);
+  FillRecord* firstOpaque = c->firstOpaqueFill;
+  const bool opaqueAbove = firstOpaque && firstOpaque->key >= f->key;
+  if (!opaqueAbove) c->FlushSpan(x);
+  if (!opaqueAbove && IsOpaque(f)) c->firstOpaqueFill = f;
+  LinkAfter(c, f, after);
 }
 
 void Unlink(RasterContext* c, FillRecord* f, int x) {
@@ -59,11 +76,7 @@ void Unlink(RasterContext* c, FillRecord* f, int x) {
     while (g && !IsOpaque(g)) g = g->next;
     c->firstOpaqueFill = g;
   }
-  if (f->prev) f->prev->next = f->next;
-  else c->fillHead = f->next;
-  if (f->next) f->next->prev = f->prev;
-  else c->fillTail = f->prev;
-  f->next = f->prev = nullptr;
+  UnlinkFromList(c, f);
 }
 
 inline void Toggle(RasterContext* c, FillRecord* f, int x) {
@@ -119,24 +132,117 @@ void RasterContext::CrossScanline(int y) {
     // Without any run the scanline is not crossed; its edges still advance.
     crossing = runList != nullptr;
   }
-  for (FillRecord* f = fillHead; f;) {
-    FillRecord* next = f->next;
-    f->inside = 0;
-    f->next = f->prev = nullptr;
-    f = next;
-  }
-  fillHead = fillTail = nullptr;
-  firstOpaqueFill = nullptr;
+  ClearActiveFills();
   AdvanceActiveEdges(y, crossing);
 }
 
 namespace {
 
+// The inline pass holds the fills below the first opaque fill apart, on
+// the ring of RasterContext::fillsBelow: nothing of theirs shows while that
+// fill is on, so they join and leave the ring without a branch and without
+// finding their place by key, and are sorted only when that fill goes. The
+// list from the head is what a span shows, in the order the plain list has;
+// the ring keeps fills of equal keys in that order too.
+
+inline void SetFirstOpaque(RasterContext* c, FillRecord* f) {
+  c->firstOpaqueFill = f;
+  c->firstOpaqueKey = f ? int64_t(f->key) : -1;
+}
+
+inline void LeaveRing(FillRecord* f) {
+  f->prev->next = f->next;
+  f->next->prev = f->prev;
+  f->next = f->prev = nullptr;
+  f->belowOpaque = 0;
+}
+
+// The first opaque fill, the list's tail, has gone: the fills below it come
+// up in key order (of equal keys the earlier switched on first) until one
+// is opaque, which becomes the first opaque fill.
+void RaiseFillsBelow(RasterContext* c) {
+  FillRecord* const end = &c->fillsBelow;
+  SetFirstOpaque(c, nullptr);
+  while (end->next != end) {
+    FillRecord* top = end->next;
+    for (FillRecord* g = top->next; g != end; g = g->next) top = g->key > top->key ? g : top;
+    LeaveRing(top);
+    LinkAfter(c, top, c->fillTail);
+    if (IsOpaque(top)) {
+      SetFirstOpaque(c, top);
+      return;
+    }
+  }
+}
+
+// f, switched on, shows or lies above the first opaque fill.
+void LinkOnShown(RasterContext* c, FillRecord* f, int x) {
+  c->FlushSpan(x);
+  LinkAfter(c, f, InsertionPoint(c, f));
+  if (!IsOpaque(f)) return;
+  // The fills after f go below it, ahead of those there (they were on
+  // before them or lie above them).
+  SetFirstOpaque(c, f);
+  FillRecord* first = f->next;
+  if (!first) return;
+  FillRecord* last = c->fillTail;
+  for (FillRecord* g = first; g; g = g->next) g->belowOpaque = 1;
+  FillRecord* const end = &c->fillsBelow;
+  last->next = end->next;
+  end->next->prev = last;
+  end->next = first;
+  first->prev = end;
+  f->next = nullptr;
+  c->fillTail = f;
+}
+
+// f, switched off, is in the list.
+void UnlinkShown(RasterContext* c, FillRecord* f, int x) {
+  c->FlushSpan(x);
+  UnlinkFromList(c, f);
+  if (f == c->firstOpaqueFill) RaiseFillsBelow(c);
+}
+
+// f's count goes from was to now at x. Most crossings switch a fill below
+// the first opaque fill; they take no branch of their own.
+inline void SwitchFill(RasterContext* c, FillRecord* f, int32_t was, int32_t now, int x) {
+  const bool on = was == 0;
+  const bool off = now == 0;
+  // False as well for a winding count that stays on (neither on nor off).
+  const bool below = (on & (int64_t(f->key) <= c->firstOpaqueKey)) | (off & (f->belowOpaque != 0));
+  if (__builtin_expect(!below, 0)) {
+    if (on) LinkOnShown(c, f, x);
+    else if (off) UnlinkShown(c, f, x);
+    f->inside = now;
+    return;
+  }
+  // Onto the ring's end: links (last, f) and (f, end); off it: links
+  // (f->prev, f->next) twice. Chosen by selects, not a branch.
+  FillRecord* const end = &c->fillsBelow;
+  FillRecord* p = on ? end->prev : f->prev;
+  FillRecord* n = on ? f : f->next;
+  p->next = n;
+  n->prev = p;
+  p = on ? f : p;
+  n = on ? end : n;
+  p->next = n;
+  n->prev = p;
+  f->belowOpaque = uint8_t(on);
+  f->inside = now;
+}
+
+inline void ToggleSplit(RasterContext* c, FillRecord* f, int x) {
+  if (!f) return;
+  const int32_t was = f->inside;
+  SwitchFill(c, f, was, int32_t(was == 0), x);
+}
+
 // The handlers' rules inline: one test on the rule instead of a call
-// through the table, and one branch for what the crossing does to the fill.
+// through the table, and one branch for whether the crossing can show.
 inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
   if (e->rule == 0) {
-    CrossBothFills(c, e);
+    ToggleSplit(c, e->fill0, e->x);
+    ToggleSplit(c, e->fill1, e->x);
     return;
   }
   FillRecord* f = e->fill0;
@@ -146,15 +252,7 @@ inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
   // rule picks one by a mask: a branch on it would follow the shapes.
   const int32_t evenOdd = -int32_t(e->rule == 1);
   const int32_t now = (int32_t(was == 0) & evenOdd) | ((was + e->direction) & ~evenOdd);
-  if (was == 0) {
-    LinkOn(c, f, e->x);
-    f->inside = now;
-  } else if (now == 0) {
-    Unlink(c, f, e->x);
-    f->inside = 0;
-  } else {
-    f->inside = now;
-  }
+  SwitchFill(c, f, was, now, e->x);
 }
 
 // Moves e, just stepped, back past the stepped edges before it whose x is

@@ -49,6 +49,7 @@ struct alignas(64) FillRecord {
   LayerStack* layers = nullptr;
   int32_t inside = 0;  // 0/1, or the winding count of rule 2
   uint8_t transparent = 0;
+  uint8_t belowOpaque = 0;  // held apart below the first opaque fill (the inline scan)
   uint8_t kind = kFillSolid;
   uint8_t prepared = 0;
   bool hasPattern = false;

@@ -29,6 +29,7 @@ RasterContext::RasterContext(RasterTables* t)
   if (runBlocks) std::memset(runBlocks, 0, sizeof(RasterRun*) * kRunBlockCount);
   rasterClip.SetEmpty();
   deviceClip.SetEmpty();
+  fillsBelow.next = fillsBelow.prev = &fillsBelow;
 }
 
 RasterContext::~RasterContext() {
@@ -129,19 +130,32 @@ void RasterContext::ResetBuckets() {
     bucketCapacity = 0;
   }
   ReleaseActiveEdges();
+  ClearActiveFills();
+  edgeMinY = 0x7FFFFFFF;
+  edgeMaxY = 0;
+  edgesAdded = 0;
+  layerCounter = 0;
+  nothingToPaint = 1;
+}
+
+void RasterContext::ClearActiveFills() {
   for (FillRecord* f = fillHead; f;) {
     FillRecord* next = f->next;
     f->next = f->prev = nullptr;
     f->inside = 0;
     f = next;
   }
+  for (FillRecord* f = fillsBelow.next; f && f != &fillsBelow;) {
+    FillRecord* next = f->next;
+    f->next = f->prev = nullptr;
+    f->inside = 0;
+    f->belowOpaque = 0;
+    f = next;
+  }
   fillHead = fillTail = nullptr;
+  fillsBelow.next = fillsBelow.prev = &fillsBelow;
   firstOpaqueFill = nullptr;
-  edgeMinY = 0x7FFFFFFF;
-  edgeMaxY = 0;
-  edgesAdded = 0;
-  layerCounter = 0;
-  nothingToPaint = 1;
+  firstOpaqueKey = -1;
 }
 
 void RasterContext::AddObject(RasterEdge* edges, FillRecord* fills, FillRecord* clipMaskChain,

@@ -9,6 +9,7 @@
 #include "core/base/geometry.h"
 #include "core/base/matrix.h"
 #include "render/pixels/pixel_surface.h"
+#include "render/raster/fill_record.h"
 #include "render/raster/raster_tables.h"
 #include "render/raster/raster_types.h"
 
@@ -38,6 +39,8 @@ class RasterContext {
   static constexpr bool IsSupportedFactor(int f) { return f == 1 || f == 2 || f == 4; }
   void BeginFrame(PixelSurface* surface, const SRect* clip, int factor);
   void ResetBuckets();
+  // Switches every active fill off and empties the active-fill list.
+  void ClearActiveFills();
   void AddObject(RasterEdge* edges, FillRecord* fills, FillRecord* clipMaskChain, LayerStack* layerStack);
   void OpenLayer(LayerStack* layerStack);
   int InsertEdges(RasterEdge* chain);
@@ -115,6 +118,12 @@ class RasterContext {
   FillRecord* fillTail = nullptr;
   int lastCrossingX = 0;
   FillRecord* firstOpaqueFill = nullptr;  // the first opaque fill of the active-fill list
+  // The inline scan keeps the active fills below the first opaque fill
+  // apart, unsorted, in the order they were switched on, on a ring through
+  // this anchor (never a fill of its own); the list from fillHead then ends
+  // at that opaque fill, whose key is kept as well (-1: none).
+  FillRecord fillsBelow{this};
+  int64_t firstOpaqueKey = -1;
 
   // Error diffusion: two rows of (width + |xOffset| + 2) * 3 entries.
   int32_t* errorBuffer = nullptr;

@@ -2,7 +2,8 @@
 // steppers inline, draws the pixels of the plain pass that calls each
 // edge's handler and stepper: random scenes at every anti-aliasing factor,
 // in several formats, clipped or not, with strokes (both-fills edges),
-// vertical lines, masks, blend layers, gradients and bitmaps.
+// vertical lines, masks, blend layers, gradients and bitmaps, and fills of
+// equal keys.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -112,6 +113,55 @@ TEST(ScanPasses, SharedFillsCountAsTheHandlersCountThem) {
     const Frame plain = Draw(shapes, 320, 240, factor, kFormat32Alpha, 1, nullptr, true, 0, 0, true);
     const Frame inlined = Draw(shapes, 320, 240, factor, kFormat32Alpha, 1, nullptr, true, 0, 0, false);
     EXPECT_EQ(FirstDifference(plain, inlined, 320 * 4), "") << "factor " << factor;
+  }
+}
+
+// The inline pass holds the fills under the first opaque fill apart and
+// brings them back when it goes: in key order, and fills of equal keys
+// (shapes drawn as one object) in the order they were switched on, as the
+// plain list keeps them. Deep stacks of large shapes make them come back
+// often; opaque groups tie with the first opaque fill itself.
+TEST(ScanPasses, FillsBelowTheFirstOpaqueFillComeBackInTheListsOrder) {
+  const struct Case {
+    int factor, format, shapes;
+    int joinedPercent;   // shapes drawn in one object with the one before
+    bool opaqueGroups;   // joined shapes opaque
+    bool mixed;          // strokes, both-fills edges, masks and layers
+  } cases[] = {
+      {4, kFormat32Alpha, 160, 60, false, false},
+      {4, kFormat32Alpha, 160, 60, true, false},
+      {2, kFormat565, 140, 40, true, true},
+      {1, kFormat32Alpha, 140, 50, false, true},
+      {4, kFormat24, 120, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    auto shapes = c.mixed ? MixedScene(360, 240, c.shapes, uint32_t(c.shapes + c.factor), true)
+                          : RandomScene(360, 240, c.shapes, uint32_t(c.shapes + c.factor));
+    std::mt19937 rng(uint32_t(c.joinedPercent + c.factor));
+    int joined = 0;
+    for (size_t i = 1; i < shapes.size(); ++i) {
+      SceneShape& s = shapes[i];
+      // Large shapes: many fills on at once.
+      for (Subpath& sp : s.subpaths) {
+        sp.start = {sp.start.x * 3 / 2 - 40 * kSceneUnit, sp.start.y * 3 / 2 - 30 * kSceneUnit};
+        for (PathSegment& seg : sp.segments) {
+          seg.control = {seg.control.x * 3 / 2 - 40 * kSceneUnit, seg.control.y * 3 / 2 - 30 * kSceneUnit};
+          seg.end = {seg.end.x * 3 / 2 - 40 * kSceneUnit, seg.end.y * 3 / 2 - 30 * kSceneUnit};
+        }
+      }
+      if (int(rng() % 100) >= c.joinedPercent || s.mask || s.blend != kBlendNormal) continue;
+      s.sameObject = true;
+      ++joined;
+      if (c.opaqueGroups) s.argb |= 0xFF000000u;
+    }
+    SCOPED_TRACE("factor " + std::to_string(c.factor) + " format " + std::to_string(c.format) + " joined " +
+                 std::to_string(joined));
+    const Frame plain = Draw(shapes, 360, 240, c.factor, c.format, 1, nullptr, true, 0, 0, true);
+    const Frame inlined = Draw(shapes, 360, 240, c.factor, c.format, 1, nullptr, true, 0, 0, false);
+    const Frame banded = Draw(shapes, 360, 240, c.factor, c.format, 4, nullptr, true, 0, 0, false);
+    const int rowBytes = int(plain.pixels.size() / 240);
+    EXPECT_EQ(FirstDifference(plain, inlined, rowBytes), "");
+    EXPECT_EQ(FirstDifference(plain, banded, rowBytes), "");
   }
 }
 

@@ -47,6 +47,11 @@ struct SceneShape {
   // closed: closeMasks levels close before the shape is drawn.
   bool mask = false;
   int closeMasks = 0;
+  // Drawn in one object with the shape before it, at its depth: the two
+  // fills have equal keys (the later one switched on lies below). Ignored
+  // after a mask or a blended shape; its own mask, blend and closeMasks are
+  // not used.
+  bool sameObject = false;
   // Makes the solid fill of argb another kind (a gradient, a bitmap) before
   // it is prepared; empty for a solid colour.
   std::function<void(FillRecord*)> dress;
@@ -85,14 +90,41 @@ class SceneRenderer {
     fills_.clear();
     uint16_t depth = 1;
     std::vector<FillRecord*> masks;
+    // The object being collected: its shape, edges, last fill and clip.
+    const SceneShape* objectShape = nullptr;
+    RasterEdge* objectEdges = nullptr;
+    FillRecord* objectFills = nullptr;
+    FillRecord* objectClip = nullptr;
+    auto addObject = [&]() {
+      if (!objectShape) return;
+      chains_.push_back(objectEdges);
+      if (objectShape->mask) {
+        context_.AddObject(objectEdges, objectFills, objectClip ? objectClip : kClipMaskChainEnd, nullptr);
+        masks.push_back(objectFills);
+      } else if (objectShape->blend != kBlendNormal) {
+        LayerStack stack;
+        stack.Clear();
+        stack.Push(objectShape->blend);
+        if (objectShape->layerTint.flags) stack.SetTransform(0, &objectShape->layerTint);
+        context_.AddObject(objectEdges, objectFills, objectClip, &stack);
+        stack.FreeBuffers();
+      } else {
+        context_.AddObject(objectEdges, objectFills, objectClip, nullptr);
+      }
+      objectShape = nullptr;
+    };
     for (const SceneShape& shape : shapes) {
-      for (int i = 0; i < shape.closeMasks && !masks.empty(); ++i) masks.pop_back();
-      FillRecord* const clip = masks.empty() ? nullptr : masks.back();
+      const bool joins = shape.sameObject && objectShape && !objectShape->mask && objectShape->blend == kBlendNormal;
+      if (!joins) {
+        addObject();
+        for (int i = 0; i < shape.closeMasks && !masks.empty(); ++i) masks.pop_back();
+      }
+      FillRecord* const clip = joins ? objectClip : masks.empty() ? nullptr : masks.back();
       auto& fill = fills_.emplace_back(std::make_unique<FillRecord>(&context_));
       fill->AllocKindData(kFillSolid);
       fill->colour = PremultipliedLanes(shape.argb);
       fill->transparent = fill->colour.Alpha() < 255;
-      fill->key = depth++;
+      fill->key = joins ? objectFills->key : depth++;
       if (shape.dress) shape.dress(fill.get());
       if (shape.mask) {
         fill->kind = kFillClipMask;
@@ -131,21 +163,23 @@ class SceneRenderer {
           if (!(at == ToRaster(sp.start))) builder.AddCurve(Curve::MakeLine(at, ToRaster(sp.start)));
         }
       }
-      chains_.push_back(list);
-      if (shape.mask) {
-        context_.AddObject(list, fill.get(), clip ? clip : kClipMaskChainEnd, nullptr);
-        masks.push_back(fill.get());
-      } else if (shape.blend != kBlendNormal) {
-        LayerStack stack;
-        stack.Clear();
-        stack.Push(shape.blend);
-        if (shape.layerTint.flags) stack.SetTransform(0, &shape.layerTint);
-        context_.AddObject(list, fill.get(), clip, &stack);
-        stack.FreeBuffers();
-      } else {
-        context_.AddObject(list, fill.get(), clip, nullptr);
+      if (joins) {
+        // The object's edges and fills follow this shape's.
+        RasterEdge* last = list;
+        while (last && last->next) last = last->next;
+        if (last) last->next = objectEdges;
+        else list = objectEdges;
+        fill->chain = objectFills;
+        objectEdges = list;
+        objectFills = fill.get();
+        continue;
       }
+      objectShape = &shape;
+      objectEdges = list;
+      objectFills = fill.get();
+      objectClip = clip;
     }
+    addObject();
     context_.PaintBands();
   }
 
