@@ -35,6 +35,11 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
     x = int32_t((xPosition + 0x8000) >> 16);
     stepper = dx == 0 ? StepNothing : StepLine;
     stepKind = dx == 0 ? kStepNothing : kStepLine;
+    yPosition = int64_t(y) * 65536;
+    dy = 65536;
+    ddx = ddy = 0;
+    stepsLeft = 0x7FFFFFFF;
+    differenceShift = 0;
   } else {
     int n = 2 * (e.y1 - e.y0);
     int64_t r = gStepReciprocals[std::clamp(n, 0, 512)];
@@ -47,6 +52,7 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
     xPosition = int64_t(e.x0) * 65536;
     yPosition = int64_t(e.y0) * 65536;
     stepsLeft = n;
+    differenceShift = 8;
     stepper = unsampled ? StepCurveExact : StepCurve;
     stepKind = unsampled ? kStepCurveExact : kStepCurve;
     if (y > e.y0) stepper(this, y);

@@ -45,13 +45,31 @@ inline void StepCurveExactInline(ActiveEdge* e, int y) {
   e->x = int32_t((e->xPosition + offset + 0x8000) >> 16);
 }
 
-// The stepper of the edge's kind, called directly. A vertical line steps
-// as a line of slope 0, which keeps its column: one test tells lines from
-// curves.
+// Lines and sampled curves alike: a line takes one step of its slope a
+// row (a vertical line, of slope 0, keeps its column), a curve its forward
+// differences shifted by 8, as StepLine and StepCurve step them.
+inline void StepLineOrCurve(ActiveEdge* e, int y) {
+  const int64_t target = int64_t(y) * 65536;
+  const int shift = e->differenceShift;
+  int64_t xPosition = e->xPosition, yPosition = e->yPosition, dx = e->dx, dy = e->dy;
+  int32_t stepsLeft = e->stepsLeft;
+  while (yPosition < target && stepsLeft >= 0) {
+    yPosition += dy >> shift;
+    dy += e->ddy;
+    xPosition += dx >> shift;
+    dx += e->ddx;
+    stepsLeft -= 1;
+  }
+  e->xPosition = xPosition, e->yPosition = yPosition, e->dx = dx, e->dy = dy;
+  e->stepsLeft = stepsLeft;
+  e->x = int32_t((xPosition + 0x8000) >> 16);
+}
+
+// The stepper of the edge's kind, called directly: one test, which holds
+// for a whole pass, tells the exact stepper (factor 1) from the others.
 inline void StepByKind(ActiveEdge* e, int y) {
-  if (e->stepKind == kStepCurve) StepCurveInline(e, y);
-  else if (e->stepKind == kStepCurveExact) StepCurveExactInline(e, y);
-  else StepLineInline(e, y);
+  if (e->stepKind == kStepCurveExact) StepCurveExactInline(e, y);
+  else StepLineOrCurve(e, y);
 }
 
 }  // namespace vxm

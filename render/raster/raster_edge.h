@@ -41,8 +41,11 @@ struct alignas(64) ActiveEdge {
   int32_t stepsLeft;  // curves
   int64_t xPosition, yPosition;  // 16.16
   // Slope (lines, 16.16) or forward differences scaled by 2^24 (curves).
-  // 64-bit so that short, wide curves cannot overflow.
+  // 64-bit so that short, wide curves cannot overflow. A line also steps
+  // as a curve of one step a row: dy 1.0, no second differences, and a
+  // shift of 0 where a curve's differences are shifted by 8.
   int64_t dx, dy, ddx, ddy;
+  uint8_t differenceShift;
 
   // Sets the record up for the edge at scanline y; unsampled at factor 1.
   void Init(const RasterEdge& edge, int y, bool unsampled, CrossingHandler const* handlers);

@@ -40,12 +40,13 @@ void RasterRun::ClearHeader(int32_t from, int32_t to) {
 RasterRun* RasterRun::Split(RasterContext* context, int32_t x) {
   RasterRun* run = context->AllocRun();
   if (!run) return nullptr;
-  // Entries past each recorded depth are never read: without transparency
-  // the header and the top entries (one cache line) are all there is.
+  // Entries past each recorded depth are never used: without transparency
+  // the header and the top entries (one cache line) are all there is, and
+  // the second entries, which the recording compares.
   if (!transparent) {
-    std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]));
+    std::memcpy(run, this, offsetof(RasterRun, entries) + 2 * sizeof(entries[0]));
   } else {
-    int rows = 1;
+    int rows = 2;
     for (int i = 0; i < count; ++i) rows = depths[i] > rows ? depths[i] : rows;
     std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]) * size_t(rows));
   }
@@ -86,8 +87,13 @@ void RasterRun::RecordVisible(const VisibleStack& v) {
   for (int j = 2; j < v.depth; ++j) entries[j][i] = v.entries[j];
   if (i > 0) {
     // A fill that passed through the last entry differed from stack 0 there.
-    bool differ = (v.depth != depths[0]) | (v.replaced != 0) | (entries[0][0] != v.entries[0]);
-    for (int j = 1; !differ && j < v.depth; ++j) differ = entries[j][0] != entries[j][i];
+    // Entry 1 is compared without a branch (where stack 0 holds one fill
+    // only, the depths differ already).
+    const bool deeper = v.depth > 1;
+    const FillRecord* second = deeper ? entries[1][0] : nullptr;
+    bool differ = (v.depth != depths[0]) | (v.replaced != 0) | (entries[0][0] != v.entries[0]) |
+                  (deeper & (second != v.entries[1]));
+    for (int j = 2; j < v.depth; ++j) differ |= entries[j][0] != entries[j][i];
     differs |= uint8_t(differ);
   }
   nonSolid |= v.nonSolid;

@@ -310,6 +310,46 @@ TEST(RecordStack, FillStackLimitsByVersion) {
   }
 }
 
+// A later sub-scanline's stack differs from the first one's when any entry
+// or the depth differs, also in a run split off after the first stack.
+TEST(RecordStack, LaterStackDiffersWhereAnyEntryDiffers) {
+  struct Case {
+    std::vector<int> first, later;  // fill numbers, top first; negative: transparent
+  } cases[] = {
+      {{0}, {0}},         {{0}, {1}},           {{-1, 2}, {-1, 2}},     {{-1, 2}, {-1, 3}},
+      {{-1, 2}, {-1}},    {{-1}, {-1, 2}},      {{-1, -4, 2}, {-1, -4, 2}}, {{-1, -4, 2}, {-1, -4, 3}},
+      {{-1, -5, 2}, {-1, -4, 2}}, {{-4, 2}, {-1, 2}}, {{0}, {-1, 0}},
+  };
+  RasterContext ctx;
+  std::vector<std::unique_ptr<FillRecord>> fills;
+  for (int i = 0; i < 6; ++i) fills.push_back(std::make_unique<FillRecord>(&ctx));
+  auto list = [&](const std::vector<int>& numbers) {
+    FillRecord* previous = nullptr;
+    for (int n : numbers) {
+      FillRecord* f = fills[size_t(n < 0 ? -n : n)].get();
+      f->transparent = n < 0;
+      f->prev = previous;
+      f->next = nullptr;
+      if (previous) previous->next = f;
+      previous = f;
+    }
+    return fills[size_t(numbers[0] < 0 ? -numbers[0] : numbers[0])].get();
+  };
+  for (const Case& c : cases) {
+    for (bool split : {false, true}) {
+      RasterRun run;
+      run.ClearHeader(0, 16);
+      run.RecordStack(&ctx, list(c.first));
+      RasterRun* later = split ? run.Split(&ctx, 8) : &run;
+      ASSERT_NE(later, nullptr);
+      later->RecordStack(&ctx, list(c.later));
+      EXPECT_EQ(later->differs != 0, c.first != c.later) << ::testing::PrintToString(c.first) << " then "
+                                                           << ::testing::PrintToString(c.later) << " split " << split;
+      EXPECT_EQ(later->count, 2);
+    }
+  }
+}
+
 TEST(RunAllocator, RefusesBeyondTheBlockTableAndAfterFailure) {
   RasterContext ctx;
   int n = 0;
