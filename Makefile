@@ -4,7 +4,12 @@
 #                                and under AddressSanitizer + UndefinedBehaviorSanitizer.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-CMAKE_COMMON = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only, compressed, and packed relocations: sanitizer and crash stacks keep their
+# file and line, and the two builds stay a few gigabytes on disk.
+DEBUG_FLAGS  = -O2 -g1 -gz -DNDEBUG
+CMAKE_COMMON = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(DEBUG_FLAGS)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(DEBUG_FLAGS)" \
+               -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,pack-relative-relocs
 
 export ASAN_OPTIONS  ?= detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
