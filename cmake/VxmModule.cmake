@@ -53,6 +53,8 @@ function(vxm_add_test_folder name)
   set(target ${name}_tests)
   add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/private_user_folders.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Cases are named by their generator or index, never by their parameter's bytes, so the
+  # names stay readable and the same from build to build.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 600)
 endfunction()
