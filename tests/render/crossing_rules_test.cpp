@@ -2,6 +2,8 @@
 // anti-aliased row resolution, checked on small scenes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "raster_fixture.h"
 #include "render/raster/layer_stack.h"
 #include "render/raster/raster_run.h"
@@ -310,15 +312,18 @@ TEST(RecordStack, FillStackLimitsByVersion) {
   }
 }
 
-// A later sub-scanline's stack differs from the first one's when any entry
-// or the depth differs, also in a run split off after the first stack.
-TEST(RecordStack, LaterStackDiffersWhereAnyEntryDiffers) {
+// A later sub-scanline's stack is recorded whole, and differs from the
+// first one's when any entry or the depth differs, also in a run split off
+// after the first stack.
+TEST(RecordStack, LaterStackIsRecordedWholeAndDiffersWhereAnyEntryDiffers) {
   struct Case {
     std::vector<int> first, later;  // fill numbers, top first; negative: transparent
   } cases[] = {
       {{0}, {0}},         {{0}, {1}},           {{-1, 2}, {-1, 2}},     {{-1, 2}, {-1, 3}},
       {{-1, 2}, {-1}},    {{-1}, {-1, 2}},      {{-1, -4, 2}, {-1, -4, 2}}, {{-1, -4, 2}, {-1, -4, 3}},
       {{-1, -5, 2}, {-1, -4, 2}}, {{-4, 2}, {-1, 2}}, {{0}, {-1, 0}},
+      {{-1, -2, -3, -4, 5}, {-1, -2, -3, -4, 5}}, {{-1, -2, -3, -4, 5}, {-1, -2, -3, -4, 0}},
+      {{-1, -2, -3, 4}, {-1, -2, -3, -4, 5}},
   };
   RasterContext ctx;
   std::vector<std::unique_ptr<FillRecord>> fills;
@@ -346,6 +351,9 @@ TEST(RecordStack, LaterStackDiffersWhereAnyEntryDiffers) {
       EXPECT_EQ(later->differs != 0, c.first != c.later) << ::testing::PrintToString(c.first) << " then "
                                                            << ::testing::PrintToString(c.later) << " split " << split;
       EXPECT_EQ(later->count, 2);
+      ASSERT_EQ(later->depths[1], c.later.size());
+      for (size_t j = 0; j < c.later.size(); ++j)
+        EXPECT_EQ(later->At(1, int(j)), fills[size_t(std::abs(c.later[j]))].get()) << "entry " << j;
     }
   }
 }
