@@ -24,6 +24,7 @@
 #include "platform/audio/wave_out.h"
 #include "server/playout_buffer.h"
 #include "tests/server/stream_buffer_support.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -52,7 +53,7 @@ struct NoEvents : BufferEventSink {
 // One second of 44.1 kHz mono tone through lame at 96 kbit/s; empty when
 // lame is missing.
 std::vector<uint8_t> Mp3Second() {
-  std::string base = "/tmp/vxm_playout_bench_" + std::to_string(getpid());
+  const std::string base = vxm::test::TempRoot() + "/vxm_playout_bench_" + std::to_string(getpid());
   std::FILE* f = std::fopen((base + ".raw").c_str(), "wb");
   if (f == nullptr) return {};
   for (int i = 0; i < 44100 + 4410; ++i) {

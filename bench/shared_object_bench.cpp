@@ -22,6 +22,7 @@
 #include "player/player_globals.h"
 #include "server/net_connection.h"
 #include "server/storage_services.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 
@@ -37,9 +38,7 @@ struct BenchPlayer {
   std::vector<vxm::ScriptValue> names;
   vxm::GcRoot* namesRoot = nullptr;  // the names outlive collections
 
-  BenchPlayer() {
-    char pattern[] = "/tmp/vxm_bench_so_XXXXXX";
-    if (mkdtemp(pattern) != nullptr) folder = pattern;
+  explicit BenchPlayer(const std::string& storage) : folder(storage) {
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
     player = new vxm::Player(&globals);
     player->Init();
@@ -63,7 +62,6 @@ struct BenchPlayer {
   ~BenchPlayer() {
     delete namesRoot;
     delete player;
-    std::system(("rm -rf '" + folder + "'").c_str());
   }
 
   vxm::SharedObject* Open() {
@@ -92,8 +90,10 @@ struct BenchPlayer {
   }
 };
 
+// The player is never freed; its storage folder goes when the program ends.
 BenchPlayer& Bench() {
-  static BenchPlayer* bench = new BenchPlayer();
+  static const vxm::test::TempFolder storage("vxm_bench_so_");
+  static BenchPlayer* bench = new BenchPlayer(storage.path());
   return *bench;
 }
 

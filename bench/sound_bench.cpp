@@ -17,6 +17,7 @@
 #include "media/sound/sound_mixer.h"
 #include "media/sound/speech_codec.h"
 #include "platform/audio/wave_out.h"
+#include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
 namespace {
@@ -65,7 +66,7 @@ void BM_Mix32ChannelsStereo44k(benchmark::State& state) {
 BENCHMARK(BM_Mix32ChannelsStereo44k)->Arg(32)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint8_t> LameTone(int seconds) {
-  std::string base = "/tmp/vxm_sound_bench_" + std::to_string(getpid());
+  const std::string base = vxm::test::TempRoot() + "/vxm_sound_bench_" + std::to_string(getpid());
   std::string command = "sox -n -r 44100 -c 2 -b 16 " + base + ".wav synth " +
                         std::to_string(seconds) + " sine 440 > /dev/null 2>&1 && lame --quiet -t -b 128 " +
                         base + ".wav " + base + ".mp3 > /dev/null 2>&1";

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/net/tcp_socket.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
@@ -85,8 +86,7 @@ void ServePolicy(TcpSocket* listener, int connections, int port) {
 }
 
 void BM_XmlSocketMessages100Bytes(benchmark::State& state) {
-  const std::string path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                           "/vxm_xml_socket_bench_" + std::to_string(::getpid()) + ".vxm";
+  const std::string path = vxm::test::TempRoot() + "/vxm_xml_socket_bench_" + std::to_string(::getpid()) + ".vxm";
   for (auto _ : state) {
     state.PauseTiming();
     TcpSocket policy, server;
