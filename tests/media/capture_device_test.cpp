@@ -312,9 +312,12 @@ TEST_F(CaptureDeviceTest, FramesCrossFromTheStreamingThreadWhole) {
   ASSERT_TRUE(device->capturing());
   const uint32_t before = device->lastCaptureTime();
   std::atomic<bool> done{false};
+  std::atomic<int> checked{0};
   std::thread streaming([&] {
     std::vector<uint8_t> pixels(size_t(160) * 120 * 3);
-    for (int i = 0; i < 400; ++i) {
+    // On a loaded machine the reader may not run before 400 frames are through: go on
+    // until it has checked a few, within a bound.
+    for (int i = 0; i < 400 || (checked.load() < 20 && i < 100000); ++i) {
       std::fill(pixels.begin(), pixels.end(), uint8_t(i % 2 == 0 ? 40 : 200));
       VideoSample sample{pixels.data(), pixels.size(), 160, 120, 160 * 3};
       g_streamNow += 40;
@@ -333,6 +336,7 @@ TEST_F(CaptureDeviceTest, FramesCrossFromTheStreamingThreadWhole) {
         const bool one = (first == 40 || first == 200) &&
                          std::all_of(frame, frame + size_t(160) * 120 * 3, [&](uint8_t b) { return b == first; });
         (one ? whole : torn) += 1;
+        checked.fetch_add(1);
       }
     }
     std::this_thread::yield();
