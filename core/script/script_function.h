@@ -67,6 +67,9 @@ class ScriptFunction : public ScriptObject {
     // Set when a call needs no more than its registers (see function_call.cpp):
     // then paramRegisters holds each parameter's register.
     uint8_t registersOnly = 0;
+    // Set when a call may start without its activation, the parameters read
+    // by name from its argument array (see player/interpreter/named_slots.h).
+    uint8_t namedSlots = 0;
     uint8_t paramRegisters[kRegisterCallParams] = {};
     // The interned names of the first parameters, each made on first use,
     // for the movie version and name-lookup epoch they were interned in (a

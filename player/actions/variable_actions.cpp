@@ -6,6 +6,7 @@
 #include "player/script_clips/clip_properties.h"
 #include "player/actions/library_actions.h"
 #include "player/interpreter/name_enumeration.h"
+#include "player/interpreter/named_slots.h"
 #include "player/interpreter/popped_value.h"
 #include "player/interpreter/scope_chain.h"
 #include "player/actions/scoped_assignment.h"
@@ -74,6 +75,9 @@ void OpReadVariableHandler(ActionContext& cx) {
     return PushResult(cx.player, cx.stack, parent);
   }
   ScriptValue result = ScriptValue::Undefined();
+  if (cx.context->namedSlots != 0 && ReadNamedSlot(cx.player, cx.context, name, &result)) {
+    return PushResultKeepingCell(cx.player, cx.stack, result);
+  }
   GetPathVariable(cx.player, cx.target, name, &result, nullptr, kLookupResolve | kLookupKeepCell);
   PushResultKeepingCell(cx.player, cx.stack, result);
 }

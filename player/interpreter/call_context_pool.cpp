@@ -94,6 +94,15 @@ bool CallContextPool::ReuseActivation(ScriptRuntime& rt, ScriptContext* context,
 
 void CallContextPool::FreeArguments(ScriptValue* arguments) { GarbageCollector::Of(arguments)->Free(arguments); }
 
+void CallContextPool::ForgetNamedSlots(ScriptContext* context) {
+  context->slotThis.Release();
+  context->slotThis = ScriptValue::Undefined();
+  context->slotCurrent = nullptr;
+  context->slotEffective = nullptr;
+  context->namedSlots = 0;
+  context->slotNameVersion = 0;
+}
+
 void CallContextPool::RemakeFinishedCall(PlayerCore& player, ScriptContext* context) {
   ActionQueue* queue = context->queue;
   ScriptValue* registers = context->registers;

@@ -89,6 +89,7 @@ class CallContextPool : public GcRoot {
       if (context->scopeChain != nullptr) context->scopeChain->Release();
     }
     if (context->arguments != nullptr) FreeArguments(context->arguments);
+    if (context->namedSlots != 0) [[unlikely]] ForgetNamedSlots(context);
     ScriptValue* registers = context->registers;
     for (uint32_t i = 0, n = context->registerCount; i < n; ++i) registers[i].SetUndefined();
     context->queue->ResetKeepingOnly();
@@ -119,6 +120,8 @@ class CallContextPool : public GcRoot {
   // with both untouched, otherwise.
   bool KeepActivation(ScriptContext* context);
   static void FreeArguments(ScriptValue* arguments);
+  // Lets go of the this value of a call that never made its activation.
+  static void ForgetNamedSlots(ScriptContext* context);
   // The same end by destruction and construction anew (fast paths off: the
   // differential test compares the two).
   [[gnu::cold]] static void RemakeFinishedCall(PlayerCore& player, ScriptContext* context);

@@ -7,6 +7,7 @@
 #include "player/interpreter/call_context_pool.h"
 #include "player/script_clips/clip_object.h"
 #include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/named_slots.h"
 #include "player/interpreter/native_call.h"
 #include "player/interpreter/popped_value.h"
 #include "player/interpreter/scope_chain.h"
@@ -187,6 +188,7 @@ struct FunctionCode {
   // parameter in a register; this, arguments and super each preloaded or
   // suppressed; no local definitions), no scope links of the body's own, no
   // argument array, and no preload other than this.
+  if (h.state == 1 && !extended) h.namedSlots = NamedSlotsFit(f->code(), f->codeLength()) ? 1 : 0;
   constexpr uint16_t kOtherPreloads = kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
   if (h.state != 1 || !extended || f->needsActivation() || f->pushesScopes() || (h.flags & kSuppressArguments) == 0 ||
       (h.flags & kOtherPreloads) != 0 || h.registerCount == 0 || h.paramCount > ScriptFunction::kRegisterCallParams) {
@@ -460,7 +462,21 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   // offsets, and only an activation in front keeps the callee's loop from
   // leaving it.
   ScriptObject* activation = nullptr;
-  if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr &&
+  // A body that cannot reach its activation but through its names starts
+  // without it (see named_slots.h); `super` is never made for such a call.
+  bool namedSlots = function->callHeader().namedSlots != 0 && !isConstruct && !state->fastPathsOff && version >= 6 &&
+                    thisObject == nullptr && chain != nullptr && chain->next() != nullptr &&
+                    chain->rangeStart() == 0 && player.boundVariableCount == 0 && EnsureArgumentsAccessors(player);
+  if (namedSlots) {
+    context->mayCreateThisObject = 0;
+    context->activationOmitted = 1;
+    context->namedSlots = 1;
+    context->slotNameVersion = static_cast<uint8_t>(player.targetVersion());
+    context->slotThis.AssignField(gc, context, thisValue);
+    GcStore(context, &context->slotCurrent, player.currentContext);
+    GcStore(context, &context->slotEffective, player.effectiveContext);
+    SetScopeChain(context, chain);
+  } else if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr &&
       chain->rangeStart() == 0) {
     context->mayCreateThisObject = 0;
     context->activationOmitted = 1;

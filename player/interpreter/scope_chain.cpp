@@ -1,6 +1,7 @@
 #include "player/interpreter/scope_chain.h"
 
 #include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/named_slots.h"
 #include "player/script_clips/target_paths.h"
 #include "core/script/member_lookup.h"
 #include "core/script/scope_link.h"
@@ -30,6 +31,8 @@ int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out
   }
   int n = 0;
   ScriptContext* context = player.displayList().contextTop;
+  // A walk of the chain sees the activation: a call without it makes it now.
+  if (context != nullptr && context->namedSlots != 0) MaterializeNamedSlots(player, context);
   ScopeLink* chain = context != nullptr ? context->scopeChain : nullptr;
   if (chain != nullptr) {
     for (ScopeLink* link = chain; link != nullptr && n < kMaxScopeLinks; link = link->next()) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "player/interpreter/interpreter_state.h"
+#include "player/interpreter/named_slots.h"
 #include "core/script/name_lookup_epoch.h"
 #include "core/script/script_value.h"
 #include "player/timeline/action_queue.h"
@@ -110,6 +111,8 @@ inline const ScopeAnswer* ProbeScopeAnswerOn(PlayerCore& player, const TimelineT
 inline const ScopeAnswer* ProbeScopeAnswer(PlayerCore& player, const TimelineThread* clip, ScriptValue name) {
   const ScriptContext* context = player.displayList().contextTop;
   if (context == nullptr) return nullptr;
+  // The chain's answers pass the missing activation: not for its names.
+  if (context->namedSlots != 0 && NamedSlotsMayHold(player, context, name)) return nullptr;
   return ProbeScopeAnswerOn(player, clip, name, context->scopeChain, context->activationOmitted);
 }
 

@@ -127,6 +127,7 @@ int ActionQueue::Count() const {
 }
 
 ScriptContext::~ScriptContext() {
+  slotThis.Release();
   if (thisObject != nullptr) thisObject->Release();
   if (scopeChain != nullptr) scopeChain->Release();
   if (ownsQueueAndBlocks) {

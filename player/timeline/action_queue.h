@@ -133,7 +133,17 @@ class ScriptContext : public GcObject {
   uint8_t ownsQueueAndBlocks = 1;
   uint8_t setTargetFlag = 0;
   uint8_t registerCapacity = 0;  // the values the register array holds (registerCount of them in use)
+  // A call whose activation is made only when something needs it: its named
+  // parameters are read from the argument array, its this value is kept
+  // here (counted), and the names are those interned for slotNameVersion
+  // (see named_slots.h). The activation, when made, takes the contexts the
+  // call started with.
+  uint8_t namedSlots = 0;
+  uint8_t slotNameVersion = 0;
   ScriptValue* registers = nullptr;
+  ScriptValue slotThis = ScriptValue::Undefined();
+  SecurityContext* slotCurrent = nullptr;
+  SecurityContext* slotEffective = nullptr;
 };
 
 }  // namespace vxm

@@ -12,6 +12,7 @@
 #include "core/bytecode/action_format.h"
 #include "player/interpreter/action_interpreter.h"
 #include "player/interpreter/call_context_pool.h"
+#include "player/interpreter/named_slots.h"
 #include "player/interpreter/native_call.h"
 #include "core/script/member_lookup.h"
 #include "core/script/scope_link.h"
@@ -63,6 +64,10 @@ std::string ValueText(Player& player, ScriptValue v) {
 void ProbeNative(NativeCall* call) {
   Player& player = *call->player;
   ScriptContext* c = player.displayList().contextTop;
+  // A call of the older form that runs without its activation until its
+  // scope is looked at shows the context it would have had: made now, as
+  // any walk of its scope makes it.
+  MaterializeNamedSlots(player, c);
   std::ostringstream out;
   auto* function = call->argc > 0 && call->argv[0].IsObject() ? call->argv[0].Object() : nullptr;
   out << "kind " << int(c->kind) << " version " << int(c->version) << " old " << int(c->oldRules);
