@@ -112,7 +112,9 @@ void ScriptValue::AssignStringForVersion(ScriptRuntime& rt, const char* text, in
 }
 
 void ScriptValue::SetObject(ScriptRuntime& rt, ScriptObject* object) {
-  if (object == nullptr || !rt.CanReach(object, 0)) {
+  // An object of the running context is reachable without asking.
+  if (object == nullptr ||
+      (!(rt.runningIsCurrent() && object->securityContext() == rt.currentContext) && !rt.CanReach(object, 0))) {
     word = kUndefinedWord;
     return;
   }

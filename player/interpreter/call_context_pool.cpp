@@ -94,24 +94,17 @@ bool CallContextPool::ReuseActivation(ScriptRuntime& rt, ScriptContext* context,
 
 void CallContextPool::FreeArguments(ScriptValue* arguments) { GarbageCollector::Of(arguments)->Free(arguments); }
 
-void CallContextPool::ForgetNamedSlots(ScriptContext* context) {
-  context->slotThis.Release();
-  context->slotThis = ScriptValue::Undefined();
-  context->slotCurrent = nullptr;
-  context->slotEffective = nullptr;
-  context->namedSlots = 0;
-  context->slotNameVersion = 0;
-}
-
 void CallContextPool::RemakeFinishedCall(PlayerCore& player, ScriptContext* context) {
   ActionQueue* queue = context->queue;
   ScriptValue* registers = context->registers;
   uint8_t capacity = context->registerCapacity;
   ScriptValue* arguments = context->arguments;
+  ScriptValue* spare = context->spareArguments;
   // What the destructor lets go of, but the queue and the registers.
   context->ownsQueueAndBlocks = 0;
   context->~ScriptContext();
-  if (arguments != nullptr) FreeArguments(arguments);
+  if (arguments != nullptr && arguments != spare) FreeArguments(arguments);
+  if (spare != nullptr) FreeArguments(spare);
   for (uint32_t i = 0; registers != nullptr && i < capacity; ++i) registers[i].SetUndefined();
   queue->ResetKeepingOnly();
   auto* fresh = ::new (static_cast<void*>(context)) ScriptContext(&player);

@@ -88,8 +88,8 @@ class CallContextPool : public GcRoot {
       if (context->thisObject != nullptr) context->thisObject->Release();
       if (context->scopeChain != nullptr) context->scopeChain->Release();
     }
-    if (context->arguments != nullptr) FreeArguments(context->arguments);
-    if (context->namedSlots != 0) [[unlikely]] ForgetNamedSlots(context);
+    if (context->arguments != nullptr) KeepArguments(context);
+    if (context->namedSlots != 0) ForgetNamedSlots(context);
     ScriptValue* registers = context->registers;
     for (uint32_t i = 0, n = context->registerCount; i < n; ++i) registers[i].SetUndefined();
     context->queue->ResetKeepingOnly();
@@ -120,8 +120,32 @@ class CallContextPool : public GcRoot {
   // with both untouched, otherwise.
   bool KeepActivation(ScriptContext* context);
   static void FreeArguments(ScriptValue* arguments);
+  // The argument array becomes the context's spare (its values undefined,
+  // dropped without their counts as freeing drops them) when it has none
+  // or it is the spare; else it is freed.
+  static constexpr uint32_t kSpareArguments = 8;
+  [[gnu::always_inline]] static void KeepArguments(ScriptContext* context) {
+    ScriptValue* arguments = context->arguments;
+    uint32_t n = context->argumentCount;
+    if (arguments != context->spareArguments && (context->spareArguments != nullptr || n > kSpareArguments || n == 0)) {
+      FreeArguments(arguments);
+      return;
+    }
+    for (uint32_t i = 0; i < n; ++i) arguments[i].SetUndefined();
+    if (arguments != context->spareArguments) {
+      context->spareArguments = arguments;
+      context->spareArgumentCapacity = static_cast<uint8_t>(n);
+    }
+  }
   // Lets go of the this value of a call that never made its activation.
-  static void ForgetNamedSlots(ScriptContext* context);
+  [[gnu::always_inline]] static void ForgetNamedSlots(ScriptContext* context) {
+    context->slotThis.Release();
+    context->slotThis = ScriptValue::Undefined();
+    context->slotCurrent = nullptr;
+    context->slotEffective = nullptr;
+    context->namedSlots = 0;
+    context->slotNameVersion = 0;
+  }
   // The same end by destruction and construction anew (fast paths off: the
   // differential test compares the two).
   [[gnu::cold]] static void RemakeFinishedCall(PlayerCore& player, ScriptContext* context);

@@ -282,6 +282,20 @@ class ParamReader {
   bool overrun_ = false;
 };
 
+// The value of the object a call is made on, as ScriptValue::SetObject
+// makes it, at once for a clip's object of the running context that has its
+// reference already.
+inline ScriptValue ThisValueOf(Player& player, ScriptObject* object) {
+  ObjectRef* ref = object->rare().objectRef;
+  if (ref != nullptr && player.runningIsCurrent() && object->securityContext() == player.currentContext &&
+      object->GetDisplayObject() != nullptr) {
+    return ScriptValue::Tagged(ref, kTagClipRef);
+  }
+  ScriptValue value;
+  value.SetObject(player, object);
+  return value;
+}
+
 // A plain call of a script function that neither keeps `this` (suppressed,
 // not preloaded) nor finds its clip through it: its this value is never read.
 bool IgnoresThisValue(Player& player, ScriptFunction* callee, TimelineThread* target, bool isConstruct) {
@@ -387,6 +401,97 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   return true;
 }
 
+// A call of a function of the older definition whose body cannot reach its
+// activation but through its names (see named_slots.h), set up in one pass
+// as the general path below sets it up for such a call: not a construction,
+// no `super` to make, a caller of version 6 or later, a captured chain of
+// two or more links, a function with a security context, and a spare
+// context whose queue holds its cancelled body record, with no register
+// array and a spare argument array big enough. False, with nothing
+// touched, for any other call.
+bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& stack, ScriptFunction* function,
+                          ScriptValue thisValue, TimelineThread* target, int argc) {
+  const ScriptFunction::CallHeader& h = function->callHeader();
+  if (state.fastPathsOff || player.boundVariableCount != 0 || !state.argumentsAccessorsMade) return false;
+  ScopeLink* chain = function->scope();
+  SecurityContext* security = function->securityContext();
+  CallContextPool* pool = state.callPool;
+  ScriptContext* context = pool != nullptr ? pool->Top() : nullptr;
+  if (chain == nullptr || chain->next() == nullptr || chain->rangeStart() != 0 || security == nullptr ||
+      context == nullptr || context->registers != nullptr) {
+    return false;
+  }
+  ActionRecord* record = context->queue->head();
+  ScriptValue* args = argc > 0 ? context->spareArguments : nullptr;
+  if (record == nullptr || (argc > 0 && (args == nullptr || context->spareArgumentCapacity < argc))) return false;
+  ScriptContext* caller = player.displayList().contextTop;
+  int version = caller != nullptr && caller->version != 0 ? caller->version : player.GetCurrentVersion();
+  if (version < 6) return false;
+  TimelineThread* clip = FirstClipOfChain(player, chain);
+  if (clip == nullptr) clip = target;
+  if (security->domainWord != 0) security = ActionQueue::RecordSecurity(&player, security);
+  int nameVersion = player.targetVersion();
+  KeepSlotNames(player, function, nameVersion);
+  const uint8_t* body = function->code() + h.bodyOffset;
+  auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
+
+  // The call is made from here on: nothing below allocates or fails.
+  pool->DropTop();
+  GarbageCollector* gc = player.collector();
+  if (gc->marking()) {
+    GcBarrier(gc, context, uintptr_t(function->constantPool()));
+    GcBarrier(gc, context, uintptr_t(chain));
+    GcBarrier(gc, context, uintptr_t(function));
+    GcBarrier(gc, context, uintptr_t(player.currentContext));
+    GcBarrier(gc, context, uintptr_t(player.effectiveContext));
+    GcBarrier(gc, record, uintptr_t(clip));
+  }
+  context->constantPool = function->constantPool();
+  player.displayList().PushScriptContext(context);
+  chain->AddRef();
+  context->scopeChain = chain;
+  context->mayCreateThisObject = 0;
+  context->activationOmitted = 1;
+  context->namedSlots = 1;
+  context->slotNameVersion = static_cast<uint8_t>(nameVersion);
+  // A kept context's this value and spare arguments are undefined: each
+  // value stored takes a count (a popped one keeps the stack's).
+  ScriptValue self = thisValue.LookThrough();
+  if (self.Tag() != kTagInt && self.Tag() != kTagSpecial) GcBarrier(gc, context, self.word);
+  self.AddRef();
+  context->slotThis = self;
+  context->slotCurrent = player.currentContext;
+  context->slotEffective = player.effectiveContext;
+  context->calledFunction = function;
+
+  // Arguments in order (the first on top).
+  for (int i = 0; i < argc; ++i) {
+    ScriptValue value = stack.Pop();
+    if (value.IsCell()) {
+      args[i].AssignField(gc, args, value);
+      value.Release();
+      continue;
+    }
+    if (value.Tag() != kTagInt && value.Tag() != kTagSpecial) GcBarrier(gc, args, value.word);
+    args[i] = value;
+  }
+  context->arguments = args;
+  context->argumentCount = static_cast<uint32_t>(argc);
+
+  // The body: the finished call's record, filled in place with the
+  // function's own extent.
+  record->start = bodyStart;
+  record->position = bodyStart;
+  record->contextWord = security->domainWord;
+  record->actions = body;
+  record->target = clip;
+  record->handler = -1;
+  record->security = security;
+  record->limit = static_cast<int32_t>(h.bodySize);
+  context->kind = 1;
+  return true;
+}
+
 // The activation of a call in front of chain: one the pool kept when it has
 // one, else a new one on a new link. The weak reference made for a new one
 // refers to it alone: the pool does not count it (see KeepActivation).
@@ -408,6 +513,10 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
                           int argc, bool isConstruct) {
   if (!isConstruct && CallHeaderOf(function).registersOnly != 0 &&
       PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc)) {
+    return 1;
+  }
+  if (!isConstruct && thisObject == nullptr && function->callHeader().namedSlots != 0 &&
+      PrepareNamedSlotCall(player, *state, stack, function, thisValue, target, argc)) {
     return 1;
   }
   FunctionCode code = ReadFunctionCode(function);
@@ -472,6 +581,7 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
     context->activationOmitted = 1;
     context->namedSlots = 1;
     context->slotNameVersion = static_cast<uint8_t>(player.targetVersion());
+    KeepSlotNames(player, function, player.targetVersion());
     context->slotThis.AssignField(gc, context, thisValue);
     GcStore(context, &context->slotCurrent, player.currentContext);
     GcStore(context, &context->slotEffective, player.effectiveContext);
@@ -637,7 +747,7 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
   // The value is made (under the caller's security context) unless the
   // callee never sees it.
   if (thisSource != nullptr && !(script != nullptr && IgnoresThisValue(player, script, target, isConstruct))) {
-    thisValue.SetObject(player, thisSource);
+    thisValue = ThisValueOf(player, thisSource);
   }
 
   DisplayList& list = player.displayList();

@@ -131,6 +131,12 @@ ScriptString* TwinOf(ScriptValue name) {
 
 }  // namespace
 
+void InternSlotNames(PlayerCore& player, ScriptFunction* f, int version) {
+  uintptr_t names[kNamedSlotParams];
+  uint32_t n = 0;
+  SlotNames(player, f, version, names, &n);
+}
+
 bool NamedSlotsFit(const uint8_t* code, uint32_t length) {
   const char* names[kNamedSlotParams];
   uint32_t n = 0, p = 0;
@@ -180,7 +186,7 @@ bool NamedSlotsFit(const uint8_t* code, uint32_t length) {
   return true;
 }
 
-bool NamedSlotsMayHold(PlayerCore& player, const ScriptContext* context, ScriptValue name) {
+bool NamedSlotsMayHoldSlow(PlayerCore& player, const ScriptContext* context, ScriptValue name) {
   ScriptString* twin = TwinOf(name);
   Player* full = player.AsPlayer();
   auto* f = static_cast<ScriptFunction*>(context->calledFunction);

@@ -14,6 +14,7 @@
 #include "player/interpreter/interpreter_state.h"
 #include "player/interpreter/member_site.h"
 #include "player/interpreter/name_arithmetic.h"
+#include "player/interpreter/named_slots.h"
 #include "core/script/plain_store.h"
 #include "player/interpreter/stretch_code.h"
 #include "core/script/script_heap.h"
@@ -183,8 +184,8 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
       &&pushWord, &&pushRegister, &&pushConstant, &&pushRest, &&nop, &&storeRegister, &&drop, &&jump,
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
-      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&call, &&readMember,
-      &&writeMember, &&fuseNameArithmetic};
+      &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&handler, &&readMember,
+      &&writeMember, &&fuseNameArithmetic, &&fuseNamedSlot};
   ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
   // The running frame: it changes at a call the run enters and at a return.
@@ -632,6 +633,21 @@ fuseNameArithmetic:
   actionsLeft -= ip->count;
   ip += ip->target + 1;
   goto* kLabels[ip->kind];
+fuseNamedSlot:
+  // A parameter read by name in a call running without its activation.
+  if (actionsLeft > ip->count && sp != limit && cx.context->namedSlots != 0) {
+    if (const ConstantPool* pool = constantPool()) {
+      ScriptValue v;
+      if (NamedSlotValue(player, cx.context, pool->At(static_cast<uint32_t>(ip->word)), &v)) {
+        v.AddRef();
+        *sp++ = v;
+        actionsLeft -= ip->count;
+        ip += ip->target + 1;
+        goto* kLabels[ip->kind];
+      }
+    }
+  }
+  goto unfused;
 unfused:
   // The fused operation does not apply: its operations one by one.
   ++ip;
@@ -692,6 +708,17 @@ writeMember: {
   }
   VXM_NEXT(ip + 1);
 }
+handler:
+  // A parameter of a call running without its activation, read by name.
+  if (ip->a == kOpReadVariable && sp != base && cx.context->namedSlots != 0) {
+    ScriptValue v;
+    if (NamedSlotValue(player, cx.context, sp[-1], &v)) {
+      v.AddRef();
+      sp[-1] = v;  // the name it replaces holds no reference
+      VXM_NEXT(ip + 1);
+    }
+  }
+  goto call;
 call:
   sync();
   state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);

@@ -173,6 +173,10 @@ class Translator {
       }
       if (is(i + 3, kStretchStep) && handler(i + 4, kOpWriteVariable)) return 5;
     }
+    if (is(i, kStretchPushConstant) && (u[i].flags & kStretchFirst) && u[i].count == 1 &&
+        is(i + 1, kStretchHandler) && u[i + 1].a == kOpReadVariable) {
+      return 2;
+    }
     return 0;
   }
   // Puts a fused operation in front of each fusable group; branches to the
@@ -190,7 +194,7 @@ class Translator {
         fused.count = 0;
         for (size_t j = i; j < i + n; ++j) fused.count = static_cast<uint8_t>(fused.count + u[j].count);
         if (u[i].kind == kStretchPushConstant) {
-          fused.kind = kStretchFuseNameArithmetic;
+          fused.kind = n == 2 ? kStretchFuseNamedSlot : kStretchFuseNameArithmetic;
         } else if (u[i].kind == kStretchPushWord) {
           fused.kind = kStretchFuseImmediate;
         } else if (u[i + 1].kind == kStretchStep) {

@@ -65,6 +65,9 @@ enum StretchOpKind : uint8_t {
   // [write variable]: x = x op y by the names' kept scope answers (see
   // name_arithmetic.h); word, target and count as for the other fused ones.
   kStretchFuseNameArithmetic,
+  // A fused operation in front of [push constant word][read variable]: a
+  // parameter of a call running without its activation (see named_slots.h).
+  kStretchFuseNamedSlot,
   kStretchOpKinds
 };
 

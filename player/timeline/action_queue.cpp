@@ -132,7 +132,8 @@ ScriptContext::~ScriptContext() {
   if (scopeChain != nullptr) scopeChain->Release();
   if (ownsQueueAndBlocks) {
     delete queue;
-    if (arguments != nullptr) GarbageCollector::Of(arguments)->Free(arguments);
+    if (arguments != nullptr && arguments != spareArguments) GarbageCollector::Of(arguments)->Free(arguments);
+    if (spareArguments != nullptr) GarbageCollector::Of(spareArguments)->Free(spareArguments);
     if (registers != nullptr) GarbageCollector::Of(registers)->Free(registers);
   }
 }

@@ -140,7 +140,11 @@ class ScriptContext : public GcObject {
   // call started with.
   uint8_t namedSlots = 0;
   uint8_t slotNameVersion = 0;
+  uint8_t spareArgumentCapacity = 0;
   ScriptValue* registers = nullptr;
+  // A finished call's argument array (every value undefined), kept for the
+  // next call of as many arguments or fewer.
+  ScriptValue* spareArguments = nullptr;
   ScriptValue slotThis = ScriptValue::Undefined();
   SecurityContext* slotCurrent = nullptr;
   SecurityContext* slotEffective = nullptr;
