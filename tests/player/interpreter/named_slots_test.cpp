@@ -196,20 +196,36 @@ Bytes WrittenParameter() {
   return a.End().Finish();
 }
 
-// n = 100; function peek() { return n; }  function own(n) { return n; }
-// Both capture one chain: peek's kept answer for n must not serve own.
+// n = 100; g = function () { return "timeline"; }
+// function peek() { return n; }  function own(n) { return n; }
+// function peekG() { return g(); }  function callG(g) { return g(); }
+// function inner() { return "parameter"; }
+// All capture one chain: the kept answers for n and g that peek and peekG
+// leave must serve neither own nor callG.
 Bytes TimelineVariableOfTheSameName() {
   ActionAssembler a;
-  a.ConstantPool({"n", "peek", "own"});
-  const PushItem n = PushItem::Constant(0);
-  a.Push({n, I(100)}).Op(kOpWriteVariable);
+  a.ConstantPool({"n", "peek", "own", "g", "peekG", "callG", "inner"});
+  auto c = [](uint16_t i) { return PushItem::Constant(i); };
+  a.Push({c(0), I(100)}).Op(kOpWriteVariable);
+  a.Push(c(3));
+  a.BeginFunction("", {});
+  a.Push(S("timeline")).Op(kOpReturn).EndFunction();
+  a.Op(kOpWriteVariable);
   a.BeginFunction("peek", {});
-  a.Push(n).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
+  a.Push(c(0)).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
   a.BeginFunction("own", {"n"});
-  a.Push(n).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
+  a.Push(c(0)).Op(kOpReadVariable).Op(kOpReturn).EndFunction();
+  a.BeginFunction("peekG", {});
+  a.Push({I(0), c(3)}).Op(kOpCallNamed).Op(kOpReturn).EndFunction();
+  a.BeginFunction("callG", {"g"});
+  a.Push({I(0), c(3)}).Op(kOpCallNamed).Op(kOpReturn).EndFunction();
+  a.BeginFunction("inner", {});
+  a.Push(S("parameter")).Op(kOpReturn).EndFunction();
   for (int round = 3; round <= 4; ++round) {
-    a.Push({I(0), PushItem::Constant(1)}).Op(kOpCallNamed).Op(kOpTrace);
-    a.Push({I(round), I(1), PushItem::Constant(2)}).Op(kOpCallNamed).Op(kOpTrace);
+    a.Push({I(0), c(1)}).Op(kOpCallNamed).Op(kOpTrace);
+    a.Push({I(round), I(1), c(2)}).Op(kOpCallNamed).Op(kOpTrace);
+    a.Push({I(0), c(4)}).Op(kOpCallNamed).Op(kOpTrace);
+    a.Push(c(6)).Op(kOpReadVariable).Push({I(1), c(5)}).Op(kOpCallNamed).Op(kOpTrace);
   }
   return a.End().Finish();
 }
@@ -364,7 +380,7 @@ const Program kPrograms[] = {
     {"fib by name", Fib, "0\n1\n55\n", nullptr},
     {"a parameter called by name", ParameterCalledByName, "undefined\ntrue\n", nullptr},
     {"a written parameter", WrittenParameter, "5\n100\n", nullptr},
-    {"a timeline variable of the same name", TimelineVariableOfTheSameName, "100\n3\n100\n4\n", nullptr},
+    {"a timeline variable of the same name", TimelineVariableOfTheSameName, "100\n3\ntimeline\nparameter\n100\n4\ntimeline\nparameter\n", nullptr},
     {"this and arguments by name", ThisAndArgumentsByName, "m2ba\nm2dc\n", nullptr},
     {"missing and extra arguments", MissingAndExtraArguments, "undefined\n1\nundefined\n", nullptr},
     {"computed names and paths", ComputedNamesAndPaths, "7\n9\nnumber\n", "7\n9\nundefined\n"},
