@@ -357,6 +357,74 @@ TEST(ActivationCallsMovieTest, RecursionByNameReturnsThroughEveryActivation) {
   }
 }
 
+// Calls whose body reads its parameters by name only, and what makes their
+// activation after all: a parameter called by name (the callee's `this` is
+// the activation, holding the parameter), a written parameter (the timeline
+// variable of the same name stays), `arguments` by name, and fib by name.
+constexpr const char kActivationOnDemand[] = R"(
+  function self()
+    Push "this"
+    ReadVariable
+    Return
+  end
+  function callIt(g)
+    Push 0, "g"
+    CallNamed
+    Return
+  end
+  function bump(n)
+    Push "n", "n"
+    ReadVariable
+    Push 1
+    Add
+    WriteVariable
+    Push "n"
+    ReadVariable
+    Return
+  end
+  function count(x)
+    Push "arguments"
+    ReadVariable
+    Push "length"
+    ReadMember
+    Push "x"
+    ReadVariable
+    Add
+    Return
+  end
+  Push "n", 100
+  WriteVariable
+  Push "r", "self"
+  ReadVariable
+  Push 1, "callIt"
+  CallNamed
+  WriteVariable
+  Push "r"
+  ReadVariable
+  Push "g"
+  ReadMember
+  Push "self"
+  ReadVariable
+  Equals
+  Trace
+  Push 4, 1, "bump"
+  CallNamed
+  Trace
+  Push "n"
+  ReadVariable
+  Trace
+  Push "b", "a", 2, "count"
+  CallNamed
+  Trace
+)";
+
+TEST(ActivationCallsMovieTest, ACallMakesItsActivationOnlyWhenSomethingNeedsIt) {
+  for (int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(TraceScript(version, std::string(kActivationOnDemand) + kFib), "true\n5\n100\n2a\n610\n");
+  }
+}
+
 TEST(ActivationCallsMovieTest, GettersAddedToARunningActivationAreReadByName) {
   for (int version : {6, 7, 8}) {
     SCOPED_TRACE(version);

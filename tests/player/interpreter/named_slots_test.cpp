@@ -387,7 +387,6 @@ const Program kPrograms[] = {
     {"a watcher on a parameter", WatcherOnAParameter, "10\n", nullptr},
     {"a throw through the call", ThrowThroughTheCall, "5\n6\n", nullptr},
     {"with-scopes around and inside", WithScopes, "1\nw\n", nullptr},
-    {"an endless call stopped by the time limit", EndlessCall, "before\n", nullptr},
 };
 
 TEST(NamedSlotsTest, CallsWithoutTheirActivationRunAsWithIt) {
@@ -397,6 +396,13 @@ TEST(NamedSlotsTest, CallsWithoutTheirActivationRunAsWithIt) {
       const char* trace = version >= 7 && p.trace7 != nullptr ? p.trace7 : p.trace6;
       ExpectLikeTheFullLoop(p.build(), version, trace, p.what);
     }
+  }
+}
+
+TEST(NamedSlotsTest, AnEndlessCallStopsAtTheTimeLimit) {
+  for (int version : {6, 8}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    ExpectLikeTheFullLoop(EndlessCall(), version, "before\n", "an endless call");
   }
 }
 
