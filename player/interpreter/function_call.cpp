@@ -442,8 +442,6 @@ bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& s
     GcBarrier(gc, context, uintptr_t(function->constantPool()));
     GcBarrier(gc, context, uintptr_t(chain));
     GcBarrier(gc, context, uintptr_t(function));
-    GcBarrier(gc, context, uintptr_t(player.currentContext));
-    GcBarrier(gc, context, uintptr_t(player.effectiveContext));
     GcBarrier(gc, record, uintptr_t(clip));
   }
   context->constantPool = function->constantPool();
@@ -583,8 +581,9 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
     context->slotNameVersion = static_cast<uint8_t>(player.targetVersion());
     KeepSlotNames(player, function, player.targetVersion());
     context->slotThis.AssignField(gc, context, thisValue);
-    GcStore(context, &context->slotCurrent, player.currentContext);
-    GcStore(context, &context->slotEffective, player.effectiveContext);
+    // Security contexts are held by their movies, not by the collector.
+    context->slotCurrent = player.currentContext;
+    context->slotEffective = player.effectiveContext;
     SetScopeChain(context, chain);
   } else if (!function->needsActivation() && !function->pushesScopes() && chain != nullptr && chain->next() != nullptr &&
       chain->rangeStart() == 0) {
