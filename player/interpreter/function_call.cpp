@@ -527,12 +527,17 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   ActionQueue* queue = reused ? context->queue : new (gc) ActionQueue();
   // A context that keeps no argument array never shows the arguments.
   bool keepsArguments = (code.flags & kSuppressArguments) == 0;
-  ScriptValue* args = argc > 0 && keepsArguments ? NewValues(player, static_cast<uint32_t>(argc)) : nullptr;
+  // The kept context's spare argument array when it is big enough.
+  bool spare = reused && argc > 0 && keepsArguments && context->spareArguments != nullptr &&
+               context->spareArgumentCapacity >= argc;
+  ScriptValue* args = argc > 0 && keepsArguments
+                          ? (spare ? context->spareArguments : NewValues(player, static_cast<uint32_t>(argc)))
+                          : nullptr;
   if (!reused && queue != nullptr) context = new (gc) ScriptContext(&player);
   if (context == nullptr || (argc > 0 && keepsArguments && args == nullptr)) {
     if (!reused) delete queue;
-    delete context;  // a kept one with its queue and registers
-    if (args != nullptr) gc->Free(args);
+    delete context;  // a kept one with its queue, registers and spare arguments
+    if (args != nullptr && !spare) gc->Free(args);
     return FailCall(player, stack, argc);
   }
   if (!reused) GcStore(context, &context->queue, queue);
