@@ -20,8 +20,21 @@
 namespace vxm {
 
 
-void* CachedBitmap::operator new(size_t size) noexcept { return MemAlloc(size); }
-void CachedBitmap::operator delete(void* pointer) { MemFree(pointer); }
+// The raster context inside wants its cache-line alignment, which the pools
+// do not give: take one alignment more and keep the block's start in the
+// word just below the object.
+void* CachedBitmap::operator new(size_t size) noexcept {
+  constexpr size_t kAlign = alignof(CachedBitmap);
+  void* block = MemAlloc(size + kAlign + sizeof(void*));
+  if (block == nullptr) return nullptr;
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + sizeof(void*) + kAlign - 1) & ~uintptr_t(kAlign - 1);
+  reinterpret_cast<void**>(at)[-1] = block;
+  return reinterpret_cast<void*>(at);
+}
+
+void CachedBitmap::operator delete(void* pointer) {
+  if (pointer != nullptr) MemFree(static_cast<void**>(pointer)[-1]);
+}
 
 CachedBitmap::CachedBitmap(RasterTables* tables, void* owner, void* player) : DisplaySurface(tables, owner, player) {
   bounds.SetHuge();  // descendants' rectangles are kept as given
