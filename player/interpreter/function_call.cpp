@@ -311,6 +311,42 @@ TimelineThread* FirstClipOfChain(Player& player, ScopeLink* chain) {
   return FindChainClip(player, chain);
 }
 
+// The part of a quick call's set-up that both quick roads share before it
+// commits: the caller must be of version 6 or later; the clip the body runs
+// in and the security it runs under are found. False for an older caller.
+bool FindQuickCallPlace(Player& player, ScopeLink* chain, TimelineThread* target, SecurityContext** security,
+                        TimelineThread** clip) {
+  ScriptContext* caller = player.displayList().contextTop;
+  int version = caller != nullptr && caller->version != 0 ? caller->version : player.GetCurrentVersion();
+  if (version < 6) return false;
+  *clip = FirstClipOfChain(player, chain);
+  if (*clip == nullptr) *clip = target;
+  if ((*security)->domainWord != 0) *security = ActionQueue::RecordSecurity(&player, *security);
+  return true;
+}
+
+// Commits a quick call to the kept context on top of the pool: the context
+// leaves the pool and runs the function's body with its captured chain and
+// no activation. Nothing here allocates or fails.
+void CommitQuickCall(Player& player, CallContextPool* pool, ScriptContext* context, ActionRecord* record,
+                     ScriptFunction* function, ScopeLink* chain, TimelineThread* clip) {
+  pool->DropTop();
+  GarbageCollector* gc = player.collector();
+  if (gc->marking()) {
+    GcBarrier(gc, context, uintptr_t(function->constantPool()));
+    GcBarrier(gc, context, uintptr_t(chain));
+    GcBarrier(gc, context, uintptr_t(function));
+    GcBarrier(gc, record, uintptr_t(clip));
+  }
+  // The body starts with the constant pool current where it was defined.
+  context->constantPool = function->constantPool();
+  player.displayList().PushScriptContext(context);
+  chain->AddRef();
+  context->scopeChain = chain;
+  context->mayCreateThisObject = 0;
+  context->activationOmitted = 1;
+}
+
 // A call of the common shape, set up in one pass as the general path below
 // would set it up: a header that needs only registers, a caller of version
 // 6 or later, a captured chain of two or more links (the activation is left
@@ -333,32 +369,14 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   // nothing (see CallContextPool::PopContext).
   ActionRecord* record = context->queue->head();
   if (record == nullptr || context->registers == nullptr || context->registerCapacity < h.registerCount) return false;
-  DisplayList& list = player.displayList();
-  ScriptContext* caller = list.contextTop;
-  int version = caller != nullptr && caller->version != 0 ? caller->version : player.GetCurrentVersion();
-  if (version < 6) return false;
-  TimelineThread* clip = FirstClipOfChain(player, chain);
-  if (clip == nullptr) clip = target;
-  if (security->domainWord != 0) security = ActionQueue::RecordSecurity(&player, security);
+  TimelineThread* clip = nullptr;
+  if (!FindQuickCallPlace(player, chain, target, &security, &clip)) return false;
   const uint8_t* body = function->code() + h.bodyOffset;
   auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
 
   // The call is made from here on: nothing below allocates or fails.
-  pool->DropTop();
+  CommitQuickCall(player, pool, context, record, function, chain, clip);
   GarbageCollector* gc = player.collector();
-  if (gc->marking()) {
-    GcBarrier(gc, context, uintptr_t(function->constantPool()));
-    GcBarrier(gc, context, uintptr_t(chain));
-    GcBarrier(gc, context, uintptr_t(function));
-    GcBarrier(gc, record, uintptr_t(clip));
-  }
-  // The body starts with the constant pool current where it was defined.
-  context->constantPool = function->constantPool();
-  list.PushScriptContext(context);
-  chain->AddRef();
-  context->scopeChain = chain;
-  context->mayCreateThisObject = 0;
-  context->activationOmitted = 1;
   context->calledFunction = function;
   const uint32_t n = h.registerCount;
   context->registerCount = static_cast<uint8_t>(n);
@@ -424,32 +442,16 @@ bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& s
   ActionRecord* record = context->queue->head();
   ScriptValue* args = argc > 0 ? context->spareArguments : nullptr;
   if (record == nullptr || (argc > 0 && (args == nullptr || context->spareArgumentCapacity < argc))) return false;
-  ScriptContext* caller = player.displayList().contextTop;
-  int version = caller != nullptr && caller->version != 0 ? caller->version : player.GetCurrentVersion();
-  if (version < 6) return false;
-  TimelineThread* clip = FirstClipOfChain(player, chain);
-  if (clip == nullptr) clip = target;
-  if (security->domainWord != 0) security = ActionQueue::RecordSecurity(&player, security);
+  TimelineThread* clip = nullptr;
+  if (!FindQuickCallPlace(player, chain, target, &security, &clip)) return false;
   int nameVersion = player.targetVersion();
   KeepSlotNames(player, function, nameVersion);
   const uint8_t* body = function->code() + h.bodyOffset;
   auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
 
   // The call is made from here on: nothing below allocates or fails.
-  pool->DropTop();
+  CommitQuickCall(player, pool, context, record, function, chain, clip);
   GarbageCollector* gc = player.collector();
-  if (gc->marking()) {
-    GcBarrier(gc, context, uintptr_t(function->constantPool()));
-    GcBarrier(gc, context, uintptr_t(chain));
-    GcBarrier(gc, context, uintptr_t(function));
-    GcBarrier(gc, record, uintptr_t(clip));
-  }
-  context->constantPool = function->constantPool();
-  player.displayList().PushScriptContext(context);
-  chain->AddRef();
-  context->scopeChain = chain;
-  context->mayCreateThisObject = 0;
-  context->activationOmitted = 1;
   context->namedSlots = 1;
   context->slotNameVersion = static_cast<uint8_t>(nameVersion);
   // A kept context's this value and spare arguments are undefined: each

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "core/bytecode/action_codes.h"
@@ -19,6 +21,11 @@ inline tools::PushItem I(int n) { return tools::PushItem::Integer(n); }
 inline void Read(tools::ActionAssembler& a, const char* name) { a.Push(S(name)).Op(kOpReadVariable); }
 inline void Write(tools::ActionAssembler& a, const char* name, tools::PushItem value) {
   a.Push({S(name), value}).Op(kOpWriteVariable);
+}
+// name(args...) by name, its result left on the stack.
+inline void Call(tools::ActionAssembler& a, const char* name, std::initializer_list<tools::PushItem> args) {
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it) a.Push(*it);
+  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed);
 }
 
 // Both runs of block agree, and their trace is trace.

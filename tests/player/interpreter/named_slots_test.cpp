@@ -25,11 +25,6 @@ using tools::ActionAssembler;
 using tools::Bytes;
 using tools::PushItem;
 
-// name(args...) by name, its result left on the stack.
-void Call(ActionAssembler& a, const char* name, std::initializer_list<PushItem> args) {
-  for (auto it = std::rbegin(args); it != std::rend(args); ++it) a.Push(*it);
-  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed);
-}
 void TraceCall(ActionAssembler& a, const char* name, std::initializer_list<PushItem> args) {
   Call(a, name, args);
   a.Op(kOpTrace);
