@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/host/child_process.h"
 #include "tools/lib/control_tags.h"
@@ -31,13 +32,20 @@ class ProgramAssociationsTest : public ::testing::Test {
   std::string MoviePath() const { return folder_ + "/movie.vxm"; }
   std::string StorePath() const { return folder_ + "/config/vexil/keys.ini"; }
 
-  // Runs the program for a moment with its configuration in the test folder.
-  void RunBriefly(const std::vector<std::string>& args) {
+  // Runs the program with its configuration in the test folder, for a
+  // second or, when given, until the store holds `awaited` (the program
+  // writes it once its window is up, which a loaded or sanitized run may
+  // take several seconds to reach).
+  void RunBriefly(const std::vector<std::string>& args, const std::string& awaited = "") {
     const pid_t player = hosttest::Spawn(args, {"VXM_HEADLESS=1", "SDL_AUDIODRIVER=dummy", "VXM_AUDIO=null",
                                                 "XDG_CONFIG_HOME=" + folder_ + "/config"});
     ASSERT_GT(player, 0);
     // Still running after a second: it did not fail at start-up.
     EXPECT_EQ(hosttest::WaitForExit(player, 1000), -1);
+    for (int waited = 0; !awaited.empty() && waited < 30000 && Store().find(awaited) == std::string::npos;
+         waited += 50) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     hosttest::Stop(player);
   }
   std::string Store() const {
@@ -51,7 +59,7 @@ class ProgramAssociationsTest : public ::testing::Test {
 };
 
 TEST_F(ProgramAssociationsTest, CommandLineMovieWritesThemIntoTheOwnStore) {
-  RunBriefly({VXM_PLAYER_PROGRAM, MoviePath()});
+  RunBriefly({VXM_PLAYER_PROGRAM, MoviePath()}, ".vxs");  // the last one written
   const std::string store = Store();
   EXPECT_NE(store.find("TremlorVexil.TremlorVexil"), std::string::npos) << store;
   EXPECT_NE(store.find(".vxs"), std::string::npos) << store;
