@@ -313,36 +313,7 @@ void RasterContext::FlushSpan(int x) {
   lastCrossingX = x;
   if (!fillHead) return;
   if (factor > 1) {
-    RasterRun* run = runCursor;
-    if (!run || run->start >= x) return;
-    while (run->end < prev) {
-      run = run->next;
-      if (!run) {
-        runCursor = nullptr;
-        return;
-      }
-    }
-    if (run->start < prev) {
-      RasterRun* tail = run->Split(this, prev);
-      if (!tail) {
-        runCursor = nullptr;
-        return;
-      }
-      run = tail;
-    }
-    VisibleStack visible;
-    visible.Gather(this, fillHead);
-    while (run && run->start < x) {
-      if (run->end > x) {
-        RasterRun* tail = run->Split(this, x);
-        if (tail) run->RecordVisible(visible);
-        runCursor = tail;
-        return;
-      }
-      run->RecordVisible(visible);
-      run = run->next;
-    }
-    runCursor = run;
+    runCursor = RasterRun::RecordSpan(this, runCursor, prev, x);
     return;
   }
   if (prev < deviceClip.xmin) prev = deviceClip.xmin;

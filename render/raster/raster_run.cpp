@@ -35,72 +35,117 @@ void RasterRun::ClearHeader(int32_t from, int32_t to) {
   count = 0;
   nonSolid = differs = transparent = needsBackground = 0;
   std::memset(depths, 0, sizeof depths);
+  repeats = 0;
 }
 
-RasterRun* RasterRun::Split(RasterContext* context, int32_t x) {
-  RasterRun* run = context->AllocRun();
+// The next run of the current block, else through the allocator.
+inline RasterRun* TakeRun(RasterContext* context) {
+  if (context->runIndex < RasterContext::kRunsPerBlock) return &context->runBlock[context->runIndex++];
+  return context->AllocRun();
+}
+
+// Inline here: the span recording below calls it once or twice a span.
+inline RasterRun* SplitRun(RasterRun* from, RasterContext* context, int32_t x) {
+  RasterRun* run = TakeRun(context);
   if (!run) return nullptr;
-  // Entries past each recorded depth are never used: without transparency
-  // the header and the top entries (one cache line) are all there is, and
-  // the second entries, which the recording compares.
-  if (!transparent) {
-    std::memcpy(run, this, offsetof(RasterRun, entries) + 2 * sizeof(entries[0]));
-  } else {
-    int rows = 2;
-    for (int i = 0; i < count; ++i) rows = depths[i] > rows ? depths[i] : rows;
-    std::memcpy(run, this, offsetof(RasterRun, entries) + sizeof(entries[0]) * size_t(rows));
+  // Entries past each recorded depth are never used. Without transparency
+  // every recorded stack holds its top entry only: the header and the top
+  // entries (one cache line) are all there is.
+  // Row by row, of fixed size each: a copy of variable length would start
+  // slowly for the few bytes most runs hold.
+  std::memcpy(run, from, offsetof(RasterRun, entries) + sizeof(from->entries[0]));
+  if (from->transparent) {
+    int rows = 1;
+    for (int i = 0; i < from->count; ++i) rows = from->depths[i] > rows ? from->depths[i] : rows;
+    for (int j = 1; j < rows; ++j) std::memcpy(run->entries[j], from->entries[j], sizeof(from->entries[0]));
   }
   run->start = x;
-  end = x;
-  next = run;
+  from->end = x;
+  from->next = run;
   return run;
 }
 
-void VisibleStack::Gather(const RasterContext* context, FillRecord* head) {
+RasterRun* RasterRun::Split(RasterContext* context, int32_t x) { return SplitRun(this, context, x); }
+
+inline void GatherVisible(VisibleStack& v, const RasterContext* context, FillRecord* head) {
   const int limit = context->movieVersion >= 8 ? RasterRun::kMaxStack : 12;
-  depth = 0;
-  nonSolid = transparent = needsBackground = replaced = 0;
-  entries[1] = nullptr;  // recorded whatever the depth
+  int depth = 0;
+  v.nonSolid = v.transparent = v.needsBackground = v.replaced = 0;
+  v.entries[1] = nullptr;  // recorded whatever the depth
   for (FillRecord* f = head; f; f = f->next) {
     if (FillIsMaskedOut(f)) continue;
     // Past the limit a further fill replaces the last entry.
     if (depth < limit) {
-      entries[depth++] = f;
+      v.entries[depth++] = f;
     } else {
-      entries[limit - 1] = f;
-      replaced = 1;
+      v.entries[limit - 1] = f;
+      v.replaced = 1;
     }
-    if (f->kind != kFillSolid) nonSolid = 1;
+    if (f->kind != kFillSolid) v.nonSolid = 1;
     if (!f->transparent) break;
-    if (f->kind == kFillGlyphChannels || f->layers) needsBackground = 1;
-    transparent = 1;
+    if (f->kind == kFillGlyphChannels || f->layers) v.needsBackground = 1;
+    v.transparent = 1;
   }
+  v.depth = depth;
 }
 
-void RasterRun::RecordVisible(const VisibleStack& v) {
-  const int i = count;
+void VisibleStack::Gather(const RasterContext* context, FillRecord* head) { GatherVisible(*this, context, head); }
+
+inline void RecordInto(RasterRun* run, const VisibleStack& v) {
+  auto& entries = run->entries;
+  auto& depths = run->depths;
+  const int i = run->count;
   if (i >= 4 || v.depth == 0) return;
-  // The first two entries without a test on the depth (an entry past it is
-  // never read); most stacks hold one or two.
+  // Entries past the depth are never read: a stack of one fill, the most
+  // common, leaves the run's second cache line alone.
   entries[0][i] = v.entries[0];
-  entries[1][i] = v.entries[1];
-  for (int j = 2; j < v.depth; ++j) entries[j][i] = v.entries[j];
+  for (int j = 1; j < v.depth; ++j) entries[j][i] = v.entries[j];
   if (i > 0) {
-    // A fill that passed through the last entry differed from stack 0 there.
-    // Entry 1 is compared without a branch (where stack 0 holds one fill
-    // only, the depths differ already).
+    // Compared with the stack before it: the run's stacks differ exactly
+    // when one of them differs from the one before. A fill that passed
+    // through the last entry makes the stack differ. Entry 1 is compared
+    // without a branch (where the stack before holds one fill only, the
+    // depths differ already).
+    const int p = i - 1;
     const bool deeper = v.depth > 1;
-    const FillRecord* second = deeper ? entries[1][0] : nullptr;
-    bool differ = (v.depth != depths[0]) | (v.replaced != 0) | (entries[0][0] != v.entries[0]) |
+    const FillRecord* second = deeper ? entries[1][p] : nullptr;
+    bool differ = (v.depth != depths[p]) | (v.replaced != 0) | (entries[0][p] != v.entries[0]) |
                   (deeper & (second != v.entries[1]));
-    for (int j = 2; j < v.depth; ++j) differ |= entries[j][0] != entries[j][i];
-    differs |= uint8_t(differ);
+    for (int j = 2; j < v.depth; ++j) differ |= entries[j][p] != entries[j][i];
+    run->differs |= uint8_t(differ);
+    run->repeats |= uint8_t(!differ) << i;
   }
-  nonSolid |= v.nonSolid;
-  transparent |= v.transparent;
-  needsBackground |= v.needsBackground;
+  run->nonSolid |= v.nonSolid;
+  run->transparent |= v.transparent;
+  run->needsBackground |= v.needsBackground;
   depths[i] = uint8_t(v.depth);
-  count += 1;
+  run->count += 1;
+}
+
+void RasterRun::RecordVisible(const VisibleStack& v) { RecordInto(this, v); }
+
+RasterRun* RasterRun::RecordSpan(RasterContext* context, RasterRun* run, int32_t from, int32_t to) {
+  if (!run || run->start >= to) return run;
+  while (run->end < from) {
+    run = run->next;
+    if (!run) return nullptr;
+  }
+  if (run->start < from) {
+    run = SplitRun(run, context, from);
+    if (!run) return nullptr;
+  }
+  VisibleStack visible;
+  GatherVisible(visible, context, context->fillHead);
+  while (run && run->start < to) {
+    if (run->end > to) {
+      RasterRun* tail = SplitRun(run, context, to);
+      if (tail) RecordInto(run, visible);
+      return tail;
+    }
+    RecordInto(run, visible);
+    run = run->next;
+  }
+  return run;
 }
 
 void RasterRun::RecordStack(RasterContext* context, FillRecord* head) {
@@ -127,9 +172,14 @@ void RasterRun::PixelSum(RasterContext* context, int x, int pixelRow, uint32_t s
     }
     return;
   }
+  LaneColor c{0, 0};
   for (int i = count - 1; i >= 0; --i) {
     const int n = depths[i];
-    LaneColor c;
+    if (!needsBackground && (repeats >> (i + 1)) & 1) {
+      // The stack above repeats this one: the same colour.
+      AddWords(sum, c);
+      continue;
+    }
     if (!needsBackground && !nonSolid) {
       // Solid colours only: nothing to refresh.
       c = entries[n - 1][i]->colour;

@@ -80,8 +80,13 @@ void RasterContext::ResolveRow(int y) {
       add(sum, f1 - f0);
       continue;
     }
+    // Solid fills that no background shows through sum alike at every
+    // pixel of the run: the first pixel's sum serves them all.
+    const bool uniform = !run->nonSolid && !run->needsBackground;
+    bool haveSum = false;
     if (f0 != 0) {
       run->PixelSum(this, x0, pixelRow, sum);
+      haveSum = uniform;
       switchTo(x0);
       add(sum, factor - f0);
       ++x0;
@@ -104,7 +109,8 @@ void RasterContext::ResolveRow(int y) {
           const int end = std::min(x1, start + kChunk);
           for (int x = start; x < end; ++x) {
             if (run->nonSolid || !haveRunColour) {
-              run->PixelSum(this, x, pixelRow, runSum);
+              if (haveSum) std::memcpy(runSum, sum, sizeof runSum);
+              else run->PixelSum(this, x, pixelRow, runSum);
               runColour = LaneColor{(runSum[0] >> innerShift) & kLaneMask, (runSum[1] >> innerShift) & kLaneMask};
               haveRunColour = !run->nonSolid;
             }
@@ -122,7 +128,7 @@ void RasterContext::ResolveRow(int y) {
     }
     if (f1 != 0) {
       if (haveRunColour) std::memcpy(sum, runSum, sizeof sum);
-      else run->PixelSum(this, x1, pixelRow, sum);
+      else if (!haveSum) run->PixelSum(this, x1, pixelRow, sum);
       switchTo(x1);
       add(sum, f1);
     }
