@@ -2,6 +2,7 @@
 // per-pixel colour sums.
 #include "render/raster/raster_run.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -50,13 +51,14 @@ inline RasterRun* SplitRun(RasterRun* from, RasterContext* context, int32_t x) {
   if (!run) return nullptr;
   // Entries past each recorded depth are never used. Without transparency
   // every recorded stack holds its top entry only: the header and the top
-  // entries (one cache line) are all there is.
-  // Row by row, of fixed size each: a copy of variable length would start
-  // slowly for the few bytes most runs hold.
+  // entries (one cache line) are all there is. Deeper rows are copied one
+  // by one, in copies of fixed size: a copy of variable length starts
+  // slowly for the few bytes most runs hold. The depths past the count
+  // are 0.
   std::memcpy(run, from, offsetof(RasterRun, entries) + sizeof(from->entries[0]));
   if (from->transparent) {
-    int rows = 1;
-    for (int i = 0; i < from->count; ++i) rows = from->depths[i] > rows ? from->depths[i] : rows;
+    const uint8_t* d = from->depths;
+    const int rows = std::max(std::max(d[0], d[1]), std::max(d[2], d[3]));
     for (int j = 1; j < rows; ++j) std::memcpy(run->entries[j], from->entries[j], sizeof(from->entries[0]));
   }
   run->start = x;
@@ -71,7 +73,7 @@ inline void GatherVisible(VisibleStack& v, const RasterContext* context, FillRec
   const int limit = context->movieVersion >= 8 ? RasterRun::kMaxStack : 12;
   int depth = 0;
   v.nonSolid = v.transparent = v.needsBackground = v.replaced = 0;
-  v.entries[1] = nullptr;  // recorded whatever the depth
+  v.entries[1] = nullptr;  // compared whatever the depth
   for (FillRecord* f = head; f; f = f->next) {
     if (FillIsMaskedOut(f)) continue;
     // Past the limit a further fill replaces the last entry.
@@ -134,9 +136,17 @@ RasterRun* RasterRun::RecordSpan(RasterContext* context, RasterRun* run, int32_t
     run = SplitRun(run, context, from);
     if (!run) return nullptr;
   }
+  // The second entries, which a stack of two fills or more writes and
+  // compares, are fetched while the stack is gathered; the next run while
+  // this one is recorded.
+  __builtin_prefetch(&run->entries[1]);
   VisibleStack visible;
   GatherVisible(visible, context, context->fillHead);
   while (run && run->start < to) {
+    if (RasterRun* next = run->next) {
+      __builtin_prefetch(next);
+      __builtin_prefetch(&next->entries[1]);
+    }
     if (run->end > to) {
       RasterRun* tail = SplitRun(run, context, to);
       if (tail) RecordInto(run, visible);

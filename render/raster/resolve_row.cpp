@@ -70,6 +70,9 @@ void RasterContext::ResolveRow(int y) {
   LaneColor chunk[kChunk];
   LaneColor background[kChunk];
   for (; run; run = run->next) {
+    // The runs lie in the order they were split off, not in x order: the
+    // next one is fetched while this one is resolved.
+    __builtin_prefetch(run->next);
     if (run->count <= 0) continue;
     int x0 = run->start >> s, f0 = run->start & m;
     const int x1 = run->end >> s, f1 = run->end & m;
