@@ -209,6 +209,65 @@ TEST_F(Scan, NewEdgeWithEqualXGoesAfterItsHintAndSortKeepsEqualOrder) {
   EXPECT_EQ(ctx.edgeHead->stepper, StepNothing);
 }
 
+// Fills of equal keys stack in the order they are switched on, the first
+// on top; at one x, that is the order in which activation placed their
+// edges: a new edge walked to from the left goes after the first edge of
+// its x, one walked to from the right after the last. The same shapes with
+// depths in the intended stacking order give the expected pixels.
+TEST_F(Scan, PlacementAmongEdgesOfEqualXStacksFillsOfEqualKeys) {
+  for (const int factor : {1, 4}) {
+    for (const bool plain : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "factor " << factor << (plain ? " plain" : " inline"));
+      std::vector<uint32_t> pixels[2];
+      for (const bool equalKeys : {true, false}) {
+        Begin(factor);
+        ctx.plainScan = plain;
+        // t, translucent, over n over q over m (their depths when not equal).
+        FillRecord* p = scene.Solid(&ctx, LaneColor::Make(0, 0, 128, 255), 5);
+        FillRecord* t = scene.Solid(&ctx, LaneColor::Make(0, 64, 96, 128), equalKeys ? 5 : 9);
+        FillRecord* n = scene.Solid(&ctx, LaneColor::Make(128, 0, 0, 255), equalKeys ? 5 : 8);
+        FillRecord* q = scene.Solid(&ctx, LaneColor::Make(0, 128, 0, 255), equalKeys ? 5 : 7);
+        FillRecord* m = scene.Solid(&ctx, LaneColor::Make(128, 128, 0, 255), equalKeys ? 5 : 6);
+        p->chain = t, t->chain = n, n->chain = q, q->chain = m;
+        const int f = factor;
+        const auto line = [&](int x, int y0, FillRecord* fill, RasterEdge* chain) {
+          return scene.Line(x * f, y0 * f, x * f, 8 * f, fill, nullptr, 1, chain);
+        };
+        // Each bucket takes its edges in the order they are made here.
+        RasterEdge* chain = nullptr;
+        // Rows 0..8: p on [0, 2); t on [4, 16) and q on [4, 10), t's edge first.
+        chain = line(0, 0, p, chain);
+        chain = line(2, 0, p, chain);
+        chain = line(4, 0, t, chain);
+        chain = line(4, 0, q, chain);
+        chain = line(10, 0, q, chain);
+        chain = line(16, 0, t, chain);
+        // From row 2, n on [4, 12): its left edge, walked to from p's at 0,
+        // goes between those of t and q.
+        chain = line(4, 2, n, chain);
+        chain = line(12, 2, n, chain);
+        // From row 4, m on [4, 14): its left edge, walked to back from its
+        // right edge at 14, goes after the last edge at 4.
+        chain = line(14, 4, m, chain);
+        chain = line(4, 4, m, chain);
+        ctx.AddObject(chain, p, nullptr, nullptr);
+        ctx.PaintBands();
+        for (int y = 0; y < 10; ++y)
+          for (int x = 0; x < 16; ++x) pixels[equalKeys].push_back(PixelAt(*surface, x, y));
+      }
+      EXPECT_EQ(pixels[true], pixels[false]);
+      // The stacking shows: t over q, t over n, t over m, t alone.
+      const std::vector<uint32_t>& expected = pixels[false];
+      const auto at = [&](int x, int y) { return expected[size_t(y * 16 + x)]; };
+      EXPECT_EQ(at(1, 1), 0xFF800000u);
+      EXPECT_NE(at(5, 1), at(5, 3));
+      EXPECT_NE(at(13, 5), at(13, 3));
+      EXPECT_NE(at(15, 5), at(5, 5));
+      EXPECT_EQ(at(5, 9), 0u);
+    }
+  }
+}
+
 TEST_F(Scan, SortOrdersByXStably) {
   Begin(1);
   const int xs[] = {9, 3, 7, 3, 1, 9};
