@@ -111,11 +111,11 @@ void RasterContext::ResolveRow(int y) {
         for (int start = x0; start < x1; start += kChunk) {
           const int end = std::min(x1, start + kChunk);
           for (int x = start; x < end; ++x) {
-            if (run->nonSolid || !haveRunColour) {
+            if (!uniform || !haveRunColour) {
               if (haveSum) std::memcpy(runSum, sum, sizeof runSum);
               else run->PixelSum(this, x, pixelRow, runSum);
               runColour = LaneColor{(runSum[0] >> innerShift) & kLaneMask, (runSum[1] >> innerShift) & kLaneMask};
-              haveRunColour = !run->nonSolid;
+              haveRunColour = uniform;
             }
             chunk[x - start] = runColour;
           }

@@ -222,6 +222,37 @@ TEST_F(Layers, TwentyFiveNestedLayersKeepTwentyFour) {
   EXPECT_EQ(PixelAt(*surface, 1, 1), 0xFFFF0000u);
 }
 
+// A blended shape whose edge crosses a pixel row part-way: the row's pixels
+// are blended with each one's own backdrop, not with that of the run's first
+// pixel. Each pixel of a drawing over a backdrop ramp is compared with the
+// same drawing over that pixel's backdrop alone.
+TEST_F(Layers, PartlyCoveredRowBlendsWithEachPixelsOwnBackdrop) {
+  auto draw = [&](auto backdropAt) {
+    surface = std::make_unique<PixelSurface>(8, 4, kFormat32Alpha);
+    for (int i = 0; i < 32; ++i) reinterpret_cast<uint32_t*>(surface->bits)[i] = backdropAt(i % 8);
+    ctx.BeginFrame(surface.get(), nullptr, 4);
+    ctx.ResetBuckets();
+    ctx.backgroundFromTarget = 1;
+    LayerStack stack;
+    stack.Clear();
+    stack.Push(kBlendMultiply);
+    FillRecord* f = scene.Solid(&ctx, LaneColor::Make(40, 120, 200, 255), 1);
+    // Whole columns, the top edge half-way down pixel row 0.
+    ctx.AddObject(scene.Rect(0, 2, 32, 16, f), f, nullptr, &stack);
+    ctx.PaintBands();
+    stack.FreeBuffers();
+  };
+  auto ramp = [](int x) { return 0xFF000000u | uint32_t(0x1F1F1F * (x + 1)); };
+  draw(ramp);
+  std::vector<uint32_t> row0, row1;
+  for (int x = 0; x < 8; ++x) row0.push_back(PixelAt(*surface, x, 0)), row1.push_back(PixelAt(*surface, x, 1));
+  for (int x = 0; x < 8; ++x) {
+    draw([&](int) { return ramp(x); });
+    EXPECT_EQ(row0[size_t(x)], PixelAt(*surface, x, 0)) << "pixel " << x << " of the partly covered row";
+    EXPECT_EQ(row1[size_t(x)], PixelAt(*surface, x, 1)) << "pixel " << x << " of a covered row";
+  }
+}
+
 TEST_F(Layers, BlendLayersAtFactorFourMatchFactorOneInsideShapes) {
   for (int factor : {1, 4}) {
     surface = std::make_unique<PixelSurface>(8, 4, kFormat32Alpha);
