@@ -1,6 +1,7 @@
 // Filing edges into scanline buckets, activating and stepping them, and
 // keeping the active list sorted by x.
 #include <algorithm>
+#include <cstring>
 
 #include "render/raster/edge_steppers.h"
 #include "render/raster/raster_context.h"
@@ -75,9 +76,15 @@ int RasterContext::AddNewEdges(int y) {
   if (index < 0 || index >= bucketCount || !buckets) return 0;
   RasterEdge* e = buckets[index];
   if (!e) return 0;
-  ActiveEdge* hint = edgeHead;
+  // Each edge's place is walked to from the place of the edge before it
+  // (the first edge's from the head). Of equal x, a walk forward stops at
+  // the first equal edge, a walk back at the last; the new edge goes after
+  // the edge the walk stops on unless that edge lies right of it. In edges
+  // known to be in x order, the walk from the head is done by halves.
+  int hint = -1;
   int count = 0;
   for (; e; e = e->bucketLink) {
+    if (!ReserveActiveEdges(activeEdgeCount + 1)) break;
     ActiveEdge* a = TakeActiveEdge();
     if (!a) break;
     a->Init(*e, y, factor == 1, tables->crossingHandlers);
@@ -86,29 +93,27 @@ int RasterContext::AddNewEdges(int y) {
       a->fill1 = BandFill(a->fill1);
     }
     ++count;
-    if (!hint) {
-      a->prev = a->next = nullptr;
-      edgeHead = a;
-    } else {
-      if (hint->x < a->x) {
-        while (hint->x < a->x && hint->next) hint = hint->next;
+    ActiveEdge** const order = activeEdges;
+    const int n = activeEdgeCount;
+    const int x = a->x;
+    int at = 0;
+    if (n > 0) {
+      int h = hint < 0 ? 0 : hint;
+      if (hint < 0 && edgesSorted) {
+        h = int(std::lower_bound(order, order + n, x, [](const ActiveEdge* edge, int v) { return edge->x < v; }) -
+                order);
+        if (h == n) h = n - 1;
+      } else if (order[h]->x < x) {
+        while (order[h]->x < x && h + 1 < n) ++h;
       } else {
-        while (hint->x > a->x && hint->prev) hint = hint->prev;
+        while (order[h]->x > x && h > 0) --h;
       }
-      if (hint->x <= a->x) {
-        a->prev = hint;
-        a->next = hint->next;
-        if (hint->next) hint->next->prev = a;
-        hint->next = a;
-      } else {
-        a->next = hint;
-        a->prev = hint->prev;
-        if (hint->prev) hint->prev->next = a;
-        else edgeHead = a;
-        hint->prev = a;
-      }
+      at = order[h]->x <= x ? h + 1 : h;
+      std::memmove(order + at + 1, order + at, sizeof(ActiveEdge*) * size_t(n - at));
     }
-    hint = a;
+    order[at] = a;
+    activeEdgeCount = n + 1;
+    hint = at;
   }
   return count;
 }
@@ -117,26 +122,16 @@ void RasterContext::SortActiveEdges() {
   // Stable insertion by x: equal x values keep their order, as adjacent
   // swaps of strictly greater neighbours would leave them. The crossing of
   // the previous scanline and the hinted insertion of new edges already
-  // leave the list in this order.
+  // leave the edges in this order.
   if (edgesSorted) return;
-  if (!edgeHead) return;
-  ActiveEdge* e = edgeHead->next;
-  while (e) {
-    ActiveEdge* following = e->next;
-    if (e->prev->x > e->x) {
-      ActiveEdge* at = e->prev;
-      // Unlink e.
-      at->next = following;
-      if (following) following->prev = at;
-      while (at->prev && at->prev->x > e->x) at = at->prev;
-      // Insert e before at.
-      e->prev = at->prev;
-      e->next = at;
-      if (at->prev) at->prev->next = e;
-      else edgeHead = e;
-      at->prev = e;
-    }
-    e = following;
+  ActiveEdge** const order = activeEdges;
+  for (int i = 1; i < activeEdgeCount; ++i) {
+    ActiveEdge* e = order[i];
+    if (order[i - 1]->x <= e->x) continue;
+    int at = i - 1;
+    while (at > 0 && order[at - 1]->x > e->x) --at;
+    std::memmove(order + at + 1, order + at, sizeof(ActiveEdge*) * size_t(i - at));
+    order[at] = e;
   }
 }
 

@@ -342,18 +342,16 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
 }
 
 void RasterContext::CopyEdgesInto(RasterContext* band) const {
-  ActiveEdge* tail = nullptr;
-  for (const ActiveEdge* a = edgeHead; a; a = a->next) {
+  for (int i = 0; i < activeEdgeCount; ++i) {
+    // Short of records or room, as a single pass that runs out of them.
+    if (!band->ReserveActiveEdges(band->activeEdgeCount + 1)) break;
     ActiveEdge* copy = band->TakeActiveEdge();
-    if (!copy) break;  // as a single pass that runs out of edge records
+    if (!copy) break;
+    const ActiveEdge* a = activeEdges[i];
     *copy = *a;
     copy->fill0 = band->BandFill(a->fill0);
     copy->fill1 = band->BandFill(a->fill1);
-    copy->prev = tail;
-    copy->next = nullptr;
-    if (tail) tail->next = copy;
-    else band->edgeHead = copy;
-    tail = copy;
+    band->activeEdges[band->activeEdgeCount++] = copy;
   }
   band->edgesSorted = edgesSorted;
 }

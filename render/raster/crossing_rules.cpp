@@ -1,6 +1,9 @@
 // Crossing rules, the active-fill list, and the scan of one scanline.
 #include "render/raster/crossing_rules.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "render/raster/edge_steppers.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_context.h"
@@ -209,7 +212,11 @@ inline void SwitchFill(RasterContext* c, FillRecord* f, int32_t was, int32_t now
   const bool on = was == 0;
   const bool off = now == 0;
   // False as well for a winding count that stays on (neither on nor off).
-  const bool below = (on & (int64_t(f->key) <= c->firstOpaqueKey)) | (off & (f->belowOpaque != 0));
+  uint32_t below = (uint32_t(on) & uint32_t(int64_t(f->key) <= c->firstOpaqueKey)) |
+                   (uint32_t(off) & uint32_t(f->belowOpaque != 0));
+  // Held in a register, so that the two tests stay one branch: split, each
+  // would follow whether the crossing switches its fill on or off.
+  asm("" : "+r"(below));
   if (__builtin_expect(!below, 0)) {
     if (on) LinkOnShown(c, f, x);
     else if (off) UnlinkShown(c, f, x);
@@ -217,14 +224,21 @@ inline void SwitchFill(RasterContext* c, FillRecord* f, int32_t was, int32_t now
     return;
   }
   // Onto the ring's end: links (last, f) and (f, end); off it: links
-  // (f->prev, f->next) twice. Chosen by selects, not a branch.
+  // (f->prev, f->next) twice. Chosen by masks, not a branch: left to
+  // itself the compiler turns the selects back into one.
   FillRecord* const end = &c->fillsBelow;
-  FillRecord* p = on ? end->prev : f->prev;
-  FillRecord* n = on ? f : f->next;
+  uintptr_t onMask = -uintptr_t(on);
+  asm("" : "+r"(onMask));
+  const auto pick = [onMask](FillRecord* ifOn, FillRecord* ifOff) {
+    return reinterpret_cast<FillRecord*>((reinterpret_cast<uintptr_t>(ifOn) & onMask) |
+                                         (reinterpret_cast<uintptr_t>(ifOff) & ~onMask));
+  };
+  FillRecord* p = pick(end->prev, f->prev);
+  FillRecord* n = pick(f, f->next);
   p->next = n;
   n->prev = p;
-  p = on ? f : p;
-  n = on ? end : n;
+  p = pick(f, p);
+  n = pick(end, n);
   p->next = n;
   n->prev = p;
   f->belowOpaque = uint8_t(on);
@@ -255,56 +269,58 @@ inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
   SwitchFill(c, f, was, now, e->x);
 }
 
-// Moves e, just stepped, back past the stepped edges before it whose x is
-// greater, as the next scanline's sort would.
-inline void ResortStepped(RasterContext* c, ActiveEdge* e) {
-  ActiveEdge* at = e->prev;
-  if (!at || at->x <= e->x) return;
-  at->next = e->next;
-  if (e->next) e->next->prev = at;
-  while (at->prev && at->prev->x > e->x) at = at->prev;
-  e->prev = at->prev;
-  e->next = at;
-  if (at->prev) at->prev->next = e;
-  else c->edgeHead = e;
-  at->prev = e;
+// Puts e, just stepped, at the end of the edges kept so far, [order, kept),
+// and moves it back past those whose x is greater, as the next scanline's
+// sort would.
+inline void ResortStepped(ActiveEdge** order, ActiveEdge** kept, ActiveEdge* e) {
+  const int x = e->x;
+  ActiveEdge** at = kept;
+  if (__builtin_expect(at != order && at[-1]->x > x, 0)) {
+    --at;
+    while (at != order && at[-1]->x > x) --at;
+    std::memmove(at + 1, at, sizeof(ActiveEdge*) * size_t(kept - at));
+  }
+  *at = e;
 }
 
 // One walk over the active edges in x order: each is crossed at its x
 // (when the scanline is crossed), then retired after its last row or
-// stepped and moved back into order. Inline: the rules and steppers by the
-// edge's fields; otherwise through the edge's handler and stepper.
-template <bool kInline>
-void AdvanceEdges(RasterContext* c, int y, bool crossing) {
-  for (ActiveEdge* e = c->edgeHead; e;) {
-    ActiveEdge* next = e->next;
+// stepped and moved back into order among the edges kept so far. Inline:
+// the rules and steppers by the edge's fields; otherwise through the
+// edge's handler and stepper.
+template <bool kInline, bool kCrossing>
+void AdvanceEdges(RasterContext* c, int y) {
+  ActiveEdge** const order = c->activeEdges;
+  ActiveEdge** const end = order + c->activeEdgeCount;
+  ActiveEdge** kept = order;
+  const int nextY = y + 1;
+  for (ActiveEdge** it = order; it != end; ++it) {
+    ActiveEdge* e = *it;
     if constexpr (kInline) {
       // The fill of the next edge is wanted soon, and seldom in the first cache.
-      if (next) __builtin_prefetch(next->fill0);
+      if (it + 1 != end) __builtin_prefetch(it[1]->fill0);
     }
-    if (crossing) {
+    if constexpr (kCrossing) {
       if constexpr (kInline) CrossByRule(c, e);
       else e->handler(c, e);
     }
-    if (e->endY <= y + 1) {
-      if (e->prev) e->prev->next = e->next;
-      else c->edgeHead = e->next;
-      if (e->next) e->next->prev = e->prev;
+    if (e->endY <= nextY) {
       c->ReturnActiveEdge(e);
-    } else {
-      if constexpr (kInline) StepByKind(e, y + 1);
-      else e->stepper(e, y + 1);
-      ResortStepped(c, e);
+      continue;
     }
-    e = next;
+    if constexpr (kInline) StepByKind(e, nextY);
+    else e->stepper(e, nextY);
+    ResortStepped(order, kept, e);
+    ++kept;
   }
+  c->activeEdgeCount = int(kept - order);
 }
 
 }  // namespace
 
 void RasterContext::AdvanceActiveEdges(int y, bool crossing) {
-  if (plainScan) AdvanceEdges<false>(this, y, crossing);
-  else AdvanceEdges<true>(this, y, crossing);
+  if (plainScan) crossing ? AdvanceEdges<false, true>(this, y) : AdvanceEdges<false, false>(this, y);
+  else crossing ? AdvanceEdges<true, true>(this, y) : AdvanceEdges<true, false>(this, y);
   edgesSorted = true;
 }
 

@@ -38,19 +38,29 @@ RasterContext::~RasterContext() {
   RasterFree(errorBuffer);
   FreeRunBlocks();
   RasterFree(runBlocks);
+  RasterFree(activeEdges);
 }
 
 ActiveEdge* RasterContext::TakeActiveEdge() { return static_cast<ActiveEdge*>(edgeAllocator.AllocItem()); }
 
 void RasterContext::ReturnActiveEdge(ActiveEdge* e) { edgeAllocator.FreeItem(e); }
 
+bool RasterContext::GrowActiveEdges(int count) {
+  if (count > kActiveEdgeLimit) return false;
+  const int capacity = std::clamp(2 * activeEdgeCapacity, std::max(count, 256), kActiveEdgeLimit);
+  auto* grown = static_cast<ActiveEdge**>(RasterAlloc(sizeof(ActiveEdge*) * size_t(capacity)));
+  if (!grown) return false;
+  if (activeEdgeCount > 0) std::memcpy(grown, activeEdges, sizeof(ActiveEdge*) * size_t(activeEdgeCount));
+  RasterFree(activeEdges);
+  activeEdges = grown;
+  activeEdgeCapacity = capacity;
+  return true;
+}
+
 void RasterContext::ReleaseActiveEdges() {
   edgesSorted = false;
-  while (edgeHead) {
-    ActiveEdge* next = edgeHead->next;
-    ReturnActiveEdge(edgeHead);
-    edgeHead = next;
-  }
+  for (int i = 0; i < activeEdgeCount; ++i) ReturnActiveEdge(activeEdges[i]);
+  activeEdgeCount = 0;
 }
 
 void RasterContext::FreeRunBlocks() {

@@ -131,8 +131,16 @@ class RasterContext {
   int32_t* errorRow = nullptr;
   int32_t* nextErrorRow = nullptr;
 
-  ActiveEdge* edgeHead = nullptr;
-  bool edgesSorted = false;  // the active list is known to be in sorted order
+  // The active edges in x order: records of the edge allocator, in an
+  // array of raster memory kept from frame to frame.
+  static constexpr int kActiveEdgeLimit = 1 << 24;
+  ActiveEdge** activeEdges = nullptr;
+  int activeEdgeCount = 0;
+  int activeEdgeCapacity = 0;
+  bool edgesSorted = false;  // the active edges are known to be in x order
+  // Room for count active edges; false, with nothing changed, past the
+  // limit or when memory runs out.
+  bool ReserveActiveEdges(int count) { return count <= activeEdgeCapacity || GrowActiveEdges(count); }
   RasterEdge** buckets = nullptr;
   int bucketCapacity = 0;
   int bucketCount = 0;
@@ -167,6 +175,7 @@ class RasterContext {
 
  private:
   void FreeRunBlocks();
+  bool GrowActiveEdges(int count);
   void ReleaseActiveEdges();
   // Draws rows [y0, y1) in bands; false, with nothing drawn, when the frame
   // does not qualify or no worker could take it.

@@ -24,11 +24,9 @@ struct RasterEdge {
 
 enum EdgeStepKind : uint8_t { kStepNothing, kStepLine, kStepCurve, kStepCurveExact };
 
-// Sorting, crossing and retiring touch only the first cache line; the
-// stepping state of the edge's position lies in the second.
+// Sorting, crossing and retiring touch only the first cache line; stepping
+// reads the second as well.
 struct alignas(64) ActiveEdge {
-  ActiveEdge* next;
-  ActiveEdge* prev;
   FillRecord* fill0;
   FillRecord* fill1;
   CrossingHandler handler;

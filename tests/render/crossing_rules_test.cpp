@@ -201,12 +201,12 @@ TEST_F(Scan, NewEdgeWithEqualXGoesAfterItsHintAndSortKeepsEqualOrder) {
   ea.next = &eb;
   ctx.InsertEdges(&ea);  // bucket order: eb, ea
   ASSERT_EQ(ctx.AddNewEdges(0), 2);
-  ASSERT_NE(ctx.edgeHead, nullptr);
-  EXPECT_EQ(ctx.edgeHead->fill0, b);
-  EXPECT_EQ(ctx.edgeHead->next->fill0, a);
+  ASSERT_EQ(ctx.activeEdgeCount, 2);
+  EXPECT_EQ(ctx.activeEdges[0]->fill0, b);
+  EXPECT_EQ(ctx.activeEdges[1]->fill0, a);
   ctx.SortActiveEdges();
-  EXPECT_EQ(ctx.edgeHead->fill0, b);
-  EXPECT_EQ(ctx.edgeHead->stepper, StepNothing);
+  EXPECT_EQ(ctx.activeEdges[0]->fill0, b);
+  EXPECT_EQ(ctx.activeEdges[0]->stepper, StepNothing);
 }
 
 // Fills of equal keys stack in the order they are switched on, the first
@@ -273,25 +273,18 @@ TEST_F(Scan, SortOrdersByXStably) {
   const int xs[] = {9, 3, 7, 3, 1, 9};
   FillRecord* fills[6];
   ActiveEdge edges[6]{};
+  ASSERT_TRUE(ctx.ReserveActiveEdges(6));
   for (int i = 0; i < 6; ++i) {
     fills[i] = Red(uint16_t(i));
     edges[i].x = xs[i];
     edges[i].fill0 = fills[i];
-    edges[i].prev = i ? &edges[i - 1] : nullptr;
-    edges[i].next = i < 5 ? &edges[i + 1] : nullptr;
+    ctx.activeEdges[i] = &edges[i];
   }
-  ctx.edgeHead = &edges[0];
+  ctx.activeEdgeCount = 6;
   ctx.SortActiveEdges();
   const int order[] = {4, 1, 3, 2, 0, 5};
-  ActiveEdge* e = ctx.edgeHead;
-  for (int i = 0; i < 6; ++i, e = e->next) {
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->fill0, fills[order[i]]) << i;
-    if (i) {
-      EXPECT_EQ(e->prev->next, e);
-    }
-  }
-  ctx.edgeHead = nullptr;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ctx.activeEdges[i]->fill0, fills[order[i]]) << i;
+  ctx.activeEdgeCount = 0;  // the records are not the allocator's
 }
 
 TEST_F(Scan, CoverageOfTwelveSixteenthsGivesAlpha191) {
@@ -415,6 +408,23 @@ TEST(RecordStack, LaterStackIsRecordedWholeAndDiffersWhereAnyEntryDiffers) {
         EXPECT_EQ(later->At(1, int(j)), fills[size_t(std::abs(c.later[j]))].get()) << "entry " << j;
     }
   }
+}
+
+TEST(ActiveEdgeArray, GrowsKeepingItsEdgesAndRefusesPastTheLimit) {
+  RasterContext ctx;
+  std::vector<ActiveEdge> edges(600);
+  ASSERT_TRUE(ctx.ReserveActiveEdges(3));
+  for (int i = 0; i < 3; ++i) ctx.activeEdges[ctx.activeEdgeCount++] = &edges[size_t(i)];
+  ASSERT_TRUE(ctx.ReserveActiveEdges(600));
+  ASSERT_GE(ctx.activeEdgeCapacity, 600);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx.activeEdges[i], &edges[size_t(i)]);
+  ActiveEdge** const kept = ctx.activeEdges;
+  const int capacity = ctx.activeEdgeCapacity;
+  EXPECT_FALSE(ctx.ReserveActiveEdges(RasterContext::kActiveEdgeLimit + 1));
+  EXPECT_EQ(ctx.activeEdges, kept);
+  EXPECT_EQ(ctx.activeEdgeCapacity, capacity);
+  EXPECT_EQ(ctx.activeEdgeCount, 3);
+  ctx.activeEdgeCount = 0;  // the records are not the allocator's
 }
 
 TEST(RunAllocator, RefusesBeyondTheBlockTableAndAfterFailure) {
