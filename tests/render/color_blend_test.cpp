@@ -1,6 +1,9 @@
 // Colour transforms, channel tables, blend formulas and nested blend layers.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "raster_fixture.h"
 #include "render/raster/blend_modes.h"
 #include "render/raster/color_transform.h"
@@ -110,13 +113,27 @@ TEST(BlendFormulas, ModesOnOpaqueGreys) {
 
 class Layers : public ::testing::Test {
  protected:
-  void Begin(uint32_t backdrop, bool keepsAlpha = false) {
+  // An 8x4 target whose column x holds backdropAt(x).
+  void BeginOver(const std::function<uint32_t(int)>& backdropAt, int factor, bool keepsAlpha = false) {
     surface = std::make_unique<PixelSurface>(8, 4, kFormat32Alpha);
-    for (int i = 0; i < 32; ++i) reinterpret_cast<uint32_t*>(surface->bits)[i] = backdrop;
-    ctx.BeginFrame(surface.get(), nullptr, 1);
+    for (int i = 0; i < 32; ++i) reinterpret_cast<uint32_t*>(surface->bits)[i] = backdropAt(i % 8);
+    ctx.BeginFrame(surface.get(), nullptr, factor);
     ctx.ResetBuckets();
     ctx.backgroundFromTarget = 1;
     ctx.targetHasAlpha = keepsAlpha;
+  }
+  void Begin(uint32_t backdrop, bool keepsAlpha = false) {
+    BeginOver([backdrop](int) { return backdrop; }, 1, keepsAlpha);
+  }
+  // Draws a rectangle (raster units) of one colour under one blend mode.
+  void DrawBlended(uint8_t mode, LaneColor colour, int x0, int y0, int x1, int y1) {
+    LayerStack stack;
+    stack.Clear();
+    stack.Push(mode);
+    FillRecord* f = scene.Solid(&ctx, colour, 1);
+    ctx.AddObject(scene.Rect(x0, y0, x1, y1, f), f, nullptr, &stack);
+    ctx.PaintBands();
+    stack.FreeBuffers();
   }
   FillRecord* Draw(LaneColor colour, int x0, int x1, LayerStack* stack) {
     FillRecord* f = scene.Solid(&ctx, colour, 1);
@@ -227,20 +244,10 @@ TEST_F(Layers, TwentyFiveNestedLayersKeepTwentyFour) {
 // pixel. Each pixel of a drawing over a backdrop ramp is compared with the
 // same drawing over that pixel's backdrop alone.
 TEST_F(Layers, PartlyCoveredRowBlendsWithEachPixelsOwnBackdrop) {
-  auto draw = [&](auto backdropAt) {
-    surface = std::make_unique<PixelSurface>(8, 4, kFormat32Alpha);
-    for (int i = 0; i < 32; ++i) reinterpret_cast<uint32_t*>(surface->bits)[i] = backdropAt(i % 8);
-    ctx.BeginFrame(surface.get(), nullptr, 4);
-    ctx.ResetBuckets();
-    ctx.backgroundFromTarget = 1;
-    LayerStack stack;
-    stack.Clear();
-    stack.Push(kBlendMultiply);
-    FillRecord* f = scene.Solid(&ctx, LaneColor::Make(40, 120, 200, 255), 1);
+  auto draw = [&](const std::function<uint32_t(int)>& backdropAt) {
+    BeginOver(backdropAt, 4);
     // Whole columns, the top edge half-way down pixel row 0.
-    ctx.AddObject(scene.Rect(0, 2, 32, 16, f), f, nullptr, &stack);
-    ctx.PaintBands();
-    stack.FreeBuffers();
+    DrawBlended(kBlendMultiply, LaneColor::Make(40, 120, 200, 255), 0, 2, 32, 16);
   };
   auto ramp = [](int x) { return 0xFF000000u | uint32_t(0x1F1F1F * (x + 1)); };
   draw(ramp);
@@ -255,17 +262,8 @@ TEST_F(Layers, PartlyCoveredRowBlendsWithEachPixelsOwnBackdrop) {
 
 TEST_F(Layers, BlendLayersAtFactorFourMatchFactorOneInsideShapes) {
   for (int factor : {1, 4}) {
-    surface = std::make_unique<PixelSurface>(8, 4, kFormat32Alpha);
-    for (int i = 0; i < 32; ++i) reinterpret_cast<uint32_t*>(surface->bits)[i] = 0xFF808080u;
-    ctx.BeginFrame(surface.get(), nullptr, factor);
-    ctx.ResetBuckets();
-    ctx.backgroundFromTarget = 1;
-    LayerStack stack;
-    stack.Clear();
-    stack.Push(kBlendMultiply);
-    FillRecord* f = scene.Solid(&ctx, LaneColor::Make(255, 128, 0, 255), 1);
-    ctx.AddObject(scene.Rect(0, 0, 8 * factor, 4 * factor, f), f, nullptr, &stack);
-    ctx.PaintBands();
+    BeginOver([](int) { return 0xFF808080u; }, factor);
+    DrawBlended(kBlendMultiply, LaneColor::Make(255, 128, 0, 255), 0, 0, 8 * factor, 4 * factor);
     EXPECT_EQ(PixelAt(*surface, 3, 2), 0xFF004080u) << factor;
   }
 }
