@@ -124,15 +124,7 @@ void RasterContext::SortActiveEdges() {
   // the previous scanline and the hinted insertion of new edges already
   // leave the edges in this order.
   if (edgesSorted) return;
-  ActiveEdge** const order = activeEdges;
-  for (int i = 1; i < activeEdgeCount; ++i) {
-    ActiveEdge* e = order[i];
-    if (order[i - 1]->x <= e->x) continue;
-    int at = i - 1;
-    while (at > 0 && order[at - 1]->x > e->x) --at;
-    std::memmove(order + at + 1, order + at, sizeof(ActiveEdge*) * size_t(i - at));
-    order[at] = e;
-  }
+  for (int i = 1; i < activeEdgeCount; ++i) InsertByX(activeEdges, activeEdges + i, activeEdges[i]);
 }
 
 }  // namespace vxm

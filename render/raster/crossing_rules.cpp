@@ -2,7 +2,6 @@
 #include "render/raster/crossing_rules.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "render/raster/edge_steppers.h"
 #include "render/raster/fill_record.h"
@@ -269,20 +268,6 @@ inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
   SwitchFill(c, f, was, now, e->x);
 }
 
-// Puts e, just stepped, at the end of the edges kept so far, [order, kept),
-// and moves it back past those whose x is greater, as the next scanline's
-// sort would.
-inline void ResortStepped(ActiveEdge** order, ActiveEdge** kept, ActiveEdge* e) {
-  const int x = e->x;
-  ActiveEdge** at = kept;
-  if (__builtin_expect(at != order && at[-1]->x > x, 0)) {
-    --at;
-    while (at != order && at[-1]->x > x) --at;
-    std::memmove(at + 1, at, sizeof(ActiveEdge*) * size_t(kept - at));
-  }
-  *at = e;
-}
-
 // One walk over the active edges in x order: each is crossed at its x
 // (when the scanline is crossed), then retired after its last row or
 // stepped and moved back into order among the edges kept so far. Inline:
@@ -310,7 +295,8 @@ void AdvanceEdges(RasterContext* c, int y) {
     }
     if constexpr (kInline) StepByKind(e, nextY);
     else e->stepper(e, nextY);
-    ResortStepped(order, kept, e);
+    // Back among the edges kept so far, as the next scanline's sort would.
+    InsertByX(order, kept, e);
     ++kept;
   }
   c->activeEdgeCount = int(kept - order);

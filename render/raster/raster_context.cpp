@@ -75,18 +75,16 @@ void RasterContext::FreeRunBlocks() {
   runList = runCursor = nullptr;
 }
 
-RasterRun* RasterContext::AllocRun() {
-  if (runIndex >= kRunsPerBlock) {
-    // A row may hold at most kRunBlockCount blocks of runs; a failed block
-    // leaves the allocator where it was so later requests fail as well.
-    if (!runBlocks || runBlockIndex + 1 >= kRunBlockCount) return nullptr;
-    RasterRun*& slot = runBlocks[runBlockIndex + 1];
-    if (!slot) slot = static_cast<RasterRun*>(RasterAlloc(sizeof(RasterRun) * kRunsPerBlock));
-    if (!slot) return nullptr;
-    ++runBlockIndex;
-    runBlock = slot;
-    runIndex = 0;
-  }
+RasterRun* RasterContext::AllocRunFromNewBlock() {
+  // A row may hold at most kRunBlockCount blocks of runs; a failed block
+  // leaves the allocator where it was so later requests fail as well.
+  if (!runBlocks || runBlockIndex + 1 >= kRunBlockCount) return nullptr;
+  RasterRun*& slot = runBlocks[runBlockIndex + 1];
+  if (!slot) slot = static_cast<RasterRun*>(RasterAlloc(sizeof(RasterRun) * kRunsPerBlock));
+  if (!slot) return nullptr;
+  ++runBlockIndex;
+  runBlock = slot;
+  runIndex = 0;
   return &runBlock[runIndex++];
 }
 

@@ -70,7 +70,10 @@ class RasterContext {
   void FlushSpan(int x);
   void PaintStack(int x1, int x2, FillRecord** stack, int count);
   void SetRow(int y);
-  RasterRun* AllocRun();
+  // The next run record, from the current block (inline, in raster_run.h)
+  // or else from a new one; null when none can be had.
+  inline RasterRun* AllocRun();
+  RasterRun* AllocRunFromNewBlock();
   void ResolveRow(int y);
   void WritePixel(int x, LaneColor colour);
   ActiveEdge* TakeActiveEdge();

@@ -2,7 +2,9 @@
 // from scanline to scanline (ActiveEdge).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/raster/raster_types.h"
 
@@ -48,6 +50,20 @@ struct alignas(64) ActiveEdge {
   // Sets the record up for the edge at scanline y; unsampled at factor 1.
   void Init(const RasterEdge& edge, int y, bool unsampled, CrossingHandler const* handlers);
 };
+
+// Puts e at *last and moves it back past the edges of [first, last) whose
+// x is greater: a stable insertion into edges in x order, whose common
+// case, nothing to pass, takes one test.
+inline void InsertByX(ActiveEdge** first, ActiveEdge** last, ActiveEdge* e) {
+  const int x = e->x;
+  ActiveEdge** at = last;
+  if (__builtin_expect(at != first && at[-1]->x > x, 0)) {
+    --at;
+    while (at != first && at[-1]->x > x) --at;
+    std::memmove(at + 1, at, sizeof(ActiveEdge*) * size_t(last - at));
+  }
+  *at = e;
+}
 
 void StepLine(ActiveEdge* edge, int y);
 void StepCurve(ActiveEdge* edge, int y);

@@ -39,15 +39,9 @@ void RasterRun::ClearHeader(int32_t from, int32_t to) {
   repeats = 0;
 }
 
-// The next run of the current block, else through the allocator.
-inline RasterRun* TakeRun(RasterContext* context) {
-  if (context->runIndex < RasterContext::kRunsPerBlock) return &context->runBlock[context->runIndex++];
-  return context->AllocRun();
-}
-
 // Inline here: the span recording below calls it once or twice a span.
 inline RasterRun* SplitRun(RasterRun* from, RasterContext* context, int32_t x) {
-  RasterRun* run = TakeRun(context);
+  RasterRun* run = context->AllocRun();
   if (!run) return nullptr;
   // Entries past each recorded depth are never used. Without transparency
   // every recorded stack holds its top entry only: the header and the top

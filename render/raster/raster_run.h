@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "render/raster/raster_context.h"
 #include "render/raster/raster_types.h"
 
 namespace vxm {
@@ -67,5 +68,10 @@ struct alignas(64) RasterRun {
   // as two lane-pair words.
   void PixelSum(RasterContext* context, int x, int pixelRow, uint32_t sum[2]);
 };
+
+inline RasterRun* RasterContext::AllocRun() {
+  if (runIndex < kRunsPerBlock) return &runBlock[runIndex++];
+  return AllocRunFromNewBlock();
+}
 
 }  // namespace vxm

@@ -84,7 +84,8 @@ void RasterContext::ResolveRow(int y) {
       continue;
     }
     // Solid fills that no background shows through sum alike at every
-    // pixel of the run: the first pixel's sum serves them all.
+    // pixel of the run: the first pixel's sum serves them all (haveSum:
+    // sum holds it).
     const bool uniform = !run->nonSolid && !run->needsBackground;
     bool haveSum = false;
     if (f0 != 0) {
@@ -96,7 +97,6 @@ void RasterContext::ResolveRow(int y) {
     }
     bool haveRunColour = false;
     LaneColor runColour{0, 0};
-    uint32_t runSum[2] = {0, 0};
     if (x0 < x1) {
       if (!run->differs && run->count == factor) {
         FillRecord* top = run->At(0, 0);
@@ -111,11 +111,10 @@ void RasterContext::ResolveRow(int y) {
         for (int start = x0; start < x1; start += kChunk) {
           const int end = std::min(x1, start + kChunk);
           for (int x = start; x < end; ++x) {
-            if (!uniform || !haveRunColour) {
-              if (haveSum) std::memcpy(runSum, sum, sizeof runSum);
-              else run->PixelSum(this, x, pixelRow, runSum);
-              runColour = LaneColor{(runSum[0] >> innerShift) & kLaneMask, (runSum[1] >> innerShift) & kLaneMask};
-              haveRunColour = uniform;
+            if (!haveRunColour) {
+              if (!haveSum) run->PixelSum(this, x, pixelRow, sum);
+              haveSum = haveRunColour = uniform;
+              runColour = LaneColor{(sum[0] >> innerShift) & kLaneMask, (sum[1] >> innerShift) & kLaneMask};
             }
             chunk[x - start] = runColour;
           }
@@ -130,8 +129,7 @@ void RasterContext::ResolveRow(int y) {
       }
     }
     if (f1 != 0) {
-      if (haveRunColour) std::memcpy(sum, runSum, sizeof sum);
-      else if (!haveSum) run->PixelSum(this, x1, pixelRow, sum);
+      if (!haveSum) run->PixelSum(this, x1, pixelRow, sum);
       switchTo(x1);
       add(sum, f1);
     }
