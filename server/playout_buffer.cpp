@@ -36,6 +36,7 @@ PlayoutBuffer::PlayoutBuffer(PlayoutOwner* owner, StreamBufferClock clock)
 }
 
 PlayoutBuffer::~PlayoutBuffer() {
+  ProcessLockGuard mixing;
   StopMixerChannel();
   Guard hold(lock_);
   for (MediaQueue& q : queues_) q.DisposeAll();
@@ -44,12 +45,17 @@ PlayoutBuffer::~PlayoutBuffer() {
   currentMessage_ = nullptr;
 }
 
-// Stopping takes the process lock, so it happens outside the buffer lock;
-// once stopped, the mixer no longer reads the channel, its decompressor or
+// Once stopped, the mixer no longer reads the channel, its decompressor or
 // the messages it was playing.
 // A channel still being started is stopped as well (its starter lets it go):
 // once it has played, it reads the messages the reset is about to free.
+// The process lock is held from taking the channel away until it is stopped
+// (and is taken before the buffer lock, as the mixer takes them): otherwise a
+// new channel could start and be fed between the two, moving the message the
+// old channel still reads to the played list, which is freed while the old
+// channel is still mixed.
 void PlayoutBuffer::StopMixerChannel() {
+  ProcessLockGuard mixing;
   SoundChannel *channel, *starting;
   SoundMixer *mixer, *startingMixer;
   {
@@ -83,7 +89,10 @@ void PlayoutBuffer::ReleaseChannel(SoundChannel* channel, SoundMixer* mixer) {
   channel->Release();
 }
 
+// Held across stopping and clearing: a channel started between the two would
+// be fed a message that the clearing then frees under it.
 void PlayoutBuffer::Reset(bool discard) {
+  ProcessLockGuard mixing;
   StopMixerChannel();
   Guard hold(lock_);
   ClearState(discard);
