@@ -32,13 +32,14 @@ function(vxm_add_module name)
   endif()
 endfunction()
 
-# vxm_add_test_folder(NAME [DEPS lib...] [DIRS dir...])
+# vxm_add_test_folder(NAME [DEPS lib...] [DIRS dir...] [EXCLUDE gtest-pattern])
 # Every .cpp in the calling test folder (or in the DIRS subfolders of it, "."
 # for the folder itself) becomes part of one GoogleTest program, NAME_tests,
-# registered with CTest test by test. Each program keeps the user's folders
-# to itself (tests/private_user_folders.cpp).
+# registered with CTest test by test, except the tests EXCLUDE matches (the
+# folder registers those itself). Each program keeps the user's folders to
+# itself (tests/private_user_folders.cpp).
 function(vxm_add_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;DIRS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -55,6 +56,10 @@ function(vxm_add_test_folder name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Cases are named by their generator or index, never by their parameter's bytes, so the
   # names stay readable and the same from build to build.
+  set(filter "")
+  if(ARG_EXCLUDE)
+    set(filter TEST_FILTER "-${ARG_EXCLUDE}")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES TIMEOUT 600)
+                       ${filter} PROPERTIES TIMEOUT 600)
 endfunction()
