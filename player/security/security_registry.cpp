@@ -131,7 +131,7 @@ const char* SecurityRegistry::settingsSiteUrl() const {
 SecurityDomain* SecurityRegistry::FindOrCreateDomain(const UrlString& url, int32_t sandbox, bool exact) {
   const char* text = url.text.Data();
   for (SecurityDomain* d : domains_) {
-    if (d->sandboxType != sandbox || d->exact != exact) continue;
+    if (d->system || d->sandboxType != sandbox || d->exact != exact) continue;
     if (!d->MatchesUrl(text, exact, settingsSiteUrl())) continue;
     if (exact && IsHttps(text) != IsHttps(d->url.text.Data())) continue;
     return d;
@@ -149,7 +149,7 @@ SecurityContextRecord* SecurityRegistry::FindOrCreateContext(const UrlString& ur
                                                              int localRequest) {
   const bool mayCreate = version != 0 && localRequest != kLocalFindOnly;
   for (SecurityContextRecord* c : contexts_) {
-    if (c->clone || !c->url.text.Equals(url.text)) continue;
+    if (c->clone || c == system_ || !c->url.text.Equals(url.text)) continue;
     if (placeholder && !c->placeholder) return c;
     if (mayCreate && !placeholder && c->placeholder) {
       c->version = version;
@@ -214,6 +214,11 @@ SecurityDomain* SecurityRegistry::FindDomainByName(const char* text) {
   return FindOrCreateDomain(url, kSandboxRemote, true);
 }
 
+// Only the player's own movies (the settings movie and dialog) run in the
+// system context, and the player binds them to it itself. A movie or other
+// content loaded from the settings site's URL gets an ordinary context of its
+// own, which reaches no other: whoever answers for that host must not be able
+// to rewrite the user's trust, privacy and storage decisions.
 SecurityContextRecord* SecurityRegistry::SystemContext() {
   if (system_ != nullptr) return system_;
   UrlString url;
@@ -240,30 +245,18 @@ SecurityContextRecord* SecurityRegistry::SystemContext() {
 }
 
 SecurityContextRecord* SecurityRegistry::ContextForUrl(const UrlString& url) {
-  if (settingsSiteUrl()[0] != 0 && StartsWithNoCase(url.text.Data(), settingsSiteUrl()) != nullptr) {
-    return SystemContext();
-  }
   return FindOrCreateContext(url, 5, false, kLocalFileAccess);
 }
 
 SecurityContextRecord* SecurityRegistry::ContextForUrlPlaceholder(const UrlString& url) {
-  if (settingsSiteUrl()[0] != 0 && StartsWithNoCase(url.text.Data(), settingsSiteUrl()) != nullptr) {
-    return SystemContext();
-  }
   return FindOrCreateContext(url, 5, true, kLocalFileAccess);
 }
 
 SecurityContextRecord* SecurityRegistry::ContextForVersion(const UrlString& url, int version, int localRequest) {
-  if (settingsSiteUrl()[0] != 0 && StartsWithNoCase(url.text.Data(), settingsSiteUrl()) != nullptr) {
-    return SystemContext();
-  }
   return FindOrCreateContext(url, version, false, localRequest);
 }
 
 SecurityContextRecord* SecurityRegistry::ContextForLoadedContent(const UrlString& url, int version) {
-  if (settingsSiteUrl()[0] != 0 && StartsWithNoCase(url.text.Data(), settingsSiteUrl()) != nullptr) {
-    return SystemContext();
-  }
   if (SecurityContextRecord* found = FindOrCreateContext(url, 0, false, kLocalFindOnly)) return found;
   SecurityContextRecord* made = FindOrCreateContext(url, version != 0 ? version : 5, false, kLocalFileAccess);
   if (made != nullptr) made->provisional = true;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "player/player_globals.h"
 
 namespace vxm::test {
@@ -117,10 +121,48 @@ TEST_F(SecurityRegistryTest, TheSystemContext) {
   EXPECT_EQ(system->version, 7);
   system->SetVersion(6);
   EXPECT_EQ(system->version, 7);
-  EXPECT_EQ(registry.ContextForUrl(Url((std::string(registry.settingsSiteUrl()) + "/ui.vxm").c_str())), system);
   SecurityContextRecord* other = registry.FindOrCreateContext(Url("http://o.example/m.vxm"), 7, false, kLocalFileAccess);
   EXPECT_TRUE(registry.CanAccess(system, other, false));
   EXPECT_FALSE(registry.CanAccess(other, system, false));
+}
+
+// Whatever is loaded from the settings site's URL, by any road, gets an
+// ordinary remote context that reaches neither the system context nor a
+// neighbour from the same site; only the player binds its own movies to the
+// system context.
+TEST_F(SecurityRegistryTest, ContentFromTheSettingsSiteNeverGetsTheSystemContext) {
+  SecurityRegistry registry(&globals_);
+  SecurityContextRecord* system = registry.SystemContext();
+  ASSERT_NE(system, nullptr);
+  const std::string site = registry.settingsSiteUrl();
+  ASSERT_FALSE(site.empty());
+  using Road = std::function<SecurityContextRecord*(const UrlString&)>;
+  const std::pair<const char*, Road> roads[] = {
+      {"a movie", [&](const UrlString& u) { return registry.ContextForVersion(u, 8, kLocalFileAccess); }},
+      {"an old movie", [&](const UrlString& u) { return registry.ContextForVersion(u, 6, kLocalFileAccess); }},
+      {"loaded content", [&](const UrlString& u) { return registry.ContextForLoadedContent(u, 0); }},
+      {"a page", [&](const UrlString& u) { return registry.ContextForUrlPlaceholder(u); }},
+      {"a url", [&](const UrlString& u) { return registry.ContextForUrl(u); }},
+  };
+  // A URL is asked once, by one road: the same URL asked for another version
+  // finds no context, whatever the site.
+  int asked = 0;
+  for (const auto& [road, contextOf] : roads) {
+    const std::string n = std::to_string(asked++);
+    for (const std::string& url : {asked == 1 ? site : site + n, site + "ui" + n + ".vxm", site + "../x/ui" + n + ".vxm"}) {
+      SecurityContextRecord* c = contextOf(Url(url.c_str()));
+      ASSERT_NE(c, nullptr) << road << " " << url;
+      EXPECT_NE(c, system) << road << " " << url;
+      EXPECT_FALSE(c->exactRecord->system) << road << " " << url;
+      EXPECT_EQ(c->SandboxType(), kSandboxRemote) << road << " " << url;
+      EXPECT_FALSE(registry.CanAccess(c, system, false)) << road << " " << url;
+      EXPECT_TRUE(registry.CanAccess(system, c, false)) << road << " " << url;
+    }
+  }
+  SecurityContextRecord* a = registry.ContextForVersion(Url((site + "a.vxm").c_str()), 8, kLocalFileAccess);
+  SecurityContextRecord* b = registry.ContextForVersion(Url((site + "b.vxm").c_str()), 8, kLocalFileAccess);
+  EXPECT_FALSE(registry.CanAccess(a, b, false));
+  EXPECT_EQ(registry.SystemContext(), system);
 }
 
 TEST_F(SecurityRegistryTest, CrossContextAccess) {
