@@ -67,12 +67,17 @@ void RasterContext::ResolveRow(int y) {
     acc.sum[0] += sum[0] * uint32_t(weight);
     acc.sum[1] += sum[1] * uint32_t(weight);
   };
+  if (run) __builtin_prefetch(run->next);
   LaneColor chunk[kChunk];
   LaneColor background[kChunk];
   for (; run; run = run->next) {
     // The runs lie in the order they were split off, not in x order: the
-    // next one is fetched while this one is resolved.
-    __builtin_prefetch(run->next);
+    // one after next is fetched while this one is resolved, and the top
+    // fill of the next (whose header came with the last fetch).
+    if (RasterRun* next = run->next) {
+      __builtin_prefetch(next->next);
+      if (next->count > 0) __builtin_prefetch(next->entries[0][next->count - 1]);
+    }
     if (run->count <= 0) continue;
     int x0 = run->start >> s, f0 = run->start & m;
     const int x1 = run->end >> s, f1 = run->end & m;
