@@ -3,6 +3,7 @@
 // the benchmark draw the same scene with cairo.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -203,10 +204,11 @@ class SceneRenderer {
 };
 
 inline void FillSurface(PixelSurface* s, uint32_t argb) {
-  for (int y = 0; y < s->height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(s->bits + size_t(y) * s->rowBytes);
-    for (int x = 0; x < s->width; ++x) row[x] = argb;
-  }
+  // The sizes are read once: stores through the row could alias them, which
+  // would keep the loop to one pixel a step.
+  const int width = s->width, height = s->height;
+  for (int y = 0; y < height; ++y)
+    std::fill_n(reinterpret_cast<uint32_t*>(s->bits + size_t(y) * s->rowBytes), width, argb);
 }
 
 }  // namespace vxm::testing
