@@ -71,9 +71,25 @@ void StepNothing(ActiveEdge*, int) {}
 void StepCurve(ActiveEdge* e, int y) { StepCurveInline(e, y); }
 void StepCurveExact(ActiveEdge* e, int y) { StepCurveExactInline(e, y); }
 
+// The edges of the rows ahead were made long before the scan and are seldom
+// in the first caches, and a bucket is a chain: each row fetches one more
+// link of each bucket ahead (the head of the farthest, the k-th edge of the
+// bucket k rows short of it), walking to it through the links fetched on
+// the rows before.
+void RasterContext::PrefetchBucketsAhead(int index) const {
+  for (int links = 0; links < kBucketLookAhead; ++links) {
+    const int ahead = index + kBucketLookAhead - links;
+    if (ahead >= bucketCount) continue;
+    const RasterEdge* e = buckets[ahead];
+    for (int k = 0; e && k < links; ++k) e = e->bucketLink;
+    if (e) __builtin_prefetch(e);
+  }
+}
+
 int RasterContext::AddNewEdges(int y) {
   int index = y - rasterClip.ymin;
   if (index < 0 || index >= bucketCount || !buckets) return 0;
+  PrefetchBucketsAhead(index);
   RasterEdge* e = buckets[index];
   if (!e) return 0;
   // Each edge's place is walked to from the place of the edge before it

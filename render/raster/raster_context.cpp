@@ -5,6 +5,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "core/memory/page_heap.h"
+#include "platform/system/sanitizer.h"
 #include "render/pixels/row_readers.h"
 #include "render/raster/fill_record.h"
 #include "render/raster/layer_stack.h"
@@ -41,9 +42,22 @@ RasterContext::~RasterContext() {
   RasterFree(activeEdges);
 }
 
-ActiveEdge* RasterContext::TakeActiveEdge() { return static_cast<ActiveEdge*>(edgeAllocator.AllocItem()); }
+// Retired records stay with the context rather than go back to the
+// allocator, whose bookkeeping would cost more than the scan's use of them;
+// they are poisoned in between, as the allocator's free items are.
+ActiveEdge* RasterContext::TakeActiveEdge() {
+  ActiveEdge* e = retiredEdges;
+  if (!e) return static_cast<ActiveEdge*>(edgeAllocator.AllocItem());
+  UnpoisonMemory(e, sizeof(ActiveEdge));
+  std::memcpy(&retiredEdges, e, sizeof retiredEdges);
+  return e;
+}
 
-void RasterContext::ReturnActiveEdge(ActiveEdge* e) { edgeAllocator.FreeItem(e); }
+void RasterContext::ReturnActiveEdge(ActiveEdge* e) {
+  std::memcpy(e, &retiredEdges, sizeof retiredEdges);
+  retiredEdges = e;
+  PoisonMemory(e, sizeof(ActiveEdge));
+}
 
 bool RasterContext::GrowActiveEdges(int count) {
   if (count > kActiveEdgeLimit) return false;

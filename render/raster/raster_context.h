@@ -59,6 +59,9 @@ class RasterContext {
 
   // --- scan internals (used by the crossing rules, writers and painters) ---
   int AddNewEdges(int y);
+  // Rows of buckets whose edges AddNewEdges fetches ahead of their row.
+  static constexpr int kBucketLookAhead = 4;
+  void PrefetchBucketsAhead(int index) const;
   void SortActiveEdges();
   void CrossScanline(int y);
   // Crosses (or only steps, retires and re-sorts) the active edges at y.
@@ -76,6 +79,8 @@ class RasterContext {
   RasterRun* AllocRunFromNewBlock();
   void ResolveRow(int y);
   void WritePixel(int x, LaneColor colour);
+  // Records of active edges: the last one retired first (the context keeps
+  // them from pass to pass), else a new one of the edge allocator.
   ActiveEdge* TakeActiveEdge();
   void ReturnActiveEdge(ActiveEdge* edge);
   // Error rows of the error-diffusion mapper (allocated on first use).
@@ -169,6 +174,7 @@ class RasterContext {
   RowReader backgroundReader = nullptr;
 
   FixedAllocator edgeAllocator;
+  ActiveEdge* retiredEdges = nullptr;  // linked through their first word
 
   // A band's context: the table and copies through which its edges find
   // their fills (null elsewhere).
