@@ -66,6 +66,8 @@ int WinMain(int argc, const char* const* argv) {
     }
     exitCode = RunMessageLoop(&application->events(), application->trapAllKeysFlag(), &DispatchToApplication,
                               nullptr);
+  } else {
+    exitCode = 1;  // the player or its window could not be made
   }
 
   if (application != nullptr) {

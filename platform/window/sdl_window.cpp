@@ -30,25 +30,26 @@ class SdlWindow final : public WindowBackend {
     return text;
   }
 
+  // A window that cannot be made says why on the standard error.
   bool Create(const char* title, int width, int height) override {
     if (window_ != nullptr || width < 0 || height < 0) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return CannotCreate();
     videoStarted_ = true;
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                width ? width : 1, height ? height : 1,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (window_ == nullptr) {
-      Destroy();
-      return false;
-    }
+    if (window_ == nullptr) return CannotCreate();
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr || !Resize(width, height)) {
-      Destroy();
-      return false;
-    }
+    if (renderer_ == nullptr || !Resize(width, height)) return CannotCreate();
     SDL_StartTextInput();
     return true;
+  }
+
+  bool CannotCreate() {
+    std::fprintf(stderr, "vexil: cannot open a window: %s\n", SDL_GetError());
+    Destroy();
+    return false;
   }
 
   void Destroy() override {

@@ -3,11 +3,14 @@
 // plays that movie instead; kill and Ctrl-C end it without a display too.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -38,6 +41,29 @@ TEST(PlayerProgram, WithoutAMovieItCountsDownTheNoticeAndQuits) {
   const double seconds = SecondsSince(start);
   EXPECT_GE(seconds, 4.5);
   EXPECT_LE(seconds, 7.5);
+}
+
+// A desktop session with no X server to reach: the player says so and fails,
+// rather than ending at once as if the user had quit.
+TEST(PlayerProgram, WithoutADisplayToOpenItsWindowOnItSaysSoAndFails) {
+  const test::TempFolder folder("vxm_run_");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string errors = folder.path() + "/stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t player = hosttest::Spawn({VXM_PLAYER_PROGRAM},
+                                       {"VXM_HEADLESS=0", "SDL_VIDEODRIVER=x11", "DISPLAY=:65000", "SDL_AUDIODRIVER=dummy",
+                                        "VXM_AUDIO=null", "LSAN_OPTIONS=detect_leaks=0"},
+                                       &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_GT(player, 0);
+  const int code = hosttest::WaitForExit(player, 15000);
+  if (code == -1) hosttest::Stop(player);
+  EXPECT_EQ(code, 1);
+  std::ifstream in(errors);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("vexil: cannot open a window: "), std::string::npos) << text;
 }
 
 TEST(PlayerProgram, AMovieOnTheCommandLineIsPlayedInstead) {
