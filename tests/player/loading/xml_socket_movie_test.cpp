@@ -136,10 +136,6 @@ TEST_F(XmlSocketMovieTest, MessagesGoOutWholeAndComeBackSplitAndMerged) {
 }
 
 TEST_F(XmlSocketMovieTest, RefusedClosedAndPolicyDeniedPortsReportFailure) {
-  TcpSocket probe;
-  ASSERT_TRUE(probe.ListenLoopback());
-  const uint16_t closedPort = probe.port();
-  probe.Close();
   // Besides policy requests (a master that allows every port's own policy
   // sends one here), nothing may arrive.
   std::atomic<int> movieMessages{0};
@@ -152,6 +148,16 @@ TEST_F(XmlSocketMovieTest, RefusedClosedAndPolicyDeniedPortsReportFailure) {
     }
   });
   ASSERT_TRUE(listening.Start());
+  // A port just let go, other than the listening one (which the system may
+  // hand out again right after the probe lets it go).
+  uint16_t closedPort = 0;
+  for (int tries = 0; tries < 20 && (closedPort == 0 || closedPort == listening.port()); ++tries) {
+    TcpSocket probe;
+    ASSERT_TRUE(probe.ListenLoopback());
+    closedPort = probe.port();
+    probe.Close();
+  }
+  ASSERT_NE(closedPort, listening.port());
   struct Case {
     const char* name;
     int port;
