@@ -49,13 +49,13 @@ PlayoutBuffer::~PlayoutBuffer() {
 // the messages it was playing.
 // A channel still being started is stopped as well (its starter lets it go):
 // once it has played, it reads the messages the reset is about to free.
-// The process lock is held from taking the channel away until it is stopped
-// (and is taken before the buffer lock, as the mixer takes them): otherwise a
-// new channel could start and be fed between the two, moving the message the
-// old channel still reads to the played list, which is freed while the old
-// channel is still mixed.
+// The caller holds the process lock (taken before the buffer lock, as the
+// mixer takes them) from before the channel is taken away until the queues
+// are cleared: otherwise a new channel could start and be fed in between,
+// moving the message the old channel still reads to the played list, which
+// is freed while the old channel is still mixed, or being fed a message that
+// the clearing then frees.
 void PlayoutBuffer::StopMixerChannel() {
-  ProcessLockGuard mixing;
   SoundChannel *channel, *starting;
   SoundMixer *mixer, *startingMixer;
   {
@@ -89,8 +89,6 @@ void PlayoutBuffer::ReleaseChannel(SoundChannel* channel, SoundMixer* mixer) {
   channel->Release();
 }
 
-// Held across stopping and clearing: a channel started between the two would
-// be fed a message that the clearing then frees under it.
 void PlayoutBuffer::Reset(bool discard) {
   ProcessLockGuard mixing;
   StopMixerChannel();

@@ -137,6 +137,7 @@ class PlayoutBuffer {
   int FeedMixer(SoundChannel* channel);
   int FeedChannel(SoundChannel* channel, SoundFormat& format);
   void StartMixerChannel(uint32_t generation);
+  // With the process lock held (see the definition).
   void StopMixerChannel();
   // Stops a channel of this buffer outside the buffer lock and drops it.
   void ReleaseChannel(SoundChannel* channel, SoundMixer* mixer);
