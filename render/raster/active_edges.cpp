@@ -9,6 +9,8 @@
 
 namespace vxm {
 
+const int32_t kNoRowTable = 0;
+
 int RasterContext::InsertEdges(RasterEdge* chain) {
   if (!chain || !buckets) return 0;
   int count = 0;
@@ -64,6 +66,58 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
   direction = e.direction;
   rule = e.rule < 3 ? e.rule : 0;
   handler = handlers[rule];
+  rowAdvance = 0;
+  rowX = &kNoRowTable;
+}
+
+// A row's column is that of the first step whose y is at least the row's
+// (or of the curve's last step); one step may reach several rows.
+void FillRowTable(const ActiveEdge& e, int y, int32_t* table, int rows) {
+  int64_t xPosition = e.xPosition, yPosition = e.yPosition, dx = e.dx, dy = e.dy;
+  const int64_t ddx = e.ddx, ddy = e.ddy;
+  int32_t stepsLeft = e.stepsLeft;
+  int32_t x = e.x;
+  const int64_t firstRow = int64_t(y) + 1;
+  int filled = 0;  // rows [0, filled) have their column
+  const auto fillReached = [&] {
+    const int64_t last = std::min<int64_t>((yPosition >> 16) - firstRow, rows - 1);
+    // Where no row is reached, a later step writes the entry again.
+    table[filled] = x;
+    if (__builtin_expect(last > filled, 0))
+      for (int r = filled + 1; r <= last; ++r) table[r] = x;
+    filled = int(std::max<int64_t>(filled, last + 1));
+  };
+  fillReached();
+  while (filled < rows && stepsLeft >= 0) {
+    yPosition += dy >> 8;
+    dy += ddy;
+    xPosition += dx >> 8;
+    dx += ddx;
+    stepsLeft -= 1;
+    x = int32_t((xPosition + 0x8000) >> 16);
+    fillReached();
+  }
+  for (int r = filled; r < rows; ++r) table[r] = x;
+}
+
+void StepRowTable(ActiveEdge* e, int) {
+  e->x = *e->rowX;
+  e->rowX += e->rowAdvance;
+}
+
+// A sampled curve takes the columns of its rows ahead from a table worked
+// out now, in place of its differences; without room it keeps them.
+void RasterContext::AttachRowTable(ActiveEdge* a, int y) {
+  const int rows = a->endY - y - 1;
+  if (rows <= 0) return;
+  int32_t* table = rowTables.Take(rows);
+  if (!table) return;
+  FillRowTable(*a, y, table, rows);
+  a->rowX = table;
+  a->rowAdvance = 1;
+  a->dx = 0;
+  a->stepKind = kStepRowTable;
+  a->stepper = StepRowTable;
 }
 
 void StepLine(ActiveEdge* e, int y) { StepLineInline(e, y); }
@@ -108,6 +162,7 @@ int RasterContext::AddNewEdges(int y) {
       a->fill0 = BandFill(a->fill0);
       a->fill1 = BandFill(a->fill1);
     }
+    if (a->stepKind == kStepCurve && !plainScan) AttachRowTable(a, y);
     ++count;
     ActiveEdge** const order = activeEdges;
     const int n = activeEdgeCount;

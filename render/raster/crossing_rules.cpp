@@ -293,7 +293,7 @@ void AdvanceEdges(RasterContext* c, int y) {
       c->ReturnActiveEdge(e);
       continue;
     }
-    if constexpr (kInline) StepByKind(e, nextY);
+    if constexpr (kInline) StepInline(e, nextY);
     else e->stepper(e, nextY);
     // Back among the edges kept so far, as the next scanline's sort would.
     InsertByX(order, kept, e);

@@ -72,4 +72,23 @@ inline void StepByKind(ActiveEdge* e, int y) {
   else StepLineOrCurve(e, y);
 }
 
+// Lines take a step of their slope and curves with a row table its next
+// entry, without a branch between the two: a line reads the dummy entry
+// and keeps its own column. Curves stepped through their differences (at
+// factor 1 and where no table could be had) take the one branch.
+inline void StepInline(ActiveEdge* e, int y) {
+  if (__builtin_expect(e->stepKind >= kStepCurve, 0)) {
+    StepByKind(e, y);
+    return;
+  }
+  const int64_t xPosition = e->xPosition + e->dx;  // 0 for a curve with a table
+  e->xPosition = xPosition;
+  const int32_t* entry = e->rowX;
+  const int32_t tableX = *entry;
+  const int32_t advance = e->rowAdvance;
+  e->rowX = entry + advance;
+  const int32_t lineX = int32_t((xPosition + 0x8000) >> 16);
+  e->x = advance ? tableX : lineX;
+}
+
 }  // namespace vxm

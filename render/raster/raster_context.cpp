@@ -75,6 +75,7 @@ void RasterContext::ReleaseActiveEdges() {
   edgesSorted = false;
   for (int i = 0; i < activeEdgeCount; ++i) ReturnActiveEdge(activeEdges[i]);
   activeEdgeCount = 0;
+  rowTables.Reset();
 }
 
 void RasterContext::FreeRunBlocks() {

@@ -12,6 +12,7 @@
 #include "render/raster/fill_record.h"
 #include "render/raster/raster_tables.h"
 #include "render/raster/raster_types.h"
+#include "render/raster/row_table_arena.h"
 
 namespace vxm {
 
@@ -175,6 +176,10 @@ class RasterContext {
 
   FixedAllocator edgeAllocator;
   ActiveEdge* retiredEdges = nullptr;  // linked through their first word
+  // The row tables of the pass's sampled curves (a band's copied edges
+  // read those of the context that drew them).
+  RowTableArena rowTables;
+  void AttachRowTable(ActiveEdge* edge, int y);
 
   // A band's context: the table and copies through which its edges find
   // their fills (null elsewhere).

@@ -24,7 +24,12 @@ struct RasterEdge {
   uint16_t edgeTag = 0;
 };
 
-enum EdgeStepKind : uint8_t { kStepNothing, kStepLine, kStepCurve, kStepCurveExact };
+// The kinds before kStepCurve step without a branch between them.
+enum EdgeStepKind : uint8_t { kStepNothing, kStepLine, kStepRowTable, kStepCurve, kStepCurveExact };
+
+// The table entry of edges without a row table (lines), which the inline
+// step reads and does not use.
+extern const int32_t kNoRowTable;
 
 // Sorting, crossing and retiring touch only the first cache line; stepping
 // reads the second as well.
@@ -46,6 +51,11 @@ struct alignas(64) ActiveEdge {
   // shift of 0 where a curve's differences are shifted by 8.
   int64_t dx, dy, ddx, ddy;
   uint8_t differenceShift;
+  // A sampled curve's columns of the rows ahead, worked out when it became
+  // active: rowX is the entry of the next row, rowAdvance 1 (lines: the
+  // dummy entry, 0).
+  int32_t rowAdvance;
+  const int32_t* rowX;
 
   // Sets the record up for the edge at scanline y; unsampled at factor 1.
   void Init(const RasterEdge& edge, int y, bool unsampled, CrossingHandler const* handlers);
@@ -69,5 +79,10 @@ void StepLine(ActiveEdge* edge, int y);
 void StepCurve(ActiveEdge* edge, int y);
 void StepCurveExact(ActiveEdge* edge, int y);
 void StepNothing(ActiveEdge* edge, int y);
+void StepRowTable(ActiveEdge* edge, int y);
+
+// Fills table[0, rows) with the columns a sampled curve, in its state at
+// row y, steps to on rows y + 1 to y + rows: exactly those StepCurve gives.
+void FillRowTable(const ActiveEdge& edge, int y, int32_t* table, int rows);
 
 }  // namespace vxm
