@@ -31,35 +31,40 @@ enum EdgeStepKind : uint8_t { kStepNothing, kStepLine, kStepRowTable, kStepCurve
 // step reads and does not use.
 extern const int32_t kNoRowTable;
 
-// Sorting, crossing and retiring touch only the first cache line; stepping
-// reads the second as well.
+// Crossing, retiring, sorting and the inline step of a line or of a curve
+// with a row table read the first cache line only; the second holds what
+// the handlers and the steppers of curves by their differences use.
 struct alignas(64) ActiveEdge {
   FillRecord* fill0;
   FillRecord* fill1;
-  CrossingHandler handler;
-  EdgeStepper stepper;
-  int32_t x;     // current column in raster units
-  int32_t endY;
-  int16_t direction;
-  uint8_t rule;      // crossing rule 0, 1 or 2 (the handler's)
-  uint8_t stepKind;  // the stepper's EdgeStepKind
-  int32_t stepsLeft;  // curves
-  int64_t xPosition, yPosition;  // 16.16
+  // A sampled curve's columns of the rows ahead, worked out when it became
+  // active: rowX is the entry of the next row, rowAdvance 1 (lines: the
+  // dummy entry, 0).
+  const int32_t* rowX;
+  int64_t xPosition;  // 16.16
   // Slope (lines, 16.16) or forward differences scaled by 2^24 (curves).
   // 64-bit so that short, wide curves cannot overflow. A line also steps
   // as a curve of one step a row: dy 1.0, no second differences, and a
   // shift of 0 where a curve's differences are shifted by 8.
-  int64_t dx, dy, ddx, ddy;
-  uint8_t differenceShift;
-  // A sampled curve's columns of the rows ahead, worked out when it became
-  // active: rowX is the entry of the next row, rowAdvance 1 (lines: the
-  // dummy entry, 0).
+  int64_t dx;
+  int32_t x;     // current column in raster units
+  int32_t endY;
   int32_t rowAdvance;
-  const int32_t* rowX;
+  int16_t direction;
+  uint8_t rule;      // crossing rule 0, 1 or 2 (the handler's)
+  uint8_t stepKind;  // the stepper's EdgeStepKind
+  int32_t stepsLeft;  // curves
+  uint8_t differenceShift;
+
+  CrossingHandler handler;
+  EdgeStepper stepper;
+  int64_t yPosition;  // 16.16
+  int64_t dy, ddx, ddy;
 
   // Sets the record up for the edge at scanline y; unsampled at factor 1.
   void Init(const RasterEdge& edge, int y, bool unsampled, CrossingHandler const* handlers);
 };
+static_assert(offsetof(ActiveEdge, handler) == 64, "the inline pass's fields fill the first cache line");
 
 // Puts e at *last and moves it back past the edges of [first, last) whose
 // x is greater: a stable insertion into edges in x order, whose common
