@@ -223,14 +223,19 @@ inline void SwitchFill(RasterContext* c, FillRecord* f, int32_t was, int32_t now
     return;
   }
   // Onto the ring's end: links (last, f) and (f, end); off it: links
-  // (f->prev, f->next) twice. Chosen by masks, not a branch: left to
-  // itself the compiler turns the selects back into one.
+  // (f->prev, f->next) twice. Chosen by conditional moves, not a branch:
+  // left to itself the compiler turns the selects back into one.
   FillRecord* const end = &c->fillsBelow;
-  uintptr_t onMask = -uintptr_t(on);
-  asm("" : "+r"(onMask));
-  const auto pick = [onMask](FillRecord* ifOn, FillRecord* ifOff) {
+  const auto pick = [on](FillRecord* ifOn, FillRecord* ifOff) {
+#if defined(__x86_64__)
+    asm("testb %1, %1\n\tcmovnzq %2, %0" : "+r"(ifOff) : "q"(on), "r"(ifOn) : "cc");
+    return ifOff;
+#else
+    uintptr_t onMask = -uintptr_t(on);
+    asm("" : "+r"(onMask));
     return reinterpret_cast<FillRecord*>((reinterpret_cast<uintptr_t>(ifOn) & onMask) |
                                          (reinterpret_cast<uintptr_t>(ifOff) & ~onMask));
+#endif
   };
   FillRecord* p = pick(end->prev, f->prev);
   FillRecord* n = pick(f, f->next);
