@@ -2,6 +2,8 @@
 #include "render/raster/crossing_rules.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "render/raster/edge_steppers.h"
 #include "render/raster/fill_record.h"
@@ -12,6 +14,25 @@
 namespace vxm {
 
 namespace {
+
+// a where cond holds, else b, by a conditional move: never a branch.
+template <typename T>
+inline T SelectIf(bool cond, T a, T b) {
+#if defined(__x86_64__)
+  asm("testb %1, %1\n\tcmovnz %2, %0" : "+r"(b) : "q"(cond), "r"(a) : "cc");
+  return b;
+#else
+  using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+  Bits mask = -Bits(cond);
+  asm("" : "+r"(mask));
+  Bits ab, bb;
+  std::memcpy(&ab, &a, sizeof a);
+  std::memcpy(&bb, &b, sizeof b);
+  const Bits r = (ab & mask) | (bb & ~mask);
+  std::memcpy(&b, &r, sizeof b);
+  return b;
+#endif
+}
 
 inline bool IsOpaque(const FillRecord* f) { return f->transparent == 0 && !f->clipMaskChain && !f->layers; }
 
@@ -226,17 +247,7 @@ inline void SwitchFill(RasterContext* c, FillRecord* f, int32_t was, int32_t now
   // (f->prev, f->next) twice. Chosen by conditional moves, not a branch:
   // left to itself the compiler turns the selects back into one.
   FillRecord* const end = &c->fillsBelow;
-  const auto pick = [on](FillRecord* ifOn, FillRecord* ifOff) {
-#if defined(__x86_64__)
-    asm("testb %1, %1\n\tcmovnzq %2, %0" : "+r"(ifOff) : "q"(on), "r"(ifOn) : "cc");
-    return ifOff;
-#else
-    uintptr_t onMask = -uintptr_t(on);
-    asm("" : "+r"(onMask));
-    return reinterpret_cast<FillRecord*>((reinterpret_cast<uintptr_t>(ifOn) & onMask) |
-                                         (reinterpret_cast<uintptr_t>(ifOff) & ~onMask));
-#endif
-  };
+  const auto pick = [on](FillRecord* ifOn, FillRecord* ifOff) { return SelectIf(on, ifOn, ifOff); };
   FillRecord* p = pick(end->prev, f->prev);
   FillRecord* n = pick(f, f->next);
   p->next = n;
@@ -267,9 +278,8 @@ inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
   if (!f) return;
   const int32_t was = f->inside;
   // Even-odd switches between 0 and 1; winding counts the direction. The
-  // rule picks one by a mask: a branch on it would follow the shapes.
-  const int32_t evenOdd = -int32_t(e->rule == 1);
-  const int32_t now = (int32_t(was == 0) & evenOdd) | ((was + e->direction) & ~evenOdd);
+  // rule picks one without a branch: a branch on it would follow the shapes.
+  const int32_t now = SelectIf(e->rule == 1, int32_t(was == 0), was + e->direction);
   SwitchFill(c, f, was, now, e->x);
 }
 
