@@ -187,8 +187,16 @@ void RaiseFillsBelow(RasterContext* c) {
   FillRecord* const end = &c->fillsBelow;
   SetFirstOpaque(c, nullptr);
   while (end->next != end) {
+    // The largest key so far stays in a register: read through top, each
+    // comparison would wait for the one before.
     FillRecord* top = end->next;
-    for (FillRecord* g = top->next; g != end; g = g->next) top = g->key > top->key ? g : top;
+    uint32_t topKey = top->key;
+    for (FillRecord* g = top->next; g != end; g = g->next) {
+      const uint32_t key = g->key;
+      const bool above = key > topKey;
+      top = SelectIf(above, g, top);
+      topKey = SelectIf(above, key, topKey);
+    }
     LeaveRing(top);
     LinkAfter(c, top, c->fillTail);
     if (IsOpaque(top)) {
