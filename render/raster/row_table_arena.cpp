@@ -11,8 +11,9 @@ RowTableArena::~RowTableArena() {
 int32_t* RowTableArena::Take(int count) {
   if (count <= 0 || count > kBlockEntries) return nullptr;
   if (used_ + count > kBlockEntries) {
-    size_t next = blocks_.empty() ? 0 : block_ + 1;
+    const size_t next = blocks_.empty() ? 0 : block_ + 1;
     if (next == blocks_.size()) {
+      if (next >= maxBlocks_) return nullptr;
       auto* block = static_cast<int32_t*>(RasterAlloc(sizeof(int32_t) * kBlockEntries));
       if (!block) return nullptr;
       blocks_.push_back(block);
@@ -23,6 +24,15 @@ int32_t* RowTableArena::Take(int count) {
   int32_t* table = blocks_[block_] + used_;
   used_ += count;
   return table;
+}
+
+void RowTableArena::Reset() {
+  while (blocks_.size() > kKeptBlocks) {
+    RasterFree(blocks_.back());
+    blocks_.pop_back();
+  }
+  block_ = 0;
+  used_ = blocks_.empty() ? kBlockEntries : 0;
 }
 
 }  // namespace vxm

@@ -11,6 +11,11 @@ namespace vxm {
 class RowTableArena {
  public:
   static constexpr int kBlockEntries = 16384;
+  // A pass takes at most kMaxBlocks blocks unless limited to fewer (past
+  // them its curves step by their differences), and at most kKeptBlocks
+  // stay for the next pass.
+  static constexpr size_t kMaxBlocks = 256;
+  static constexpr size_t kKeptBlocks = 16;
 
   RowTableArena() = default;
   ~RowTableArena();
@@ -18,18 +23,19 @@ class RowTableArena {
   RowTableArena& operator=(const RowTableArena&) = delete;
 
   // Room for count entries, which stay where they are until Reset; null
-  // when count is more than a block holds or memory runs out.
+  // when count is more than a block holds, the pass has taken its last
+  // block or memory runs out.
   int32_t* Take(int count);
-  // Gives every table back; the blocks are kept for the next pass.
-  void Reset() {
-    block_ = 0;
-    used_ = blocks_.empty() ? kBlockEntries : 0;
-  }
+  // Gives every table back.
+  void Reset();
+  size_t BlockCount() const { return blocks_.size(); }
+  void LimitBlocks(size_t count) { maxBlocks_ = count < kMaxBlocks ? count : kMaxBlocks; }
 
  private:
   std::vector<int32_t*> blocks_;
-  size_t block_ = 0;         // the block tables are taken from
+  size_t block_ = 0;          // the block tables are taken from
   int used_ = kBlockEntries;  // entries of that block taken
+  size_t maxBlocks_ = kMaxBlocks;
 };
 
 }  // namespace vxm

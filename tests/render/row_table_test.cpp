@@ -12,6 +12,7 @@
 #include "render/raster/raster_edge.h"
 #include "render/raster/raster_tables.h"
 #include "render/raster/row_table_arena.h"
+#include "tests/render/random_scenes.h"
 
 namespace vxm {
 namespace {
@@ -89,6 +90,31 @@ TEST(RowTable, RandomCurvesMatchTheStepper) {
   }
 }
 
+// Where the arena has no room left, the curves activated after step by
+// their differences in the inline pass: the pixels stay those of the plain
+// pass.
+TEST(RowTable, CurvesWithoutRoomForATableStepByTheirDifferences) {
+  const int width = 400, height = 300;
+  const auto shapes = testing::RandomScene(width, height, 300, 41);
+  const auto draw = [&](bool plainScan, size_t blocks, size_t* blocksKept) {
+    PixelSurface surface(width, height, kFormat32Alpha);
+    testing::FillSurface(&surface, 0xFF808080);
+    testing::SceneRenderer renderer(4);
+    renderer.context().plainScan = plainScan;
+    renderer.context().rowTables.LimitBlocks(blocks);
+    renderer.Render(shapes, &surface);
+    if (blocksKept) *blocksKept = renderer.context().rowTables.BlockCount();
+    return std::vector<uint8_t>(surface.bits, surface.bits + size_t(surface.rowBytes) * size_t(height));
+  };
+  size_t blocksKept = 0;
+  const auto plain = draw(true, RowTableArena::kMaxBlocks, nullptr);
+  const auto withTables = draw(false, RowTableArena::kMaxBlocks, &blocksKept);
+  const auto oneBlock = draw(false, 1, nullptr);
+  ASSERT_GT(blocksKept, 1u) << "the scene's curves fit one block";
+  EXPECT_TRUE(withTables == plain);
+  EXPECT_TRUE(oneBlock == plain);
+}
+
 TEST(RowTableArena, TablesStayApartAndInPlaceUntilReset) {
   RowTableArena arena;
   EXPECT_EQ(arena.Take(0), nullptr);
@@ -108,6 +134,15 @@ TEST(RowTableArena, TablesStayApartAndInPlaceUntilReset) {
   EXPECT_NE(arena.Take(RowTableArena::kBlockEntries), nullptr);
   arena.Reset();
   EXPECT_EQ(arena.Take(1), tables[0].first);
+}
+
+TEST(RowTableArena, APassTakesABoundedNumberOfBlocksAndKeepsFewer) {
+  RowTableArena arena;
+  for (size_t i = 0; i < RowTableArena::kMaxBlocks; ++i) ASSERT_NE(arena.Take(RowTableArena::kBlockEntries), nullptr);
+  EXPECT_EQ(arena.Take(1), nullptr);
+  arena.Reset();
+  EXPECT_EQ(arena.BlockCount(), RowTableArena::kKeptBlocks);
+  EXPECT_NE(arena.Take(1), nullptr);
 }
 
 }  // namespace
