@@ -10,18 +10,17 @@ RowTableArena::~RowTableArena() {
 
 int32_t* RowTableArena::Take(int count) {
   if (count <= 0 || count > kBlockEntries) return nullptr;
-  if (used_ + count > kBlockEntries) {
-    const size_t next = blocks_.empty() ? 0 : block_ + 1;
-    if (next == blocks_.size()) {
-      if (next >= maxBlocks_) return nullptr;
+  if (!current_ || used_ + count > kBlockEntries) {
+    if (opened_ == blocks_.size()) {
+      if (opened_ >= maxBlocks_) return nullptr;
       auto* block = static_cast<int32_t*>(RasterAlloc(sizeof(int32_t) * kBlockEntries));
       if (!block) return nullptr;
       blocks_.push_back(block);
     }
-    block_ = next;
+    current_ = blocks_[opened_++];
     used_ = 0;
   }
-  int32_t* table = blocks_[block_] + used_;
+  int32_t* table = current_ + used_;
   used_ += count;
   return table;
 }
@@ -31,8 +30,8 @@ void RowTableArena::Reset() {
     RasterFree(blocks_.back());
     blocks_.pop_back();
   }
-  block_ = 0;
-  used_ = blocks_.empty() ? kBlockEntries : 0;
+  current_ = nullptr;
+  opened_ = 0;
 }
 
 }  // namespace vxm

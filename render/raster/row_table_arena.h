@@ -33,8 +33,9 @@ class RowTableArena {
 
  private:
   std::vector<int32_t*> blocks_;
-  size_t block_ = 0;          // the block tables are taken from
-  int used_ = kBlockEntries;  // entries of that block taken
+  size_t opened_ = 0;            // blocks of this pass begun
+  int32_t* current_ = nullptr;  // the last of them
+  int used_ = 0;                // its entries taken
   size_t maxBlocks_ = kMaxBlocks;
 };
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,12 @@ RasterEdge Curve(int x0, int y0, int cx, int cy, int x1, int y1) {
 }
 
 // Rows a step passed over, and rows the curve reached without a step of its own.
-int gRowsSkipped = 0, gRowsWithoutStep = 0;
+struct RowKinds {
+  int skipped = 0, withoutStep = 0;
+};
 
 // The columns StepCurve reaches on each row after `from`, and those of the table.
-void ExpectTableMatchesStepper(const RasterEdge& edge, int from) {
+void ExpectTableMatchesStepper(const RasterEdge& edge, int from, RowKinds* kinds = nullptr) {
   RasterTables* tables = SharedRasterTables();
   if (!tables->built) BuildRasterTables(tables);  // the step reciprocals
   const CrossingHandler handlers[3] = {};
@@ -45,8 +46,9 @@ void ExpectTableMatchesStepper(const RasterEdge& edge, int from) {
     const int64_t before = stepped.yPosition;
     StepCurve(&stepped, from + 1 + r);
     ASSERT_EQ(table[size_t(r)], stepped.x) << "row " << from + 1 + r;
-    gRowsSkipped += stepped.yPosition - before > 65536;
-    gRowsWithoutStep += stepped.yPosition == before;
+    if (!kinds) continue;
+    kinds->skipped += stepped.yPosition - before > 65536;
+    kinds->withoutStep += stepped.yPosition == before;
   }
 }
 
@@ -65,14 +67,15 @@ TEST(RowTable, HoldsTheColumnsTheCurveStepperReaches) {
       {"rows at the end", Curve(0, 0, 10, 0, 200, 200)},
       {"one row", Curve(7, 3, 9, 3, 11, 4)},
   };
+  RowKinds kinds;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int from = c.edge.y0; from < c.edge.y1; from += 1 + (c.edge.y1 - c.edge.y0) / 5)
-      ExpectTableMatchesStepper(c.edge, from);
+      ExpectTableMatchesStepper(c.edge, from, &kinds);
   }
   // The cases hold both sorts of row.
-  EXPECT_GT(gRowsSkipped, 0);
-  EXPECT_GT(gRowsWithoutStep, 0);
+  EXPECT_GT(kinds.skipped, 0);
+  EXPECT_GT(kinds.withoutStep, 0);
 }
 
 TEST(RowTable, RandomCurvesMatchTheStepper) {
