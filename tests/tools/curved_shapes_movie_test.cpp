@@ -1,0 +1,154 @@
+// Shapes drawn with curves, whose frame script moves, turns and stretches
+// the clips that hold them, played by the headless runner: a disc the
+// script puts in place is round where it was put, and the stage drawn in
+// bands on several threads is the picture of one pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "tests/platform/system/environment_scope.h"
+#include "tests/tools/movie_files.h"
+#include "tests/tools/run_in_process.h"
+#include "tests/tools/script_movie.h"
+#include "tools/lib/control_tags.h"
+#include "tools/lib/movie_bytes.h"
+#include "tools/lib/shape_tags.h"
+
+namespace vxm::tools {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr uint32_t kBackground = 0xFAFAF0;
+constexpr int kDiscX = 160, kDiscY = 120, kDiscRadius = 70;
+
+// A circle of radius r pixels about the origin, of eight quadratic curves
+// (or, squashed, an ellipse of height r * squash), filled with fill style 1.
+EncodedTag CurvedShape(uint16_t id, int r, double squash, const FillStyle& fill) {
+  ShapeDef shape;
+  shape.code = 32;
+  shape.id = id;
+  const double t = r * 20.0;
+  const int32_t edge = int32_t(t * 1.1);
+  shape.bounds = {-edge, edge, -edge, edge, -1};
+  shape.styles.fills.push_back(fill);
+  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
+  const auto point = [&](double angle, double radius) {
+    return std::pair<int32_t, int32_t>{int32_t(std::lround(radius * std::cos(angle))),
+                                       int32_t(std::lround(radius * squash * std::sin(angle)))};
+  };
+  auto at = point(0, t);
+  records.StyleChange(ShapeRecords::Change{{at}, 1u, {}, {}, nullptr, -1});
+  for (int k = 1; k <= 8; ++k) {
+    const auto control = point((k - 0.5) * M_PI / 4, t / std::cos(M_PI / 8));
+    const auto anchor = point(k * M_PI / 4, t);
+    records.Curve(control.first - at.first, control.second - at.second, anchor.first - control.first,
+                  anchor.second - control.second);
+    at = anchor;
+  }
+  records.EndShape();
+  shape.records = records.Finish();
+  return EncodeShape(shape);
+}
+
+Placement At(uint16_t id, uint16_t depth, int x, int y) {
+  Placement p;
+  p.depth = depth;
+  p.characterId = id;
+  p.matrix = MatrixRecord::Translate(x * 20, y * 20);
+  return p;
+}
+
+Bytes CurvedShapesMovie() {
+  MovieBuilder b(8);
+  b.FrameRect(RectRecord{0, kWidth * 20, 0, kHeight * 20});
+  b.tags().Tag(EncodeBackgroundColor(Rgba{250, 250, 240, 255}));
+  b.tags().Tag(CurvedShape(1, kDiscRadius, 1, FillStyle::Solid(Rgba{255, 0, 0, 255})));
+  b.tags().Tag(CurvedShape(2, 60, 0.4, FillStyle::Solid(Rgba{0, 90, 200, 255})));
+  b.tags().Tag(CurvedShape(3, 45, 1, FillStyle::Solid(Rgba{20, 160, 40, 140})));
+  TagStream inner;
+  inner.Tag(EncodePlacement(At(2, 1, 0, 0)));
+  inner.Tag(EncodePlacement(At(3, 2, 40, 0)));
+  inner.FrameEnd();
+  b.tags().Tag(EncodeSprite(4, inner));
+  TagStream disc;
+  disc.Tag(EncodePlacement(At(1, 1, 0, 0)));
+  disc.FrameEnd();
+  b.tags().Tag(EncodeSprite(5, disc));
+  // Overlapping curved shapes on the right half, the left half kept clear
+  // for the disc.
+  uint16_t depth = 1;
+  for (int i = 0; i < 24; ++i)
+    b.tags().Tag(EncodePlacement(At(uint16_t(2 + i % 2), depth++, 380 + (i * 53) % 220, 40 + (i * 71) % 400)));
+  Placement ring = At(4, depth++, 480, 300);
+  ring.name = "ring";
+  b.tags().Tag(EncodePlacement(ring));
+  Placement placedDisc = At(5, depth++, 0, 0);
+  placedDisc.name = "disc";
+  b.tags().Tag(EncodePlacement(placedDisc));
+  b.tags().Tag(EncodeFrameActions(AssembleScript(
+      "Push \"disc\"\nReadVariable\nPush \"_x\", " + std::to_string(kDiscX) + "\nWriteMember\n"
+      "Push \"disc\"\nReadVariable\nPush \"_y\", " + std::to_string(kDiscY) + "\nWriteMember\n"
+      "Push \"ring\"\nReadVariable\nPush \"_rotation\", 33\nWriteMember\n"
+      "Push \"ring\"\nReadVariable\nPush \"_xscale\", 170\nWriteMember\n")));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+struct Picture {
+  BitmapSurface surface;
+  ~Picture() { surface.Free(); }
+  uint32_t At(int x, int y) const {
+    uint32_t p;
+    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
+    return p & 0xFFFFFF;
+  }
+};
+
+void Play(const std::string& path, const char* threads, Picture* picture) {
+  const std::string png = TempPath(std::string("curved_shapes_") + threads + ".png");
+  std::remove(png.c_str());
+  RunResult r{2, "", ""};
+  {
+    test::EnvironmentScope scope("VXM_RASTER_THREADS", threads);
+    r = RunTool({"--frames", "1", "--png", png, path});
+  }
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(ReadPng(png, &picture->surface));
+  picture->surface.Lock();
+}
+
+TEST(CurvedShapesMovie, ADiscTheScriptPlacesIsRoundAndBandsShowThePictureOfOnePass) {
+  const std::string path = WriteMovie("curved_shapes.vxm", CurvedShapesMovie());
+  Picture one, four, three;
+  Play(path, "1", &one);
+  Play(path, "4", &four);
+  Play(path, "3", &three);
+  ASSERT_EQ(one.surface.width, kWidth);
+  ASSERT_EQ(one.surface.height, kHeight);
+  // Red within the circle, the background just outside it, all round.
+  for (int k = 0; k < 72; ++k) {
+    const double a = 2 * M_PI * k / 72;
+    const auto pixel = [&](double radius) {
+      return one.At(int(std::lround(kDiscX + radius * std::cos(a))), int(std::lround(kDiscY + radius * std::sin(a))));
+    };
+    EXPECT_EQ(pixel(kDiscRadius - 2.5), 0xFF0000u) << "inside, angle " << k * 5;
+    EXPECT_EQ(pixel(kDiscRadius + 2.5), kBackground) << "outside, angle " << k * 5;
+  }
+  EXPECT_EQ(one.At(kDiscX, kDiscY), 0xFF0000u);
+  // The right half holds the other shapes.
+  int painted = 0;
+  for (int y = 0; y < kHeight; y += 4)
+    for (int x = kWidth / 2; x < kWidth; x += 4) painted += one.At(x, y) != kBackground;
+  EXPECT_GT(painted, kWidth * kHeight / 16 / 2 / 4);
+  for (const Picture* banded : {&four, &three}) {
+    ASSERT_EQ(banded->surface.width, kWidth);
+    ASSERT_EQ(banded->surface.height, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      ASSERT_EQ(std::memcmp(one.surface.Row(y), banded->surface.Row(y), size_t(kWidth) * 4), 0) << "row " << y;
+  }
+}
+
+}  // namespace
+}  // namespace vxm::tools
