@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/bitmapdata/bitmap_search.h"
@@ -52,6 +53,39 @@ TEST(BitmapSearchTest, FloodFillFollowsWindingRegions) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) ASSERT_EQ(b.Word(x, y) == kRed, y % 2 == 0 || b.Word(x, y) != kBlack) << x << "," << y;
   EXPECT_EQ(b.Word(w - 1, h - 1), kRed);
+}
+
+// Regions whose far side is reached only through a run wider than the run
+// above or below it: '#' black walls, 'o' white pixels the fill must reach
+// from the seed, '.' white pixels it must not.
+TEST(BitmapSearchTest, FloodFillTurnsRoundTheEndsOfWiderRuns) {
+  const struct {
+    const char* what;
+    std::vector<const char*> rows;
+    int seedX, seedY;
+  } cases[] = {
+      {"U seeded in its left arm", {"oo##oo#.", "oo##oo#.", "oooooo#.", "#######."}, 0, 0},
+      {"U seeded in its right arm", {"oo##oo#.", "oo##oo#.", "oooooo#.", "#######."}, 5, 0},
+      {"arch seeded in its left leg", {"oooooo", "oo##oo", "oo##oo", "######", "......"}, 0, 2},
+      {"arch seeded in its right leg", {"oooooo", "oo##oo", "oo##oo", "######", "......"}, 5, 2},
+      {"comb whose teeth hang from its back",
+       {"ooooooooo", "o#o#o#o#o", "o#o#o#o#o", "#########", "........."}, 4, 2},
+      {"zigzag", {"o#ooo#ooo", "o#o#o#o#o", "ooo#ooo#o", "#########", "........."}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int w = int(std::string(c.rows[0]).size()), h = int(c.rows.size());
+    OwnedBitmap b(w, h, false, kWhite);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (c.rows[y][x] == '#') b.SetWord(x, y, kBlack);
+    EXPECT_TRUE(BitmapFloodFill(b.get(), c.seedX, c.seedY, kRed));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const char want = c.rows[y][x];
+        EXPECT_EQ(b.Word(x, y), want == 'o' ? kRed : want == '#' ? kBlack : kWhite) << x << "," << y;
+      }
+  }
 }
 
 TEST(BitmapSearchTest, FloodFillNeedingTooManySegmentsStopsWithAPartialFill) {

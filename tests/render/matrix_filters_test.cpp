@@ -195,6 +195,34 @@ TEST_P(ColorMatrixFilterApply, IdentityAndAlphaScaleWorkOnPremultipliedPixels) {
   }
 }
 
+// Only an alpha multiplier within 0..1 may scale the premultiplied words as a
+// whole: past 1 the alpha saturates and the colour keeps its own value.
+TEST_P(ColorMatrixFilterApply, AlphaMultipliersBeyondOneSaturateTheAlpha) {
+  const struct {
+    float alphaMultiplier;
+    uint32_t colour, alpha;  // of the source pixel
+  } cases[] = {
+      {2.0f, 0xFF804020, 0x80},
+      {1.25f, 0xFF2040FF, 0xF0},
+      {8.0f, 0xFFFFFFFF, 0x20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alphaMultiplier);
+    ColorMatrixFilter f;
+    f.matrix[18] = c.alphaMultiplier;
+    f.Analyze();
+    EXPECT_FALSE(f.alphaScaleOnly);
+    auto source = filtertest::Filled(2, 1, PremultiplyArgb(c.colour, c.alpha));
+    const uint32_t out = At(*ThroughMatrix(f, *source), 1, 0);
+    EXPECT_EQ(out >> 24, 0xFFu);
+    for (int shift = 0; shift < 24; shift += 8) {
+      // The source colour came through premultiplication at a lower alpha.
+      const int tolerance = int(512 / c.alpha);
+      EXPECT_NEAR(int(out >> shift & 255), int(c.colour >> shift & 255), tolerance) << shift;
+    }
+  }
+}
+
 TEST_P(ColorMatrixFilterApply, OffsetsColourTransparentPixels) {
   const struct {
     float offsets[4];  // red, green, blue, alpha

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,15 +164,59 @@ TEST_F(ArrayNativesTest, OptionSortsMatchTheQuicksortOfACompareFunction) {
   compare.Object()->SetNativeDispatcher(&NumericCompare);
   uint32_t seed = 12345;
   ScriptValue byOptions = Array({}), byFunction = Array({});
+  std::vector<double> sorted;
   for (int i = 0; i < 2000; ++i) {
     seed = seed * 1103515245u + 12345u;
-    ScriptValue n = Num(static_cast<double>(seed % 1000000) + i * 1e6);  // distinct
-    byOptions.Object()->AppendElement(p(), n, 0);
-    byFunction.Object()->AppendElement(p(), n, 0);
+    // Random order; the index in the low digits keeps the keys distinct.
+    const double n = static_cast<double>(seed >> 8 & 0xFFFFF) * 2000 + i;
+    byOptions.Object()->AppendElement(p(), Num(n), 0);
+    byFunction.Object()->AppendElement(p(), Num(n), 0);
+    sorted.push_back(n);
   }
+  std::sort(sorted.begin(), sorted.end());
+  std::string expected = "2000:";
+  for (size_t i = 0; i < sorted.size(); ++i) expected += (i ? "|" : "") + Text(Num(sorted[i]));
+  ASSERT_NE(Pieces(byFunction), expected) << "the input starts unsorted";
   Call(byOptions, kSort, {Num(kSortNumeric)});
   Call(byFunction, kSort, {compare});
-  EXPECT_EQ(Pieces(byOptions), Pieces(byFunction));
+  EXPECT_EQ(Pieces(byOptions), expected);
+  EXPECT_EQ(Pieces(byFunction), expected);
+}
+
+// Every order of a few elements, sorted by a compare function and, with
+// ties, by the options: each partition size the quicksort can leave,
+// two-element ones on either side of the pivot included.
+TEST_F(ArrayNativesTest, EveryOrderOfAFewElementsSorts) {
+  ScriptValue compare;
+  ASSERT_TRUE(compare.SetNewObject(p()));
+  Keep(compare);
+  compare.Object()->SetNativeDispatcher(&NumericCompare);
+  const struct {
+    std::vector<int> values;  // ascending
+    bool byFunction;
+  } cases[] = {
+      {{1, 2, 3}, true}, {{1, 2, 3, 4}, true}, {{1, 2, 3, 4, 5, 6}, true},
+      {{1, 2, 2, 3}, false}, {{1, 1, 2, 3, 3}, false}, {{1, 2, 2, 3, 4, 4}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> order = c.values;
+    std::string expected = std::to_string(order.size()) + ":";
+    for (size_t i = 0; i < order.size(); ++i) expected += (i ? "|" : "") + std::to_string(order[i]);
+    do {
+      ScriptValue a = Array({});
+      std::string input;
+      for (int v : order) {
+        a.Object()->AppendElement(p(), Num(v), 0);
+        input += std::to_string(v) + " ";
+      }
+      if (c.byFunction) {
+        Call(a, kSort, {compare});
+      } else {
+        Call(a, kSort, {Num(kSortNumeric)});
+      }
+      ASSERT_EQ(Pieces(a), expected) << input << (c.byFunction ? "by function" : "by options");
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
 }
 
 TEST_F(ArrayNativesTest, ALargeReverseSortedArraySortsInBoundedTime) {

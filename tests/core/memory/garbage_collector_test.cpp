@@ -252,6 +252,38 @@ TEST_F(Incremental, MarkStackThatCannotGrowStillMarksEverything) {
   gc->markStack().SetGrowthForbidden(false);
 }
 
+// The final phase rescans the roots into the collector's own stack and drains
+// it at once: what did not fit there must still be scanned before the sweep.
+TEST_F(Incremental, FinalPhaseWithAMarkStackThatCannotGrowStillMarksEverything) {
+  constexpr int kPairs = 5000;
+  RootArray roots(gc, kPairs + 1);
+  std::vector<uintptr_t> parents, hidden;
+  for (int i = 0; i < kPairs; ++i) {
+    uintptr_t parent = NewCell();
+    StoreRevealed(&roots.words[i + 1], parent);
+    uintptr_t child = NewCell();
+    LinkCells(parent, &Cell::a, child);
+    parents.push_back(parent);
+    hidden.push_back(parent);
+    hidden.push_back(child);
+  }
+  while (gc->marking()) gc->IncrementalMark(25);  // a cycle the allocations started
+  // The cycle opens with one root; the pairs are rooted once it is under way.
+  for (int i = 0; i < kPairs; ++i) roots.words[i + 1] = 0;
+  ScrubStack();
+  hidden.push_back(Hide(StartCycleWithMarkedContainer(gc, &roots)));
+  ASSERT_TRUE(gc->marking());
+  for (int i = 0; i < kPairs; ++i) StoreRevealed(&roots.words[i + 1], parents[i]);
+  gc->markStack().SetGrowthForbidden(true);
+  ScrubStack();
+  gc->FinishIncrementalMark();
+  gc->markStack().SetGrowthForbidden(false);
+  EXPECT_GT(gc->markStackOverflows(), 0u);
+  int alive = 0;
+  for (uintptr_t h : hidden) alive += Alive(h);
+  EXPECT_EQ(alive, 2 * kPairs + 1);
+}
+
 // A clock for the collector that moves one millisecond at every reading:
 // a batch of marking work costs one reading.
 uint64_t g_fakeTicks = 0;

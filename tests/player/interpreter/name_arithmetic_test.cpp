@@ -5,7 +5,7 @@
 // a watcher or a getter mid-loop, is deleted, is found on a with object,
 // holds a string or an object with valueOf, takes a register that comes to
 // hold a string, leaves the inline integers,
-// turns into -0 or NaN, or is named in another case.
+// turns into -0 or NaN, subtracts doubles, or is named in another case.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -191,6 +191,23 @@ const PoolProgram kCases[] = {
        TraceName(a, "t");
      },
      "-2.5\n7\n"},
+    {"a double less a double, by name or pushed, and an integer less a double keep their order", 6,
+     [](ActionAssembler& a) {
+       a.Push({N("k"), PushItem::Double(10.5)}).Op(kOpWriteVariable);
+       a.Push({N("x"), PushItem::Double(10.5)}).Op(kOpWriteVariable);
+       a.Push({N("a"), PushItem::Double(2.75)}).Op(kOpWriteVariable);
+       a.Push({N("s"), I(3)}).Op(kOpWriteVariable);
+       a.Push({N("v"), PushItem::Double(0.25)}).Op(kOpWriteVariable);
+       Loop(a, 4, [](ActionAssembler& b) {
+         Update(b, "k", kOpNumSubtract, N("a"), true);
+         Update(b, "x", kOpNumSubtract, PushItem::Double(2.75), false);
+         Update(b, "s", kOpNumSubtract, N("v"), true);
+       });
+       TraceName(a, "k");
+       TraceName(a, "x");
+       TraceName(a, "s");
+     },
+     "-0.5\n-0.5\n2\n"},
 };
 
 TEST(NameArithmeticTest, NameUpdatesAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
