@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
-#include "server/amf0_payloads.h"
+#include "server/amf/amf0_payloads.h"
 
 namespace vxm {
 namespace {

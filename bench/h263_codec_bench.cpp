@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "media/codec/dct.h"
-#include "media/codec/h263_decoder.h"
-#include "media/codec/h263_encoder.h"
+#include "media/codec/h263/h263_decoder.h"
+#include "media/codec/h263/h263_encoder.h"
 #include "media/codec/pixel_kernels.h"
-#include "media/codec/post_filter.h"
+#include "media/codec/h263/post_filter.h"
 #include "media/codec/yuv_to_argb.h"
-#include "tests/media/codec_test_support.h"
+#include "tests/media/codec/h263/codec_test_support.h"
 
 namespace vxm {
 namespace {

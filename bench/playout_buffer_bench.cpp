@@ -22,8 +22,8 @@
 #include "media/sound/sound_mixer.h"
 #include "media/video/h263_codec.h"
 #include "platform/audio/wave_out.h"
-#include "server/playout_buffer.h"
-#include "tests/server/stream_buffer_support.h"
+#include "server/stream/playout_buffer.h"
+#include "tests/server/stream/stream_buffer_support.h"
 #include "tests/platform/system/temp_folder.h"
 
 namespace vxm {

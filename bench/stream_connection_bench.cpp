@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "server/stream_connection.h"
+#include "server/connection/stream_connection.h"
 #include "tests/server/test_stream_server.h"
 
 namespace vxm {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "media/codec/cpu_features.h"
-#include "media/codec/vp6_decoder.h"
+#include "media/codec/vp6/vp6_decoder.h"
 #include "tools/vp6/vp6_writer.h"
 
 namespace vxm {

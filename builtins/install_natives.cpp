@@ -10,8 +10,8 @@
 #include "player/interpreter/global_object_natives.h"
 #include "player/loading/sound_loads.h"
 #include "player/security/access_request.h"
-#include "server/player_amf_classes.h"
-#include "server/storage_services.h"
+#include "server/amf/player_amf_classes.h"
+#include "server/shared_objects/storage_services.h"
 
 namespace vxm {
 namespace {

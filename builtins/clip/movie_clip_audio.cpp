@@ -10,7 +10,7 @@
 #include "player/player.h"
 #include "player/timeline/audio_source.h"
 #include "player/timeline/timeline_thread.h"
-#include "server/net_stream.h"
+#include "server/stream/net_stream.h"
 
 namespace vxm {
 namespace {

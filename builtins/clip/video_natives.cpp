@@ -17,7 +17,7 @@
 #include "player/player.h"
 #include "player/timeline/timeline_thread.h"
 #include "render/pixels/bitmap_surface.h"
-#include "server/net_stream.h"
+#include "server/stream/net_stream.h"
 
 namespace vxm {
 

@@ -11,9 +11,9 @@
 #include "player/player.h"
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
-#include "server/local_connection_domains.h"
-#include "server/local_connection_mailbox.h"
-#include "server/local_connection_message.h"
+#include "server/local_connection/local_connection_domains.h"
+#include "server/local_connection/local_connection_mailbox.h"
+#include "server/local_connection/local_connection_message.h"
 
 namespace vxm {
 

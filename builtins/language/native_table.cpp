@@ -4,11 +4,11 @@
 
 #include "builtins/language/native_dispatchers.h"
 #include "player/interpreter/native_call.h"
-#include "server/net_connection_natives.h"
-#include "server/net_stream.h"
-#include "server/product_natives.h"
-#include "server/shared_object_natives.h"
-#include "server/system_settings_natives.h"
+#include "builtins/server/net_connection_natives.h"
+#include "server/stream/net_stream.h"
+#include "builtins/server/product_natives.h"
+#include "builtins/server/shared_object_natives.h"
+#include "builtins/server/system_settings_natives.h"
 
 namespace vxm {
 

@@ -1,8 +1,8 @@
 #include "media/video/h263_codec.h"
 
 #include "media/codec/codec_memory.h"
-#include "media/codec/h263_decoder.h"
-#include "media/codec/h263_encoder.h"
+#include "media/codec/h263/h263_decoder.h"
+#include "media/codec/h263/h263_encoder.h"
 #include "media/video/rgb_to_yuv.h"
 #include "media/video/yuv_tables.h"
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "media/codec/codec_memory.h"
-#include "media/codec/vp6_decoder.h"
-#include "media/codec/vp6_kernels.h"
+#include "media/codec/vp6/vp6_decoder.h"
+#include "media/codec/vp6/vp6_kernels.h"
 #include "media/video/yuv_tables.h"
 #include "platform/system/cpu_features.h"
 

@@ -41,7 +41,7 @@ struct KeyEvent {
   SecurityContext* securityContext = nullptr;
 
   // The record of a virtual key (isVirtualKey) or of a character, with the
-  // window thread's modifier state (built by the host, host/win/key_event.cpp).
+  // window thread's modifier state (built by the host, host/win/desktop/key_event.cpp).
   static KeyEvent FromWindowsKey(uint32_t key, bool isVirtualKey);
   // A special key or a character with the given modifiers.
   static KeyEvent Make(uint32_t code, bool special, bool shift = false, bool control = false, bool numpad = false);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "media/codec/h263_decoder.h"
+#include "media/codec/h263/h263_decoder.h"
 #include "player/movie/character.h"
 #include "player/display/display_object.h"
 #include "render/pixels/direct_blitters.h"

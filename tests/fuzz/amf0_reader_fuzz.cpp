@@ -11,8 +11,8 @@
 #include "core/memory/page_heap.h"
 #include "core/script/script_object.h"
 #include "core/script/script_runtime.h"
-#include "server/amf0_payloads.h"
-#include "server/amf_serializer.h"
+#include "server/amf/amf0_payloads.h"
+#include "server/amf/amf_serializer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "server/chunk_reader.h"
-#include "server/chunk_writer.h"
+#include "server/chunks/chunk_reader.h"
+#include "server/chunks/chunk_writer.h"
 
 namespace {
 

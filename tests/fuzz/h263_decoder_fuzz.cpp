@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/codec/h263_decoder.h"
-#include "media/codec/post_filter.h"
+#include "media/codec/h263/h263_decoder.h"
+#include "media/codec/h263/post_filter.h"
 
 using namespace vxm;
 

@@ -11,9 +11,9 @@
 
 #include "core/script/script_object.h"
 #include "player/player.h"
-#include "server/local_connection_block.h"
-#include "server/local_connection_delivery.h"
-#include "server/local_connection_message.h"
+#include "server/local_connection/local_connection_block.h"
+#include "server/local_connection/local_connection_delivery.h"
+#include "server/local_connection/local_connection_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vxm::Player* player = [] {

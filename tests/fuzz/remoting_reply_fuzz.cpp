@@ -9,7 +9,7 @@
 #include "core/script/script_object.h"
 #include "core/script/script_runtime.h"
 #include "core/script/value_stack.h"
-#include "server/remoting_reply.h"
+#include "server/connection/remoting_reply.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/memory/page_heap.h"
 #include "core/script/script_object.h"
 #include "core/script/script_runtime.h"
-#include "server/shared_object_file.h"
+#include "server/shared_objects/shared_object_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxm::PageHeap heap;

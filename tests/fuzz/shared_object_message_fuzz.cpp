@@ -12,8 +12,8 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "server/net_connection.h"
-#include "server/storage_services.h"
+#include "server/connection/net_connection.h"
+#include "server/shared_objects/storage_services.h"
 
 namespace {
 

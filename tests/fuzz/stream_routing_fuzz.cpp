@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/message_queue.h"
-#include "server/stream_connection.h"
+#include "server/chunks/message_queue.h"
+#include "server/connection/stream_connection.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/codec/vp6_decoder.h"
+#include "media/codec/vp6/vp6_decoder.h"
 #include "media/video/vp6_codec.h"
 
 using namespace vxm;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/win/text_measurer.h"
+#include "host/win/desktop/text_measurer.h"
 
 namespace vxm::hosttest {
 

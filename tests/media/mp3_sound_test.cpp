@@ -10,7 +10,7 @@
 
 #include "media/codec/mpeg_audio_header.h"
 #include "media/sound/mp3_decompressor.h"
-#include "mixer_test_support.h"
+#include "tests/media/mixer_test_support.h"
 #include "tests/media/lame_tone.h"
 
 namespace vxm {

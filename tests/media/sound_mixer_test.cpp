@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "mixer_test_support.h"
+#include "tests/media/mixer_test_support.h"
 #include "platform/system/process_lock.h"
 
 namespace vxm {

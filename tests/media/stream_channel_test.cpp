@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mixer_test_support.h"
+#include "tests/media/mixer_test_support.h"
 
 namespace vxm {
 namespace {

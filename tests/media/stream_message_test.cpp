@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/server/wire_test_support.h"
+#include "tests/media/wire_test_support.h"
 
 namespace vxm {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "mixer_test_support.h"
+#include "tests/media/mixer_test_support.h"
 #include "tests/platform/system/temp_folder.h"
 
 namespace vxm {

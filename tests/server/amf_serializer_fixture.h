@@ -17,7 +17,7 @@
 #include "core/script/script_object.h"
 #include "core/script/script_runtime.h"
 #include "core/script/script_string.h"
-#include "server/amf_serializer.h"
+#include "server/amf/amf_serializer.h"
 
 namespace vxm {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "platform/system/clock.h"
 #include "platform/net/tcp_socket.h"
-#include "server/chunk_reader.h"
-#include "server/chunk_writer.h"
-#include "server/message_queue.h"
+#include "server/chunks/chunk_reader.h"
+#include "server/chunks/chunk_writer.h"
+#include "server/chunks/message_queue.h"
 
 namespace vxm::test {
 

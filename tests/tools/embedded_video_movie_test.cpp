@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media/video/h263_codec.h"
-#include "media/codec/motion_search.h"
+#include "media/codec/h263/motion_search.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
 #include "tests/platform/system/temp_folder.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "media/codec/codec_memory.h"
-#include "media/codec/motion_search.h"
+#include "media/codec/h263/motion_search.h"
 #include "media/video/h263_codec.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/win/browser_launch.h"
-#include "host/win/file_dialogs.h"
-#include "host/win/input_method_hooks.h"
-#include "host/win/menu_captions.h"
-#include "host/win/menu_ids.h"
-#include "host/win/platform_info.h"
-#include "host/win/security_warning_dialog.h"
+#include "host/win/services/browser_launch.h"
+#include "host/win/dialogs/file_dialogs.h"
+#include "host/win/services/input_method_hooks.h"
+#include "host/win/projector/menu_captions.h"
+#include "host/win/dialogs/menu_ids.h"
+#include "host/win/desktop/platform_info.h"
+#include "host/win/dialogs/security_warning_dialog.h"
 #include "platform/system/url_opener.h"
 #include "player/capabilities.h"
 #include "player/movie/sprite.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/base/geometry.h"
-#include "host/win/context_menus.h"
-#include "host/win/frame_menu.h"
+#include "host/win/dialogs/context_menus.h"
+#include "host/win/projector/frame_menu.h"
 #include "platform/system/key_store.h"
 #include "player/player.h"
 #include "render/pixels/pixel_format.h"
@@ -44,7 +44,7 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   void set_printPath(const char* path) { printPath_ = path != nullptr ? path : ""; }
   int ShowPrintDialog(PrintJob* job) override;
 
-  // System.IME answers as in the window program (host/win/input_method_hooks.h).
+  // System.IME answers as in the window program (host/win/services/input_method_hooks.h).
   int GetImeOpen() override;
   int GetImeConversionMode() override;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "media/codec/vp6_decoder.h"
-#include "media/codec/vp6_kernels.h"
-#include "media/codec/vp6_tables.h"
+#include "media/codec/vp6/vp6_decoder.h"
+#include "media/codec/vp6/vp6_kernels.h"
+#include "media/codec/vp6/vp6_tables.h"
 
 namespace vxm::tools {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/codec/vp6_frame_buffer.h"
+#include "media/codec/vp6/vp6_frame_buffer.h"
 
 namespace vxm::tools {
 

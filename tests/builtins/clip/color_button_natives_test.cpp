@@ -8,7 +8,7 @@
 #include "tests/builtins/clip/clip_test_movie.h"
 #include "tests/builtins/language/library_fixture.h"
 #include "tests/builtins/language/script_lines.h"
-#include "media/codec/motion_search.h"
+#include "media/codec/h263/motion_search.h"
 #include "media/video/h263_codec.h"
 #include "player/display/display_list.h"
 #include "player/display/render_state.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/system/shared_memory.h"
-#include "server/local_connection_block.h"
+#include "server/local_connection/local_connection_block.h"
 #include "tests/builtins/language/served_movie_fixture.h"
 #include "tests/tools/assembly_script.h"
 #include "tools/lib/control_tags.h"

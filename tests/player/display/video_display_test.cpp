@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display_tree_fixture.h"
-#include "media/codec/motion_search.h"
+#include "media/codec/h263/motion_search.h"
 #include "media/video/h263_codec.h"
 #include "player/video/video_decoder.h"
 #include "render/pixels/bitmap_surface.h"

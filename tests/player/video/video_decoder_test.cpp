@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/codec/motion_search.h"
+#include "media/codec/h263/motion_search.h"
 #include "media/sound/stream_message.h"
 #include "player/video/h263_video_decoder.h"
 #include "player/video/screen_video_decoder.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/codec/vp6_decoder.h"
+#include "media/codec/vp6/vp6_decoder.h"
 #include "media/sound/stream_message.h"
 #include "player/video/vp6_video_decoder.h"
 #include "render/pixels/bitmap_surface.h"

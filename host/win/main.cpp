@@ -1,4 +1,0 @@
-// The player program.
-#include "host/win/program_start.h"
-
-int main(int argc, char** argv) { return vxm::WinMain(argc, argv); }
