@@ -5,6 +5,7 @@
 // off must give the same account.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -234,15 +235,23 @@ class RandomProgram : public ProgramWriter {
 
   tools::Bytes Build() {
     if (version_ >= 5 && rng_.OneIn(2)) {
-      a_.ConstantPool({"v0", "m1", "12", "o", "x"});
-      Note("pool v0 m1 12 o x");
-      pool_ = true;
+      StartPool({"v0", "m1", "12", "o", "x", "vo", "m0", "m2", "v1", "v2"});
     }
     if (version_ >= 5) {
-      // o = {m0: 1}; functions f0..f2 (each may call the ones before it).
-      Push({S("o"), S("m0"), I(1), I(1)}, "o m0 1 1");
+      // o = {m0: 1}; vo, whose valueOf traces and gives a number, a text or
+      // NaN; functions f0..f2 (each may call the ones before it).
+      PushNames({"o", "m0"});
+      Push({I(1), I(1)}, "1 1");
       Code(kOpMakeObject, "MakeObject");
       Code(kOpWriteVariable, "WriteVariable");
+      DefineValueOf();
+      // The shared variables start with values of every kind.
+      for (const char* name : {"v0", "v1", "v2", "x", "12"}) {
+        if (rng_.OneIn(4)) continue;
+        PushNames({name});
+        Expression();
+        Code(kOpWriteVariable, "WriteVariable");
+      }
       int functions = static_cast<int>(rng_.Below(3));
       for (int f = 0; f < functions; ++f) DefineFunction(f);
       functions_ = functions;
@@ -260,21 +269,57 @@ class RandomProgram : public ProgramWriter {
     return a_.Finish();
   }
 
+  // A block for the fused updates and the kept answers of names and
+  // members (version 5 on): the shared variables and o's members given
+  // values of every kind, then loops whose bodies update them as compilers
+  // write it (x = x op y, o.m = o.m op y, x++), now and then changing a
+  // value's kind mid-loop; what they hold at the end is traced.
+  tools::Bytes BuildUpdates() {
+    StartPool({"v0", "m1", "12", "o", "x", "vo", "m0", "m2", "v1", "v2"});
+    PushNames({"o", "m0"});
+    PushValues(1);
+    Push({I(1)}, "1");
+    Code(kOpMakeObject, "MakeObject");
+    Code(kOpWriteVariable, "WriteVariable");
+    DefineValueOf();
+    for (const char* name : {"v0", "v1", "v2", "x", "12"}) {
+      PushNames({name});
+      if (rng_.OneIn(3)) {
+        Expression();
+      } else {
+        std::string text;
+        Push({Value(&text, true)}, text);
+      }
+      Code(kOpWriteVariable, "WriteVariable");
+    }
+    for (int i = 0; i < 3; ++i) MemberUpdate();
+    int loops = 1 + static_cast<int>(rng_.Below(3));
+    for (int i = 0; i < loops; ++i) Loop(0, [&] { Updates(); });
+    for (const char* name : {"v0", "v1", "v2", "x", "12"}) {
+      PushNames({name});
+      Code(kOpReadVariable, "ReadVariable");
+      Code(kOpTrace, "Trace");
+    }
+    a_.End();
+    return a_.Finish();
+  }
+
  private:
   // One push entry of the interesting kinds, with its listing text.
-  tools::PushItem Value(std::string* text) {
+  tools::PushItem Value(std::string* text, bool numberOnly = false) {
     static const int32_t kInts[] = {0, 1, -1, 2, 3, 7, 10, -5, 100,
                                     kMaxInlineInt, kMaxInlineInt - 1, kMinInlineInt, kMinInlineInt + 1,
                                     kMaxInlineInt / 2 + 1, std::numeric_limits<int32_t>::max(),
                                     std::numeric_limits<int32_t>::min(), 0x10000, -0x10000};
     static const double kDoubles[] = {0.5, -0.0, 0.0, 2.5, 3.0, -1.5, 1e300, -1e300, 268435455.0, 268435456.0,
-                                      -268435456.0, -268435457.0, 4294967296.0, 1e-320,
+                                      -268435456.0, -268435457.0, 4294967296.0, 1e-320, 2.75, 10.5, -7.25, 0.1,
+                                      std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
                                       std::numeric_limits<double>::quiet_NaN(),
                                       std::numeric_limits<double>::infinity(),
                                       -std::numeric_limits<double>::infinity()};
     static const char* const kStrings[] = {"", "0", "1", " 12 ", "1e3", "0x10", "abc", "-0", "NaN", "Infinity",
                                            "007", "3.5", "v0", "-1", "2147483648", "268435456", "true", "\t5"};
-    uint32_t pick = rng_.Below(20);
+    uint32_t pick = rng_.Below(numberOnly ? 9 : 20);
     bool registers = version_ >= 5 && !noRegisters_;
     if (pick < 6) {
       int32_t n = kInts[rng_.Below(std::size(kInts))];
@@ -311,7 +356,7 @@ class RandomProgram : public ProgramWriter {
       return tools::PushItem::Float(1.5f);
     }
     if (pick == 16 && pool_) {
-      auto index = static_cast<uint16_t>(rng_.Below(6));  // 5: past the pool
+      auto index = static_cast<uint16_t>(rng_.Below(static_cast<uint32_t>(poolNames_.size()) + 1));  // last: past the pool
       *text = "c" + std::to_string(index);
       return tools::PushItem::Constant(index);
     }
@@ -369,9 +414,15 @@ class RandomProgram : public ProgramWriter {
     }
   }
 
-  // A value computed from pushes, maybe through an operation.
+  // A value computed from pushes (or vo), maybe through an operation.
   void Expression() {
-    PushValues(1 + static_cast<int>(rng_.Below(2)));
+    if (version_ >= 5 && rng_.OneIn(6)) {
+      PushNames({"vo"});
+      Code(kOpReadVariable, "ReadVariable");
+      if (rng_.OneIn(2)) PushValues(1);
+    } else {
+      PushValues(1 + static_cast<int>(rng_.Below(2)));
+    }
     if (rng_.OneIn(2)) {
       const Op2& op = PickOp(kBinary);
       Code(op.code, op.name);
@@ -395,7 +446,19 @@ class RandomProgram : public ProgramWriter {
 
   void Statement(int depth) {
     bool registers = version_ >= 5 && !noRegisters_;
-    switch (rng_.Below(36)) {
+    switch (rng_.Below(40)) {
+      case 36:
+      case 37:
+        NameUpdate();
+        break;
+      case 38:
+      case 39:
+        if (depth < 2) {
+          Loop(depth, [&] { Updates(); });
+        } else {
+          NameUpdate();
+        }
+        break;
       case 25:
       case 26:
       case 27:
@@ -457,24 +520,21 @@ class RandomProgram : public ProgramWriter {
         break;
       case 7:
       case 8: {
-        std::string name = "v" + std::to_string(rng_.Below(4));
-        Push({tools::PushItem::String(name)}, "'" + name + "'");
+        PushNames({VariableName()});
         Expression();
         Code(kOpWriteVariable, "WriteVariable");
         break;
       }
       case 9: {
-        std::string name = rng_.OneIn(6) ? "V" + std::to_string(rng_.Below(4)) : "v" + std::to_string(rng_.Below(4));
-        Push({tools::PushItem::String(name)}, "'" + name + "'");
+        PushNames({rng_.OneIn(6) ? "V" + std::to_string(rng_.Below(4)) : VariableName()});
         Code(kOpReadVariable, "ReadVariable");
         break;
       }
       case 10:
         if (version_ >= 5) {
-          std::string member = "m" + std::to_string(rng_.Below(3));
-          Push({S("o")}, "'o'");
+          PushNames({"o"});
           Code(kOpReadVariable, "ReadVariable");
-          Push({tools::PushItem::String(member)}, "'" + member + "'");
+          PushNames({"m" + std::to_string(rng_.Below(3))});
           if (rng_.OneIn(2)) {
             Expression();
             Code(kOpWriteMember, "WriteMember");
@@ -517,7 +577,7 @@ class RandomProgram : public ProgramWriter {
       }
       case 15:
       case 16:
-        if (depth < 2) Loop(depth);
+        if (depth < 2) Loop(depth, [&] { Block(depth, 4); });
         break;
       case 17:
         if (functions_ > 0 && inFunction_ < 0) Call(functions_);
@@ -549,8 +609,7 @@ class RandomProgram : public ProgramWriter {
       default:
         if (version_ >= 5) {
           // Increment of a variable: v = v + 1.
-          std::string name = "v" + std::to_string(rng_.Below(4));
-          Push({tools::PushItem::String(name), tools::PushItem::String(name)}, "'" + name + "' '" + name + "'");
+          PushNamePair(VariableName());
           Code(kOpReadVariable, "ReadVariable");
           Code(rng_.OneIn(2) ? kOpIncrement : kOpDecrement, "Step");
           Code(kOpWriteVariable, "WriteVariable");
@@ -599,11 +658,7 @@ class RandomProgram : public ProgramWriter {
         break;
       }
       case 0:
-        if (version_ >= 5) {
-          a_.ConstantPool({"m0", "v1", "abc", "-3"});
-          Note("pool m0 v1 abc -3");
-          pool_ = true;
-        }
+        if (version_ >= 5) StartPool({"m0", "v1", "abc", "-3"});
         break;
       case 1:
         if (version_ >= 5 && !noRegisters_) {
@@ -766,7 +821,8 @@ class RandomProgram : public ProgramWriter {
   }
 
   // A counted loop, with the test at the bottom or at the top.
-  void Loop(int depth) {
+  template <class Body>
+  void Loop(int depth, Body body) {
     int rounds = 1 + static_cast<int>(rng_.Below(6));
     bool useRegister = version_ >= 5 && depth == 0 && !noRegisters_;
     std::string counter = "n" + std::to_string(depth);
@@ -816,7 +872,7 @@ class RandomProgram : public ProgramWriter {
     a_.Place(top);
     Note(LabelName(top) + ":");
     if (rng_.OneIn(2)) {
-      Block(depth, 4);
+      body();
       setCounter(true);
       compare();
       a_.JumpIf(top);
@@ -827,7 +883,7 @@ class RandomProgram : public ProgramWriter {
       Code(kOpLogicalNot, "LogicalNot");
       a_.JumpIf(out);
       Note("JumpIf " + LabelName(out));
-      Block(depth, 4);
+      body();
       setCounter(true);
       a_.Jump(top);
       Note("Jump " + LabelName(top));
@@ -944,7 +1000,150 @@ class RandomProgram : public ProgramWriter {
     Note("end with");
   }
 
+  // A constant pool, in force for the names pushed after it.
+  void StartPool(const std::vector<std::string>& names) {
+    a_.ConstantPool(names);
+    std::string text;
+    for (const std::string& n : names) text += " " + n;
+    Note("pool" + text);
+    pool_ = true;
+    poolNames_ = names;
+  }
+
+  // Names pushed as compilers push them: from the constant pool when it
+  // holds them (interned names, which the kept answers of the fast roads
+  // need), now and then as strings.
+  void PushNames(const std::vector<std::string>& names) {
+    std::vector<tools::PushItem> items;
+    std::string text;
+    for (const std::string& name : names) {
+      auto found = std::find(poolNames_.begin(), poolNames_.end(), name);
+      if (found != poolNames_.end() && !rng_.OneIn(4)) {
+        items.push_back(tools::PushItem::Constant(static_cast<uint16_t>(found - poolNames_.begin())));
+        text += " c:" + name;
+      } else {
+        items.push_back(S(name));
+        text += " '" + name + "'";
+      }
+    }
+    Push(items, text.substr(1));
+  }
+
+  // One push of a name twice, both the same kind (x = x op y begins so).
+  void PushNamePair(const std::string& name) {
+    if (std::find(poolNames_.begin(), poolNames_.end(), name) != poolNames_.end() && !rng_.OneIn(4)) {
+      auto index = static_cast<uint16_t>(std::find(poolNames_.begin(), poolNames_.end(), name) - poolNames_.begin());
+      Push({tools::PushItem::Constant(index), tools::PushItem::Constant(index)}, "c:" + name + " c:" + name);
+    } else {
+      Push({S(name), S(name)}, "'" + name + "' '" + name + "'");
+    }
+  }
+
+  // v0..v3, x or 12: variables the statements share.
+  std::string VariableName() {
+    static const char* const kNames[] = {"v0", "v1", "v2", "v3", "x", "12"};
+    return kNames[rng_.Below(std::size(kNames))];
+  }
+
+  // vo = {valueOf: function () { trace("vo"); return <value>; }}
+  void DefineValueOf() {
+    static const char* const kResults[] = {"i7", "d2.5", "d-0", "'12'", "' 3 '", "NaN", "i-268435456"};
+    const uint32_t pick = rng_.Below(std::size(kResults));
+    PushNames({"vo", "valueOf"});
+    a_.BeginFunction("", {});
+    Note("function ()");
+    Push({S("vo")}, "'vo'");
+    Code(kOpTrace, "Trace");
+    const tools::PushItem results[] = {I(7), tools::PushItem::Double(2.5), tools::PushItem::Double(-0.0), S("12"),
+                                       S(" 3 "), tools::PushItem::Double(std::numeric_limits<double>::quiet_NaN()),
+                                       I(kMinInlineInt)};
+    Push({results[pick]}, kResults[pick]);
+    Code(kOpReturn, "Return");
+    a_.EndFunction();
+    Note("end");
+    Push({I(1)}, "1");
+    Code(kOpMakeObject, "MakeObject");
+    Code(kOpWriteVariable, "WriteVariable");
+  }
+
+  // A loop's body of updates of variables and of o's members, now and then
+  // a variable or member given a value of another kind.
+  void Updates() {
+    ++indent_;
+    int n = 1 + static_cast<int>(rng_.Below(4));
+    for (int i = 0; i < n; ++i) {
+      uint32_t pick = rng_.Below(10);
+      if (pick < 6) {
+        NameUpdate();
+      } else if (pick < 8 && version_ >= 5) {
+        MemberUpdate();
+      } else {
+        PushNames({VariableName()});
+        Expression();
+        Code(kOpWriteVariable, "WriteVariable");
+      }
+    }
+    --indent_;
+  }
+
+  // The operand of an update: a variable or vo by name, a register or a push.
+  void UpdateOperand() {
+    switch (rng_.Below(3)) {
+      case 0:
+        PushNames({version_ >= 5 && rng_.OneIn(4) ? std::string("vo") : VariableName()});
+        Code(kOpReadVariable, "ReadVariable");
+        break;
+      case 1:
+        if (version_ >= 5 && !noRegisters_) {
+          auto r = static_cast<uint8_t>(rng_.Below(registerLimit_));
+          Push({tools::PushItem::Register(r)}, "r" + std::to_string(r));
+          break;
+        }
+        [[fallthrough]];
+      default:
+        PushValues(1);
+    }
+  }
+
+  // o.m = o.m op y, or o.m = y: members through the kept answers of their sites.
+  void MemberUpdate() {
+    static const Op2 kOps[] = {{kOpAdd, "Add", 5}, {kOpNumSubtract, "NumSubtract", 4},
+                               {kOpNumMultiply, "NumMultiply", 4}};
+    std::string member = "m" + std::to_string(rng_.Below(3));
+    PushNames({"o"});
+    Code(kOpReadVariable, "ReadVariable");
+    PushNames({member});
+    if (rng_.OneIn(3)) {
+      UpdateOperand();
+    } else {
+      PushNames({"o"});
+      Code(kOpReadVariable, "ReadVariable");
+      PushNames({member});
+      Code(kOpReadMember, "ReadMember");
+      UpdateOperand();
+      const Op2& op = PickOp(kOps);
+      Code(op.code, op.name);
+    }
+    Code(kOpWriteMember, "WriteMember");
+  }
+
+  // x = x op y as compilers write it: the fused update of the stretch, on
+  // variables and operands of every kind (numbers at their boundaries, NaN,
+  // texts that convert, vo), by name, pushed or from a register.
+  void NameUpdate() {
+    static const Op2 kOps[] = {{kOpNumAdd, "NumAdd", 4}, {kOpNumSubtract, "NumSubtract", 4},
+                               {kOpNumMultiply, "NumMultiply", 4}, {kOpAdd, "Add", 5},
+                               {kOpIncrement, "Increment", 5}, {kOpDecrement, "Decrement", 5}};
+    PushNamePair(VariableName());
+    Code(kOpReadVariable, "ReadVariable");
+    const Op2& op = PickOp(kOps);
+    if (op.code != kOpIncrement && op.code != kOpDecrement) UpdateOperand();
+    Code(op.code, op.name);
+    Code(kOpWriteVariable, "WriteVariable");
+  }
+
   bool pool_ = false;
+  std::vector<std::string> poolNames_;
   int functions_ = 0;
   int inFunction_ = -1;
   uint32_t registerLimit_ = 3;  // register 3 counts loops

@@ -212,5 +212,20 @@ const PoolProgram kCases[] = {
 
 TEST(NameArithmeticTest, NameUpdatesAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
 
+// Random loops of updates by name and by member on values of every kind
+// (integers and doubles at their boundaries, NaN, texts that convert, an
+// object whose valueOf runs script) agree with the full loop.
+TEST(NameArithmeticTest, RandomUpdatesOfEveryKindAgreeWithTheFullLoop) {
+  for (int version : {5, 6, 7, 10}) {
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+      RandomProgram program(seed * 6151 + static_cast<uint64_t>(version), version);
+      tools::Bytes block = program.BuildUpdates();
+      std::string fast = RunAndDescribe(block, version, false);
+      std::string full = RunAndDescribe(block, version, true);
+      ASSERT_EQ(fast, full) << "version " << version << ", seed " << seed << "\n" << program.listing();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
