@@ -19,7 +19,7 @@ uint32_t ReadWord(const uint8_t* data, size_t length, size_t position, bool* ove
 
 }  // namespace
 
-void Vp6BoolDecoder::Init(const uint8_t* bytes, size_t size) {
+void BoolDecoder::Init(const uint8_t* bytes, size_t size) {
   data = bytes;
   length = bytes != nullptr ? size : 0;
   overrun = false;
@@ -29,14 +29,14 @@ void Vp6BoolDecoder::Init(const uint8_t* bytes, size_t size) {
   position = 4;
 }
 
-uint8_t Vp6BoolDecoder::NextByte() {
+uint8_t BoolDecoder::NextByte() {
   if (position < length) return data[position++];
   overrun = true;
   ++position;
   return 0;
 }
 
-void Vp6BoolDecoder::Normalize() {
+void BoolDecoder::Normalize() {
   while (range < 128) {
     range <<= 1;
     value <<= 1;
@@ -47,7 +47,7 @@ void Vp6BoolDecoder::Normalize() {
   }
 }
 
-int Vp6BoolDecoder::ReadBool(int probability) {
+int BoolDecoder::ReadBool(int probability) {
   const uint32_t split = 1 + (((range - 1) * uint32_t(probability)) >> 8);
   const uint32_t big = split << 24;
   int bit;
@@ -63,7 +63,7 @@ int Vp6BoolDecoder::ReadBool(int probability) {
   return bit;
 }
 
-int Vp6BoolDecoder::ReadBit() {
+int BoolDecoder::ReadBit() {
   const uint32_t split = (range + 1) >> 1;
   const uint32_t big = split << 24;
   int bit;
@@ -83,13 +83,13 @@ int Vp6BoolDecoder::ReadBit() {
   return bit;
 }
 
-uint32_t Vp6BoolDecoder::ReadBits(int n) {
+uint32_t BoolDecoder::ReadBits(int n) {
   uint32_t v = 0;
   for (int i = 0; i < n; ++i) v = v << 1 | uint32_t(ReadBit());
   return v;
 }
 
-uint8_t Vp6BoolDecoder::ReadProbability() {
+uint8_t BoolDecoder::ReadProbability() {
   const uint32_t p = ReadBits(7) << 1;
   return uint8_t(p == 0 ? 1 : p);
 }

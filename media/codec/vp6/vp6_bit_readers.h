@@ -9,7 +9,7 @@
 
 namespace vxm {
 
-struct Vp6BoolDecoder {
+struct BoolDecoder {
   uint32_t range = 0;
   uint32_t value = 0;
   int32_t bitCount = 0;

@@ -14,7 +14,7 @@ namespace {
 enum Token : int { kZero = 0, kOne = 1, kCat1 = 5, kCat6 = 10, kEob = 11 };
 
 // A token from node 2 of the token tree.
-int ReadTokenFromNode2(Vp6BoolDecoder& bd, const uint8_t* p) {
+int ReadTokenFromNode2(BoolDecoder& bd, const uint8_t* p) {
   if (!bd.ReadBool(p[2])) return kOne;
   if (!bd.ReadBool(p[3])) {
     if (!bd.ReadBool(p[4])) return 2;
@@ -26,7 +26,7 @@ int ReadTokenFromNode2(Vp6BoolDecoder& bd, const uint8_t* p) {
 }
 
 // The signed value of a non-zero token: extra bits, then the sign.
-int BoolTokenValue(Vp6BoolDecoder& bd, int token) {
+int BoolTokenValue(BoolDecoder& bd, int token) {
   int v = token;
   if (token >= kCat1) {
     const int cat = token - kCat1;
@@ -47,7 +47,7 @@ int HuffmanTokenValue(Vp6HuffmanBitReader& br, int token) {
   return br.ReadBit() ? -v : v;
 }
 
-int ReadBoolRun(Vp6BoolDecoder& bd, const uint8_t* r) {
+int ReadBoolRun(BoolDecoder& bd, const uint8_t* r) {
   if (!bd.ReadBool(r[0])) {
     if (!bd.ReadBool(r[1])) return 1 + bd.ReadBool(r[2]);
     return 3 + bd.ReadBool(r[3]);
@@ -101,7 +101,7 @@ void Vp6Decoder::BuildScanOrder() {
 }
 
 void Vp6Decoder::ReadCoefficientModel(bool key) {
-  Vp6BoolDecoder& bd = bool1_;
+  BoolDecoder& bd = bool1_;
   uint8_t def[11];
   std::memset(def, 128, sizeof def);
   for (int plane = 0; plane < 2; ++plane)
@@ -149,7 +149,7 @@ void Vp6Decoder::DeriveDcContextProbs() {
       }
 }
 
-void Vp6Decoder::DecodeTokensBool(Vp6BoolDecoder& bd) {
+void Vp6Decoder::DecodeTokensBool(BoolDecoder& bd) {
   for (int b = 0; b < 6; ++b) {
     Vp6BlockState& block = blocks_[b];
     const int plane = b < 4 ? 0 : 1;

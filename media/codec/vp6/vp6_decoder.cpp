@@ -207,7 +207,7 @@ bool Vp6Decoder::ParseHeader(const uint8_t* data, size_t length) {
 bool Vp6Decoder::DecodeFrame(const uint8_t* data, size_t length) {
   const uint64_t start = NowMicroseconds();
   if (!ParseHeader(data, length)) return false;
-  Vp6BoolDecoder* tokenBool = nullptr;
+  BoolDecoder* tokenBool = nullptr;
   Vp6HuffmanBitReader* tokenHuffman = nullptr;
   if (multiStream_ == 0 && profile_ != 0) {
     tokenBool = &bool1_;
@@ -237,7 +237,7 @@ bool Vp6Decoder::DecodeFrame(const uint8_t* data, size_t length) {
   return true;
 }
 
-void Vp6Decoder::DecodeFrameData(Vp6BoolDecoder* tokenBool, Vp6HuffmanBitReader* tokenHuffman) {
+void Vp6Decoder::DecodeFrameData(BoolDecoder* tokenBool, Vp6HuffmanBitReader* tokenHuffman) {
   const bool key = frameType_ == 0;
   if (key) {
     ResetModeModels();
@@ -270,7 +270,7 @@ void Vp6Decoder::DecodeFrameData(Vp6BoolDecoder* tokenBool, Vp6HuffmanBitReader*
   }
 }
 
-void Vp6Decoder::DecodeMacroblock(int row, int column, Vp6BoolDecoder* tokenBool,
+void Vp6Decoder::DecodeMacroblock(int row, int column, BoolDecoder* tokenBool,
                                   Vp6HuffmanBitReader* tokenHuffman) {
   const size_t luma = size_t(16 * row) * size_t(lumaStride_) + size_t(16 * column);
   const size_t chroma = size_t(8 * row) * size_t(chromaStride_) + size_t(8 * column);

@@ -130,7 +130,7 @@ class Vp6Decoder {
   void BuildScanOrder();
   void ReadCoefficientModel(bool key);
   void DeriveDcContextProbs();
-  void DecodeTokensBool(Vp6BoolDecoder& bd);
+  void DecodeTokensBool(BoolDecoder& bd);
   void BuildHuffmanTrees();
   void DecodeTokensHuffman(Vp6HuffmanBitReader& br);
 
@@ -146,8 +146,8 @@ class Vp6Decoder {
   void DecodeModeAndVectors(int mbIndex);
 
   // Frame data and reconstruction (vp6_decoder.cpp).
-  void DecodeFrameData(Vp6BoolDecoder* tokenBool, Vp6HuffmanBitReader* tokenHuffman);
-  void DecodeMacroblock(int row, int column, Vp6BoolDecoder* tokenBool,
+  void DecodeFrameData(BoolDecoder* tokenBool, Vp6HuffmanBitReader* tokenHuffman);
+  void DecodeMacroblock(int row, int column, BoolDecoder* tokenBool,
                         Vp6HuffmanBitReader* tokenHuffman);
   void PredictDc();
   void ReconstructBlock(int b, Vp6FrameBuffer& target);
@@ -173,7 +173,7 @@ class Vp6Decoder {
   Vp6Quantizer quant_;
   int meanQ_ = 0;
 
-  Vp6BoolDecoder bool1_, bool2_;
+  BoolDecoder bool1_, bool2_;
   Vp6HuffmanBitReader huffman_;
 
   // Geometry.

@@ -20,7 +20,7 @@ void Vp6Decoder::ResetModeModels() {
 }
 
 int Vp6Decoder::ReadStatDelta() {
-  Vp6BoolDecoder& bd = bool1_;
+  BoolDecoder& bd = bool1_;
   if (!bd.ReadBool(205)) return 0;
   const int s = bd.ReadBit() ? -1 : 1;
   if (!bd.ReadBool(171)) return bd.ReadBool(83) ? 4 * s : 8 * s;
@@ -31,7 +31,7 @@ int Vp6Decoder::ReadStatDelta() {
 }
 
 void Vp6Decoder::ReadModeModel() {
-  Vp6BoolDecoder& bd = bool1_;
+  BoolDecoder& bd = bool1_;
   for (int c = 0; c < 3; ++c) {
     if (bd.ReadBool(174)) {
       const int preset = int(bd.ReadBits(4));
@@ -77,7 +77,7 @@ void Vp6Decoder::DeriveModeProbs() {
 }
 
 void Vp6Decoder::ReadVectorModel() {
-  Vp6BoolDecoder& bd = bool1_;
+  BoolDecoder& bd = bool1_;
   for (int i = 0; i < 2; ++i) {
     const uint8_t* u = kVp6VectorUpdateProbs[i];
     if (bd.ReadBool(u[0])) vectorLongProbs_[i] = bd.ReadProbability();
@@ -93,7 +93,7 @@ void Vp6Decoder::ReadVectorModel() {
 }
 
 int Vp6Decoder::ReadMacroblockMode(int previous, int context) {
-  Vp6BoolDecoder& bd = bool1_;
+  BoolDecoder& bd = bool1_;
   if (bd.ReadBool(sameModeProbs_[context][previous])) return previous;
   const uint8_t* p = modeTreeProbs_[context][previous];
   if (!bd.ReadBool(p[0])) {
@@ -128,7 +128,7 @@ int Vp6Decoder::FindNearVectors(int mbIndex, int reference) {
 }
 
 Vp6Vector Vp6Decoder::ReadVector(int mode) {
-  Vp6BoolDecoder& bd = bool1_;
+  BoolDecoder& bd = bool1_;
   const Vp6Candidates& near = mode == 2 ? nearPrevious_ : nearGolden_;
   const Vp6Vector base = near.firstIndex <= 1 ? near.first : Vp6Vector{};
   int16_t out[2] = {base.x, base.y};

@@ -40,7 +40,7 @@ TEST(Vp6BoolCoderTest, DecodesWhatTheEncoderWrote) {
     symbols.push_back(s);
   }
   const tools::Vp6Bytes bytes = encoder.Finish();
-  Vp6BoolDecoder decoder;
+  BoolDecoder decoder;
   decoder.Init(bytes.data(), bytes.size());
   for (size_t i = 0; i < symbols.size(); ++i) {
     const Symbol& s = symbols[i];
@@ -53,7 +53,7 @@ TEST(Vp6BoolCoderTest, DecodesWhatTheEncoderWrote) {
 
 TEST(Vp6BoolCoderTest, EquiprobableBitLeavesAnotherStateThanBool128) {
   const uint8_t zeros[8] = {};
-  Vp6BoolDecoder a, b;
+  BoolDecoder a, b;
   a.Init(zeros, sizeof zeros);
   b.Init(zeros, sizeof zeros);
   EXPECT_EQ(a.ReadBit(), 0);
@@ -70,7 +70,7 @@ TEST(Vp6BoolCoderTest, ReadsZerosPastTheEndOfShortData) {
   auto data = std::make_unique<uint8_t[]>(1);
   data[0] = 0xB7;
   const uint8_t padded[1024] = {0xB7};
-  Vp6BoolDecoder decoder, reference;
+  BoolDecoder decoder, reference;
   decoder.Init(data.get(), 1);
   reference.Init(padded, sizeof padded);
   EXPECT_EQ(decoder.value, 0xB7000000u);
