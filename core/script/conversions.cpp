@@ -434,7 +434,9 @@ bool ValuesEqual(ScriptRuntime& rt, ScriptValue a, ScriptValue b) {
   for (int round = 0; round < 8; ++round) {
     a = a.LookThrough();
     b = b.LookThrough();
-    if (a.word == b.word) return !(a.IsDouble() && std::isnan(a.DoubleValue()));
+    // One word read twice is the same value, a boxed NaN too: its copies
+    // share one cell (two NaNs computed apart are two cells, and unequal).
+    if (a.word == b.word) return true;
     uint32_t ta = a.TypeCode();
     uint32_t tb = b.TypeCode();
     int ga = NumberGroup(ta);

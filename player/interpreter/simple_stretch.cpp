@@ -522,7 +522,12 @@ compareJumpEnd: {
     // An ordering with NaN is undefined for the generic comparisons:
     // pushed, never fused (the full loop's road).
     if ((op == kOpLess || op == kOpGreater) && (std::isnan(x) || std::isnan(y))) goto leaveHere;
-    result = op == kOpGreater ? (x < y) : (op == kOpNumLess || op == kOpLess) ? (y < x) : (x == y);
+    // The generic equalities take one boxed word as equal to itself (a
+    // NaN too); the typed one compares the numbers alone.
+    result = op == kOpGreater                       ? (x < y)
+             : (op == kOpNumLess || op == kOpLess)  ? (y < x)
+             : op == kOpNumEquals                   ? (x == y)
+                                                    : (x == y || a.word == b.word);
   } else {
     goto leaveHere;
   }

@@ -356,9 +356,16 @@ TEST_F(ConversionTest, EqualityRules) {
     EXPECT_EQ(ValuesEqual(rt(), c.b, c.a), c.equal) << i;
     EXPECT_EQ(StrictEquals(rt(), c.a, c.b), c.strict) << i;
   }
-  // The same NaN word is not equal to itself either.
+  // One boxed NaN word is equal to itself (its copies share the cell), in
+  // both equalities; two NaN cells are unequal in both.
   ScriptValue nan = Num(kNaN);
-  EXPECT_FALSE(ValuesEqual(rt(), nan, nan));
+  ASSERT_TRUE(nan.IsDouble());
+  EXPECT_TRUE(ValuesEqual(rt(), nan, nan));
+  EXPECT_TRUE(StrictEquals(rt(), nan, nan));
+  ScriptValue other = Num(kNaN);
+  EXPECT_FALSE(ValuesEqual(rt(), nan, other));
+  EXPECT_FALSE(StrictEquals(rt(), nan, other));
+  EXPECT_FALSE(ValuesEqual(rt(), nan, Str("NaN")));
 }
 
 }  // namespace
