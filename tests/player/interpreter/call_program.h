@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,37 @@ class CallProgram : public ProgramWriter {
       }
     }
   }
+  // An argument for fib of a kind other than a small integer.
+  void PushFibArgument() {
+    static const double kDoubles[] = {2.5, 6.5, -0.0, -3.5, 1e-320, 4.75};
+    switch (rng_.Below(6)) {
+      case 0: {
+        double d = kDoubles[rng_.Below(std::size(kDoubles))];
+        Push({tools::PushItem::Double(d)}, "d" + std::to_string(d));
+        break;
+      }
+      case 1: Push({tools::PushItem::Double(std::numeric_limits<double>::quiet_NaN())}, "NaN"); break;
+      case 2: {
+        static const char* const kTexts[] = {"7", " 5 ", "0x4", "3.5", "abc", ""};
+        const char* t = kTexts[rng_.Below(std::size(kTexts))];
+        Push({S(t)}, std::string("'") + t + "'");
+        break;
+      }
+      case 3:
+        if (bound_) {
+          ReadName(level_ == 0 ? "v1" : "_level0.v1");  // the bound variable's cell
+          break;
+        }
+        [[fallthrough]];
+      case 4: ReadName("vo"); break;
+      default: {
+        static const int32_t kWide[] = {kMinInlineInt, -1, 13, 14};
+        int32_t n = kWide[rng_.Below(std::size(kWide))];
+        Push({I(n)}, std::to_string(n));
+      }
+    }
+  }
+
   // A value read inside a body (no calls).
   void PushBodyValue() {
     if (shape_ == nullptr) return PushPlainValue();
@@ -1584,9 +1617,19 @@ class CallProgram : public ProgramWriter {
 
   void TopStatement() {
     if (fib_ && rng_.OneIn(4)) {
-      // trace(fib(n)), maybe from inside the stretch of a loop's body.
-      auto n = static_cast<int32_t>(rng_.Below(13));
-      Push({I(n), I(1), S("fib")}, std::to_string(n) + " 1 'fib'");
+      // trace(fib(n)), maybe from inside the stretch of a loop's body; n
+      // mostly a small integer, else of another kind (a double, NaN, a text
+      // that converts or not, the bound variable's cell, vo), now and then
+      // with a second argument fib drops.
+      const bool extra = rng_.OneIn(6);
+      if (extra) PushPlainValue();
+      if (rng_.OneIn(3)) {
+        PushFibArgument();
+      } else {
+        auto n = static_cast<int32_t>(rng_.Below(13));
+        Push({I(n)}, std::to_string(n));
+      }
+      Push({I(extra ? 2 : 1), S("fib")}, std::string(extra ? "2" : "1") + " 'fib'");
       Code(kOpCallNamed, "CallNamed");
       TraceValue();
       return;
