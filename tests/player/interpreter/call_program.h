@@ -357,7 +357,8 @@ class CallProgram : public ProgramWriter {
   // An argument for fib of a kind other than a small integer.
   void PushFibArgument() {
     static const double kDoubles[] = {2.5, 6.5, -0.0, -3.5, 1e-320, 4.75};
-    switch (rng_.Below(6)) {
+    switch (rng_.Below(7)) {
+      case 6: ReadName("fv"); break;
       case 0: {
         double d = kDoubles[rng_.Below(std::size(kDoubles))];
         Push({tools::PushItem::Double(d)}, "d" + std::to_string(d));
@@ -376,8 +377,8 @@ class CallProgram : public ProgramWriter {
           break;
         }
         [[fallthrough]];
-      case 4: ReadName("vo"); break;
-      default: {
+      case 4: ReadName(rng_.OneIn(3) ? "vo" : "fv"); break;
+      case 5: {
         static const int32_t kWide[] = {kMinInlineInt, -1, 13, 14};
         int32_t n = kWide[rng_.Below(std::size(kWide))];
         Push({I(n)}, std::to_string(n));
@@ -1530,6 +1531,20 @@ class CallProgram : public ProgramWriter {
     --indent_;
     a_.EndFunction();
     Note("end fib");
+    // fv = {valueOf: function () { trace("fv"); return 2; }}: fib(fv) gives
+    // fv back, which its callers add as script converts it.
+    Push({S("fv"), S("valueOf")}, "'fv' 'valueOf'");
+    a_.BeginFunction("", {});
+    Note("function ()");
+    Push({S("fv")}, "'fv'");
+    Code(kOpTrace, "Trace");
+    Push({I(2)}, "2");
+    Code(kOpReturn, "Return");
+    a_.EndFunction();
+    Note("end");
+    Push({I(1)}, "1");
+    Code(kOpMakeObject, "MakeObject");
+    Code(kOpWriteVariable, "WriteVariable");
   }
 
   // spin(n): n calls down, a loop that never ends (spins counts its rounds).
@@ -1623,7 +1638,7 @@ class CallProgram : public ProgramWriter {
       // with a second argument fib drops.
       const bool extra = rng_.OneIn(6);
       if (extra) PushPlainValue();
-      if (rng_.OneIn(3)) {
+      if (rng_.OneIn(2)) {
         PushFibArgument();
       } else {
         auto n = static_cast<int32_t>(rng_.Below(13));
