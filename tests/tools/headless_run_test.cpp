@@ -2,8 +2,11 @@
 // and trace lines on stdout, errors and exit codes, the stage picture.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +25,8 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/png_writer.h"
 #include "tools/lib/sample_movies.h"
+#include "tests/host/child_process.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 
@@ -88,6 +93,116 @@ TEST(HeadlessArgsTest, ParsesOptionsAndRefusesBadOnes) {
       EXPECT_STREQ(o.pngPath, c.png);
     }
   }
+}
+
+// An option without its value says what it needs; --help needs no movie.
+TEST(HeadlessArgsTest, AnOptionWithoutItsValueSaysWhatItNeeds) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--frames"}, "vxm-run: --frames needs a number\n"},
+      {{"m.vxm", "--heap-limit"}, "vxm-run: --heap-limit needs a number\n"},
+      {{"m.vxm", "--png"}, "vxm-run: --png needs a file\n"},
+      {{"m.vxm", "--events"}, "vxm-run: --events needs a file\n"},
+      {{"m.vxm", "--browser"}, "vxm-run: --browser needs a program\n"},
+      {{"m.vxm", "--storage"}, "vxm-run: --storage needs a folder\n"},
+      {{"m.vxm", "--resolve"}, "vxm-run: --resolve needs HOST:PORT:127.X.X.X\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunTool(c.args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+TEST(HeadlessArgsTest, HelpPrintsOneLineForEachOptionAndTheDefaults) {
+  RunResult r = RunTool({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("usage: vxm-run [OPTION]... MOVIE\n", 0), 0u) << r.out;
+  for (const char* option : {"--frames N", "--trace", "--png FILE", "--wav FILE", "--events FILE", "--realtime",
+                             "--socket-policy-port N", "--heap-limit MB", "--print FILE", "--admin FILE",
+                             "--ca-file FILE", "--resolve HOST:PORT:127.X.X.X", "--browser PROGRAM", "--chooser",
+                             "--depth 16|32", "--storage FOLDER", "--help"}) {
+    EXPECT_NE(r.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+  }
+  const size_t frames = r.out.find("\n  --frames N ");
+  ASSERT_NE(frames, std::string::npos);
+  EXPECT_NE(r.out.substr(frames + 1, r.out.find('\n', frames + 1) - frames - 1).find("(default 1)"),
+            std::string::npos);
+  const size_t storage = r.out.find("\n  --storage FOLDER ");
+  ASSERT_NE(storage, std::string::npos);
+  EXPECT_NE(r.out.substr(storage + 1, r.out.find('\n', storage + 1) - storage - 1).find("default"),
+            std::string::npos);
+  // The one line of a wrong command line points at the help.
+  RunResult wrong = RunTool({"--wat", "m.vxm"});
+  EXPECT_NE(wrong.err.find("--help"), std::string::npos) << wrong.err;
+}
+
+// Frame 1 writes SharedObject.getLocal("kept").data.x = 1 and flushes it.
+Bytes SharedObjectMovie() {
+  MovieBuilder b(8);
+  ActionAssembler a;
+  a.Push({PushItem::String("so"), PushItem::String("kept"), PushItem::Integer(1), PushItem::String("SharedObject")})
+      .Op("OpReadVariable")
+      .Push(PushItem::String("getLocal"))
+      .Op("OpCallMember")
+      .Op("OpWriteVariable");
+  a.Push(PushItem::String("so")).Op("OpReadVariable").Push(PushItem::String("data")).Op("OpReadMember");
+  a.Push({PushItem::String("x"), PushItem::Integer(1)}).Op("OpWriteMember");
+  a.Push({PushItem::Integer(0), PushItem::String("so")}).Op("OpReadVariable");
+  a.Push(PushItem::String("flush")).Op("OpCallMember").Op("OpDrop");
+  b.tags().Tag(EncodeFrameActions(a.End().Finish()));
+  b.tags().FrameEnd();
+  return b.Build();
+}
+
+// Whether a file whose name ends in suffix lies below the folder.
+bool FileBelow(const std::string& folder, const std::string& suffix) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return true;
+  }
+  return false;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// With --storage the shared objects and the recent movies of a run stay in
+// its folder: the user's folders (the test's own) get none of them, and
+// their names come back once the run ends.
+TEST(HeadlessRunTest, StorageKeepsSharedObjectsAndRecentMoviesInItsFolder) {
+  const test::TempFolder storage("vxm_storage_");
+  ASSERT_FALSE(storage.path().empty());
+  const std::string folder = storage.path() + "/run";  // made by the run
+  const std::string movie = WriteMovie("storage.vxm", SharedObjectMovie());
+  const std::string dropped = WriteMovie("storage dropped.vxm", Frames(1).Build());
+  const std::string events = TempPath("storage_events.txt");
+  std::ofstream(events) << "drop " << dropped << "\n";
+  const std::string userConfig = std::getenv("XDG_CONFIG_HOME"), userData = std::getenv("XDG_DATA_HOME");
+
+  RunResult r = RunTool({"--storage", folder, "--events", events, "--frames", "2", movie});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "drop: " + dropped + "\n");
+  EXPECT_TRUE(FileBelow(folder, "kept.sol"));
+  EXPECT_NE(FileText(folder + "/vexil/keys.ini").find(dropped), std::string::npos);
+  EXPECT_FALSE(FileBelow(userData, "kept.sol"));
+  EXPECT_EQ(FileText(userConfig + "/vexil/keys.ini").find(dropped), std::string::npos);
+  EXPECT_EQ(std::getenv("XDG_CONFIG_HOME"), userConfig);
+  EXPECT_EQ(std::getenv("XDG_DATA_HOME"), userData);
+
+  // A folder that cannot be made is said and nothing plays.
+  RunResult refused = RunTool({"--storage", storage.path() + "/no/such/folder", movie});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("cannot make the folder"), std::string::npos) << refused.err;
 }
 
 TEST(HeadlessRunTest, PlaysAMovieQuietlyAndExitsZero) {
@@ -398,6 +513,52 @@ TEST(VxmRunProgramTest, CorruptMovieQuitsFromTheCommandLine) {
   std::string good = WriteMovie("program_good.vxm", Frames(3).Build());
   EXPECT_EQ(ExitCodeOf(std::system((std::string(VXM_RUN_PATH) + " '" + good + "'").c_str())), 0);
   EXPECT_EQ(ExitCodeOf(std::system((std::string(VXM_RUN_PATH) + " 2>/dev/null").c_str())), 2);
+}
+
+// Lines reach a pipe or a file as they are printed: a run ended by a
+// signal (a time-out's, Ctrl+C) keeps what it printed before.
+TEST(VxmRunProgramTest, LinesAreWrittenAsTheyComeAndKeptWhenARunIsEnded) {
+  MovieBuilder b(8);
+  b.tags().Tag(EncodeScriptLimits(256, 60));  // no stop for a minute
+  ActionAssembler a;
+  const ActionAssembler::Label top = a.NewLabel();
+  a.Push(PushItem::String("ready")).Op("OpTrace").Place(top).Jump(top);
+  b.tags().Tag(EncodeFrameActions(a.End().Finish()));
+  b.tags().FrameEnd();
+  const std::string movie = WriteMovie("program_endless.vxm", b.Build());
+  const std::string out = TempPath("program_endless_out.txt");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A shell that runs tests in the background ignores SIGINT, and a child
+    // would inherit that: the run starts with the default action.
+    struct sigaction defaultAction = {}, saved = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(signal, &defaultAction, &saved);
+    const pid_t run = hosttest::Spawn({VXM_RUN_PATH, "--trace", movie}, {}, &actions);
+    sigaction(signal, &saved, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(run, 0);
+    bool printed = false;
+    for (int waited = 0; waited < 10000 && !printed; waited += 20) {
+      printed = FileText(out) == "trace: ready\n";
+      if (!printed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(run, signal);
+    const int code = hosttest::WaitForExit(run, 10000);
+    if (code == -1) hosttest::Stop(run);
+    EXPECT_TRUE(printed) << "the trace line stayed in the buffer";
+    EXPECT_NE(code, -1) << "still running after the signal";
+    EXPECT_EQ(FileText(out), "trace: ready\n");
+  }
+}
+
+TEST(VxmRunProgramTest, HelpGoesToTheStandardOutputAndExitsZero) {
+  const std::string out = TempPath("program_help.txt");
+  EXPECT_EQ(ExitCodeOf(std::system((std::string(VXM_RUN_PATH) + " --help > '" + out + "'").c_str())), 0);
+  EXPECT_EQ(FileText(out).rfind("usage: vxm-run [OPTION]... MOVIE\n", 0), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "tools/headless/headless_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "net/stream_registry.h"
@@ -29,10 +33,8 @@
 namespace vxm::tools {
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: vxm-run [--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE] [--realtime] "
-    "[--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE] [--resolve HOST:PORT:127.X.X.X] "
-    "[--browser PROGRAM] [--chooser] [--depth 16|32] MOVIE\n";
+constexpr const char kUsageLine[] = "usage: vxm-run [OPTION]... MOVIE\n";
+constexpr const char kUsage[] = "usage: vxm-run [OPTION]... MOVIE (vxm-run --help lists the options)\n";
 constexpr uint32_t kClockStart = 1000;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -155,6 +157,50 @@ class MicrophoneWait {
   uint32_t left_ = kMicrophoneWaitMs;
 };
 
+// A run's private storage: the user's configuration and data folders are
+// the one folder while the run lasts (made when missing), so that its
+// settings, shared objects and recent movies stay apart from the user's.
+class StorageFolder {
+ public:
+  explicit StorageFolder(const char* folder) {
+    if (folder == nullptr) return;
+    if (mkdir(folder, 0700) != 0 && errno != EEXIST) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+      setenv(name, AbsolutePath(folder).c_str(), 1);
+    }
+  }
+  ~StorageFolder() {
+    for (const Saved& s : saved_) {
+      if (s.had) {
+        setenv(s.name, s.value.c_str(), 1);
+      } else {
+        unsetenv(s.name);
+      }
+    }
+  }
+  // Why the folder cannot be used; empty when it can.
+  const std::string& error() const { return error_; }
+
+ private:
+  static std::string AbsolutePath(const char* folder) {
+    if (folder[0] == '/') return folder;
+    char here[4096];
+    return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + folder : std::string(folder);
+  }
+  struct Saved {
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+  std::string error_;
+};
+
 // The browser program and the desktop's chooser of a run, given back to
 // the process's defaults however the run ends.
 class DesktopHooks {
@@ -175,66 +221,145 @@ class DesktopHooks {
 
 }  // namespace
 
+namespace {
+
+// The options: their names, what follows each, and the usage line of each.
+enum class Value { kNone, kNumber, kFile, kProgram, kFolder, kAddress };
+
+struct OptionSpec {
+  const char* name;
+  Value value;
+  const char* argument;  // as the usage shows it
+  const char* help;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--frames", Value::kNumber, "N", "frames to run after the events (default 1)"},
+    {"--trace", Value::kNone, "", "print the movie's trace text as \"trace:\" lines"},
+    {"--png", Value::kFile, "FILE", "write the last frame as a PNG picture"},
+    {"--wav", Value::kFile, "FILE", "write the mixed sound as a WAV file"},
+    {"--events", Value::kFile, "FILE", "apply the input events of FILE, one a line, between frames"},
+    {"--realtime", Value::kNone, "", "run frames at the movie's frame rate on the wall clock"},
+    {"--socket-policy-port", Value::kNumber, "N", "ask every host for its socket policy on port N (default 843)"},
+    {"--heap-limit", Value::kNumber, "MB", "the collected heap's ceiling (default: a quarter of the memory)"},
+    {"--print", Value::kFile, "FILE", "print into the PDF file FILE (default: print dialogs are cancelled)"},
+    {"--admin", Value::kFile, "FILE", "apply administrator settings from FILE as from qvs.cfg"},
+    {"--ca-file", Value::kFile, "FILE", "trust the certificate in FILE for https"},
+    {"--resolve", Value::kAddress, "HOST:PORT:127.X.X.X", "send HOST:PORT to that loopback address"},
+    {"--browser", Value::kProgram, "PROGRAM", "also hand the URLs for the browser to PROGRAM"},
+    {"--chooser", Value::kNone, "", "file dialogs the events leave unanswered ask the desktop"},
+    {"--depth", Value::kNumber, "16|32", "bits per pixel of the window's surface (default 32)"},
+    {"--storage", Value::kFolder, "FOLDER",
+     "keep settings, shared objects and recent movies in FOLDER (default: the user's folders)"},
+    {"--help", Value::kNone, "", "print this help and exit"},
+};
+
+const char* ValueName(Value value) {
+  switch (value) {
+    case Value::kNumber: return "a number";
+    case Value::kFile: return "a file";
+    case Value::kProgram: return "a program";
+    case Value::kFolder: return "a folder";
+    case Value::kAddress: return "HOST:PORT:127.X.X.X";
+    case Value::kNone: break;
+  }
+  return "a value";
+}
+
+const OptionSpec* FindOption(const char* name) {
+  for (const OptionSpec& option : kOptions) {
+    if (std::strcmp(option.name, name) == 0) return &option;
+  }
+  return nullptr;
+}
+
+bool ParseNumberOption(const char* name, const char* text, HeadlessRunOptions* options, std::FILE* err) {
+  const std::string option = name;
+  if (option == "--frames") {
+    if (ParseCount(text, 10000000, &options->frames)) return true;
+    std::fprintf(err, "vxm-run: bad frame count: %s\n", text);
+  } else if (option == "--socket-policy-port") {
+    if (ParseCount(text, 65535, &options->socketPolicyPort) && options->socketPolicyPort != 0) return true;
+    std::fprintf(err, "vxm-run: bad port: %s\n", text);
+  } else if (option == "--heap-limit") {
+    if (ParseCount(text, 1048576, &options->heapLimitMb) && options->heapLimitMb != 0) return true;
+    std::fprintf(err, "vxm-run: bad heap limit: %s\n", text);
+  } else {
+    if (ParseCount(text, 32, &options->depth) && (options->depth == 16 || options->depth == 32)) return true;
+    std::fprintf(err, "vxm-run: --depth takes 16 or 32\n");
+  }
+  return false;
+}
+
+// The option's text value in its field of the options.
+const char** TextField(const std::string& option, HeadlessRunOptions* options) {
+  if (option == "--png") return &options->pngPath;
+  if (option == "--wav") return &options->wavPath;
+  if (option == "--events") return &options->eventsPath;
+  if (option == "--print") return &options->printPath;
+  if (option == "--admin") return &options->adminPath;
+  if (option == "--ca-file") return &options->caFile;
+  if (option == "--browser") return &options->browserProgram;
+  if (option == "--storage") return &options->storageFolder;
+  return &options->resolve;
+}
+
+}  // namespace
+
+void PrintHeadlessUsage(std::FILE* out) {
+  std::fputs(kUsageLine, out);
+  std::fputs("Plays a movie without a window on a virtual clock; host commands and trace text go to the\n"
+             "standard output, errors to the standard error.\n",
+             out);
+  for (const OptionSpec& option : kOptions) {
+    const std::string left = std::string(option.name) + (option.argument[0] ? " " : "") + option.argument;
+    std::fprintf(out, "  %-30s %s\n", left.c_str(), option.help);
+  }
+}
+
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 10000000, &options->frames)) {
-        std::fprintf(err, "vxm-run: bad frame count: %s\n", argv[i]);
+    const OptionSpec* option = a[0] == '-' && a[1] != '\0' ? FindOption(a) : nullptr;
+    if (option == nullptr && a[0] == '-' && a[1] != '\0') {
+      std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
+      return false;
+    }
+    if (option == nullptr) {
+      if (options->moviePath != nullptr) {
+        std::fprintf(err, "vxm-run: one movie only\n%s", kUsage);
         return false;
       }
-    } else if (std::strcmp(a, "--realtime") == 0) {
-      options->realtime = true;
-    } else if (std::strcmp(a, "--socket-policy-port") == 0 && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 65535, &options->socketPolicyPort) || options->socketPolicyPort == 0) {
-        std::fprintf(err, "vxm-run: bad port: %s\n", argv[i]);
-        return false;
-      }
-    } else if (std::strcmp(a, "--heap-limit") == 0 && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 1048576, &options->heapLimitMb) || options->heapLimitMb == 0) {
-        std::fprintf(err, "vxm-run: bad heap limit: %s\n", argv[i]);
-        return false;
-      }
-    } else if (std::strcmp(a, "--trace") == 0) {
-      options->trace = true;
-    } else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) {
-      options->pngPath = argv[++i];
-    } else if (std::strcmp(a, "--wav") == 0 && i + 1 < argc) {
-      options->wavPath = argv[++i];
-    } else if (std::strcmp(a, "--events") == 0 && i + 1 < argc) {
-      options->eventsPath = argv[++i];
-    } else if (std::strcmp(a, "--print") == 0 && i + 1 < argc) {
-      options->printPath = argv[++i];
-    } else if (std::strcmp(a, "--admin") == 0 && i + 1 < argc) {
-      options->adminPath = argv[++i];
-    } else if (std::strcmp(a, "--ca-file") == 0 && i + 1 < argc) {
-      options->caFile = argv[++i];
-    } else if (std::strcmp(a, "--chooser") == 0) {
-      options->desktopChooser = true;
-    } else if (std::strcmp(a, "--browser") == 0 && i + 1 < argc) {
-      options->browserProgram = argv[++i];
-    } else if (std::strcmp(a, "--resolve") == 0 && i + 1 < argc) {
-      options->resolve = argv[++i];
-      const char* address = std::strrchr(options->resolve, ':');
+      options->moviePath = a;
+      continue;
+    }
+    const std::string name = option->name;
+    if (option->value == Value::kNone) {
+      if (name == "--trace") options->trace = true;
+      if (name == "--realtime") options->realtime = true;
+      if (name == "--chooser") options->desktopChooser = true;
+      if (name == "--help") options->help = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(err, "vxm-run: %s needs %s\n", option->name, ValueName(option->value));
+      return false;
+    }
+    const char* value = argv[++i];
+    if (option->value == Value::kNumber) {
+      if (!ParseNumberOption(option->name, value, options, err)) return false;
+      continue;
+    }
+    *TextField(name, options) = value;
+    if (option->value == Value::kAddress) {
+      const char* address = std::strrchr(value, ':');
       if (address == nullptr || std::strncmp(address + 1, "127.", 4) != 0) {
         std::fprintf(err, "vxm-run: --resolve takes HOST:PORT:127.X.X.X\n");
         return false;
       }
-    } else if (std::strcmp(a, "--depth") == 0 && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 32, &options->depth) || (options->depth != 16 && options->depth != 32)) {
-        std::fprintf(err, "vxm-run: --depth takes 16 or 32\n");
-        return false;
-      }
-    } else if (a[0] == '-' && a[1] != '\0') {
-      std::fprintf(err, "vxm-run: unknown option %s\n%s", a, kUsage);
-      return false;
-    } else if (options->moviePath == nullptr) {
-      options->moviePath = a;
-    } else {
-      std::fprintf(err, "vxm-run: one movie only\n%s", kUsage);
-      return false;
     }
   }
+  if (options->help) return true;
   if (options->moviePath == nullptr) {
     std::fputs(kUsage, err);
     return false;
@@ -243,6 +368,15 @@ bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::
 }
 
 int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* err) {
+  if (options.help) {
+    PrintHeadlessUsage(out);
+    return 0;
+  }
+  const StorageFolder storageFolder(options.storageFolder);
+  if (!storageFolder.error().empty()) {
+    std::fprintf(err, "vxm-run: %s: cannot make the folder: %s\n", options.storageFolder, storageFolder.error().c_str());
+    return 1;
+  }
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(options.moviePath, &bytes)) {
     std::fprintf(err, "vxm-run: %s: cannot open: %s\n", options.moviePath, std::strerror(errno));

@@ -45,16 +45,23 @@ struct HeadlessRunOptions {
   // File dialogs without a scripted answer ask the desktop's chooser (its
   // portal, else the chooser program) as the window program does.
   bool desktopChooser = false;
+  // Settings, shared objects and recent movies are kept in this folder
+  // (under vexil/) instead of the user's configuration and data folders.
+  const char* storageFolder = nullptr;
+  // --help: the usage is printed and nothing is played.
+  bool help = false;
 };
 
-// Parses "[--frames N] [--trace] [--png FILE] [--wav FILE] [--events FILE]
-// [--realtime] [--socket-policy-port N] [--heap-limit MB] [--print FILE] [--admin FILE] [--ca-file FILE]
-// [--resolve HOST:PORT:127.X.X.X] [--browser PROGRAM] [--chooser] [--depth 16|32] MOVIE"; false (with a message on err)
-// when the arguments are wrong.
+// Parses "[OPTION]... MOVIE" (the options of PrintHeadlessUsage); false
+// (with a message on err) when the arguments are wrong. With --help no
+// movie is needed.
 bool ParseHeadlessArgs(int argc, char** argv, HeadlessRunOptions* options, std::FILE* err);
+// The usage: one line for each option, with its default.
+void PrintHeadlessUsage(std::FILE* out);
 
 // Runs the movie: host commands and trace text go to out, errors to err.
-// 0 when the movie played, 1 when it could not be opened or was corrupt.
+// 0 when the movie played (or the usage was asked for), 1 when it could
+// not be opened or was corrupt.
 int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace vxm::tools
