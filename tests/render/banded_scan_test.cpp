@@ -149,7 +149,8 @@ TEST(BandedScan, BlendedScenesMatchOnePass) {
   const struct {
     int format;
     uint32_t seed;
-  } cases[] = {{kFormat32Alpha, 21}, {kFormat32, 22}, {kFormat565, 23}};
+    bool targetHasAlpha;
+  } cases[] = {{kFormat32Alpha, 21, true}, {kFormat32Alpha, 24, false}, {kFormat32, 22, false}, {kFormat565, 23, false}};
   for (const auto& c : cases) {
     const auto normal = RandomScene(520, 360, 140, c.seed);
     auto shapes = normal;
@@ -171,12 +172,17 @@ TEST(BandedScan, BlendedScenesMatchOnePass) {
     }
     auto painted = shapes;
     for (auto& s : painted) s.blend = kBlendNormal;
-    const Frame single = Draw(shapes, 520, 360, 4, c.format, 1, nullptr, true, 0, 1);
-    EXPECT_NE(single.pixels, Draw(painted, 520, 360, 4, c.format, 1, nullptr, true, 0, 1).pixels);
+    const Frame single = Draw(shapes, 520, 360, 4, c.format, 1, nullptr, true, 0, 1, false, c.targetHasAlpha);
+    EXPECT_NE(single.pixels, Draw(painted, 520, 360, 4, c.format, 1, nullptr, true, 0, 1, false, c.targetHasAlpha).pixels);
+    if (c.targetHasAlpha) {
+      // The alpha and erase layers count on a target that keeps its alpha.
+      EXPECT_NE(single.pixels, Draw(shapes, 520, 360, 4, c.format, 1, nullptr, true, 0, 1).pixels);
+    }
     const int rowBytes = int(single.pixels.size() / 360);
     for (int threads : {2, 8}) {
-      const Frame banded = Draw(shapes, 520, 360, 4, c.format, threads, nullptr, true, 0, 1);
-      SCOPED_TRACE("format " + std::to_string(c.format) + " threads " + std::to_string(threads));
+      const Frame banded = Draw(shapes, 520, 360, 4, c.format, threads, nullptr, true, 0, 1, false, c.targetHasAlpha);
+      SCOPED_TRACE("format " + std::to_string(c.format) + " target alpha " + std::to_string(c.targetHasAlpha) +
+                   " threads " + std::to_string(threads));
       EXPECT_GT(banded.bands, 1);
       EXPECT_EQ(FirstDifference(single, banded, rowBytes), "");
     }

@@ -60,10 +60,11 @@ struct Frame {
 
 // Draws the scene over a patterned target (so that translucent edges show
 // what they were composited over) with the given band threads.
-// plainScan: the reference pass (RasterContext::plainScan).
+// plainScan: the reference pass (RasterContext::plainScan); targetHasAlpha:
+// the target keeps its alpha, as a transparent bitmap drawn into does.
 inline Frame Draw(const std::vector<SceneShape>& shapes, int width, int height, int factor, int format, int threads,
                   const SRect* clip, bool overTarget, int minimumPixels = 0, uint32_t bitmapFlags = 0,
-                  bool plainScan = false) {
+                  bool plainScan = false, bool targetHasAlpha = false) {
   PixelSurface surface(width, height, format);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < surface.rowBytes; ++x) surface.bits[size_t(y) * surface.rowBytes + x] = uint8_t(x * 7 + y * 13);
@@ -73,6 +74,7 @@ inline Frame Draw(const std::vector<SceneShape>& shapes, int width, int height, 
   renderer.context().bandMinimumPixels = minimumPixels;
   renderer.context().bitmapFlags = bitmapFlags;
   renderer.context().plainScan = plainScan;
+  renderer.context().targetHasAlpha = targetHasAlpha ? 1 : 0;
   renderer.Render(shapes, &surface, overTarget, clip);
   Frame f;
   f.pixels.assign(surface.bits, surface.bits + size_t(surface.rowBytes) * height);
@@ -146,8 +148,10 @@ struct SceneBitmaps {
 // Turns about two thirds of a scene's shapes into gradients (the three kinds,
 // the three spreads, linear-RGB ramps, translucent stops) and bitmaps (three
 // depths, repeating and clamped, smoothed or not, magnified and minified,
-// some through a colour transform), centred on each shape's first point.
-inline void PaintScene(std::vector<SceneShape>* shapes, const SceneBitmaps& bitmaps, uint32_t seed) {
+// some through a colour transform), centred on each shape's first point;
+// with sourced, also bitmaps whose pixels a source object makes.
+inline void PaintScene(std::vector<SceneShape>* shapes, const SceneBitmaps& bitmaps, uint32_t seed,
+                       bool sourced = false) {
   std::mt19937 rng(seed);
   for (SceneShape& shape : *shapes) {
     const int paint = int(rng() % 3);
@@ -184,8 +188,8 @@ inline void PaintScene(std::vector<SceneShape>* shapes, const SceneBitmaps& bitm
       };
       continue;
     }
-    const BitmapSurface* pictures[3] = {&bitmaps.wide, &bitmaps.palette, &bitmaps.hicolour};
-    BitmapSurface* picture = const_cast<BitmapSurface*>(pictures[choice % 3]);
+    const BitmapSurface* pictures[4] = {&bitmaps.wide, &bitmaps.palette, &bitmaps.hicolour, &bitmaps.sourced};
+    BitmapSurface* picture = const_cast<BitmapSurface*>(pictures[choice % (sourced ? 4 : 3)]);
     const double k = (choice >> 4) % 2 ? 0.3 + (rng() % 100) / 60.0 : 1.0;  // bitmap pixels a device pixel
     const uint8_t mode = uint8_t(((choice >> 6) % 2 ? BitmapFillRecord::kClamped : 0) |
                                  ((choice >> 7) % 3 == 0 ? BitmapFillRecord::kNoSmoothing : 0));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/raster/raster_tables.h"
 #include "tests/render/random_scenes.h"
 
 namespace vxm {
@@ -85,6 +86,43 @@ TEST(ScanPasses, InlinePassDrawsThePixelsOfThePlainPass) {
     // The bands step their first rows without crossing them.
     EXPECT_EQ(FirstDifference(plain, banded, rowBytes), "");
   }
+}
+
+// Every target format, clipped or not, with and without masks and blend
+// layers, solid or painted (gradients, bitmaps of every depth and from a
+// source object, smoothed or area-averaged), over the target or not, onto
+// targets that keep their alpha or not, with the plain and the vector spans:
+// the inline and the banded passes draw the pixels of the plain pass.
+TEST(ScanPasses, EveryFormatClipMaskAndFillKindDrawsThePixelsOfThePlainPass) {
+  const int formats[] = {kFormat32Alpha, kFormat32, kFormat24, kFormat565, kFormat555, kFormat8Bit};
+  const uint32_t bitmapFlags[] = {1, 0, 1 | 4};
+  const SceneBitmaps bitmaps;
+  const uint32_t simd = gRasterMmxFlag;
+  int n = 0;
+  for (int format : formats) {
+    for (int variant = 0; variant < 4; ++variant, ++n) {
+      const bool clipped = variant == 1 || variant == 2, masked = variant >= 2, painted = variant % 2 == 1;
+      const int factor = 1 << (n % 3), width = 240 + 17 * (n % 5), height = 150 + 11 * (n % 4);
+      const bool overTarget = n % 4 != 3, targetHasAlpha = format == kFormat32Alpha && variant % 2 == 0;
+      const uint32_t flags = bitmapFlags[n % 3];
+      gRasterMmxFlag = n % 2 == 0 ? simd : 0;
+      auto shapes = MixedScene(width, height, 110, uint32_t(1000 + n), masked);
+      if (painted) PaintScene(&shapes, bitmaps, uint32_t(2000 + n), true);
+      const SRect clip{7, width - 13, 3, height - 5};
+      const SRect* clipOrNull = clipped ? &clip : nullptr;
+      const auto draw = [&](int threads, bool plainScan) {
+        return Draw(shapes, width, height, factor, format, threads, clipOrNull, overTarget, 0, flags, plainScan,
+                    targetHasAlpha);
+      };
+      const Frame plain = draw(1, true);
+      SCOPED_TRACE("format " + std::to_string(format) + " variant " + std::to_string(variant) + " factor " +
+                   std::to_string(factor));
+      const int rowBytes = int(plain.pixels.size() / size_t(height));
+      EXPECT_EQ(FirstDifference(plain, draw(1, false), rowBytes), "");
+      EXPECT_EQ(FirstDifference(plain, draw(4, false), rowBytes), "");
+    }
+  }
+  gRasterMmxFlag = simd;
 }
 
 // Overlapping squares of both directions share each shape's fill: the
