@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -115,6 +117,20 @@ TEST(BoxBlurRows, ARadiusOfOneOrLessOnlyTransposes) {
   EXPECT_EQ(two, (std::vector<uint8_t>{7, 9}));
 }
 
+// Overwrites stretches of whole pixels with bytes of 255, of 0, or near
+// either end, between stretches left as they are: window sums reach their
+// largest and smallest values, where a division that is off shows.
+void AddExtremeRuns(std::mt19937& rng, std::vector<uint8_t>* bytes, size_t pixelBytes) {
+  for (size_t i = 0; i < bytes->size();) {
+    const size_t end = std::min(bytes->size(), i + pixelBytes * (1 + rng() % 300));
+    const uint32_t kind = rng() % 5;  // 0: kept, 1: 255, 2: 0, 3: 224..255, 4: 0..31
+    for (size_t k = i; k < end && kind != 0; ++k) {
+      (*bytes)[k] = kind == 1 ? 255 : kind == 2 ? 0 : kind == 3 ? uint8_t(224 + rng() % 32) : uint8_t(rng() % 32);
+    }
+    i = end;
+  }
+}
+
 TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
   const BoxBlurKernels& simd = Sse2BoxBlurKernels();
   if (simd.pass32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
@@ -138,10 +154,38 @@ TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
       in32[i + 3] = alpha;
     }
     for (auto& b : in8) b = uint8_t(rng());
+    if (round % 3 == 2) {
+      AddExtremeRuns(rng, &in32, 4);
+      AddExtremeRuns(rng, &in8, 1);
+    }
     ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, length, rows, radius, passes, negative),
               RunRows(simd.pass32, 4, in32, length, rows, radius, passes, negative));
     ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, length, rows, radius, passes, negative),
               RunRows(simd.pass8, 1, in8, length, rows, radius, passes, negative));
+  }
+}
+
+// Every radius up to the largest in quarter steps (every window total the
+// weights can make), over rows of random bytes with stretches of 255 and of
+// 0: the vector form divides the largest and the smallest sums as the
+// plain one does.
+TEST(BoxBlurRows, VectorFormGivesThePlainBytesAtEveryRadius) {
+  const BoxBlurKernels& simd = Sse2BoxBlurKernels();
+  if (simd.pass32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
+  std::mt19937 rng(254);
+  constexpr uint32_t kLength = 530, kRows = 5;  // a strip of four rows and one more
+  for (double radius = 1.0; radius <= 255.0; radius += 0.25) {
+    SCOPED_TRACE(radius);
+    std::vector<uint8_t> in32(size_t(kLength) * kRows * 4), in8(size_t(kLength) * kRows);
+    for (auto& b : in32) b = uint8_t(rng());
+    for (auto& b : in8) b = uint8_t(rng());
+    AddExtremeRuns(rng, &in32, 4);
+    AddExtremeRuns(rng, &in8, 1);
+    const int passes = 1 + int(rng() % 3);
+    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, kLength, kRows, radius, passes, false),
+              RunRows(simd.pass32, 4, in32, kLength, kRows, radius, passes, false));
+    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, kLength, kRows, radius, passes, false),
+              RunRows(simd.pass8, 1, in8, kLength, kRows, radius, passes, false));
   }
 }
 
@@ -202,7 +246,8 @@ TEST(BoxBlurBothAxes, VectorFormGivesThePlainBytesOnRandomInput) {
     const bool inPlace = (rng() & 1) != 0, premultiplied = round % 2 == 0;
     SCOPED_TRACE(::testing::Message() << width << "x" << height << " stride " << stride << " r " << rx << "," << ry
                                         << " passes " << passes << " in place " << inPlace << " round " << round);
-    const std::vector<uint8_t> image = RandomPixels(rng, size_t(stride) * height, premultiplied);
+    std::vector<uint8_t> image = RandomPixels(rng, size_t(stride) * height, premultiplied);
+    if (round % 3 == 2) AddExtremeRuns(rng, &image, 4);
     // On the calling thread, and shared among threads in strips and bands.
     const auto plain = RunBoth(PlainBoxBlurKernels().blur32, image, width, height, stride, rx, ry, passes, inPlace);
     ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1));
