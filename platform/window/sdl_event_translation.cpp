@@ -201,7 +201,7 @@ int TranslateSdlEvent(const SDL_Event& event, const SdlTranslation& context, Eve
       if (extended) lParam |= 1u << 24;
       if (!down || event.key.repeat) lParam |= 1u << 30;
       if (!down) lParam |= 1u << 31;
-      const bool system = AltOnly(key.mod) || virtualKey == VK_MENU || virtualKey == VK_F10;
+      const bool system = IsSystemKey(virtualKey, AltOnly(key.mod));
       const uint32_t code = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
       int posted = queue->Post(code, virtualKey, intptr_t(lParam));
       if (down) {

@@ -67,6 +67,12 @@ void SetKeyToggled(uint32_t virtualKey, bool toggled) {
                              std::memory_order_relaxed);
 }
 
+bool IsSystemKey(uint32_t virtualKey, bool altOnly) {
+  return altOnly || virtualKey == VK_MENU || virtualKey == VK_F10;
+}
+
+bool AltOnlyHeld() { return GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0; }
+
 void ResetKeyState() {
   for (auto& state : keyState) state.store(0, std::memory_order_relaxed);
 }

@@ -33,6 +33,13 @@ int16_t GetKeyState(uint32_t virtualKey);
 // the OEM keys, keypad digits and operators, 8, 9, 13, 27, 32; else 0.
 uint32_t MapVirtualKey(uint32_t virtualKey, uint32_t mapType);
 
+// Whether a key comes as a system key (WM_SYSKEYDOWN, WM_SYSKEYUP, and its
+// character as WM_SYSCHAR): with Alt held and Control not (altOnly), Alt
+// itself, and F10. The player never sees such keys; the frame window does.
+bool IsSystemKey(uint32_t virtualKey, bool altOnly);
+// Whether Alt is held without Control in the key state table.
+bool AltOnlyHeld();
+
 // The key state table of the window thread (also for scripted input in tests).
 void SetKeyDown(uint32_t virtualKey, bool down);
 void SetKeyToggled(uint32_t virtualKey, bool toggled);

@@ -260,6 +260,49 @@ TEST(HeadlessMenu, TheFileMenuOpensDropsAndRemembersMovies) {
   EXPECT_NE(r.out.find("dialog: open \"Open a movie\""), std::string::npos) << r.out;
 }
 
+// F10 comes to the window as a system key: it opens the File menu as the
+// window shows it, and the movie's key listener never hears of it, nor of a
+// key pressed with Alt held; a plain key reaches the movie.
+TEST(HeadlessMenu, F10OpensTheFileMenuAndTheMovieNeverSeesIt) {
+  MovieBuilder movie(8);
+  movie.tags().Tag(EncodeFrameActions(AssembleScript(R"(
+    Push "listener"
+    Push 0
+    MakeObject
+    WriteVariable
+    Push "listener"
+    ReadVariable
+    Push "onKeyDown"
+    function ()
+      Push "key "
+      Push 0, "Key"
+      ReadVariable
+      Push "getCode"
+      CallMember
+      Add
+      Trace
+    end
+    WriteMember
+    Push "listener"
+    ReadVariable
+    Push 1, "Key"
+    ReadVariable
+    Push "addListener"
+    CallMember
+    Drop
+  )")));
+  movie.tags().FrameEnd();
+  const RunResult r =
+      PlayMenuEvents(movie.Build(), "frames 1\nkey f10\nfilemenu\nhold 18\nkey x\nrelease 18\nkey a\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> menus = Menus(r.out);
+  ASSERT_EQ(menus.size(), 2u) << r.out;
+  EXPECT_EQ(menus[0], menus[1]);
+  EXPECT_NE(menus[0].find("20007 Exit\n"), std::string::npos) << menus[0];
+  // Alt itself is a system key too: only the plain key is heard.
+  EXPECT_EQ(TracesOf(r), "key 65\n") << r.out;
+}
+
 // Zoomed in at the centre, a drag outside any button moves the view with the
 // pointer: the red square at the top-left of a 400 x 300 stage (200 pixels
 // across) then shows where white was.

@@ -7,12 +7,14 @@
 #include "core/base/code_pages.h"
 #include "core/base/utf8.h"
 #include "host/win/desktop/key_event.h"
+#include "host/win/projector/frame_menu.h"
 #include "host/win/projector/window_input.h"
 #include "platform/window/clipboard_store.h"
 #include "platform/window/file_chooser.h"
 #include "platform/window/message_box.h"
 #include "server/shared_objects/storage_services.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window_messages.h"
 #include "player/player.h"
 #include "tools/headless/headless_player.h"
 
@@ -324,6 +326,12 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
       break;
     case HeadlessEvent::kKey: {
       const uint32_t key = uint32_t(event.x);
+      if (IsSystemKey(key, AltOnlyHeld())) {
+        // As in the window: the frame window takes a system key, the player
+        // never sees it; F10 opens the File menu.
+        if (OpensFileMenu(WM_SYSKEYDOWN, key, false, true)) player.PrintFileMenu();
+        break;
+      }
       SetKeyDown(key, true);
       KeyEvent down = KeyEvent::FromWindowsKey(key, true);
       player.OnKeyDown(down);
@@ -359,7 +367,11 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
     case HeadlessEvent::kRelease: {
       const uint32_t key = uint32_t(event.x);
       const bool down = event.kind == HeadlessEvent::kHold;
+      // A system key (Alt, or one with Alt held) goes up and down for the
+      // key state only, as in the window.
+      const bool system = IsSystemKey(key, AltOnlyHeld());
       SetKeyDown(key, down);
+      if (system) break;
       if (down) {
         player.OnKeyDown(KeyEvent::FromWindowsKey(key, true));
       } else {

@@ -7,6 +7,8 @@
 #include "player/file_dialog_request.h"
 #include "player/movie/movie_stream.h"
 #include "player/movie/sprite.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window_messages.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -121,6 +123,10 @@ bool RunFrameCommand(FrameMenuHost& host, uint32_t id) {
     return true;
   }
   return false;
+}
+
+bool OpensFileMenu(uint32_t messageCode, uintptr_t virtualKey, bool trapAllKeys, bool menuShown) {
+  return messageCode == WM_SYSKEYDOWN && virtualKey == VK_F10 && !trapAllKeys && menuShown;
 }
 
 }  // namespace vxm

@@ -47,4 +47,8 @@ bool OpenMovieForUser(FrameMenuHost& host, const std::string& path);
 // A command of the File menu or its accelerators; false when the id is not one.
 bool RunFrameCommand(FrameMenuHost& host, uint32_t id);
 
+// Whether a key message opens the File menu: F10, which comes as a system
+// key-down, unless the movie traps all keys or has hidden the menu.
+bool OpensFileMenu(uint32_t messageCode, uintptr_t virtualKey, bool trapAllKeys, bool menuShown);
+
 }  // namespace vxm

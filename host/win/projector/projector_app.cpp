@@ -99,9 +99,9 @@ intptr_t ProjectorApp::FrameWindowProc(const WindowMessage& message) {
       // The first dropped file, unless the program carries its movie.
       if (message.data != nullptr && !embedded_) OpenMovieForUser(*this, static_cast<const char*>(message.data));
       return 0;
-    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
       // F10 opens the File menu (the window has no menu bar of its own).
-      if (message.wParam == VK_F10 && !trapAllKeys_ && menuShown_) ShowFileMenu();
+      if (OpensFileMenu(message.code, message.wParam, trapAllKeys_, menuShown_)) ShowFileMenu();
       return 0;
     default:
       return 0;

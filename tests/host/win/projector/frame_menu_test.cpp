@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/win/projector/appended_movie.h"
+#include "host/win/desktop/message_loop.h"
 #include "host/win/dialogs/menu_ids.h"
 #include "host/win/projector/projector_app.h"
 #include "host/win/projector/projector_writer.h"
@@ -201,6 +202,17 @@ class FrameWindowTest : public ::testing::Test {
     return app_->WindowProc(message);
   }
   void ClientSize(int* w, int* h) { app_->window()->GetClientSize(w, h); }
+  // F10 pressed and let go as the window gets it (the key translation makes
+  // it a system key), each message as the message loop hands it on.
+  void PressF10() {
+    app_->events().Post(WM_SYSKEYDOWN, VK_F10, 1);
+    app_->events().Post(WM_SYSKEYUP, VK_F10, intptr_t(0xC0000001u));
+    WindowMessage message, command;
+    while (app_->events().PeekMessage(&message, true)) {
+      const bool accelerator = !app_->trapAllKeys() && TranslateAccelerator(message, &command);
+      app_->WindowProc(accelerator ? command : message);
+    }
+  }
   TempFolder folder_;
   PlatformGlobals platform_;
   ProjectorApp* app_ = nullptr;
@@ -239,7 +251,7 @@ TEST_F(FrameWindowTest, DroppedFilesOpenAndTheRecentMoviesFollow) {
   EXPECT_EQ(app_->levelZero()->frameRect.xmax, 200 * 20);
   EXPECT_EQ(RecentMovies(app_->keyStore()).List(), (std::vector<std::string>{second, first}));
   // The File menu lists them; choosing the second item opens it again.
-  Send(WM_KEYDOWN, VK_F10);
+  PressF10();
   const PopupMenu& shown = app_->window()->shownMenu();
   ASSERT_NE(shown.Find(kMenuIdFirstRecent + 1), nullptr);
   EXPECT_EQ(shown.Find(kMenuIdFirstRecent + 1)->caption, "&2 " + first);
@@ -256,6 +268,24 @@ TEST_F(FrameWindowTest, DroppedFilesOpenAndTheRecentMoviesFollow) {
   // Close empties the player.
   Send(WM_COMMAND, kMenuIdClose);
   EXPECT_TRUE(app_->levelZero() == nullptr || !app_->levelZero()->headerRead);
+}
+
+// F10 opens the File menu, unless the movie traps all keys or hid the menu.
+TEST_F(FrameWindowTest, F10OpensTheFileMenuUnlessTheMovieTrapsKeysOrHidesTheMenu) {
+  Start(Movie("a.vxm", 320, 200));
+  app_->SetTrapAllKeys(true);
+  PressF10();
+  EXPECT_TRUE(app_->window()->shownMenu().items.empty());
+  app_->SetTrapAllKeys(false);
+  app_->ShowMenuBar(false);
+  PressF10();
+  EXPECT_TRUE(app_->window()->shownMenu().items.empty());
+  app_->ShowMenuBar(true);
+  PressF10();
+  const PopupMenu& shown = app_->window()->shownMenu();
+  ASSERT_NE(shown.Find(kMenuIdExit), nullptr);
+  EXPECT_NE(shown.Find(kMenuIdOpen), nullptr);
+  EXPECT_NE(shown.Find(kMenuIdCreateProjector), nullptr);
 }
 
 TEST_F(FrameWindowTest, CreateProjectorWritesTheMovieAfterTheProgram) {

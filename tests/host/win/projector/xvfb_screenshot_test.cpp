@@ -358,6 +358,40 @@ TEST_F(XvfbScreenshotTest, TheRightClickMenuShowsAtThePointerAndItsCommandsRun) 
   EXPECT_GT(player_, 0) << "the player ended early";
 }
 
+// F10 on the keyboard opens the File menu at the window's corner as vxm-run
+// prints it for the same key, and the menu's Exit, chosen by its letter,
+// ends the program.
+TEST_F(XvfbScreenshotTest, F10OpensTheFileMenuAndItsExitEndsTheProgram) {
+  if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+  if (!Pointer({"version"})) GTEST_SKIP() << "no keyboard to drive (xdotool)";
+  const std::string movie = WriteMovie();
+  const HeadlessRun plain = Headless(movie, "");
+  StartPlayer(movie);
+  ASSERT_GT(player_, 0);
+  ASSERT_EQ(WaitForFrame(plain), 0);
+  // The program put its movie first in the recent movies, which the
+  // headless run reads too: both menus list it.
+  const std::vector<PopupMenu> menus = PrintedMenus(Headless(movie, "key f10\n").out);
+  ASSERT_EQ(menus.size(), 1u);
+  ASSERT_NE(menus[0].Find(20007), nullptr) << "no Exit";
+  const std::string window = x_.PlayerWindow();
+  int windowX = -1, windowY = -1;
+  ASSERT_TRUE(x_.WindowOrigin(window, &windowX, &windowY));
+  std::unique_ptr<DeviceFont> font = CreatePopupMenuFont();
+  const PopupMenuLayout layout = LayOutPopupMenu(menus[0].items, font.get());
+  // The keyboard's focus on the window, the pointer away from where the
+  // menu opens (where it would light an item).
+  ASSERT_TRUE(Pointer({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(Pointer({"mousemove", "--sync", std::to_string(windowX + std::max(layout.width, kStageWidth) + 10),
+                       std::to_string(windowY + 10)}));
+  ASSERT_TRUE(Pointer({"key", "F10"}));
+  ASSERT_TRUE(WaitForMenus({{windowX, windowY, PaintPopupMenu(menus[0].items, layout, font.get(), -1)}}))
+      << "F10 showed no File menu";
+  ASSERT_TRUE(Pointer({"key", "x"}));
+  const int code = hosttest::WaitForExit(player_, 10000);
+  if (code != -1) player_ = -1;
+  EXPECT_EQ(code, 0) << "Exit did not end the program";
+}
 
 // A movie whose first frame runs new vexil.net.FileReference().browse().
 Bytes BrowseMovie() {
