@@ -21,7 +21,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/connection/net_connection.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "tests/platform/system/temp_folder.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"

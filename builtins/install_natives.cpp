@@ -11,7 +11,7 @@
 #include "player/loading/sound_loads.h"
 #include "player/security/access_request.h"
 #include "server/amf/player_amf_classes.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

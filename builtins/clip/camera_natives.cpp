@@ -20,7 +20,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "player/security/movie_security.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

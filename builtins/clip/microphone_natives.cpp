@@ -21,7 +21,7 @@
 #include "player/player_globals.h"
 #include "player/security/movie_security.h"
 #include "player/timeline/sound_service.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

@@ -13,8 +13,8 @@
 #include "platform/system/process_spawn.h"
 #include "platform/system/storage_files.h"
 #include "server/product/product_download.h"
-#include "server/connection/script_method_call.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/amf/script_method_call.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {
@@ -55,8 +55,10 @@ void Download(NativeCall* call) {
       services->productDownload != nullptr) {
     return;
   }
-  services->productDownload = std::make_unique<ProductDownload>(player);
-  if (!services->productDownload->Start(call->argv, call->argc)) {
+  // The panel opens only for the services' current download.
+  auto* download = new ProductDownload(player);
+  services->productDownload.reset(download);
+  if (!download->Start(call->argv, call->argc)) {
     services->productDownload.reset();
     return;
   }

@@ -13,10 +13,10 @@
 #include "player/loading/clip_loading.h"
 #include "player/player.h"
 #include "server/connection/net_connection.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 #include "server/shared_objects/shared_object_paths.h"
 #include "server/shared_objects/shared_object_usage.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

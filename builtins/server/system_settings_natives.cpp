@@ -8,7 +8,7 @@
 #include "player/timeline/timeline_thread.h"
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

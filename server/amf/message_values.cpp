@@ -9,7 +9,7 @@
 #include "player/player.h"
 #include "server/amf/amf_serializer.h"
 #include "server/amf/player_amf_classes.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 
 namespace vxm {
 

@@ -7,7 +7,7 @@
 #include "core/script/security_scope.h"
 #include "player/player.h"
 #include "server/connection/net_connection.h"
-#include "server/stream/net_stream.h"
+#include "server/connection/connection_stream.h"
 #include "server/connection/remoting_client.h"
 
 namespace vxm {
@@ -74,7 +74,13 @@ void ConnectionServices::ServiceAfterTimelines() {
 
 void ConnectionServices::OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length,
                                            int64_t total) {
-  if (NetStream* stream = NetStream::Of(target)) stream->OnLoaderData(data, length, total);
+  // Every stream is carried by one of the player's connections.
+  for (NetConnection* peer : peers_) {
+    if (ConnectionStream* stream = peer->FindStream(target)) {
+      stream->OnLoaderData(data, length, total);
+      return;
+    }
+  }
 }
 
 void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,

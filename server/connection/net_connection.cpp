@@ -23,14 +23,14 @@
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "server/amf/amf_serializer.h"
-#include "server/connection/call_reply.h"
+#include "server/amf/call_reply.h"
 #include "server/connection/connection_services.h"
+#include "server/connection/connection_stream.h"
 #include "server/amf/message_values.h"
-#include "server/stream/net_stream.h"
 #include "server/amf/player_amf_classes.h"
 #include "server/connection/remoting_client.h"
-#include "server/connection/script_method_call.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/amf/script_method_call.h"
+#include "server/connection/connection_storage.h"
 
 namespace vxm {
 
@@ -114,7 +114,7 @@ NetConnection::NetConnection(Player& player, ScriptObject* object) : player_(pla
 
 NetConnection::~NetConnection() {
   // The shared objects linked to this connection are left without it.
-  if (auto* storage = static_cast<StorageServices*>(player_.storage())) storage->registry.ConnectionLost(this);
+  if (ConnectionStorage* storage = ConnectionStorage::Of(player_)) storage->ConnectionLost(this);
   DeleteStreams();
   if (connection_ != nullptr) connection_->SetRouter(nullptr);
   for (RemotingClient* client : remoting_) delete client;
@@ -540,10 +540,7 @@ void NetConnection::HoldAll() {
   if (held_ == nullptr) held_ = new ValueStack(player_.collector());
   if (held_ == nullptr) return;
   if (scriptObject_ != nullptr) held_->Push(ObjectValue(scriptObject_));
-  if (auto* storage = static_cast<StorageServices*>(player_.storage())) {
-    for (SharedObject* so : storage->registry.objects())
-      if (so->connection == this) HoldSharedObject(so->scriptObject());
-  }
+  if (ConnectionStorage* storage = ConnectionStorage::Of(player_)) storage->HoldLinkedObjects(this);
 }
 
 void NetConnection::HoldSharedObject(ScriptObject* object) {
@@ -552,11 +549,11 @@ void NetConnection::HoldSharedObject(ScriptObject* object) {
 
 void NetConnection::ServiceSharedObjectMessages() {
   if (connection_ == nullptr) return;
-  auto* storage = static_cast<StorageServices*>(player_.storage());
+  ConnectionStorage* storage = ConnectionStorage::Of(player_);
   for (int n = 0; n < kSharedObjectMessagesPerFrame; ++n) {
     StreamMessage* message = connection_->commands().TakeIncoming(kMsgSharedObject);
     if (message == nullptr) return;
-    if (storage != nullptr && message->Length() > 0) storage->registry.DeliverSyncMessage(this, message->data, message->Length());
+    if (storage != nullptr && message->Length() > 0) storage->DeliverSyncMessage(this, message->data, message->Length());
     StreamMessage::Dispose(message);
     if (connection_ == nullptr) return;
   }
@@ -684,12 +681,12 @@ void NetConnection::HandleServerCall(ScriptValue name, uint32_t id, ValueStack& 
 
 // ---- streams
 
-void NetConnection::AddStream(NetStream* stream) {
+void NetConnection::AddStream(ConnectionStream* stream) {
   std::lock_guard<std::mutex> hold(streamListLock_);
   streams_.insert(streams_.begin(), stream);
 }
 
-void NetConnection::UnlinkStream(NetStream* stream) {
+void NetConnection::UnlinkStream(ConnectionStream* stream) {
   std::lock_guard<std::mutex> hold(streamListLock_);
   for (auto it = streams_.begin(); it != streams_.end(); ++it) {
     if (*it == stream) {
@@ -699,9 +696,17 @@ void NetConnection::UnlinkStream(NetStream* stream) {
   }
 }
 
+ConnectionStream* NetConnection::FindStream(const ScriptObject* object) {
+  std::lock_guard<std::mutex> hold(streamListLock_);
+  for (ConnectionStream* stream : streams_) {
+    if (object != nullptr && stream->scriptObject() == object) return stream;
+  }
+  return nullptr;
+}
+
 void NetConnection::DeleteStreams() {
   for (;;) {
-    NetStream* stream;
+    ConnectionStream* stream;
     {
       std::lock_guard<std::mutex> hold(streamListLock_);
       if (streams_.empty()) return;
@@ -713,7 +718,7 @@ void NetConnection::DeleteStreams() {
 }
 
 bool NetConnection::ServiceStreams() {
-  std::vector<NetStream*> serviced;
+  std::vector<ConnectionStream*> serviced;
   {
     std::lock_guard<std::mutex> hold(streamListLock_);
     serviced = streams_;
@@ -722,10 +727,10 @@ bool NetConnection::ServiceStreams() {
   // The streams' objects stay alive while their handlers run.
   ValueStack* held = new ValueStack(player_.collector());
   if (held != nullptr) {
-    for (NetStream* stream : serviced) held->Push(ObjectValue(stream->scriptObject()));
+    for (ConnectionStream* stream : serviced) held->Push(ObjectValue(stream->scriptObject()));
   }
   bool shown = false;
-  for (NetStream* stream : serviced) {
+  for (ConnectionStream* stream : serviced) {
     // A script run by an earlier stream may have deleted this one.
     bool present;
     {
@@ -741,7 +746,7 @@ bool NetConnection::ServiceStreams() {
 bool NetConnection::RouteStreamMessage(StreamMessage* message) {
   std::lock_guard<std::mutex> hold(streamListLock_);
   const uint32_t id = message->StreamId();
-  for (NetStream* stream : streams_) {
+  for (ConnectionStream* stream : streams_) {
     if (stream->streamId() != 0 && (stream->streamId() & 0xFFFFFF) == id) {
       stream->OnReceived(message);
       return true;
@@ -752,7 +757,7 @@ bool NetConnection::RouteStreamMessage(StreamMessage* message) {
 
 void NetConnection::OnStreamControl(int eventType, uint32_t streamId) {
   std::lock_guard<std::mutex> hold(streamListLock_);
-  for (NetStream* stream : streams_) {
+  for (ConnectionStream* stream : streams_) {
     if (stream->streamId() == streamId && streamId != 0) stream->OnStreamControl(eventType);
   }
 }

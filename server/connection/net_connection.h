@@ -16,7 +16,7 @@
 
 namespace vxm {
 
-class NetStream;
+class ConnectionStream;
 class Player;
 class RemotingClient;
 class ScriptObject;
@@ -101,8 +101,10 @@ class NetConnection final : public StreamRouter {
 
   // The streams on this connection. A stream is added when made and
   // unlinked when its object goes; the rest go with the connection.
-  void AddStream(NetStream* stream);
-  void UnlinkStream(NetStream* stream);
+  void AddStream(ConnectionStream* stream);
+  void UnlinkStream(ConnectionStream* stream);
+  // The stream of this connection whose script object that is, or null.
+  ConnectionStream* FindStream(const ScriptObject* object);
   void DeleteStreams();
   // The frame's service of every stream; true when one showed a picture.
   bool ServiceStreams();
@@ -149,7 +151,7 @@ class NetConnection final : public StreamRouter {
   ValueStack* held_ = nullptr;
   std::vector<RemotingClient*> remoting_;
   std::mutex streamListLock_;  // taken inside the routing lock, never around it
-  std::vector<NetStream*> streams_;  // newest first
+  std::vector<ConnectionStream*> streams_;  // newest first
 };
 
 // Rebuilds a connect text against the movie's URL: "rtmp:/app" becomes

@@ -17,7 +17,7 @@
 #include "server/connection/net_connection.h"
 #include "server/amf/player_amf_classes.h"
 #include "server/connection/remoting_reply.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 
 namespace vxm {
 

@@ -16,8 +16,8 @@
 #include "player/security/security_scopes.h"
 #include "server/settings/admin_config.h"
 #include "server/product/product_install.h"
-#include "server/connection/script_method_call.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/amf/script_method_call.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 

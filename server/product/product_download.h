@@ -12,6 +12,7 @@
 
 #include "core/script/script_value.h"
 #include "player/loading/url_stream.h"
+#include "server/settings/product_panel.h"
 
 namespace vxm {
 
@@ -29,7 +30,7 @@ bool IsValidProductName(const std::string& name);
 // empty for an invalid name or without a root.
 std::string GetProductInstallPath(const std::string& root, const std::string& name);
 
-class ProductDownload : public UrlStreamClient {
+class ProductDownload : public UrlStreamClient, public ProductPanel {
  public:
   explicit ProductDownload(Player& player);
   ~ProductDownload() override;
@@ -42,7 +43,7 @@ class ProductDownload : public UrlStreamClient {
   std::string BuildDownloadUrl() const;
   // The panel's calls (message 0 describe, 1 the rest); 1 when the download
   // is over (the caller then deletes it).
-  int HandlePanelCall(int32_t message, ScriptValue* value);
+  int HandlePanelCall(int32_t message, ScriptValue* value) override;
 
   const std::string& name() const { return name_; }
   int32_t received() const { return received_; }

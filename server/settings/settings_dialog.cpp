@@ -13,8 +13,8 @@
 #include "player/security/movie_security.h"
 #include "player/security/security_registry.h"
 #include "player/security/security_scopes.h"
-#include "server/connection/script_method_call.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/amf/script_method_call.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

@@ -18,9 +18,8 @@
 #include "server/settings/settings_dialog.h"
 #include "server/shared_objects/shared_object_usage.h"
 #include "media/sound/wave_in_device.h"
-#include "server/product/product_download.h"
-#include "server/connection/script_method_call.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/amf/script_method_call.h"
+#include "server/settings/storage_services.h"
 #include "server/settings/trust_files.h"
 
 namespace vxm {
@@ -162,7 +161,7 @@ bool SettingsManager::OpenProductPanel() {
 }
 
 void SettingsManager::CallProductDownload(SettingsRequest& request, int32_t message, ScriptValue* value) {
-  ProductDownload* download = services_.productDownload.get();
+  ProductPanel* download = services_.productDownload.get();
   if (download == nullptr) {
     request.state = SettingsRequest::kAnswered;
     return;

@@ -9,7 +9,7 @@
 #include "net/url_string.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

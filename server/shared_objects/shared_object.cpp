@@ -11,7 +11,7 @@
 #include "player/loading/clip_loading.h"
 #include "player/player.h"
 #include "server/connection/net_connection.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 
 namespace vxm {
 

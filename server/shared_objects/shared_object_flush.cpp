@@ -12,7 +12,7 @@
 #include "server/shared_objects/shared_object.h"
 #include "server/shared_objects/shared_object_file.h"
 #include "server/shared_objects/shared_object_usage.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/shared_objects/shared_object_storage.h"
 
 namespace vxm {
 namespace {
@@ -76,9 +76,9 @@ uint32_t SharedObject::ImageSize() {
 FlushResult SharedObject::Flush(bool askUser, uint32_t minimumBytes) {
   if ((flags & kSharedObjectPersistsLocally) == 0) return kFlushFailed;
   if (!needsSave && minimumBytes == 0) return kFlushDone;
-  StorageServices* services = StorageServices::Of(player);
+  SharedObjectStorage* services = SharedObjectStorage::Of(player);
   if (services == nullptr) return kFlushFailed;
-  int64_t limit = services->settings.GetStorageLimit(context);
+  int64_t limit = services->GetStorageLimit(context);
   if (!needsSave && (limit > int64_t(minimumBytes) || limit == -2)) return kFlushDone;
   std::vector<uint8_t> image;
   bool empty = true;
@@ -97,7 +97,7 @@ FlushResult SharedObject::Flush(bool askUser, uint32_t minimumBytes) {
     const int64_t needed = std::max<int64_t>(int64_t(image.size()), minimumBytes);
     if (needed > limit - used) {
       if (!ask) return kFlushFailed;
-      services->settings.RequestStorage(context, uint32_t(std::min<int64_t>(needed + used, UINT32_MAX)), serial);
+      services->RequestStorage(context, uint32_t(std::min<int64_t>(needed + used, UINT32_MAX)), serial);
       return kFlushPending;
     }
   }
@@ -122,10 +122,10 @@ FlushResult SharedObject::Flush(bool askUser, uint32_t minimumBytes) {
 
 void SharedObjectRegistry::StorageDecided(uint32_t serial, uint32_t needed) {
   SharedObject* o = FindBySerial(serial);
-  StorageServices* services = StorageServices::Of(player_);
+  SharedObjectStorage* services = SharedObjectStorage::Of(player_);
   if (o == nullptr || services == nullptr) return;
   SecurityScope scope(player_, o->context);
-  const int32_t limit = services->settings.GetStorageLimit(o->context);
+  const int32_t limit = services->GetStorageLimit(o->context);
   if (limit == -2 || (limit >= 0 && uint32_t(limit) >= needed)) {
     const FlushResult result = o->Flush(false, 0);
     if (result == kFlushDone) o->NotifyStatus("SharedObject.Flush.Success", "status");

@@ -15,7 +15,7 @@
 #include "server/amf/message_values.h"
 #include "server/connection/net_connection.h"
 #include "server/amf/player_amf_classes.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 #include "server/shared_objects/shared_object.h"
 #include "server/shared_objects/shared_object_file.h"
 #include "server/shared_objects/shared_object_message.h"

@@ -6,7 +6,7 @@
 #include "player/security/security_registry.h"
 #include "platform/system/storage_files.h"
 #include "player/player.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/shared_objects/shared_object_storage.h"
 
 namespace vxm {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr char kProductArea[] = "/pub/vorla";
 
 // The paths of an object "dummy" of the context (or of url).
-bool DummyPaths(StorageServices& services, SecurityContext* context, const char* url, SharedObjectPaths* out) {
+bool DummyPaths(SharedObjectStorage& services, SecurityContext* context, const char* url, SharedObjectPaths* out) {
   SharedObjectPathRequest request;
   request.context = context != nullptr ? static_cast<SecurityContextRecord*>(context->record) : nullptr;
   request.urlOverride = url;
@@ -39,7 +39,7 @@ bool IsLocalContext(SecurityContext* context) {
 
 }  // namespace
 
-bool IsProtectedFolder(StorageServices& services, const std::string& folder) {
+bool IsProtectedFolder(SharedObjectStorage& services, const std::string& folder) {
   SecurityRegistry* registry = services.player.securityRegistry();
   SharedObjectPaths settings;
   if (registry != nullptr && DummyPaths(services, registry->SystemContext(), nullptr, &settings)) {
@@ -60,7 +60,7 @@ bool IsProtectedFolder(StorageServices& services, const std::string& folder) {
          relative.compare(slash, std::strlen(kProductArea), kProductArea) == 0;
 }
 
-uint64_t GetFolderUsage(StorageServices& services, const std::string& folder, const std::string& excludedFile,
+uint64_t GetFolderUsage(SharedObjectStorage& services, const std::string& folder, const std::string& excludedFile,
                         bool recurse) {
   if (folder.empty() || IsProtectedFolder(services, folder)) return 0;
   std::vector<StorageEntry> entries;
@@ -77,7 +77,7 @@ uint64_t GetFolderUsage(StorageServices& services, const std::string& folder, co
   return total;
 }
 
-bool DeleteFolderContents(StorageServices& services, const std::string& folder, bool recurse) {
+bool DeleteFolderContents(SharedObjectStorage& services, const std::string& folder, bool recurse) {
   if (folder.empty() || IsProtectedFolder(services, folder)) return false;
   std::vector<StorageEntry> entries;
   if (!ListStorageFolder(folder.c_str(), &entries)) return false;
@@ -93,7 +93,7 @@ bool DeleteFolderContents(StorageServices& services, const std::string& folder, 
   return RemoveStorageFolder(folder.c_str()) || removed;
 }
 
-uint64_t GetDomainUsage(StorageServices& services, SecurityContext* context, const char* url) {
+uint64_t GetDomainUsage(SharedObjectStorage& services, SecurityContext* context, const char* url) {
   if (IsLocalUrl(url) || (url == nullptr && IsLocalContext(context))) {
     return GetDomainUsage(services, nullptr, "file:///local") + GetDomainUsage(services, nullptr, "file:///localWithNet");
   }
@@ -102,7 +102,7 @@ uint64_t GetDomainUsage(StorageServices& services, SecurityContext* context, con
   return GetFolderUsage(services, paths.domainFolder, std::string(), true);
 }
 
-void DeleteDomainObjects(StorageServices& services, SecurityContext* context, const char* url) {
+void DeleteDomainObjects(SharedObjectStorage& services, SecurityContext* context, const char* url) {
   if (IsLocalUrl(url) || (url == nullptr && IsLocalContext(context))) {
     DeleteDomainObjects(services, nullptr, "file:///local");
     DeleteDomainObjects(services, nullptr, "file:///localWithNet");

@@ -20,11 +20,11 @@
 #include "player/video/video_decoder.h"
 #include "server/amf/amf_serializer.h"
 #include "server/chunks/chunk_writer.h"
-#include "server/connection/call_reply.h"
+#include "server/amf/call_reply.h"
 #include "server/amf/message_values.h"
 #include "server/connection/net_connection.h"
 #include "server/amf/player_amf_classes.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 #include "server/connection/stream_connection.h"
 
 namespace vxm {

@@ -23,6 +23,7 @@
 #include "player/capture/microphone_object.h"
 #include "player/timeline/audio_source.h"
 #include "player/video/video_source.h"
+#include "server/connection/connection_stream.h"
 #include "server/stream/buffer_events.h"
 #include "server/stream/direct_queue.h"
 #include "server/chunks/message_queue.h"
@@ -48,7 +49,8 @@ constexpr uint8_t kNetStreamClassCode = 16;
 
 enum NetStreamKind : uint16_t { kStreamIdle = 0, kStreamPlaying = 1, kStreamPublishing = 2 };
 
-class NetStream final : public VideoSource,
+class NetStream final : public ConnectionStream,
+                        public VideoSource,
                         public PlayoutOwner,
                         public BufferEventSink,
                         public CameraPublisher,
@@ -102,7 +104,7 @@ class NetStream final : public VideoSource,
   // A block of the VXS file its load fetched, with the total the load
   // announced (-1 unknown); no data marks the end of the load. Events and
   // a close it causes wait for the next frame (the load is still running).
-  void OnLoaderData(const uint8_t* data, int32_t length, int64_t total);
+  void OnLoaderData(const uint8_t* data, int32_t length, int64_t total) override;
   // The VXS file's bytes read so far and its length (-1 while unknown; 0
   // for both without a file).
   uint32_t bytesLoaded();
@@ -110,8 +112,8 @@ class NetStream final : public VideoSource,
   uint32_t videoCodec() const { return videoCodec_.load(); }
   uint32_t audioCodec() const { return audioCodec_.load(); }
   NetStreamKind kind() const { return kind_; }
-  uint32_t streamId() const { return streamId_; }
-  ScriptObject* scriptObject() const { return scriptObject_; }
+  uint32_t streamId() const override { return streamId_; }
+  ScriptObject* scriptObject() const override { return scriptObject_; }
   NetConnection* connection() const { return connection_; }
   bool paused() const { return paused_; }
 
@@ -122,12 +124,12 @@ class NetStream final : public VideoSource,
                   const ScriptValue* info);
 
   // Receive thread, under the connection's stream-list lock.
-  void OnReceived(StreamMessage* message);
-  void OnStreamControl(int eventType);
+  void OnReceived(StreamMessage* message) override;
+  void OnStreamControl(int eventType) override;
 
   // Window thread, once a frame: the server's commands on the stream, data
   // messages, then video. True when a picture was shown.
-  bool Service();
+  bool Service() override;
 
   // VideoSource
   int SourceKind() const override { return 2; }

@@ -21,7 +21,7 @@
 #include "player/security/security_registry.h"
 #include "server/connection/net_connection.h"
 #include "server/stream/net_stream.h"
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 
 namespace vxm {
 

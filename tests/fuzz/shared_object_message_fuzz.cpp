@@ -13,7 +13,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/connection/net_connection.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace {
 

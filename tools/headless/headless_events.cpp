@@ -12,7 +12,7 @@
 #include "platform/window/clipboard_store.h"
 #include "platform/window/file_chooser.h"
 #include "platform/window/message_box.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_messages.h"
 #include "player/player.h"

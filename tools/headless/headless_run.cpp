@@ -23,7 +23,7 @@
 #include "render/pixels/pixel_surface.h"
 #include "render/pixels/surface_blit.h"
 #include "server/settings/admin_config.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "server/settings/trust_files.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"

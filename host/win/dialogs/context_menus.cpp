@@ -12,7 +12,7 @@
 #include "player/input/menu_command_states.h"
 #include "player/movie/sprite.h"
 #include "player/player.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 namespace vxm {
 namespace {

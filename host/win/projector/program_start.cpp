@@ -11,7 +11,7 @@
 #include "platform/system/process_info.h"
 #include "player/player_globals.h"
 #include "server/settings/admin_config.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "server/settings/trust_files.h"
 
 namespace vxm {

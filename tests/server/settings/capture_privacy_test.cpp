@@ -6,7 +6,7 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "tests/server/served_movie_test.h"
 
 namespace vxm {

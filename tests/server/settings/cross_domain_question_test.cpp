@@ -14,7 +14,7 @@
 #include "player/security/security_registry.h"
 #include "core/script/conversions.h"
 #include "server/settings/settings_dialog.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tools/headless/headless_events.h"

@@ -11,7 +11,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "player/security/security_registry.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 

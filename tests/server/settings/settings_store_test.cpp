@@ -12,7 +12,7 @@
 #include "player/player_globals.h"
 #include "platform/system/storage_files.h"
 #include "player/movie/sprite.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tests/tools/run_in_process.h"

@@ -12,7 +12,7 @@
 #include "player/player_globals.h"
 #include "player/security/security_registry.h"
 #include "server/shared_objects/shared_object_usage.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 #include "tests/server/served_movie_test.h"
 
 namespace vxm {

@@ -1,4 +1,4 @@
-#include "server/connection/call_reply.h"
+#include "server/amf/call_reply.h"
 
 #include "core/script/script_object.h"
 #include "core/script/value_stack.h"

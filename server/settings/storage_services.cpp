@@ -1,5 +1,4 @@
-#include "server/product/product_download.h"
-#include "server/shared_objects/storage_services.h"
+#include "server/settings/storage_services.h"
 
 #include "core/script/name_paths.h"
 #include "core/base/string_buffer.h"
@@ -16,7 +15,7 @@
 
 namespace vxm {
 
-StorageServices::StorageServices(Player& owner) : player(owner), registry(owner), settings(*this) {}
+StorageServices::StorageServices(Player& owner) : SharedObjectStorage(owner), settings(*this) {}
 
 StorageServices::~StorageServices() {
   if (SecurityRegistry* registry = player.securityRegistry()) registry->globalSettings.SetStore(nullptr);
@@ -90,71 +89,14 @@ void StorageServices::Reset() {
   registry.DestroyAll();
 }
 
+int32_t StorageServices::GetStorageLimit(SecurityContext* context) { return settings.GetStorageLimit(context); }
+
+void StorageServices::RequestStorage(SecurityContext* context, uint32_t needed, uint32_t serial) {
+  settings.RequestStorage(context, needed, serial);
+}
+
 bool StorageServices::IsCaptureDenied(ScriptObject* object, bool ask) {
   return settings.IsCaptureDenied(object != nullptr ? object->securityContext() : nullptr, ask);
-}
-
-const SharedObjectRoots& StorageServices::roots() {
-  if (!rootsLooked_ || roots_.objectRoot.empty()) {
-    rootsLooked_ = true;
-    GetStorageRoots(&roots_);
-  }
-  return roots_;
-}
-
-const std::string& StorageServices::makerDomain() {
-  if (makerDomain_.empty()) {
-    PlayerGlobals* globals = player.globals();
-    const char* site = globals != nullptr && globals->settingsSiteUrl != nullptr ? globals->settingsSiteUrl : "";
-    StringBuffer text(site);
-    SchemeList schemes;
-    GetSecurityDomainOfUrl(schemes, &text, false);
-    makerDomain_ = text.Data() != nullptr ? text.Data() : "";
-  }
-  return makerDomain_;
-}
-
-bool StorageServices::BuildPaths(const SharedObjectPathRequest& request, SharedObjectPaths* out) {
-  return BuildSharedObjectPaths(roots(), request, makerDomain().c_str(), out);
-}
-
-SharedObject* StorageServices::CreateLocalObject(ScriptObject* scriptObject, const SharedObjectPaths& paths,
-                                                const char* name, bool secure, SecurityContext* context) {
-  const uint32_t flags =
-      kSharedObjectPersistsLocally | kSharedObjectLocal | (secure ? uint32_t(kSharedObjectSecure) : 0u);
-  return CreateObject(scriptObject, paths, name, flags, context);
-}
-
-SharedObject* StorageServices::CreateObject(ScriptObject* scriptObject, const SharedObjectPaths& paths,
-                                           const char* name, uint32_t flags, SecurityContext* context) {
-  ScriptValue made = ScriptValue::Undefined();
-  if (scriptObject == nullptr) {
-    if (!made.AssignNewObject(player)) return nullptr;
-    scriptObject = made.Object();
-    // The object answers like one from SharedObject.getLocal.
-    ScriptObject* global = player.GetGlobalObject(true);
-    PropEntry* cls = global != nullptr ? global->GetPropertyByName(player, "SharedObject") : nullptr;
-    if (cls != nullptr && cls->value.IsObject()) {
-      PropEntry* proto = cls->value.Object()->GetPropertyByName(player, "prototype");
-      if (proto != nullptr) scriptObject->SetProto(player, proto->value, 0);
-    }
-  }
-  SharedObject* peer = registry.Create(scriptObject);
-  made.Clear();
-  if (peer == nullptr) return nullptr;
-  scriptObject->SetNativeData(reinterpret_cast<uintptr_t>(peer));
-  scriptObject->setClassCode(kClassSharedObject);
-  peer->SetPaths(paths);
-  peer->name = name != nullptr && name[0] == '/' ? name + 1 : (name != nullptr ? name : "");
-  peer->flags = flags;
-  peer->lastSend = player.ClockNow() & Player::kClockMask;
-  peer->sendInterval = double(player.FrameInterval());
-  peer->context = context;
-  auto* record = context != nullptr ? static_cast<SecurityContextRecord*>(context->record) : nullptr;
-  if (record != nullptr && record->url.text.Data() != nullptr) peer->creatorUrl = record->url.text.Data();
-  if (!peer->CreateData()) return nullptr;
-  if ((flags & kSharedObjectPersistsLocally) != 0) peer->Load(paths.legacyPath);
-  return peer;
 }
 
 void AskUserCrossDomain(Player& player, SecurityDomain* record, const std::string& requester,

@@ -1,4 +1,4 @@
-#include "server/connection/script_method_call.h"
+#include "server/amf/script_method_call.h"
 
 #include "core/memory/mem_alloc.h"
 #include "core/script/conversions.h"
