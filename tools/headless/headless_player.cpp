@@ -8,7 +8,7 @@
 #include "host/win/services/browser_launch.h"
 #include "host/win/dialogs/file_dialogs.h"
 #include "host/win/services/input_method_hooks.h"
-#include "host/win/projector/menu_captions.h"
+#include "host/win/dialogs/menu_captions.h"
 #include "host/win/dialogs/menu_ids.h"
 #include "host/win/desktop/platform_info.h"
 #include "host/win/dialogs/security_warning_dialog.h"
@@ -162,9 +162,7 @@ KeyStore* HeadlessPlayer::keyStore() {
 
 void HeadlessPlayer::ShowAbout() { std::fprintf(out_, "dialog: about\n"); }
 
-bool HeadlessPlayer::IsBuiltInMenuCaption(const char* caption) {
-  return MenuHasCaption(*this, caption, kEditMenuCaptions) || MenuHasCaption(*this, caption, kPlayerMenuCaptions);
-}
+bool HeadlessPlayer::IsBuiltInMenuCaption(const char* caption) { return IsHostMenuCaption(*this, caption); }
 
 int HeadlessPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,
                                      int32_t postLength, int method, int reserved) {

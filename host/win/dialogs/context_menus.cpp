@@ -6,7 +6,7 @@
 #include "core/memory/mem_alloc.h"
 #include "host/win/desktop/clipboard.h"
 #include "host/win/desktop/key_event.h"
-#include "host/win/projector/menu_captions.h"
+#include "host/win/dialogs/menu_captions.h"
 #include "host/win/dialogs/menu_ids.h"
 #include "player/input/context_menu.h"
 #include "player/input/menu_command_states.h"

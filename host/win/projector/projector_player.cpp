@@ -7,6 +7,7 @@
 #include "core/memory/mem_alloc.h"
 #include "host/win/services/browser_launch.h"
 #include "host/win/dialogs/file_dialogs.h"
+#include "host/win/dialogs/menu_captions.h"
 #include "host/win/desktop/host_strings.h"
 #include "host/win/desktop/screen_surface.h"
 #include "platform/window/message_box.h"
@@ -80,6 +81,8 @@ void ProjectorPlayer::AttachWindow(WindowBackend* window, EventQueue* queue, Win
 intptr_t ProjectorPlayer::Forward(const WindowMessage& message) {
   return previous_ != nullptr ? previous_(message, previousContext_) : 0;
 }
+
+bool ProjectorPlayer::IsBuiltInMenuCaption(const char* caption) { return IsHostMenuCaption(*this, caption); }
 
 int ProjectorPlayer::RunHostCommand(const char* url, const char* argument) {
   const char* command = url != nullptr ? StartsWithNoCase(url, kHostCommandPrefix) : nullptr;

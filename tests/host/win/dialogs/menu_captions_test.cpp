@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/mem_alloc.h"
-#include "host/win/projector/menu_captions.h"
+#include "host/win/dialogs/menu_captions.h"
 #include "host/win/projector/projector_player.h"
 #include "player/input/context_menu.h"
 

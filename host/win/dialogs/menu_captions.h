@@ -15,5 +15,7 @@ extern const MenuCaptions kPlayerMenuCaptions;
 // Whether the caption (UTF-8) equals, ignoring case, the text of an item of
 // the menu without its '&' marks; empty items are skipped.
 bool MenuHasCaption(Player& player, const char* caption, MenuCaptions menu);
+// Whether the caption is that of an item of the edit or the player menu.
+bool IsHostMenuCaption(Player& player, const char* caption);
 
 }  // namespace vxm

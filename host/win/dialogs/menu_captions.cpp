@@ -1,8 +1,7 @@
-#include "host/win/projector/menu_captions.h"
+#include "host/win/dialogs/menu_captions.h"
 
 #include "core/script/script_string.h"
 #include "core/script/script_value.h"
-#include "host/win/projector/projector_player.h"
 #include "player/input/context_menu.h"
 #include "player/player.h"
 
@@ -40,8 +39,8 @@ bool MenuHasCaption(Player& player, const char* caption, MenuCaptions menu) {
   return false;
 }
 
-bool ProjectorPlayer::IsBuiltInMenuCaption(const char* caption) {
-  return MenuHasCaption(*this, caption, kEditMenuCaptions) || MenuHasCaption(*this, caption, kPlayerMenuCaptions);
+bool IsHostMenuCaption(Player& player, const char* caption) {
+  return MenuHasCaption(player, caption, kEditMenuCaptions) || MenuHasCaption(player, caption, kPlayerMenuCaptions);
 }
 
 }  // namespace vxm
