@@ -28,10 +28,7 @@ bool HeadlessRequested() {
   const char* headless = getenv("VXM_HEADLESS");
   if (headless != nullptr && strcmp(headless, "1") == 0) return true;
   const char* driver = getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) return true;
-  const char* display = getenv("DISPLAY");
-  const char* wayland = getenv("WAYLAND_DISPLAY");
-  return (display == nullptr || display[0] == 0) && (wayland == nullptr || wayland[0] == 0);
+  return driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -13,6 +14,39 @@
 
 namespace vxm {
 namespace {
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != 0;
+}
+
+// SDL is given only the drivers of the displays the environment names: on
+// its own it would fall back to its offscreen driver, a window nobody sees.
+// False, with the reason, when no display is named.
+bool ChooseVideoDrivers(std::string* problem) {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // SDL_VIDEODRIVER as well
+  if (asked != nullptr && asked[0] != 0) return true;
+  const bool wayland = Set("WAYLAND_DISPLAY"), x11 = Set("DISPLAY");
+  if (!wayland && !x11) {
+    *problem = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  // Over an empty SDL_VIDEODRIVER too.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11",
+                          SDL_HINT_OVERRIDE);
+  return true;
+}
+
+// The displays the environment names, for the reason a window failed.
+std::string NamedDisplays() {
+  std::string named;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (!Set(variable)) continue;
+    if (!named.empty()) named += " or ";
+    named += std::string(variable) + "=" + std::getenv(variable);
+  }
+  return named;
+}
 
 class SdlWindow final : public WindowBackend {
  public:
@@ -33,7 +67,13 @@ class SdlWindow final : public WindowBackend {
   // A window that cannot be made says why on the standard error.
   bool Create(const char* title, int width, int height) override {
     if (window_ != nullptr || width < 0 || height < 0) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return CannotCreate();
+    std::string problem;
+    if (!ChooseVideoDrivers(&problem)) return CannotCreate(problem);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      const std::string named = NamedDisplays();
+      return CannotCreate(named.empty() ? std::string(SDL_GetError())
+                                        : "no display answers at " + named + " (" + SDL_GetError() + ")");
+    }
     videoStarted_ = true;
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                width ? width : 1, height ? height : 1,
@@ -46,8 +86,8 @@ class SdlWindow final : public WindowBackend {
     return true;
   }
 
-  bool CannotCreate() {
-    std::fprintf(stderr, "vexil: cannot open a window: %s\n", SDL_GetError());
+  bool CannotCreate(const std::string& why = std::string()) {
+    std::fprintf(stderr, "vexil: cannot open a window: %s\n", why.empty() ? SDL_GetError() : why.c_str());
     Destroy();
     return false;
   }

@@ -1,6 +1,6 @@
-// The one player window: an SDL2 window, or with no display (or when
-// SDL_VIDEODRIVER=offscreen or VXM_HEADLESS=1 asks for it) an in-memory
-// window. Both keep the last presented picture so that it can be read back.
+// The one player window: an SDL2 window, or, when VXM_HEADLESS=1 or
+// SDL_VIDEODRIVER=offscreen (or dummy) asks for it, an in-memory window for
+// tests. Both keep the last presented picture so that it can be read back.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +65,9 @@ class WindowBackend : public EventPump {
   virtual std::string OwnerHandle() const { return std::string(); }
 };
 
-// Whether no display can be used: no DISPLAY nor WAYLAND_DISPLAY, or
-// SDL_VIDEODRIVER=offscreen/dummy, or VXM_HEADLESS=1.
+// Whether the in-memory window is asked for: VXM_HEADLESS=1, or
+// SDL_VIDEODRIVER=offscreen/dummy. Without a display and without the switch
+// the SDL window fails to open and says why.
 bool HeadlessRequested();
 
 std::unique_ptr<WindowBackend> CreateHeadlessWindow();

@@ -43,27 +43,49 @@ TEST(PlayerProgram, WithoutAMovieItCountsDownTheNoticeAndQuits) {
   EXPECT_LE(seconds, 7.5);
 }
 
-// A desktop session with no X server to reach: the player says so and fails,
-// rather than ending at once as if the user had quit.
+// Without a display, or with one that does not answer, the player says so
+// and fails at once, rather than playing on unseen or ending as if the user
+// had quit. The in-memory window is only for those who ask for it.
 TEST(PlayerProgram, WithoutADisplayToOpenItsWindowOnItSaysSoAndFails) {
+  struct Case {
+    std::vector<std::string> display;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+       "vexil: cannot open a window: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {{"DISPLAY=:65000", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+       "vexil: cannot open a window: no display answers at DISPLAY=:65000 ("},
+      {{"DISPLAY=:65000", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "vexil: cannot open a window: "},
+  };
   const test::TempFolder folder("vxm_run_");
   ASSERT_FALSE(folder.path().empty());
-  const std::string errors = folder.path() + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t player = hosttest::Spawn({VXM_PLAYER_PROGRAM},
-                                       {"VXM_HEADLESS=0", "SDL_VIDEODRIVER=x11", "DISPLAY=:65000", "SDL_AUDIODRIVER=dummy",
-                                        "VXM_AUDIO=null", "LSAN_OPTIONS=detect_leaks=0"},
-                                       &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_GT(player, 0);
-  const int code = hosttest::WaitForExit(player, 15000);
-  if (code == -1) hosttest::Stop(player);
-  EXPECT_EQ(code, 1);
-  std::ifstream in(errors);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("vexil: cannot open a window: "), std::string::npos) << text;
+  const std::string movie = folder.File("movie.vxm");
+  tools::MovieBuilder builder(8);
+  builder.tags().FrameEnd();
+  const tools::Bytes bytes = builder.Build();
+  std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display[0] + " " + c.display[2]);
+    const std::string errors = folder.path() + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> env = {"VXM_HEADLESS=", "SDL_AUDIODRIVER=dummy", "VXM_AUDIO=null",
+                                    "LSAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), c.display.begin(), c.display.end());
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t player = hosttest::Spawn({VXM_PLAYER_PROGRAM, movie}, env, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(player, 0);
+    const int code = hosttest::WaitForExit(player, 15000);
+    if (code == -1) hosttest::Stop(player);
+    EXPECT_EQ(code, 1) << "-1: still running unseen";
+    EXPECT_LT(SecondsSince(start), 5.0);
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+  }
 }
 
 TEST(PlayerProgram, AMovieOnTheCommandLineIsPlayedInstead) {
