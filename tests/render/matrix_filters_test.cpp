@@ -245,7 +245,10 @@ TEST_P(ColorMatrixFilterApply, OffsetsColourTransparentPixels) {
 
 TEST_P(ColorMatrixFilterApply, ChannelSwapIsExactAndRoutinesStayWithinOne) {
   std::mt19937 rng(21);
-  auto source = filtertest::Make(64, 4, [&](int, int) { return filtertest::RandomPremultiplied(rng); });
+  // Every other pixel opaque: those the swap must give exactly.
+  auto source = filtertest::Make(64, 4, [&](int x, int) {
+    return x % 2 == 0 ? 0xFF000000u | (rng() & 0xFFFFFF) : filtertest::RandomPremultiplied(rng);
+  });
   ColorMatrixFilter swap;  // red <- blue, blue <- red
   float m[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
   std::copy(m, m + 20, swap.matrix);

@@ -141,16 +141,22 @@ TEST_F(ArrayNativesTest, CompareFunctionIsCalledInQuicksortOrder) {
 }
 
 TEST_F(ArrayNativesTest, DeepSortsStayOffTheMachineStack) {
-  // Already sorted input makes every partition one-sided.
-  ScriptObject* big = NewArrayObject(p(), 0);
-  ScriptValue v;
-  v.SetObject(p(), big);
-  Keep(v);
-  for (int i = 0; i < 3000; ++i) big->AppendElement(p(), Num(i), 0);
-  Call(v, kSort, {Num(kSortNumeric | kSortDescending)});
-  ScriptValue first;
-  ASSERT_TRUE(big->GetElement(p(), 0, &first));
-  EXPECT_EQ(first.NumberValue(), 2999);
+  // Sorted input makes every partition one-sided: ascending leaves the
+  // right part, descending the left part of each pivot. Pairs of equal
+  // elements keep the sort on the quicksort (distinct keys take a shortcut).
+  for (bool ascending : {true, false}) {
+    ScriptObject* big = NewArrayObject(p(), 0);
+    ScriptValue v;
+    v.SetObject(p(), big);
+    Keep(v);
+    for (int i = 0; i < 3000; ++i) big->AppendElement(p(), Num(ascending ? i / 2 : 1499 - i / 2), 0);
+    Call(v, kSort, {Num(kSortNumeric | kSortDescending)});
+    ScriptValue first, last;
+    ASSERT_TRUE(big->GetElement(p(), 0, &first));
+    ASSERT_TRUE(big->GetElement(p(), 2999, &last));
+    EXPECT_EQ(first.NumberValue(), 1499);
+    EXPECT_EQ(last.NumberValue(), 0);
+  }
 }
 
 void NumericCompare(NativeCall* call) {
