@@ -1534,17 +1534,7 @@ class CallProgram : public ProgramWriter {
     // fv = {valueOf: function () { trace("fv"); return 2; }}: fib(fv) gives
     // fv back, which its callers add as script converts it.
     Push({S("fv"), S("valueOf")}, "'fv' 'valueOf'");
-    a_.BeginFunction("", {});
-    Note("function ()");
-    Push({S("fv")}, "'fv'");
-    Code(kOpTrace, "Trace");
-    Push({I(2)}, "2");
-    Code(kOpReturn, "Return");
-    a_.EndFunction();
-    Note("end");
-    Push({I(1)}, "1");
-    Code(kOpMakeObject, "MakeObject");
-    Code(kOpWriteVariable, "WriteVariable");
+    FinishValueOfObject("fv", I(2), "2");
   }
 
   // spin(n): n calls down, a loop that never ends (spins counts its rounds).

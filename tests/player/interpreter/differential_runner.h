@@ -217,6 +217,21 @@ class ProgramWriter {
     Note("push " + text);
   }
   std::string LabelName(Label l) { return "L" + std::to_string(l); }
+  // With a variable's name and "valueOf" pushed: name = {valueOf:
+  // function () { trace(name); return result; }}.
+  void FinishValueOfObject(const std::string& name, tools::PushItem result, const std::string& resultText) {
+    a_.BeginFunction("", {});
+    Note("function ()");
+    Push({S(name)}, "'" + name + "'");
+    Code(kOpTrace, "Trace");
+    Push({result}, resultText);
+    Code(kOpReturn, "Return");
+    a_.EndFunction();
+    Note("end");
+    Push({I(1)}, "1");
+    Code(kOpMakeObject, "MakeObject");
+    Code(kOpWriteVariable, "WriteVariable");
+  }
 
   ProgramRandom rng_;
   int version_;
@@ -1050,20 +1065,10 @@ class RandomProgram : public ProgramWriter {
     static const char* const kResults[] = {"i7", "d2.5", "d-0", "'12'", "' 3 '", "NaN", "i-268435456"};
     const uint32_t pick = rng_.Below(std::size(kResults));
     PushNames({"vo", "valueOf"});
-    a_.BeginFunction("", {});
-    Note("function ()");
-    Push({S("vo")}, "'vo'");
-    Code(kOpTrace, "Trace");
     const tools::PushItem results[] = {I(7), tools::PushItem::Double(2.5), tools::PushItem::Double(-0.0), S("12"),
                                        S(" 3 "), tools::PushItem::Double(std::numeric_limits<double>::quiet_NaN()),
                                        I(kMinInlineInt)};
-    Push({results[pick]}, kResults[pick]);
-    Code(kOpReturn, "Return");
-    a_.EndFunction();
-    Note("end");
-    Push({I(1)}, "1");
-    Code(kOpMakeObject, "MakeObject");
-    Code(kOpWriteVariable, "WriteVariable");
+    FinishValueOfObject("vo", results[pick], kResults[pick]);
   }
 
   // A loop's body of updates of variables and of o's members, now and then
