@@ -1,10 +1,12 @@
 // bench-links: vxm_media
-// Decode frames per second of CIF and 640x480 streams and encode frames per
-// second of 320x240, all from our own encoder's output, plus the kernels.
+// Decode pictures per second of two long 640 x 480 streams from our own
+// encoder, from memory, with and without the post-filter, on the plain and
+// the selected kernels; encode pictures per second of 320x240; the kernels.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "media/codec/cpu_features.h"
 #include "media/codec/dct.h"
 #include "media/codec/h263/h263_decoder.h"
 #include "media/codec/h263/h263_encoder.h"
@@ -18,57 +20,65 @@ namespace {
 
 constexpr int kFrames = 30;
 
-std::vector<std::vector<uint8_t>> EncodeStream(int w, int h, int quality) {
-  H263Encoder* e = nullptr;
-  H263Encoder::Create(&e, w, h);
-  test::YuvPicture picture;
-  std::vector<std::vector<uint8_t>> stream;
-  for (int f = 0; f < kFrames; ++f) {
-    picture.Fill(w, h, f);
-    std::vector<uint8_t> out(size_t(w) * h * 4 + 1024);
-    uint32_t size = static_cast<uint32_t>(out.size());
-    int type;
-    e->EncodePicture(picture.planes, f % 15 == 0, 0, quality, 15.0f, out.data(), &size, nullptr,
-                     nullptr, nullptr, nullptr, &type);
-    out.resize(size);
-    stream.push_back(std::move(out));
-  }
-  H263Encoder::Destroy(e);
-  return stream;
+// The two 640 x 480 streams of 300 pictures, at 30 pictures a second:
+// 10.3 Mbit/s of a noisy camera and 1 Mbit/s of a quieter one.
+const std::vector<std::vector<uint8_t>>& Stream(int index) {
+  static const std::vector<std::vector<uint8_t>> streams[2] = {
+      test::EncodePanningStream(640, 480, 300, 10300000 / 8 / 30, 4),
+      test::EncodePanningStream(640, 480, 300, 1000000 / 8 / 30, 1)};
+  return streams[index];
 }
 
-void BM_Decode(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  // Mode 3: filter every picture on the calling thread only.
-  const int mode = state.range(2) == 3 ? 2 : static_cast<int>(state.range(2));
-  SetPostFilterProcessorCount(state.range(2) == 3 ? 1 : -1);
-  auto stream = EncodeStream(w, h, 60);
+// Arguments: stream (0: 10.3 Mbit/s, 1: 1 Mbit/s), post-filter (0 off, 1 as the
+// pictures ask), kernel level (0 plain, 2 the processor's best). One thread.
+void BM_DecodeStream(benchmark::State& state) {
+  const auto& stream = Stream(int(state.range(0)));
+  SetCodecKernelLevel(int(state.range(2)));
+  SetPostFilterProcessorCount(1);
   H263Decoder* d = nullptr;
-  H263Decoder::Create(&d, w, h);
-  d->SetPostFilterMode(mode);
+  H263Decoder::Create(&d, 640, 480);
+  d->SetPostFilterMode(state.range(1) ? 0 : 1);
+  size_t frame = 0, bytes = 0;
+  for (auto _ : state) {
+    uint16_t* const* planes;
+    int ls, cs;
+    benchmark::DoNotOptimize(
+        d->DecodeFrame(stream[frame].data(), stream[frame].size(), &planes, &ls, &cs));
+    bytes += stream[frame].size();
+    frame = (frame + 1) % stream.size();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["Mbit_per_s_at_30fps"] = double(bytes) * 8 * 30 / 1e6 / double(state.iterations());
+  H263Decoder::Destroy(d);
+  SetCodecKernelLevel(kKernelsAvx2);
+  SetPostFilterProcessorCount(-1);
+}
+BENCHMARK(BM_DecodeStream)
+    ->UseRealTime()
+    ->ArgNames({"stream", "filter", "level"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 2}});
+
+// The post-filter split with its worker thread, as the player runs it.
+void BM_DecodeStreamSplitFilter(benchmark::State& state) {
+  const auto& stream = Stream(0);
+  H263Decoder* d = nullptr;
+  H263Decoder::Create(&d, 640, 480);
+  d->SetPostFilterMode(0);
   size_t frame = 0;
   for (auto _ : state) {
     uint16_t* const* planes;
     int ls, cs;
-    if (frame % stream.size() == 0) frame = 0;
     benchmark::DoNotOptimize(
         d->DecodeFrame(stream[frame].data(), stream[frame].size(), &planes, &ls, &cs));
-    ++frame;
+    frame = (frame + 1) % stream.size();
   }
   state.counters["fps"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   H263Decoder::Destroy(d);
   ShutdownPostFilterWorker();
 }
-// Arguments: width, height, post-filter mode (1 never, 2 always, 3 always on one thread).
-BENCHMARK(BM_Decode)
-    ->UseRealTime()
-    ->Args({352, 288, 1})
-    ->Args({352, 288, 2})
-    ->Args({352, 288, 3})
-    ->Args({640, 480, 1})
-    ->Args({640, 480, 2})
-    ->Args({640, 480, 3});
+BENCHMARK(BM_DecodeStreamSplitFilter)->UseRealTime();
 
 void BM_Encode(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));

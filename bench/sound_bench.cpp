@@ -1,6 +1,7 @@
 // bench-links: vxm_media
 // The sound side: mixing 32 channels of 44.1 kHz 16-bit stereo into the
-// output buffers, and decoding MP3, ADPCM and speech-codec sound.
+// output buffers, and decoding MP3, ADPCM and speech-codec sound from memory
+// on the plain and the selected kernels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "media/codec/cpu_features.h"
 #include "media/sound/sound_decompressor.h"
 #include "media/sound/sound_mixer.h"
 #include "media/sound/speech_codec.h"
@@ -117,21 +119,60 @@ void BM_Mp3Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Mp3Decode)->Unit(benchmark::kMillisecond);
 
+// 60 s of 4-bit 44.1 kHz stereo ADPCM: random codes decode as fast as real
+// ones. range(0): kernel level (0 plain, 2 the processor's best).
 void BM_AdpcmDecode(benchmark::State& state) {
-  // 4-bit stereo ADPCM: random codes decode as fast as real ones.
-  const uint32_t frames = 44100 * 10;
-  std::vector<uint8_t> data = NoisePcm(size_t(frames) + 64, 9);
-  data[0] = 0x80;  // code size 4
+  const uint32_t frames = 44100 * 60;
+  static const std::vector<uint8_t> data = [] {
+    std::vector<uint8_t> bytes = NoisePcm(size_t(frames) + 4096, 9);
+    bytes[0] = 0x80;  // code size 4
+    return bytes;
+  }();
+  SetCodecKernelLevel(int(state.range(0)));
   DecodeAll(state, 0x1F, data, frames);
+  SetCodecKernelLevel(kKernelsAvx2);
 }
-BENCHMARK(BM_AdpcmDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdpcmDecode)->ArgName("level")->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_SpeechDecode(benchmark::State& state) {
-  const uint32_t blocks = 2000;
-  std::vector<uint8_t> data = NoisePcm(size_t(blocks) * 64, 3);
-  DecodeAll(state, 0x52, data, blocks * 256);
+// 60 s of 22,050 Hz mono speech from our own encoder: a voice-like mix of
+// harmonics with a moving pitch, and some noise.
+std::vector<uint8_t> SpeechStream(uint32_t blocks) {
+  SpeechCodecHandle* encoder = nullptr;
+  SpeechCodec::CreateEncoder(&encoder);
+  std::vector<uint8_t> bytes(size_t(blocks) * kSpeechBlockBytes);
+  std::mt19937 random(5);
+  int16_t samples[kSpeechBlockSamples];
+  double phase = 0;
+  for (uint32_t b = 0; b < blocks; ++b) {
+    for (int i = 0; i < kSpeechBlockSamples; ++i) {
+      const double t = double(b * kSpeechBlockSamples + uint32_t(i)) / 22050.0;
+      phase += 2 * M_PI * (140 + 40 * std::sin(2 * M_PI * 0.7 * t)) / 22050.0;
+      double v = 0;
+      for (int k = 1; k <= 12; ++k) v += std::sin(k * phase) * 3000.0 / k;
+      v *= 0.6 + 0.4 * std::sin(2 * M_PI * 3 * t);
+      v += double(int(random() % 1001) - 500);
+      samples[i] = int16_t(v);
+    }
+    SpeechRequest request;
+    request.samples = samples;
+    request.sampleCount = kSpeechBlockSamples;
+    request.bytes = bytes.data() + size_t(b) * kSpeechBlockBytes;
+    request.byteCount = kSpeechBlockBytes;
+    SpeechCodec::Encode(encoder, &request);
+  }
+  SpeechCodec::DestroyEncoder(&encoder);
+  return bytes;
 }
-BENCHMARK(BM_SpeechDecode)->Unit(benchmark::kMillisecond);
+
+// range(0): kernel level (0 plain, 2 the processor's best).
+void BM_SpeechDecode(benchmark::State& state) {
+  const uint32_t blocks = 22050 * 60 / kSpeechBlockSamples;
+  static const std::vector<uint8_t> data = SpeechStream(blocks);
+  SetCodecKernelLevel(int(state.range(0)));
+  DecodeAll(state, 0x6A, data, blocks * kSpeechBlockSamples);  // 22,050 Hz mono 16-bit
+  SetCodecKernelLevel(kKernelsAvx2);
+}
+BENCHMARK(BM_SpeechDecode)->ArgName("level")->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vxm

@@ -1,6 +1,6 @@
 // bench-links: vxm_vp6_writer vxm_media
-// Frames per second decoding a 640 x 480 VP6 stream from the test frame
-// writer (a key frame every 30, inter frames with motion) at
+// Frames per second decoding a 640 x 480 VP6 stream of 300 frames from the
+// test frame writer (a key frame every 30, inter frames with motion), from memory, at
 // post-processing levels 0 and 4, with the plain and the selected kernels.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 namespace vxm {
 namespace {
 
-constexpr int kFrames = 60;
+constexpr int kFrames = 300;
 
 const std::vector<tools::Vp6Bytes>& Stream() {
   static const std::vector<tools::Vp6Bytes> stream = [] {
@@ -47,14 +47,13 @@ const std::vector<tools::Vp6Bytes>& Stream() {
   return stream;
 }
 
-// range(0): post-processing level; range(1): 1 for the selected kernels.
+// range(0): post-processing level; range(1): kernel level (0 plain, 2 the
+// processor's best).
 void BM_Decode640x480(benchmark::State& state) {
   const auto& stream = Stream();
-  const bool vector = state.range(1) != 0;
-  const bool saved = Sse2Usable();
-  SetSse2Usable(vector && saved);
+  SetCodecKernelLevel(int(state.range(1)));
   std::unique_ptr<Vp6Decoder> decoder(Vp6Decoder::Create(0, 0, 2000));
-  SetSse2Usable(saved);
+  SetCodecKernelLevel(kKernelsAvx2);
   decoder->SetFixedLevel(int(state.range(0)));
   size_t frame = 0;
   for (auto _ : state) {
@@ -66,7 +65,11 @@ void BM_Decode640x480(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Decode640x480)->Args({0, 0})->Args({4, 0})->Args({0, 1})->Args({4, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode640x480)
+    ->UseRealTime()
+    ->ArgNames({"pp", "level"})
+    ->ArgsProduct({{0, 4}, {0, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vxm

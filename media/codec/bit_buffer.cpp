@@ -59,7 +59,7 @@ int BitBuffer::PadToByte() {
   return pad;
 }
 
-uint32_t BitBuffer::PeekBits24() const {
+uint32_t BitBuffer::PeekBits24NearEnd() const {
   uint32_t byteIndex = position >> 3;
   uint32_t word = 0;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -71,16 +71,6 @@ uint32_t BitBuffer::PeekBits24() const {
   // Bits at or past totalBits count as 0 even inside a partly valid byte.
   uint32_t left = totalBits - position;
   if (left < 24) bits &= ~((1u << (24 - left)) - 1);
-  return bits;
-}
-
-uint32_t BitBuffer::GetBits(int n) {
-  if (static_cast<uint32_t>(n) > totalBits - position) {
-    SetError(kBitsPastEnd);
-    return 0;
-  }
-  uint32_t bits = PeekBits24() >> (24 - n);
-  position += static_cast<uint32_t>(n);
   return bits;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vxm {
 
@@ -38,9 +39,27 @@ struct BitBuffer {
   int PadToByte();
 
   // The next n bits (1..24); past the end: 0, error 4, position unchanged.
-  uint32_t GetBits(int n);
+  uint32_t GetBits(int n) {
+    if (static_cast<uint32_t>(n) > totalBits - position) {
+      SetError(kBitsPastEnd);
+      return 0;
+    }
+    uint32_t bits = PeekBits24() >> (24 - n);
+    position += static_cast<uint32_t>(n);
+    return bits;
+  }
   // The next 24 bits without consuming them; bits past the end read as 0.
-  uint32_t PeekBits24() const;
+  // Away from the end one word load; the last bytes go the bounded way.
+  uint32_t PeekBits24() const {
+    const uint32_t byteIndex = position >> 3;
+    const uint64_t end = uint64_t{byteIndex} + 4;
+    if (end <= byteLength && end * 8 <= totalBits) {
+      uint32_t word;
+      std::memcpy(&word, data + byteIndex, 4);
+      return (__builtin_bswap32(word) << (position & 7)) >> 8;
+    }
+    return PeekBits24NearEnd();
+  }
   uint32_t BitsLeft() const { return totalBits - position; }
   void Skip(int n) { position += static_cast<uint32_t>(n); }
 
@@ -53,6 +72,9 @@ struct BitBuffer {
     error = 0;
     return e;
   }
+
+ private:
+  uint32_t PeekBits24NearEnd() const;
 };
 
 }  // namespace vxm

@@ -1,4 +1,5 @@
-// Processor feature tests the codec cores ask before choosing vector kernels.
+// Processor feature tests the codec cores ask before choosing vector kernels,
+// and the kernel level the process's codecs and sound decoders use.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,25 @@ uint32_t GetCpuFeatureFlags();
 bool HasMmx();  // bit 23
 bool HasSse();  // bit 25
 
-// Process-wide: the SSE2 transforms and filter forms may be used. Taken from
-// the processor on first use; tests may switch it to compare the two paths.
+// Kernel sets, each one a superset of the one before it.
+enum CodecKernelLevel : int {
+  kKernelsPlain = 0,
+  kKernelsSse2 = 1,
+  kKernelsAvx2 = 2,  // AVX2 with the system saving the wide registers
+};
+
+// The best level the processor runs; plain when the environment sets
+// VXM_PLAIN_KERNELS (to anything but "0"). Read once.
+int ProcessorKernelLevel();
+// The level kernel tables chosen from now on use: the processor's, unless a
+// test or benchmark lowered it. Decoders take their tables when created.
+int CodecKernelLevel();
+// Held to 0..ProcessorKernelLevel().
+void SetCodecKernelLevel(int level);
+
+// Process-wide: the SSE2 transforms and filter forms may be used (the level
+// is SSE2 or above). Tests may switch it to compare the two paths: on sets
+// the processor's level, off the plain one.
 bool Sse2Usable();
 void SetSse2Usable(bool usable);
 

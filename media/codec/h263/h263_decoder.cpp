@@ -4,6 +4,7 @@
 
 #include "media/codec/bit_buffer.h"
 #include "media/codec/codec_memory.h"
+#include "media/codec/h263/h263_decoder_kernels.h"
 #include "media/codec/h263/post_filter.h"
 #include "media/codec/h263/quant_tables.h"
 #include "media/codec/h263/vlc_table.h"
@@ -99,6 +100,7 @@ int H263Decoder::Create(H263Decoder** out, int width, int height) {
   decoder->width = width;
   decoder->height = height;
   decoder->current = 0;
+  decoder->kernels = &H263SelectedKernels();
   if (!decoder->reader || decoder->AllocateFrames() != 0) {
     Destroy(decoder);
     return 1;
@@ -209,7 +211,7 @@ int H263Decoder::DecodeFrame(const uint8_t* data, size_t length, uint16_t* const
   if (filter) {
     H263Frame* destination = header.pictureType == 2 ? &target : &other;
     PostFilterFrame(target, *destination, lumaStride, chromaStride, alignedWidth, alignedHeight,
-                    macroblockQuantisers, macroblockCount);
+                    macroblockQuantisers, macroblockCount, kernels);
     handed = destination;
   }
   if (planes) *planes = handed->planes;

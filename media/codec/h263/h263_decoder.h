@@ -11,6 +11,7 @@
 namespace vxm {
 
 struct BitBuffer;
+struct H263DecoderKernels;
 
 enum H263DecodeResult : int {
   kH263Ok = 0,
@@ -58,6 +59,7 @@ struct H263Decoder {
   H263Frame frames[2];
   int32_t lumaStride, chromaStride;
   int32_t postFilterMode;
+  const H263DecoderKernels* kernels;  // the process's level when created
 
   // 0, or 1 when memory runs out or the size is 0 or above kH263MaxSide.
   static int Create(H263Decoder** out, int width, int height);

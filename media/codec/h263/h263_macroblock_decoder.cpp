@@ -1,12 +1,13 @@
 // Macroblock and block layers of the H.263-style decoder: code lookups,
-// coefficient events, vector prediction and half-sample motion compensation.
+// coefficient events, vector prediction and half-sample motion compensation
+// (the pixel work through the decoder's kernel table).
 #include <cassert>
 #include <cstring>
 
 #include "media/codec/bit_buffer.h"
-#include "media/codec/dct.h"
 #include "media/codec/h263/h263_code_tables.h"
 #include "media/codec/h263/h263_decoder.h"
+#include "media/codec/h263/h263_decoder_kernels.h"
 #include "media/codec/h263/quant_tables.h"
 #include "media/codec/h263/vlc_table.h"
 
@@ -14,21 +15,35 @@ namespace vxm {
 
 namespace {
 
-inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-// Decoder samples are 16-bit words; biased values may be negative.
-inline int Sample(uint16_t word) { return static_cast<int16_t>(word); }
 
 struct TcoefEvent {
   int last, run, level;
 };
 
-TcoefEvent DecodeTcoef(BitBuffer* reader, int version) {
-  int32_t symbol;
-  if (!DecoderVlcTable(kVlcTcoef)->Decode(reader, &symbol)) return {1, 0, 0};
+// One event; the sign bit of a table event comes from the bits the code was
+// looked up in.
+inline TcoefEvent DecodeTcoef(BitBuffer* reader, const VlcDecodeTable* table, int version) {
+  const uint32_t peeked = reader->PeekBits24();
+  const VlcDecodeTable::Entry& entry = table->entries[peeked >> (24 - table->bits)];
+  if (entry.length == 0) {
+    reader->SetError(kBitsNoCode);
+    return {1, 0, 0};
+  }
+  if (entry.length > reader->BitsLeft()) {
+    reader->SetError(kBitsPastEnd);
+    return {1, 0, 0};
+  }
+  reader->Skip(entry.length);
+  const int symbol = entry.symbol;
   if (symbol < kTcoefEscape) {
     int level = kTcoefLevel[symbol];
-    if (reader->GetBits(1)) level = -level;
+    if (reader->BitsLeft() == 0) {
+      reader->SetError(kBitsPastEnd);
+    } else {
+      if ((peeked >> (23 - entry.length)) & 1) level = -level;
+      reader->Skip(1);
+    }
     return {symbol >= kTcoefLastOneFirst, kTcoefRun[symbol], level};
   }
   if (version == 0) {
@@ -45,17 +60,33 @@ TcoefEvent DecodeTcoef(BitBuffer* reader, int version) {
   return {int(bits >> 17), int((bits >> 11) & 63), level >= 1024 ? level - 2048 : level};
 }
 
-// Reads events from `position` into zeroed coefficients; false when an event
-// carried the scan position past 63 (the block is abandoned).
-bool ReadEvents(BitBuffer* reader, int version, int quantiser, int position,
-                int32_t* coefficients) {
+struct BlockContext {
+  BitBuffer* reader;
+  int version;
+  const int32_t* dequant;  // the quantiser's row (DequantRow)
+  const H263DecoderKernels* kernels;
+  const VlcDecodeTable* tcoef;
+
+  BlockContext(BitBuffer* r, int v, int quantiser, const H263DecoderKernels* k)
+      : reader(r), version(v), dequant(DequantRow(quantiser)), kernels(k),
+        tcoef(DecoderVlcTable(kVlcTcoef)) {}
+};
+
+enum EventsResult { kEventsAbandoned, kEventsDcOnly, kEventsWithAc };
+
+// Reads events from `position` into zeroed coefficients; abandoned when an
+// event carried the scan position past 63.
+EventsResult ReadEvents(const BlockContext& b, int position, int32_t* coefficients) {
+  int32_t ac = 0;
   for (;;) {
-    TcoefEvent event = DecodeTcoef(reader, version);
+    TcoefEvent event = DecodeTcoef(b.reader, b.tcoef, b.version);
     position += event.run;
-    if (position > 63) return false;
-    coefficients[kZigzag[position]] = Dequantise(quantiser, event.level);
+    if (position > 63) return kEventsAbandoned;
+    const int32_t value = b.dequant[Clamp(event.level, -1024, 1023) + 1024];
+    coefficients[kZigzag[position]] = value;
+    if (position > 0) ac |= value;
     ++position;
-    if (event.last) return true;
+    if (event.last) return ac != 0 ? kEventsWithAc : kEventsDcOnly;
   }
 }
 
@@ -64,29 +95,39 @@ void FillBlock(uint16_t* block, ptrdiff_t stride, uint16_t value) {
     for (int x = 0; x < 8; ++x) block[x] = value;
 }
 
-void DecodeIntraBlock(bool coded, BitBuffer* reader, int version, int quantiser, uint16_t* block,
-                      ptrdiff_t stride) {
-  int dc = static_cast<int>(reader->GetBits(8));
+// The transform of coefficients read from `first`: a block with no AC
+// coefficient transforms to its DC's row value everywhere, unclamped (as the
+// transform's own DC-only rows are).
+void TransformEvents(const BlockContext& b, int first, int32_t* coefficients, uint16_t* block,
+                     ptrdiff_t stride) {
+  switch (ReadEvents(b, first, coefficients)) {
+    case kEventsAbandoned: return;
+    case kEventsDcOnly:
+      FillBlock(block, stride, static_cast<uint16_t>(((coefficients[0] * 4 + 16) >> 5) + 256));
+      return;
+    case kEventsWithAc: b.kernels->inverseDctBiased(coefficients, block, stride); return;
+  }
+}
+
+void DecodeIntraBlock(bool coded, const BlockContext& b, uint16_t* block, ptrdiff_t stride) {
+  int dc = static_cast<int>(b.reader->GetBits(8));
   if (dc == 255) dc = 128;
   if (!coded) {
     FillBlock(block, stride, static_cast<uint16_t>(dc + 256));
     return;
   }
-  alignas(16) int32_t coefficients[64] = {};
+  alignas(32) int32_t coefficients[64] = {};
   coefficients[0] = 8 * dc;
-  if (ReadEvents(reader, version, quantiser, 1, coefficients))
-    InverseDctBiased(coefficients, block, stride);
+  TransformEvents(b, 1, coefficients, block, stride);
 }
 
-void DecodeInterBlock(bool coded, BitBuffer* reader, int version, int quantiser, uint16_t* block,
-                      ptrdiff_t stride) {
+void DecodeInterBlock(bool coded, const BlockContext& b, uint16_t* block, ptrdiff_t stride) {
   if (!coded) {
     FillBlock(block, stride, 256);
     return;
   }
-  alignas(16) int32_t coefficients[64] = {};
-  if (ReadEvents(reader, version, quantiser, 0, coefficients))
-    InverseDctBiased(coefficients, block, stride);
+  alignas(32) int32_t coefficients[64] = {};
+  TransformEvents(b, 0, coefficients, block, stride);
 }
 
 struct MacroblockPlanes {
@@ -104,50 +145,30 @@ MacroblockPlanes PlanesAt(const H263Frame& frame, int column, int row, ptrdiff_t
 
 // Six blocks in the order Y0..Y3, U, V; pattern bit 32 is Y0.
 template <typename BlockFn>
-void DecodeSixBlocks(BlockFn decodeBlock, int pattern, BitBuffer* reader, int version,
-                     int quantiser, const MacroblockPlanes& mb, ptrdiff_t lumaStride,
+void DecodeSixBlocks(BlockFn decodeBlock, int pattern, const BlockContext& b,
+                     const MacroblockPlanes& mb, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
+  decodeBlock(pattern & 32, b, mb.y, lumaStride);
+  decodeBlock(pattern & 16, b, mb.y + 8, lumaStride);
+  decodeBlock(pattern & 8, b, mb.y + 8 * lumaStride, lumaStride);
+  decodeBlock(pattern & 4, b, mb.y + 8 * lumaStride + 8, lumaStride);
+  decodeBlock(pattern & 2, b, mb.u, chromaStride);
+  decodeBlock(pattern & 1, b, mb.v, chromaStride);
+}
+
+void ClampMacroblock(const H263DecoderKernels& k, const MacroblockPlanes& mb, ptrdiff_t lumaStride,
                      ptrdiff_t chromaStride) {
-  decodeBlock(pattern & 32, reader, version, quantiser, mb.y, lumaStride);
-  decodeBlock(pattern & 16, reader, version, quantiser, mb.y + 8, lumaStride);
-  decodeBlock(pattern & 8, reader, version, quantiser, mb.y + 8 * lumaStride, lumaStride);
-  decodeBlock(pattern & 4, reader, version, quantiser, mb.y + 8 * lumaStride + 8, lumaStride);
-  decodeBlock(pattern & 2, reader, version, quantiser, mb.u, chromaStride);
-  decodeBlock(pattern & 1, reader, version, quantiser, mb.v, chromaStride);
-}
-
-void ClampBlock(uint16_t* block, ptrdiff_t stride, int size) {
-  for (int y = 0; y < size; ++y, block += stride)
-    for (int x = 0; x < size; ++x)
-      block[x] = static_cast<uint16_t>(Clamp255(Sample(block[x]) - 256));
-}
-
-void ClampMacroblock(const MacroblockPlanes& mb, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
-  ClampBlock(mb.y, lumaStride, 16);
-  ClampBlock(mb.u, chromaStride, 8);
-  ClampBlock(mb.v, chromaStride, 8);
+  k.clampBlock[1](mb.y, lumaStride);
+  k.clampBlock[0](mb.u, chromaStride);
+  k.clampBlock[0](mb.v, chromaStride);
 }
 
 // Adds the half-sample prediction of a size x size block at (x, y) to the
 // biased residual already in `dst`.
-void AddPrediction(int size, uint16_t* dst, ptrdiff_t stride, const uint16_t* reference, int x,
-                   int y, int vx, int vy) {
+void AddPrediction(const H263DecoderKernels& k, int size, uint16_t* dst, ptrdiff_t stride,
+                   const uint16_t* reference, int x, int y, int vx, int vy) {
   assert(x + (vx >> 1) >= -kH263Border && y + (vy >> 1) >= -kH263Border);
   const uint16_t* a = reference + (y + (vy >> 1)) * stride + x + (vx >> 1);
-  const int hx = vx & 1, hy = vy & 1;
-  for (int i = 0; i < size; ++i, a += stride, dst += stride) {
-    for (int j = 0; j < size; ++j) {
-      int p;
-      if (!hx && !hy)
-        p = a[j];
-      else if (hx && !hy)
-        p = (a[j] + a[j + 1] + 1) >> 1;
-      else if (!hx)
-        p = (a[j] + a[j + stride] + 1) >> 1;
-      else
-        p = (a[j] + a[j + 1] + a[j + stride] + a[j + stride + 1] + 2) >> 2;
-      dst[j] = static_cast<uint16_t>(Clamp255(Sample(dst[j]) - 256 + p));
-    }
-  }
+  k.addPrediction[size == 16](dst, a, stride, vx & 1, vy & 1);
 }
 
 int ChromaFromLuma(int v) {
@@ -246,22 +267,23 @@ void DecodeMotionVectors(const VectorContext& ctx, int mb, BitBuffer* reader, bo
   }
 }
 
-int MotionCompensateMacroblock(const VectorContext& ctx, int mb, int x, int y,
-                               const MacroblockPlanes& dst, const H263Frame& reference,
-                               ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
+int MotionCompensateMacroblock(const H263DecoderKernels& k, const VectorContext& ctx, int mb,
+                               int x, int y, const MacroblockPlanes& dst,
+                               const H263Frame& reference, ptrdiff_t lumaStride,
+                               ptrdiff_t chromaStride) {
   const int32_t* v = ctx.vectors + mb * 8;
   int cx, cy;
   switch (ctx.types[mb]) {
     case 0:
     case 1:
-      AddPrediction(16, dst.y, lumaStride, reference.planes[0], x, y, v[0], v[1]);
+      AddPrediction(k, 16, dst.y, lumaStride, reference.planes[0], x, y, v[0], v[1]);
       cx = ChromaFromLuma(v[0]);
       cy = ChromaFromLuma(v[1]);
       break;
     case 2:
       for (int b = 0; b < 4; ++b) {
         int ox = (b & 1) * 8, oy = (b >> 1) * 8;
-        AddPrediction(8, dst.y + oy * lumaStride + ox, lumaStride, reference.planes[0], x + ox,
+        AddPrediction(k, 8, dst.y + oy * lumaStride + ox, lumaStride, reference.planes[0], x + ox,
                       y + oy, v[2 * b], v[2 * b + 1]);
       }
       cx = ChromaFromSum(v[0] + v[2] + v[4] + v[6]);
@@ -270,8 +292,8 @@ int MotionCompensateMacroblock(const VectorContext& ctx, int mb, int x, int y,
     default:
       return kH263BadMacroblockType;
   }
-  AddPrediction(8, dst.u, chromaStride, reference.planes[1], x / 2, y / 2, cx, cy);
-  AddPrediction(8, dst.v, chromaStride, reference.planes[2], x / 2, y / 2, cx, cy);
+  AddPrediction(k, 8, dst.u, chromaStride, reference.planes[1], x / 2, y / 2, cx, cy);
+  AddPrediction(k, 8, dst.v, chromaStride, reference.planes[2], x / 2, y / 2, cx, cy);
   return 0;
 }
 
@@ -297,10 +319,11 @@ int H263Decoder::DecodeIntraPicture(const H263PictureHeader& header, H263Frame& 
       if (!cbpyTable->Decode(reader, &cbpy)) return 0;
       if (mcbpc & 4) quantiser = Clamp(quantiser + kDquantDelta[reader->GetBits(2)], 1, 31);
       MacroblockPlanes mb = PlanesAt(frame, column, row, lumaStride, chromaStride);
-      DecodeSixBlocks(DecodeIntraBlock, (cbpy << 2) | (mcbpc & 3), reader, header.version,
-                      quantiser, mb, lumaStride, chromaStride);
+      const BlockContext blocks(reader, header.version, quantiser, kernels);
+      DecodeSixBlocks(DecodeIntraBlock, (cbpy << 2) | (mcbpc & 3), blocks, mb, lumaStride,
+                      chromaStride);
       macroblockQuantisers[row * columns + column] = quantiser;
-      ClampMacroblock(mb, lumaStride, chromaStride);
+      ClampMacroblock(*kernels, mb, lumaStride, chromaStride);
     }
   return 0;
 }
@@ -341,17 +364,17 @@ int H263Decoder::DecodeInterPicture(const H263PictureHeader& header, H263Frame& 
       if (!cbpyTable->Decode(reader, &cbpy)) return 0;
       if (type == 1 || type == 4)
         quantiser = Clamp(quantiser + kDquantDelta[reader->GetBits(2)], 1, 31);
+      const BlockContext blocks(reader, header.version, quantiser, kernels);
       if (type <= 2) {
         DecodeMotionVectors(ctx, index, reader, row == 0);
-        DecodeSixBlocks(DecodeInterBlock, ((cbpy ^ 15) << 2) | cbpc, reader, header.version,
-                        quantiser, mb, lumaStride, chromaStride);
-        int result = MotionCompensateMacroblock(ctx, index, 16 * column, 16 * row, mb, reference,
-                                                lumaStride, chromaStride);
+        DecodeSixBlocks(DecodeInterBlock, ((cbpy ^ 15) << 2) | cbpc, blocks, mb, lumaStride,
+                        chromaStride);
+        int result = MotionCompensateMacroblock(*kernels, ctx, index, 16 * column, 16 * row, mb,
+                                                reference, lumaStride, chromaStride);
         if (result != 0) return result;
       } else {
-        DecodeSixBlocks(DecodeIntraBlock, (cbpy << 2) | cbpc, reader, header.version, quantiser, mb,
-                        lumaStride, chromaStride);
-        ClampMacroblock(mb, lumaStride, chromaStride);
+        DecodeSixBlocks(DecodeIntraBlock, (cbpy << 2) | cbpc, blocks, mb, lumaStride, chromaStride);
+        ClampMacroblock(*kernels, mb, lumaStride, chromaStride);
       }
       macroblockQuantisers[index] = quantiser;
     }

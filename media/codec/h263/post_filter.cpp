@@ -1,10 +1,11 @@
 #include "media/codec/h263/post_filter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
 
-#include "media/codec/cpu_features.h"
+#include "media/codec/h263/h263_decoder_kernels.h"
 
 namespace vxm {
 
@@ -14,7 +15,7 @@ const uint8_t kPostFilterStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,
 namespace {
 
 std::atomic<int> processorCount{-1};
-// -1 until the first frame: then the process's Sse2Usable, kept from then on.
+// -1 until the first frame without a table: then 1 (selected kernels), kept.
 std::atomic<int> vectorForm{-1};
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -46,17 +47,26 @@ inline void Apply(int strength, uint16_t* pa, uint16_t* pb, uint16_t* pc, uint16
   *pd = static_cast<uint16_t>(dd + d2);
 }
 
+void CopyPlane(uint16_t* dst, const uint16_t* src, ptrdiff_t stride, int rows) {
+  std::memcpy(dst, src, static_cast<size_t>(stride) * rows * sizeof(uint16_t));
+}
+
+void CopyFrame(const H263Frame& source, const H263Frame& destination, int lumaStride,
+               int chromaStride, int alignedHeight) {
+  CopyPlane(destination.planes[0], source.planes[0], lumaStride, alignedHeight);
+  CopyPlane(destination.planes[1], source.planes[1], chromaStride, alignedHeight / 2);
+  CopyPlane(destination.planes[2], source.planes[2], chromaStride, alignedHeight / 2);
+}
+
+// The two-pass definition.
+
 // Edge between sample rows (or columns) e - 1 and e: `across` steps over the
 // edge, `along` along it.
 void FilterGroups(int strength, uint16_t* edge, ptrdiff_t across, ptrdiff_t along, int length) {
   if (strength == 0) return;
-  const bool vector = along == 1 && vectorForm.load(std::memory_order_relaxed) > 0;
   for (int i = 0; i < length; i += 8) {
     uint16_t* c = edge + i * along;
-    if (vector)
-      FilterEdgeGroupSse2(strength, c - 2 * across, c - across, c, c + across);
-    else
-      FilterEdgeGroup(strength, c - 2 * across, c - across, c, c + across, along);
+    FilterEdgeGroup(strength, c - 2 * across, c - across, c, c + across, along);
   }
 }
 
@@ -91,20 +101,21 @@ void FilterColumnEdges(const PostFilterJob& job, int first, int end) {
 }
 
 // The internal luma edge of the last macroblock row (horizontal) or column
-// (vertical), sample by sample with the truncating form.
-void FilterLastInternalEdge(const PostFilterJob& job, bool horizontal) {
+// (vertical) over `count` lines from `first`, sample by sample with the
+// truncating form.
+void FilterLastInternalEdge(const PostFilterJob& job, bool horizontal, int first, int count) {
   const ptrdiff_t ls = job.lumaStride;
   uint16_t* y = job.frame->planes[0];
   if (horizontal) {
     const int r = job.rows - 1;
-    for (int x = 0; x < job.alignedWidth; ++x) {
+    for (int x = first; x < first + count; ++x) {
       int s = Strength(job.quantisers, r * job.columns + x / 16);
       uint16_t* c = y + (16 * r + 8) * ls + x;
       if (s) FilterEdgeSamples(s, c - 2 * ls, c - ls, c, c + ls);
     }
   } else {
     const int col = job.columns - 1;
-    for (int yy = 0; yy < job.alignedHeight; ++yy) {
+    for (int yy = first; yy < first + count; ++yy) {
       int s = Strength(job.quantisers, (yy / 16) * job.columns + col);
       uint16_t* c = y + yy * ls + 16 * col + 8;
       if (s) FilterEdgeSamples(s, c - 2, c - 1, c, c + 1);
@@ -112,21 +123,156 @@ void FilterLastInternalEdge(const PostFilterJob& job, bool horizontal) {
   }
 }
 
-void CopyPlane(uint16_t* dst, const uint16_t* src, ptrdiff_t stride, int rows) {
-  std::memcpy(dst, src, static_cast<size_t>(stride) * rows * sizeof(uint16_t));
+// The single pass.
+
+// One plane's part of the pass. Group k is rows 8k..8k+7, edge j lies
+// between rows 8j - 1 and 8j; a luma group or edge belongs to macroblock
+// row k / 2 (j / 2), a chroma one to row k (j).
+struct PlanePass {
+  const PostFilterJob* job;
+  const uint16_t* source;
+  uint16_t* plane;
+  ptrdiff_t stride;
+  int width, groups;
+  bool luma;
+};
+
+// The groups and edges a call filters and the rows [rowFirst, rowEnd) it
+// copies.
+struct RowRange {
+  int groupFirst, groupEnd;
+  int edgeFirst, edgeEnd;
+  int rowFirst, rowEnd;
+};
+
+class PassRunner {
+ public:
+  PassRunner(const PlanePass& pass, const RowRange& range)
+      : p_(pass), range_(range), copied_(range.rowFirst) {
+    // Luma edges at 8, 16, .. 16 (columns - 1) belong to macroblock column
+    // m / 2 of their position 8 m; chroma edges at 8 m to column m.
+    verticalEdges_ = p_.luma ? 2 * job().columns - 2 : job().columns - 1;
+    for (int m = 1; m <= verticalEdges_; ++m) positions_[m - 1] = 8 * m;
+  }
+
+  void Run() {
+    int edge = std::max(range_.edgeFirst, 1);
+    for (int k = range_.groupFirst; k < range_.groupEnd; ++k) {
+      for (; edge < range_.edgeEnd && edge <= k + 1; ++edge) HorizontalEdge(edge);
+      CopyUpTo(8 * k + 8);
+      VerticalEdges(k);
+    }
+    for (; edge < range_.edgeEnd; ++edge) HorizontalEdge(edge);
+    CopyUpTo(range_.rowEnd);
+  }
+
+ private:
+  const PostFilterJob& job() const { return *p_.job; }
+  bool copying() const { return p_.source != p_.plane; }
+
+  void CopyRows(int first, int end) {
+    if (copying() && end > first)
+      std::memcpy(p_.plane + first * p_.stride, p_.source + first * p_.stride,
+                  static_cast<size_t>(p_.stride) * (end - first) * sizeof(uint16_t));
+  }
+
+  void CopyUpTo(int row) {
+    row = std::min(row, range_.rowEnd);
+    if (copied_ >= row) return;
+    CopyRows(copied_, row);
+    copied_ = row;
+  }
+
+  int MacroblockStrength(int row, int column) const {
+    return Strength(job().quantisers, row * job().columns + column);
+  }
+
+  // Edge j filters the four rows around it from the source; the rows'
+  // samples past the picture's width are copied as they are.
+  void HorizontalEdge(int j) {
+    const int row = p_.luma ? j / 2 : j;
+    if (p_.luma && (j & 1) && row == job().rows - 1) {
+      CopyUpTo(8 * j + 2);
+      FilterLastInternalEdge(job(), true, 0, p_.width);
+      return;
+    }
+    CopyUpTo(8 * j - 2);
+    uint8_t strengths[kH263MaxSide / 8];
+    const int groups = p_.width / 8;
+    for (int g = 0; g < groups; ++g)
+      strengths[g] = static_cast<uint8_t>(MacroblockStrength(row, p_.luma ? g / 2 : g));
+    const ptrdiff_t at = 8 * j * p_.stride;
+    p_.job->kernels->filterHorizontalEdge(p_.source + at, p_.plane + at, p_.stride, strengths,
+                                          groups);
+    if (copying())
+      for (int r = 8 * j - 2; r < 8 * j + 2; ++r)
+        std::memcpy(p_.plane + r * p_.stride + p_.width, p_.source + r * p_.stride + p_.width,
+                    static_cast<size_t>(p_.stride - p_.width) * sizeof(uint16_t));
+    copied_ = 8 * j + 2;
+  }
+
+  void VerticalEdges(int k) {
+    const int row = p_.luma ? k / 2 : k;
+    if (row != strengthRow_) {
+      strengthRow_ = row;
+      for (int m = 1; m <= verticalEdges_; ++m)
+        strengths_[m - 1] = static_cast<uint8_t>(MacroblockStrength(row, p_.luma ? m / 2 : m));
+    }
+    uint16_t* rows = p_.plane + 8 * k * p_.stride;
+    p_.job->kernels->filterVerticalEdges(rows, p_.stride, positions_, strengths_, verticalEdges_);
+    if (p_.luma) FilterLastInternalEdge(job(), false, 8 * k, 8);
+  }
+
+  const PlanePass& p_;
+  const RowRange range_;
+  int copied_;
+  int verticalEdges_;
+  int strengthRow_ = -1;
+  int32_t positions_[kH263MaxSide / 8];
+  uint8_t strengths_[kH263MaxSide / 8];
+};
+
+// Part 0 is the first half of the groups, part 1 the second, part 2 the
+// seam between them: the two groups and the edge around its middle, which
+// the halves leave out so that they touch disjoint rows. Part 3 is all.
+constexpr int kWholePlane = 3;
+
+RowRange PartRange(int groups, int part) {
+  const int k = groups / 2;
+  switch (part) {
+    case 0: return {0, k - 1, 1, k, 0, 8 * k - 6};
+    case 1: return {k + 1, groups, k + 1, groups, 8 * k + 6, 8 * groups};
+    case 2: return {k - 1, k + 1, k, k + 1, 8 * k - 6, 8 * k + 6};
+    default: return {0, groups, 1, groups, 0, 8 * groups};
+  }
 }
 
-void RunPass(const PostFilterJob& job, int count) {
+// Both planes need four groups to be split.
+bool Splittable(const PostFilterJob& job) { return job.rows >= 4; }
+
+void RunParts(const PostFilterJob& job, int first, int end) {
+  for (int part = first; part < end; ++part)
+    for (int p = 0; p < 3; ++p) {
+      const bool luma = p == 0;
+      const PlanePass pass{&job,
+                           job.source->planes[p],
+                           job.frame->planes[p],
+                           luma ? job.lumaStride : job.chromaStride,
+                           luma ? job.alignedWidth : job.alignedWidth / 2,
+                           luma ? 2 * job.rows : job.rows,
+                           luma};
+      PassRunner(pass, PartRange(pass.groups, part)).Run();
+    }
+}
+
+int ProcessorCount() {
   int processors = processorCount.load(std::memory_order_relaxed);
   if (processors < 0) {
     processors = static_cast<int>(std::thread::hardware_concurrency());
     if (processors < 1) processors = 1;
     processorCount.store(processors, std::memory_order_relaxed);
   }
-  if (processors > 1 && count > 1)
-    RunSplitJob(job, (count - 1) / 2, count - 1);
-  else
-    job.function(job, 0, count - 1);
+  return processors;
 }
 
 }  // namespace
@@ -151,23 +297,42 @@ void SetPostFilterProcessorCount(int count) {
 
 void PostFilterFrame(const H263Frame& source, const H263Frame& destination, int lumaStride,
                      int chromaStride, int alignedWidth, int alignedHeight,
-                     const int32_t* quantisers, int macroblockCount) {
-  if (vectorForm.load(std::memory_order_relaxed) < 0)
-    vectorForm.store(Sse2Usable() ? 1 : 0, std::memory_order_relaxed);
+                     const int32_t* quantisers, int macroblockCount,
+                     const H263DecoderKernels* kernels) {
+  if (kernels == nullptr) {
+    if (vectorForm.load(std::memory_order_relaxed) < 0)
+      vectorForm.store(1, std::memory_order_relaxed);
+    kernels = vectorForm.load(std::memory_order_relaxed) > 0 ? &H263SelectedKernels()
+                                                             : &H263PlainKernels();
+  }
   const int columns = alignedWidth / 16, rows = alignedHeight / 16;
   if (columns * rows > macroblockCount || columns == 0 || rows == 0) return;
-  if (source.planes[0] != destination.planes[0]) {
-    CopyPlane(destination.planes[0], source.planes[0], lumaStride, alignedHeight);
-    CopyPlane(destination.planes[1], source.planes[1], chromaStride, alignedHeight / 2);
-    CopyPlane(destination.planes[2], source.planes[2], chromaStride, alignedHeight / 2);
+  const PostFilterJob job{RunParts,  &destination, lumaStride, chromaStride, alignedWidth,
+                          alignedHeight, quantisers, columns,   rows,         &source,
+                          kernels};
+  if (ProcessorCount() > 1 && Splittable(job)) {
+    RunSplitJob(job, 1, 2);
+    RunParts(job, 2, 3);
+  } else {
+    RunParts(job, kWholePlane, kWholePlane + 1);
   }
+}
+
+void PostFilterFrameInTwoPasses(const H263Frame& source, const H263Frame& destination,
+                                int lumaStride, int chromaStride, int alignedWidth,
+                                int alignedHeight, const int32_t* quantisers,
+                                int macroblockCount) {
+  const int columns = alignedWidth / 16, rows = alignedHeight / 16;
+  if (columns * rows > macroblockCount || columns == 0 || rows == 0) return;
+  if (source.planes[0] != destination.planes[0])
+    CopyFrame(source, destination, lumaStride, chromaStride, alignedHeight);
   PostFilterJob job{FilterRowEdges, &destination, lumaStride, chromaStride, alignedWidth,
-                    alignedHeight,  quantisers,   columns,    rows};
-  RunPass(job, rows);
-  FilterLastInternalEdge(job, true);
-  job.function = FilterColumnEdges;
-  RunPass(job, columns);
-  FilterLastInternalEdge(job, false);
+                    alignedHeight,  quantisers,   columns,    rows,         &destination,
+                    &H263PlainKernels()};
+  FilterRowEdges(job, 0, rows - 1);
+  FilterLastInternalEdge(job, true, 0, alignedWidth);
+  FilterColumnEdges(job, 0, columns - 1);
+  FilterLastInternalEdge(job, false, 0, alignedHeight);
 }
 
 }  // namespace vxm

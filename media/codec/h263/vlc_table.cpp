@@ -1,5 +1,6 @@
 #include "media/codec/h263/vlc_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -11,16 +12,6 @@ namespace vxm {
 
 namespace {
 
-void FreeLevel(VlcDecodeLevel* level) {
-  if (!level) return;
-  for (auto& entry : level->entries) FreeLevel(entry.next);
-  CodecFree(level);
-}
-
-VlcDecodeLevel* NewLevel() {
-  return static_cast<VlcDecodeLevel*>(CodecAllocFilled(sizeof(VlcDecodeLevel), 0));
-}
-
 const int16_t* const kSources[kVlcTableCount] = {kIntraMcbpcSource, kInterMcbpcSource, kCbpySource,
                                                  kMvdSource, kTcoefSource};
 
@@ -28,39 +19,23 @@ const int16_t* const kSources[kVlcTableCount] = {kIntraMcbpcSource, kInterMcbpcS
 
 int VlcDecodeTable::Build(const int16_t* source, VlcDecodeTable** out) {
   *out = nullptr;
+  const int count = source[0], first = source[1];
+  int bits = 1;
+  for (int i = 0; i < count; ++i) bits = std::max<int>(bits, source[2 + 2 * i]);
   auto* table = static_cast<VlcDecodeTable*>(CodecAlloc(sizeof(VlcDecodeTable)));
   if (!table) return 1;
-  table->root = NewLevel();
-  if (!table->root) {
+  table->bits = bits;
+  table->entries = static_cast<Entry*>(CodecAllocFilled(sizeof(Entry) << bits, 0));
+  if (!table->entries) {
     CodecFree(table);
     return 1;
   }
-  int count = source[0], first = source[1];
   for (int i = 0; i < count; ++i) {
-    int length = source[2 + 2 * i];
-    uint32_t code = static_cast<uint16_t>(source[3 + 2 * i]) & ((1u << length) - 1);
-    int prefixBytes = (length + 7) / 8 - 1;
-    int lastBits = length - 8 * prefixBytes;
-    VlcDecodeLevel* level = table->root;
-    for (int k = 0; k < prefixBytes; ++k) {
-      uint32_t index = (code >> (length - 8 * (k + 1))) & 0xFF;
-      VlcDecodeLevel*& next = level->entries[index].next;
-      if (!next) {
-        next = NewLevel();
-        if (!next) {
-          Free(table);
-          return 1;
-        }
-      }
-      level = next;
-    }
-    uint32_t tail = code & ((1u << lastBits) - 1);
-    uint32_t start = tail << (8 - lastBits);
-    for (uint32_t j = 0; j < (1u << (8 - lastBits)); ++j) {
-      auto& entry = level->entries[start + j];
-      entry.symbol = first + i;
-      entry.length = length;
-    }
+    const int length = source[2 + 2 * i];
+    const uint32_t code = static_cast<uint16_t>(source[3 + 2 * i]) & ((1u << length) - 1);
+    const uint32_t start = code << (bits - length);
+    for (uint32_t j = 0; j < (1u << (bits - length)); ++j)
+      table->entries[start + j] = {static_cast<int16_t>(first + i), static_cast<uint8_t>(length)};
   }
   *out = table;
   return 0;
@@ -68,29 +43,8 @@ int VlcDecodeTable::Build(const int16_t* source, VlcDecodeTable** out) {
 
 void VlcDecodeTable::Free(VlcDecodeTable* table) {
   if (!table) return;
-  FreeLevel(table->root);
+  CodecFree(table->entries);
   CodecFree(table);
-}
-
-bool VlcDecodeTable::Decode(BitBuffer* reader, int32_t* symbol) const {
-  uint32_t bits = reader->PeekBits24();
-  const VlcDecodeLevel::Entry* entry = &root->entries[bits >> 16];
-  int shift = 8;
-  while (entry->next && shift >= 0) {
-    entry = &entry->next->entries[(bits >> shift) & 0xFF];
-    shift -= 8;
-  }
-  if (entry->length == 0 || entry->next) {
-    reader->SetError(kBitsNoCode);
-    return false;
-  }
-  if (static_cast<uint32_t>(entry->length) > reader->BitsLeft()) {
-    reader->SetError(kBitsPastEnd);
-    return false;
-  }
-  reader->Skip(entry->length);
-  *symbol = entry->symbol;
-  return true;
 }
 
 int VlcEncodeTable::Build(const int16_t* source, VlcEncodeTable** out) {

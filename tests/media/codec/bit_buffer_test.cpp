@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace vxm {
@@ -85,6 +86,31 @@ TEST(BitBuffer, HugeLengthsKeepBitCountsIn32Bits) {
   EXPECT_EQ(h.b->byteLength, BitBuffer::kMaxBytes);
   EXPECT_GT(h.b->freeBits, 0);
   h.b->Attach(nullptr, 0, 0, 0);
+}
+
+// The word read away from the end and the bounded read near it give what
+// reading bit by bit gives, at every position of data of every length, also
+// when the readable bits end inside a byte.
+TEST(BitBuffer, PeekEqualsBitByBitReadingAtEveryPosition) {
+  std::mt19937 rng(62);
+  for (size_t length = 0; length <= 12; ++length) {
+    std::vector<uint8_t> bytes(length);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    for (uint32_t total : {uint32_t(8 * length), uint32_t(8 * length > 5 ? 8 * length - 5 : 0)}) {
+      BufferHolder h;
+      h.b->Attach(bytes.data(), bytes.size(), total, 0);
+      for (uint32_t at = 0; at <= total; ++at) {
+        h.b->position = at;
+        uint32_t expected = 0;
+        for (uint32_t i = 0; i < 24; ++i) {
+          const uint32_t bit = at + i;
+          const uint32_t value = bit < total ? (bytes[bit / 8] >> (7 - bit % 8)) & 1 : 0;
+          expected = expected << 1 | value;
+        }
+        ASSERT_EQ(h.b->PeekBits24(), expected) << length << " bytes, " << total << " bits, at " << at;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "media/codec/cpu_features.h"
 #include "media/codec/h263/h263_encoder.h"
 #include "media/codec/h263/post_filter.h"
 #include "tests/media/codec/h263/bit_writer_support.h"
@@ -362,6 +363,84 @@ TEST(H263DecoderRobustness, TruncationsAndBitFlipsNeverCrash) {
           << r;
     }
   }
+  ShutdownPostFilterWorker();
+}
+
+// Every picture a decoder hands out, its visible samples, with each
+// picture's result code.
+struct DecodedRun {
+  std::vector<int> codes;
+  std::vector<std::vector<uint16_t>> pictures;
+  bool operator==(const DecodedRun&) const = default;
+};
+
+DecodedRun DecodeOnLevel(int level, int width, int height, int filterMode,
+                         const std::vector<std::vector<uint8_t>>& stream) {
+  SetCodecKernelLevel(level);
+  DecoderHolder h(width, height);
+  SetCodecKernelLevel(ProcessorKernelLevel());
+  h.d->SetPostFilterMode(filterMode);
+  DecodedRun run;
+  for (const auto& picture : stream) {
+    uint16_t* const* planes = nullptr;
+    int ls = 0, cs = 0;
+    const int code = h.d->DecodeFrame(picture.data(), picture.size(), &planes, &ls, &cs);
+    run.codes.push_back(code);
+    if (code != 0) continue;
+    std::vector<uint16_t> samples;
+    for (int p = 0; p < 3; ++p)
+      for (int r = 0; r < (p ? height / 2 : height); ++r) {
+        const uint16_t* row = planes[p] + r * (p ? cs : ls);
+        samples.insert(samples.end(), row, row + (p ? width / 2 : width));
+      }
+    run.pictures.push_back(std::move(samples));
+  }
+  return run;
+}
+
+// Camera-like streams of both rates, with and without the post-filter,
+// decode to the same samples on the plain kernels and on every vector level.
+TEST(H263DecoderKernelLevels, WholeStreamsDecodeTheSameOnEveryLevel) {
+  // About 10 and 1 Mbit/s of 640 x 480, scaled to the picture size.
+  const struct {
+    int bytesPerPicture, noise;
+  } rates[] = {{3500, 4}, {340, 1}};
+  for (const auto& rate : rates) {
+    const auto stream = test::EncodePanningStream(176, 144, 40, rate.bytesPerPicture, rate.noise);
+    for (int filterMode : {1, 0}) {
+      const DecodedRun plain = DecodeOnLevel(kKernelsPlain, 176, 144, filterMode, stream);
+      ASSERT_EQ(plain.pictures.size(), stream.size());
+      for (int level = kKernelsSse2; level <= ProcessorKernelLevel(); ++level)
+        EXPECT_TRUE(DecodeOnLevel(level, 176, 144, filterMode, stream) == plain)
+            << "level " << level << ", post-filter mode " << filterMode << ", "
+            << rate.bytesPerPicture << " bytes a picture";
+    }
+  }
+  ShutdownPostFilterWorker();
+}
+
+// Damaged pictures (cut short, bits flipped) give the same codes and the same
+// pictures on every level: the word-at-a-time reading keeps the bounded
+// reader's errors.
+TEST(H263DecoderKernelLevels, DamagedStreamsDecodeTheSameOnEveryLevel) {
+  const auto clean = test::EncodePanningStream(64, 48, 12, 900, 3);
+  std::mt19937 rng(62);
+  std::vector<std::vector<uint8_t>> damaged;
+  for (int round = 0; round < 30; ++round)
+    for (const auto& picture : clean) {
+      std::vector<uint8_t> bytes = picture;
+      if (rng() % 3 == 0) bytes.resize(rng() % (bytes.size() + 1));
+      for (int flips = int(rng() % 3); flips > 0 && !bytes.empty(); --flips)
+        bytes[rng() % bytes.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+      damaged.push_back(std::move(bytes));
+    }
+  const DecodedRun plain = DecodeOnLevel(kKernelsPlain, 64, 48, 2, damaged);
+  int failures = 0;
+  for (int code : plain.codes) failures += code != 0;
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(plain.pictures.size(), 0u);
+  for (int level = kKernelsSse2; level <= ProcessorKernelLevel(); ++level)
+    EXPECT_TRUE(DecodeOnLevel(level, 64, 48, 2, damaged) == plain) << "level " << level;
   ShutdownPostFilterWorker();
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "media/codec/codec_memory.h"
+#include "media/codec/cpu_features.h"
+#include "media/codec/h263/h263_decoder_kernels.h"
 
 namespace vxm {
 namespace {
@@ -111,6 +113,55 @@ TEST(PostFilterFrame, SingleMacroblockFiltersOnlyInternalLumaEdges) {
       changed += differs;
     }
   EXPECT_GT(changed, 0);
+}
+
+// The single pass, on every kernel level, alone and split with the worker,
+// into another frame and in place, equals the two passes of the definition
+// over whole frames: every sample of the buffers, borders included.
+TEST(PostFilterFrame, SinglePassEqualsTheTwoPassDefinitionOnEveryLevel) {
+  const struct {
+    int width, height;
+  } sizes[] = {{16, 16}, {32, 48}, {96, 80}, {176, 144}, {48, 128}, {640, 64}};
+  std::mt19937 rng(66);
+  for (const auto& size : sizes) {
+    const int w = size.width, h = size.height, count = (w / 16) * (h / 16);
+    std::vector<int32_t> quantisers(count);
+    for (auto& q : quantisers) q = rng() % 4 == 0 ? 0 : int(rng() % 32);
+    Picture source(w, h, rng());
+    Picture expected(w, h, 1);
+    PostFilterFrameInTwoPasses(source.frame, expected.frame, source.lumaStride, source.chromaStride,
+                               w, h, quantisers.data(), count);
+    for (int level = kKernelsPlain; level <= ProcessorKernelLevel(); ++level)
+      for (int processors : {1, 2}) {
+        SetPostFilterProcessorCount(processors);
+        Picture copied(w, h, 1), inPlace = source;
+        inPlace.frame = source.frame;
+        for (int p = 0; p < 3; ++p)
+          inPlace.frame.planes[p] = inPlace.planes[p].data() + (source.frame.planes[p] - source.planes[p].data());
+        const H263DecoderKernels* kernels = &H263KernelsForLevel(level);
+        PostFilterFrame(source.frame, copied.frame, source.lumaStride, source.chromaStride, w, h,
+                        quantisers.data(), count, kernels);
+        PostFilterFrame(inPlace.frame, inPlace.frame, source.lumaStride, source.chromaStride, w, h,
+                        quantisers.data(), count, kernels);
+        for (int p = 0; p < 3; ++p) {
+          const ptrdiff_t start = expected.frame.planes[p] - expected.planes[p].data();
+          const int stride = p ? source.chromaStride : source.lumaStride;
+          const size_t filtered = size_t(stride) * (p ? h / 2 : h);
+          for (size_t i = 0; i < filtered; ++i) {
+            ASSERT_EQ(copied.planes[p][start + i], expected.planes[p][start + i])
+                << w << "x" << h << " level " << level << " processors " << processors << " plane " << p
+                << " row " << i / stride << " column " << i % stride;
+          }
+          // In place, the visible samples equal the definition's.
+          for (int r = 0; r < (p ? h / 2 : h); ++r)
+            for (int c = 0; c < (p ? w / 2 : w); ++c)
+              ASSERT_EQ(inPlace.frame.planes[p][r * stride + c], expected.frame.planes[p][r * stride + c])
+                  << w << "x" << h << " in place, level " << level << " plane " << p;
+        }
+      }
+  }
+  ShutdownPostFilterWorker();
+  SetPostFilterProcessorCount(-1);
 }
 
 TEST(PostFilterFrame, SplitRunEqualsSingleProcessorRunAndInPlaceEqualsCopy) {
