@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "media/codec/cpu_features.h"
+
 namespace vxm {
 
 const int16_t kAdpcmStepTable[89] = {
@@ -23,6 +25,30 @@ const int8_t* const kIndexTables[6] = {nullptr, nullptr, kIndex2, kIndex3, kInde
 
 constexpr uint32_t kBlockFrames = 4096;
 
+// By code size 2..5: the difference of each step index and code magnitude
+// (the code without its sign bit), as DecodeCode adds it up bit by bit.
+struct StepDifferences {
+  int32_t bySize[6][89][16] = {};
+  StepDifferences() {
+    for (int b = 2; b <= 5; ++b)
+      for (int index = 0; index < 89; ++index)
+        for (uint32_t code = 0; code < (1u << (b - 1)); ++code) {
+          int32_t step = kAdpcmStepTable[index];
+          int32_t diff = 0;
+          for (uint32_t m = 1u << (b - 2); m != 0; m >>= 1) {
+            if (code & m) diff += step;
+            step >>= 1;
+          }
+          bySize[b][index][code] = diff + step;
+        }
+  }
+};
+
+const StepDifferences& Differences() {
+  static const StepDifferences differences;
+  return differences;
+}
+
 }  // namespace
 
 void AdpcmSoundDecompressor::Reset(const SoundFormat* format, bool) {
@@ -35,6 +61,7 @@ void AdpcmSoundDecompressor::Reset(const SoundFormat* format, bool) {
   bitCount_ = 0;
   end_ = format != nullptr && format->data != nullptr ? format->data + format->dataLength : nullptr;
   if (end_ == nullptr) current_ = nullptr;
+  tableDriven_ = CodecKernelLevel() > kKernelsPlain;
 }
 
 void AdpcmSoundDecompressor::Refill() {
@@ -96,9 +123,77 @@ int16_t AdpcmSoundDecompressor::DecodeCode(uint32_t code, int channel) {
   return int16_t(p);
 }
 
+int32_t AdpcmSoundDecompressor::FramesInRun(int32_t limit) const {
+  // Frames left in this block after the current one's counter step.
+  const uint32_t inBlock = (kBlockFrames - (sampleCounter_ & (kBlockFrames - 1))) & (kBlockFrames - 1);
+  const uint64_t bits = uint64_t(bitCount_) + 8 * uint64_t(end_ - current_);
+  const uint64_t whole = bits / (uint64_t(codeSize_) * (stereo_ ? 2 : 1));
+  uint64_t frames = inBlock < whole ? inBlock : whole;
+  return int32_t(frames < uint64_t(limit) ? frames : uint64_t(limit));
+}
+
+void AdpcmSoundDecompressor::DecodeRun(int16_t* out, int32_t frames) {
+  const int b = codeSize_, channels = stereo_ ? 2 : 1;
+  const uint32_t sign = 1u << (b - 1);
+  const int8_t* indexSteps = kIndexTables[b];
+  const auto& differences = Differences().bySize[b];
+  // The unread bits, most significant first, in a 64-bit window.
+  uint64_t window = uint64_t(bitBuffer_) << 32;
+  int have = bitCount_;
+  const uint8_t* next = current_;
+  int32_t predicted[2] = {predicted_[0], predicted_[1]};
+  int32_t index[2] = {stepIndex_[0], stepIndex_[1]};
+  for (int32_t f = 0; f < frames; ++f) {
+    if (have < 10)
+      while (have <= 56 && next < end_) {
+        window |= uint64_t(*next++) << (56 - have);
+        have += 8;
+      }
+    for (int c = 0; c < channels; ++c) {
+      const uint32_t code = uint32_t(window >> (64 - b));
+      window <<= b;
+      have -= b;
+      const uint32_t magnitude = code & (sign - 1);
+      const int32_t diff = differences[index[c]][magnitude];
+      int32_t p = predicted[c] + ((code & sign) ? -diff : diff);
+      p = p > 32767 ? 32767 : p;
+      p = p < -32768 ? -32768 : p;
+      predicted[c] = p;
+      int32_t i = index[c] + indexSteps[magnitude];
+      i = i < 0 ? 0 : i;
+      index[c] = i > 88 ? 88 : i;
+      *out++ = int16_t(p);
+    }
+  }
+  // Whole unread bytes go back to the data, so that the window fits the
+  // reader's 32-bit buffer again.
+  while (have > 32) {
+    --next;
+    have -= 8;
+  }
+  window = have == 0 ? 0 : window & (~uint64_t(0) << (64 - have));
+  bitBuffer_ = uint32_t(window >> 32);
+  bitCount_ = have;
+  current_ = next;
+  predicted_[0] = predicted[0];
+  predicted_[1] = predicted[1];
+  stepIndex_[0] = index[0];
+  stepIndex_[1] = index[1];
+  sampleCounter_ += uint32_t(frames);
+}
+
 int32_t AdpcmSoundDecompressor::DecodeFrames(int16_t* out, int32_t count) {
   const int channels = stereo_ ? 2 : 1;
   for (int32_t i = 0; i < count; ++i) {
+    if (tableDriven_) {
+      const int32_t run = FramesInRun(count - i);
+      if (run > 0) {
+        DecodeRun(out, run);
+        out += size_t(run) * channels;
+        i += run - 1;
+        continue;
+      }
+    }
     if (DataUsedUp()) return i;
     ++sampleCounter_;
     bool head = (sampleCounter_ & (kBlockFrames - 1)) == 1;

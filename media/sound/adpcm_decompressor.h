@@ -1,5 +1,7 @@
 // ADPCM sound: 2- to 5-bit codes in blocks of 4096 frames, each block opening
-// with a stored sample and step index per channel.
+// with a stored sample and step index per channel. Runs of codes between
+// block heads decode through tables of each step's differences (the plain
+// kernel level decodes code by code).
 #pragma once
 
 #include "media/sound/sound_decompressor.h"
@@ -22,7 +24,14 @@ class AdpcmSoundDecompressor : public SoundDecompressor {
   int16_t DecodeCode(uint32_t code, int channel);
   // Decodes frames into out (16-bit); fewer than count when the data ran out.
   int32_t DecodeFrames(int16_t* out, int32_t count);
+  // The frames from the current one on that need no block head and whose
+  // codes lie wholly in the data, at most `limit`.
+  int32_t FramesInRun(int32_t limit) const;
+  // Decodes `frames` such frames through the step tables, without a branch
+  // on the codes; the same samples and state as DecodeCode.
+  void DecodeRun(int16_t* out, int32_t frames);
 
+  bool tableDriven_ = false;  // the kernel level at Reset is above plain
   bool stereo_ = false;
   int codeSize_ = 0;
   int32_t predicted_[2] = {};

@@ -20,7 +20,11 @@ int32_t ShiftBy(int32_t value, int shift) {
 }
 
 struct Allocator {
-  int16_t w[kCount];
+  explicit Allocator(const SpeechKernels& k) : kernels(k) {
+    for (int j = kCount; j < kSpeechWeightSlots; ++j) w[j] = -32768;
+  }
+  const SpeechKernels& kernels;
+  alignas(32) int16_t w[kSpeechWeightSlots];
   int q;
   int evaluations = 0;
 
@@ -32,9 +36,7 @@ struct Allocator {
   }
   int Count(int16_t threshold) {
     ++evaluations;
-    int total = 0;
-    for (int j = 0; j < kCount; ++j) total += Bits(j, threshold);
-    return total;
+    return kernels.countBits(w, threshold, q);
   }
 };
 
@@ -63,14 +65,14 @@ int NormalizeShift16(int16_t value) {
   return shift;
 }
 
-int SpeechBitAllocation(const float* gains, uint8_t* bits) {
+int SpeechBitAllocation(const float* gains, uint8_t* bits, const SpeechKernels& kernels) {
   float largest = 0;
   for (int j = 0; j < kCount; ++j)
     if (gains[j] > largest) largest = gains[j];
   int32_t m = int32_t(largest);
   int c = m == 0 ? 31 : NormalizeShift32(m);
 
-  Allocator alloc;
+  Allocator alloc(kernels);
   for (int j = 0; j < kCount; ++j) {
     int16_t v = int16_t(ShiftBy(int32_t(gains[j]), c - 16));
     alloc.w[j] = int16_t((3 * int32_t(v) * 8192) >> 15);

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+#include "media/sound/speech_kernels.h"
+
 namespace vxm {
 
 // gains: 124 per-coefficient gains (whole numbers). Fills bits[124] and
-// returns the unused count L (198 - the bits given).
-int SpeechBitAllocation(const float* gains, uint8_t* bits);
+// returns the unused count L (198 - the bits given). The kernels count the
+// bits of each threshold tried.
+int SpeechBitAllocation(const float* gains, uint8_t* bits,
+                        const SpeechKernels& kernels = SpeechPlainKernels());
 
 // Shifts that bring a non-zero value to at least 2^30 (2^14 for 16 bits) in
 // magnitude; 0 for 0.

@@ -7,6 +7,7 @@
 #include "core/base/random.h"
 #include "media/sound/speech_bit_allocation.h"
 #include "media/sound/speech_codec_tables.h"
+#include "media/sound/speech_kernels.h"
 #include "media/sound/speech_transform.h"
 #include "platform/system/clock.h"
 
@@ -68,6 +69,7 @@ int16_t Create(SpeechCodecHandle** out, uint32_t kind) {
   handle->kind = kind;
   handle->state = state;
   handle->noiseClock = &timeGetTime;
+  handle->kernels = &SpeechSelectedKernels();
   *out = handle;
   return kSpeechOk;
 }
@@ -163,8 +165,8 @@ int16_t Encode(SpeechCodecHandle* handle, SpeechRequest* request) {
   float input[kSpeechBlockSamples];
   for (int i = 0; i < kSpeechBlockSamples; ++i) input[i] = request->samples[i];
   float a[kSpeechFrame], b[kSpeechFrame];
-  SpeechForwardTransform(input, handle->state, a);
-  SpeechForwardTransform(input + kSpeechFrame, handle->state, b);
+  SpeechForwardTransform(input, handle->state, a, *handle->kernels);
+  SpeechForwardTransform(input + kSpeechFrame, handle->state, b, *handle->kernels);
 
   BitCursor out{request->bytes, request->byteCount, &request->writeByte, &request->writeBit};
   float bandGains[kSpeechBands];
@@ -188,7 +190,7 @@ int16_t Encode(SpeechCodecHandle* handle, SpeechRequest* request) {
   float gains[kSpeechCodedCoefficients], inverseScales[kSpeechCodedCoefficients];
   ExpandGains(bandGains, gains, inverseScales, true);
   uint8_t bits[kSpeechCodedCoefficients];
-  int padding = SpeechBitAllocation(gains, bits);
+  int padding = SpeechBitAllocation(gains, bits, *handle->kernels);
 
   for (const float* frame : {a, b}) {
     for (int j = 0; j < kSpeechCodedCoefficients; ++j) {
@@ -213,7 +215,7 @@ int16_t Decode(SpeechCodecHandle* handle, SpeechRequest* request) {
   float gains[kSpeechCodedCoefficients], scales[kSpeechCodedCoefficients];
   ExpandGains(bandGains, gains, scales, false);
   uint8_t bits[kSpeechCodedCoefficients];
-  int padding = SpeechBitAllocation(gains, bits);
+  int padding = SpeechBitAllocation(gains, bits, *handle->kernels);
 
   float output[kSpeechBlockSamples];
   for (int frame = 0; frame < 2; ++frame) {
@@ -228,7 +230,7 @@ int16_t Decode(SpeechCodecHandle* handle, SpeechRequest* request) {
     }
     for (int j = kSpeechCodedCoefficients; j < kSpeechFrame; ++j) c[j] = 0;
     for (int left = padding; left > 0; left -= 8) in.Read(left > 8 ? 8 : left);
-    SpeechInverseTransform(c, handle->state, output + frame * kSpeechFrame);
+    SpeechInverseTransform(c, handle->state, output + frame * kSpeechFrame, *handle->kernels);
   }
   for (int i = 0; i < kSpeechBlockSamples; ++i) request->samples[i] = ToSample(output[i]);
   request->sampleCount = kSpeechBlockSamples;

@@ -26,11 +26,14 @@ inline constexpr int kSpeechBlockBytes = 64;
 
 using SpeechClock = uint32_t (*)();
 
+struct SpeechKernels;
+
 struct SpeechCodecHandle {
   uint32_t magic;  // 0xFACE while valid
   uint32_t kind;   // 10 encoder, 11 decoder
   float* state;    // 64 floats of overlap
   SpeechClock noiseClock;  // the clock that picks the noise sign
+  const SpeechKernels* kernels;  // the process's level when created
 };
 
 struct SpeechRequest {

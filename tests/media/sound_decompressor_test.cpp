@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/random.h"
+#include "media/codec/cpu_features.h"
 #include "media/sound/adpcm_decompressor.h"
 #include "media/sound/speech_decompressor.h"
 
@@ -194,6 +195,47 @@ TEST(AdpcmDecompressor, DataThatEndsEarlyGivesSilence) {
   for (size_t i = 101; i < out.size(); ++i) EXPECT_EQ(out[i], 0) << i;
   EXPECT_EQ(d.Decompress(nullptr, 100000), 100000);
   EXPECT_EQ(d.Decompress(reinterpret_cast<uint8_t*>(out.data()), 10), 10);
+}
+
+// The table-driven runs give what decoding code by code gives: every code
+// size, mono and stereo, across block heads, with pieces of every length,
+// skips between them, and data cut anywhere (also inside a code).
+TEST(AdpcmDecompressor, TableDrivenRunsEqualCodeByCodeDecoding) {
+  std::mt19937 random(62);
+  for (int bits = 2; bits <= 5; ++bits)
+    for (bool stereo : {false, true})
+      for (int trial = 0; trial < 6; ++trial) {
+        auto data = RandomAdpcm(bits, stereo, 9000 + int(random() % 3000), random());
+        // Extreme samples and step indices drive the clamps.
+        if (trial == 1) data.assign(data.size(), 0x77);
+        if (trial >= 3) data.resize(random() % data.size());
+        SoundFormat f = AdpcmFormat(data, stereo);
+        f.sampleCount = 20000;
+        const int channels = stereo ? 2 : 1;
+        auto decode = [&](int level) {
+          SetCodecKernelLevel(level);
+          AdpcmSoundDecompressor d;
+          d.Start(&f, true);
+          SetCodecKernelLevel(ProcessorKernelLevel());
+          std::mt19937 pieces(uint32_t(trial * 31 + bits));
+          std::vector<int16_t> out;
+          for (int done = 0; done < 20000;) {
+            const int n = 1 + int(pieces() % 2500);
+            if (pieces() % 4 == 0) {
+              EXPECT_EQ(d.Decompress(nullptr, n), n);
+            } else {
+              std::vector<int16_t> piece(size_t(n) * channels, 99);
+              EXPECT_EQ(d.Decompress(reinterpret_cast<uint8_t*>(piece.data()), n), n);
+              out.insert(out.end(), piece.begin(), piece.end());
+            }
+            done += n;
+          }
+          return out;
+        };
+        const std::vector<int16_t> plain = decode(kKernelsPlain);
+        EXPECT_TRUE(decode(ProcessorKernelLevel()) == plain)
+            << bits << "-bit codes, " << (stereo ? "stereo" : "mono") << ", trial " << trial;
+      }
 }
 
 uint32_t FixedClock() { return 5; }
