@@ -123,7 +123,7 @@ void BM_Merge(benchmark::State& state) {
   Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xC01020F0u);
   const int32_t multipliers[4] = {128, 64, 200, 100};
   for (auto _ : state) {
-    BitmapMerge(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, multipliers);
+    to.data->Merge(from.data, Whole(kWidth, kHeight), SPoint{0, 0}, multipliers);
     benchmark::DoNotOptimize(to.data->Row(0)[0]);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
@@ -133,7 +133,7 @@ BENCHMARK(BM_Merge);
 void BM_CopyChannel(benchmark::State& state) {
   Bitmap from(kWidth, kHeight, true, 0x80FF8040u), to(kWidth, kHeight, true, 0xC01020F0u);
   for (auto _ : state) {
-    BitmapCopyChannel(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, kChannelRed, kChannelBlue);
+    to.data->CopyChannel(from.data, Whole(kWidth, kHeight), SPoint{0, 0}, kChannelRed, kChannelBlue);
     benchmark::DoNotOptimize(to.data->Row(0)[0]);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
@@ -146,7 +146,7 @@ void BM_PaletteMap(benchmark::State& state) {
   for (int i = 0; i < 256; ++i) table[size_t(i)] = (255 - i) << 8;
   const int32_t* const tables[4] = {nullptr, table.data(), nullptr, nullptr};
   for (auto _ : state) {
-    BitmapPaletteMap(to.data, from.data, Whole(kWidth, kHeight), SPoint{0, 0}, tables);
+    to.data->PaletteMap(from.data, Whole(kWidth, kHeight), SPoint{0, 0}, tables);
     benchmark::DoNotOptimize(to.data->Row(0)[0]);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
@@ -216,7 +216,7 @@ void BM_PerlinNoise512(benchmark::State& state) {
   o.fractal = true;
   o.channels = 15;
   for (auto _ : state) {
-    BitmapPerlinNoise(b.data, Whole(512, 512), o);
+    b.data->PerlinNoise(Whole(512, 512), o);
     benchmark::DoNotOptimize(b.data->Row(0)[0]);
   }
 }
@@ -226,7 +226,7 @@ void BM_FloodFillMillion(benchmark::State& state) {
   Bitmap b(1000, 1000, false, 0xFF000000u);
   uint32_t colour = 0xFF102030u;
   for (auto _ : state) {
-    BitmapFloodFill(b.data, 500, 500, colour);
+    b.data->FloodFill(500, 500, colour);
     colour ^= 0x00FFFFFFu;
     benchmark::DoNotOptimize(b.data->Row(0)[0]);
   }

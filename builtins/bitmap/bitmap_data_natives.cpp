@@ -195,7 +195,7 @@ void PerlinNoise(NativeCall* call, BitmapData* bitmap) {
   }
   o.offsetX = ox;
   o.offsetY = oy;
-  if (BitmapPerlinNoise(bitmap, bitmap->Bounds(), o)) {
+  if (bitmap->PerlinNoise(bitmap->Bounds(), o)) {
     bitmap->NotifyAll();
     SetResultInt(call, 0);
   }
@@ -211,13 +211,13 @@ void HitTest(NativeCall* call, BitmapData* bitmap) {
   SPoint point;
   bool hit;
   if (ReadBitmapRect(call, second, &rect)) {
-    hit = BitmapHitTestRect(*bitmap, threshold, first, rect);
+    hit = bitmap->HitTestRect(threshold, first, rect);
   } else if (ReadBitmapPoint(call, second, &point)) {
-    hit = BitmapHitTestPoint(*bitmap, threshold, first, point);
+    hit = bitmap->HitTestPoint(threshold, first, point);
   } else if (BitmapData* other = BitmapDataFromValue(call, second); other != nullptr && other->IsValid()) {
     SPoint otherPoint{0, 0};
     if (call->argc >= 4 && !ReadBitmapPoint(call, a.At(3), &otherPoint)) return SetResultInt(call, -4);
-    hit = BitmapHitTestBitmap(*bitmap, threshold, first, *other, ClampInt(a.Int(4, 1), 0, 255), otherPoint);
+    hit = bitmap->HitTestBitmap(threshold, first, *other, ClampInt(a.Int(4, 1), 0, 255), otherPoint);
   } else {
     return SetResultInt(call, -3);
   }
@@ -241,7 +241,7 @@ void PaletteMap(NativeCall* call, BitmapData* bitmap, const SourceTriple& source
     }
     tables[c] = table;
   }
-  BitmapPaletteMap(bitmap, source.bitmap, source.rect, source.point, tables);
+  bitmap->PaletteMap(source.bitmap, source.rect, source.point, tables);
   MemFree(storage);
 }
 
@@ -275,10 +275,10 @@ void Method(NativeCall* call, int32_t method, BitmapData* bitmap) {
       return SetResultInt(call, 0);
     }
     case kScroll:
-      BitmapScroll(bitmap, a.Int(0), a.Int(1));
+      bitmap->Scroll(a.Int(0), a.Int(1));
       return SetResultInt(call, 0);
     case kFloodFill:
-      return SetResultInt(call, BitmapFloodFill(bitmap, a.Int(0), a.Int(1), a.Colour(2)) ? 1 : 0);
+      return SetResultInt(call, bitmap->FloodFill(a.Int(0), a.Int(1), a.Colour(2)) ? 1 : 0);
     case kGetColorBoundsRect: {
       uint32_t colour = a.Colour(1);
       if (bitmap->transparent()) colour = bitmap->StoredWord(colour);
@@ -301,7 +301,7 @@ void Method(NativeCall* call, int32_t method, BitmapData* bitmap) {
     case kNoise: {
       const int32_t low = ClampInt(a.Int(1, 0), 0, 255);
       const int32_t high = ClampInt(a.Int(2, 255), low, 255);
-      BitmapNoise(bitmap, bitmap->Bounds(), a.Int(0), low, high, a.Int(3, 7), a.Bool(4));
+      bitmap->Noise(bitmap->Bounds(), a.Int(0), low, high, a.Int(3, 7), a.Bool(4));
       bitmap->NotifyAll();
       return SetResultInt(call, 0);
     }
@@ -347,23 +347,23 @@ void Method(NativeCall* call, int32_t method, BitmapData* bitmap) {
       return SetResultInt(call, ApplyFilterValue(call, a.At(3), bitmap, source.bitmap, source.rect, source.point));
     case kThreshold: {
       const int64_t passed =
-          BitmapThreshold(bitmap, source.bitmap, source.rect, source.point, ThresholdOperation(call, a.At(3)),
-                          a.Colour(4), a.Colour(5), a.Colour(6, 0xFFFFFFFFu), a.Bool(7));
+          bitmap->Threshold(source.bitmap, source.rect, source.point, ThresholdOperation(call, a.At(3)), a.Colour(4),
+                            a.Colour(5), a.Colour(6, 0xFFFFFFFFu), a.Bool(7));
       return SetResultInt(call, int32_t(passed));
     }
     case kPixelDissolve:
-      return SetResultInt(call, BitmapPixelDissolve(bitmap, source.bitmap, source.rect, source.point, a.Int(3),
-                                                    a.Colour(4), a.Colour(5)));
+      return SetResultInt(
+          call, bitmap->PixelDissolve(source.bitmap, source.rect, source.point, a.Int(3), a.Colour(4), a.Colour(5)));
     case kPaletteMap:
       return PaletteMap(call, bitmap, source);
     case kMerge: {
       const int32_t m[4] = {ClampInt(a.Int(3), 0, 256), ClampInt(a.Int(4), 0, 256), ClampInt(a.Int(5), 0, 256),
                             ClampInt(a.Int(6, 256), 0, 256)};
-      BitmapMerge(bitmap, source.bitmap, source.rect, source.point, m);
+      bitmap->Merge(source.bitmap, source.rect, source.point, m);
       return;
     }
     case kCopyChannel:
-      BitmapCopyChannel(bitmap, source.bitmap, source.rect, source.point, a.Int(3), a.Int(4));
+      bitmap->CopyChannel(source.bitmap, source.rect, source.point, a.Int(3), a.Int(4));
       return;
     default:
       return;

@@ -13,6 +13,7 @@
 namespace vxm {
 
 class PixelSurface;
+struct PerlinOptions;
 
 // Sides of a script bitmap lie in 1..kBitmapDataMaxSide.
 constexpr int kBitmapDataMaxSide = 2880;
@@ -89,6 +90,45 @@ class BitmapData {
   bool AdoptSurface(PixelSurface* surface);
 
   void* owner() const { return owner_; }
+
+  // Operations between regions (bitmap_region_ops.cpp).
+  // Moves the pixels by (dx, dy); the uncovered strip keeps its pixels.
+  void Scroll(int32_t dx, int32_t dy);
+  // One channel of the source into one channel of the destination.
+  void CopyChannel(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, int32_t sourceChannel,
+                   int32_t destChannel);
+  // Per channel d x (256 - m) + s x m over 256; multipliers 0..256.
+  void Merge(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, const int32_t multipliers[4]);
+  // Each pixel becomes the 32-bit sum of its channels looked up in the tables
+  // (red, green, blue, alpha; a null table keeps the channel in place).
+  void PaletteMap(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, const int32_t* const tables[4]);
+  // Pixels whose stored word AND mask compares to threshold AND mask by op
+  // become colour (as given); the others get the source word with copySource.
+  // The number of pixels that passed.
+  int64_t Threshold(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, int32_t operation,
+                    uint32_t threshold, uint32_t colour, uint32_t mask, bool copySource);
+
+  // Flood fill and hit tests (bitmap_search.cpp).
+  // floodFill: the colour stored as the bitmap stores it; the users are told.
+  bool FloodFill(int64_t x, int64_t y, uint32_t argb);
+  // The bitmap placed with its top-left corner at position.
+  bool HitTestPoint(int32_t alphaThreshold, const SPoint& position, const SPoint& point) const;
+  bool HitTestRect(int32_t alphaThreshold, const SPoint& position, const SRect& rect) const;
+  bool HitTestBitmap(int32_t alphaThreshold, const SPoint& position, const BitmapData& other, int32_t otherThreshold,
+                     const SPoint& otherPosition) const;
+
+  // Generated pixels (bitmap_generators.cpp).
+  // noise over rect: low 0..255, high low..255; channels 1 red, 2 green,
+  // 4 blue, 8 alpha (transparent data only).
+  void Noise(const SRect& rect, int32_t seed, int32_t low, int32_t high, int32_t channels, bool grayScale);
+  // perlinNoise over rect; false when the bitmap has no pixels.
+  bool PerlinNoise(const SRect& rect, const PerlinOptions& options);
+  // Replaces up to numPixels pixels of the rectangle at destPoint (the source
+  // pixels, or the colour when source is dest) in the walk's order from seed;
+  // the seed that continues the walk. The walk makes at most as many steps as
+  // the register has states.
+  int32_t PixelDissolve(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, int32_t seed,
+                        uint32_t numPixels, uint32_t fillColour);
 
  private:
   ~BitmapData();

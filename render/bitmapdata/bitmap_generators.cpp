@@ -49,10 +49,10 @@ int32_t NoiseSeed(int32_t seed) {
   return seed;
 }
 
-void BitmapNoise(BitmapData* bitmap, const SRect& rect, int32_t seed, int32_t low, int32_t high, int32_t channels,
-                 bool grayScale) {
+void BitmapData::Noise(const SRect& rect, int32_t seed, int32_t low, int32_t high, int32_t channels, bool grayScale) {
+  BitmapData* bitmap = this;
   SRect r;
-  if (bitmap == nullptr || !bitmap->IsValid() || !UsableRect(*bitmap, rect, &r)) return;
+  if (!bitmap->IsValid() || !UsableRect(*bitmap, rect, &r)) return;
   seed = NoiseSeed(seed);
   low = low < 0 ? 0 : low > 255 ? 255 : low;
   high = high < low ? low : high > 255 ? 255 : high;
@@ -175,8 +175,9 @@ int32_t ClampInt(int32_t v, int32_t low, int32_t high) { return v < low ? low : 
 
 }  // namespace
 
-bool BitmapPerlinNoise(BitmapData* bitmap, const SRect& rect, const PerlinOptions& o) {
-  if (bitmap == nullptr || !bitmap->IsValid()) return false;
+bool BitmapData::PerlinNoise(const SRect& rect, const PerlinOptions& o) {
+  BitmapData* bitmap = this;
+  if (!bitmap->IsValid()) return false;
   SRect r;
   if (!UsableRect(*bitmap, rect, &r)) return true;
   double fx = o.baseX != 0 ? 1 / std::fabs(o.baseX) : 0;
@@ -247,10 +248,11 @@ bool BitmapPerlinNoise(BitmapData* bitmap, const SRect& rect, const PerlinOption
   return true;
 }
 
-int32_t BitmapPixelDissolve(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                            int32_t seed, uint32_t numPixels, uint32_t fillColour) {
+int32_t BitmapData::PixelDissolve(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, int32_t seed,
+                                  uint32_t numPixels, uint32_t fillColour) {
+  BitmapData* dest = this;
   SRect s, d;
-  if (dest == nullptr || source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d))
+  if (source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d))
     return seed;
   if (!dest->transparent()) fillColour |= 0xFF000000u;
   const uint32_t width = uint32_t(d.Width()), height = uint32_t(d.Height());

@@ -53,7 +53,7 @@ class SourceRows {
 template <typename RowOp>
 bool ForEachRow(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, RowOp op) {
   SRect s, d;
-  if (dest == nullptr || source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d))
+  if (source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d))
     return false;
   SourceRows rows(source, dest, s);
   if (!rows.ok(dest)) return false;
@@ -94,7 +94,7 @@ bool ClipBitmapPair(const BitmapData& source, const BitmapData& dest, const SRec
 }
 
 void BitmapFillRect(BitmapData* bitmap, const SRect& rect, uint32_t argb) {
-  if (bitmap == nullptr || !bitmap->IsValid()) return;
+  if (!bitmap->IsValid()) return;
   SRect r;
   SRect::Intersect(rect, bitmap->Bounds(), &r);
   if (r.IsEmpty() || r.Width() <= 0 || r.Height() <= 0) return;
@@ -137,8 +137,9 @@ void ScrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height,
   }
 }
 
-void BitmapScroll(BitmapData* bitmap, int32_t dx, int32_t dy) {
-  if (bitmap == nullptr || !bitmap->IsValid() || (dx == 0 && dy == 0)) return;
+void BitmapData::Scroll(int32_t dx, int32_t dy) {
+  BitmapData* bitmap = this;
+  if (!bitmap->IsValid() || (dx == 0 && dy == 0)) return;
   ScrollPixels(bitmap->surface(), dx, dy, bitmap->height(), bitmap->width());
   bitmap->NotifyAll();
 }
@@ -199,7 +200,7 @@ bool CopyPremultipliedRows(PixelSurface* from, const SRect& fromRect, BitmapData
 void BitmapCopyPixels(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
                       BitmapData* alphaBitmap, const SPoint& alphaPoint, bool mergeAlpha) {
   SRect s, d;
-  if (dest == nullptr || source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d)) return;
+  if (source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d)) return;
   PixelSurface* from = source->surface();
   SRect fromRect = s;
   PixelSurface* mask = nullptr;
@@ -246,9 +247,10 @@ void BitmapCopyPixels(BitmapData* dest, BitmapData* source, const SRect& sourceR
   delete maskCopy;
 }
 
-void BitmapCopyChannel(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                       int32_t sourceChannel, int32_t destChannel) {
-  if (dest == nullptr || source == nullptr || !dest->IsValid() || !source->IsValid()) return;
+void BitmapData::CopyChannel(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
+                             int32_t sourceChannel, int32_t destChannel) {
+  BitmapData* dest = this;
+  if (source == nullptr || !dest->IsValid() || !source->IsValid()) return;
   const ChannelArgs args{sourceChannel, destChannel, source->transparent(), dest->transparent()};
   const auto kernel = ActiveBitmapKernels().copyChannel;
   const bool done = ForEachRow(dest, source, sourceRect, destPoint,
@@ -256,9 +258,10 @@ void BitmapCopyChannel(BitmapData* dest, BitmapData* source, const SRect& source
   if (done) dest->NotifyUsers(RectAtPoint(sourceRect, destPoint));
 }
 
-void BitmapMerge(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                 const int32_t multipliers[4]) {
-  if (dest == nullptr || source == nullptr || !dest->IsValid() || !source->IsValid()) return;
+void BitmapData::Merge(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
+                       const int32_t multipliers[4]) {
+  BitmapData* dest = this;
+  if (source == nullptr || !dest->IsValid() || !source->IsValid()) return;
   MergeArgs args{{}, source->transparent(), dest->transparent()};
   for (int i = 0; i < 4; ++i) args.multipliers[i] = uint32_t(std::clamp(multipliers[i], 0, 256));
   const auto kernel = ActiveBitmapKernels().merge;
@@ -267,9 +270,10 @@ void BitmapMerge(BitmapData* dest, BitmapData* source, const SRect& sourceRect, 
   if (done) dest->NotifyUsers(RectAtPoint(sourceRect, destPoint));
 }
 
-void BitmapPaletteMap(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                      const int32_t* const tables[4]) {
-  if (dest == nullptr || source == nullptr || !dest->IsValid() || !source->IsValid()) return;
+void BitmapData::PaletteMap(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
+                            const int32_t* const tables[4]) {
+  BitmapData* dest = this;
+  if (source == nullptr || !dest->IsValid() || !source->IsValid()) return;
   const PaletteArgs args{{tables[0], tables[1], tables[2], tables[3]}, source->transparent(), dest->transparent()};
   const auto kernel = ActiveBitmapKernels().paletteMap;
   const bool done = ForEachRow(dest, source, sourceRect, destPoint,
@@ -277,10 +281,11 @@ void BitmapPaletteMap(BitmapData* dest, BitmapData* source, const SRect& sourceR
   if (done) dest->NotifyUsers(RectAtPoint(sourceRect, destPoint));
 }
 
-int64_t BitmapThreshold(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                        int32_t operation, uint32_t threshold, uint32_t colour, uint32_t mask, bool copySource) {
+int64_t BitmapData::Threshold(BitmapData* source, const SRect& sourceRect, const SPoint& destPoint, int32_t operation,
+                              uint32_t threshold, uint32_t colour, uint32_t mask, bool copySource) {
+  BitmapData* dest = this;
   SRect s, d;
-  if (dest == nullptr || source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d)) return 0;
+  if (source == nullptr || !ClipBitmapPair(*source, *dest, sourceRect, destPoint, &s, &d)) return 0;
   SourceRows rows(source, dest, s);
   if (!rows.ok(dest)) return 0;
   if (operation < kThresholdLess || operation > kThresholdGreaterEqual) operation = kThresholdLess;
@@ -331,7 +336,7 @@ void ApplyColorTransform(PixelSurface* surface, const SRect& rect, const SColorT
 }
 
 void BitmapColorTransform(BitmapData* bitmap, const SRect& rect, const SColorTransform& transform) {
-  if (bitmap == nullptr || !bitmap->IsValid()) return;
+  if (!bitmap->IsValid()) return;
   ApplyColorTransform(bitmap->surface(), rect, transform);
   bitmap->NotifyUsers(rect);
 }

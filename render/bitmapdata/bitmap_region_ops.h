@@ -35,8 +35,6 @@ SRect RectAtPoint(const SRect& rect, const SPoint& point);
 
 // The colour stored as a pixel of the bitmap stores it, over rect clipped.
 void BitmapFillRect(BitmapData* bitmap, const SRect& rect, uint32_t argb);
-// Moves the pixels by (dx, dy); the uncovered strip keeps its pixels.
-void BitmapScroll(BitmapData* bitmap, int32_t dx, int32_t dy);
 // Moves the rows of a 32-bit surface by (dx, dy) within it, overlap-safe.
 void ScrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height, int32_t width);
 
@@ -45,21 +43,7 @@ void ScrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height,
 // alphaBitmap at alphaPoint when given.
 void BitmapCopyPixels(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
                       BitmapData* alphaBitmap, const SPoint& alphaPoint, bool mergeAlpha);
-// One channel of the source into one channel of the destination.
-void BitmapCopyChannel(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                       int32_t sourceChannel, int32_t destChannel);
-// Per channel d x (256 - m) + s x m over 256; multipliers 0..256.
-void BitmapMerge(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                 const int32_t multipliers[4]);  // red, green, blue, alpha
-// Each pixel becomes the 32-bit sum of its channels looked up in the tables
-// (red, green, blue, alpha; a null table keeps the channel in place).
-void BitmapPaletteMap(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                      const int32_t* const tables[4]);
-// Pixels whose stored word AND mask compares to threshold AND mask by op
-// become colour (as given); the others get the source word with copySource.
-// The number of pixels that passed.
-int64_t BitmapThreshold(BitmapData* dest, BitmapData* source, const SRect& sourceRect, const SPoint& destPoint,
-                        int32_t operation, uint32_t threshold, uint32_t colour, uint32_t mask, bool copySource);
+// red, green, blue, alpha
 // The transform over rect clipped to the bitmap.
 void BitmapColorTransform(BitmapData* bitmap, const SRect& rect, const SColorTransform& transform);
 // The transform applied in place to the stored words of a 32-bit surface.

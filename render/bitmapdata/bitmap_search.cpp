@@ -45,7 +45,7 @@ uint32_t WordAt(const BitmapData& bitmap, int x, int y) { return bitmap.Row(y)[x
 
 bool FloodFillPixels(BitmapData* bitmap, int64_t seedX, int64_t seedY, uint32_t word, SRect* changed) {
   changed->SetEmpty();
-  if (bitmap == nullptr || !bitmap->IsValid()) return false;
+  if (!bitmap->IsValid()) return false;
   const int w = bitmap->width(), h = bitmap->height();
   if (seedX < 0 || seedY < 0 || seedX >= w || seedY >= h) return false;
   const uint32_t old = WordAt(*bitmap, int(seedX), int(seedY));
@@ -93,8 +93,9 @@ bool FloodFillPixels(BitmapData* bitmap, int64_t seedX, int64_t seedY, uint32_t 
   return true;
 }
 
-bool BitmapFloodFill(BitmapData* bitmap, int64_t x, int64_t y, uint32_t argb) {
-  if (bitmap == nullptr || !bitmap->IsValid()) return false;
+bool BitmapData::FloodFill(int64_t x, int64_t y, uint32_t argb) {
+  BitmapData* bitmap = this;
+  if (!bitmap->IsValid()) return false;
   SRect changed;
   if (!FloodFillPixels(bitmap, x, y, bitmap->StoredWord(argb), &changed)) return false;
   bitmap->NotifyUsers(changed);
@@ -175,7 +176,8 @@ bool Intersection(const SRect& a, const SRect& b, SRect* out) {
 
 }  // namespace
 
-bool BitmapHitTestPoint(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position, const SPoint& point) {
+bool BitmapData::HitTestPoint(int32_t alphaThreshold, const SPoint& position, const SPoint& point) const {
+  const BitmapData& bitmap = *this;
   if (!bitmap.IsValid()) return false;
   const SRect placed = Placed(bitmap, position);
   if (point.x < placed.xmin || point.x > placed.xmax || point.y < placed.ymin || point.y > placed.ymax) return false;
@@ -184,7 +186,8 @@ bool BitmapHitTestPoint(const BitmapData& bitmap, int32_t alphaThreshold, const 
   return pixel > uint32_t(alphaThreshold) << 24;
 }
 
-bool BitmapHitTestRect(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position, const SRect& rect) {
+bool BitmapData::HitTestRect(int32_t alphaThreshold, const SPoint& position, const SRect& rect) const {
+  const BitmapData& bitmap = *this;
   if (!bitmap.IsValid()) return false;
   SRect hit;
   if (!Intersection(Placed(bitmap, position), rect, &hit)) return false;
@@ -198,16 +201,17 @@ bool BitmapHitTestRect(const BitmapData& bitmap, int32_t alphaThreshold, const S
   return false;
 }
 
-bool BitmapHitTestBitmap(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position,
-                         const BitmapData& other, int32_t otherThreshold, const SPoint& otherPosition) {
+bool BitmapData::HitTestBitmap(int32_t alphaThreshold, const SPoint& position, const BitmapData& other,
+                               int32_t otherThreshold, const SPoint& otherPosition) const {
+  const BitmapData& bitmap = *this;
   if (!bitmap.IsValid() || !other.IsValid()) return false;
   const SRect a = Placed(bitmap, position), b = Placed(other, otherPosition);
   if (!bitmap.transparent() && !other.transparent()) {
     // Opaque bitmaps hit when their rectangles overlap or touch.
     return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
   }
-  if (!bitmap.transparent()) return BitmapHitTestRect(other, otherThreshold, otherPosition, a);
-  if (!other.transparent()) return BitmapHitTestRect(bitmap, alphaThreshold, position, b);
+  if (!bitmap.transparent()) return other.HitTestRect(otherThreshold, otherPosition, a);
+  if (!other.transparent()) return bitmap.HitTestRect(alphaThreshold, position, b);
   SRect hit;
   if (!Intersection(a, b, &hit)) return false;
   const uint32_t leastA = uint32_t(alphaThreshold) << 24, leastB = uint32_t(otherThreshold) << 24;

@@ -19,18 +19,11 @@ constexpr int kFloodFillStackLimit = 15999;
 // the stored word `word`; changed gets the filled pixels' bounds (pixels,
 // right and bottom exclusive). True when a pixel changed.
 bool FloodFillPixels(BitmapData* bitmap, int64_t x, int64_t y, uint32_t word, SRect* changed);
-// floodFill: the colour stored as the bitmap stores it; the users are told.
-bool BitmapFloodFill(BitmapData* bitmap, int64_t x, int64_t y, uint32_t argb);
 
 // The bounds of the pixels whose stored word AND mask equals (findColor) or
 // differs from colour (already a stored word for transparent data); the
 // zero rectangle when none qualifies.
 SRect ColorBoundsRect(const BitmapData& bitmap, uint32_t mask, uint32_t colour, bool findColor);
 
-// The bitmap placed with its top-left corner at position.
-bool BitmapHitTestPoint(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position, const SPoint& point);
-bool BitmapHitTestRect(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position, const SRect& rect);
-bool BitmapHitTestBitmap(const BitmapData& bitmap, int32_t alphaThreshold, const SPoint& position,
-                         const BitmapData& other, int32_t otherThreshold, const SPoint& otherPosition);
 
 }  // namespace vxm

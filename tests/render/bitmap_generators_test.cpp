@@ -20,7 +20,7 @@ using bdtest::Rect;
 std::vector<uint32_t> Noise(int32_t seed, int32_t low, int32_t high, int32_t channels, bool gray,
                             bool transparent = true) {
   OwnedBitmap b(16, 16, transparent, 0);
-  BitmapNoise(b.get(), b->Bounds(), seed, low, high, channels, gray);
+  b->Noise(b->Bounds(), seed, low, high, channels, gray);
   return b.Words();
 }
 
@@ -56,7 +56,7 @@ TEST(BitmapGeneratorsTest, NoiseSeedsRangesAndChannels) {
 
 std::vector<uint32_t> Perlin(PerlinOptions o, int w = 32, int h = 32, bool transparent = true) {
   OwnedBitmap b(w, h, transparent, 0);
-  EXPECT_TRUE(BitmapPerlinNoise(b.get(), b->Bounds(), o));
+  EXPECT_TRUE(b->PerlinNoise(b->Bounds(), o));
   return b.Words();
 }
 
@@ -179,14 +179,14 @@ TEST(BitmapGeneratorsTest, PixelDissolveWalksEveryPixelOnce) {
   OwnedBitmap source(8, 8, false, 0xFFFFFFFFu);
   OwnedBitmap dest(8, 8, false, 0xFF000000u);
   // 63 visits from seed 0 reach every pixel (the corner comes first).
-  const int32_t next = BitmapPixelDissolve(dest.get(), source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, 0, 63, 0);
+  const int32_t next = dest->PixelDissolve(source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, 0, 63, 0);
   for (uint32_t v : dest.Words()) ASSERT_EQ(v, 0xFFFFFFFFu);
   EXPECT_EQ(next, 0x30);  // a full period returns to the taps
   // Resuming: 10 then 20 more give what 30 gives at once.
   OwnedBitmap a(8, 8, false, 0xFF000000u), b(8, 8, false, 0xFF000000u);
-  int32_t s = BitmapPixelDissolve(a.get(), source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, 5, 10, 0);
-  BitmapPixelDissolve(a.get(), source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, s, 20, 0);
-  BitmapPixelDissolve(b.get(), source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, 5, 30, 0);
+  int32_t s = a->PixelDissolve(source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, 5, 10, 0);
+  a->PixelDissolve(source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, s, 20, 0);
+  b->PixelDissolve(source.get(), Rect(0, 0, 8, 8), SPoint{0, 0}, 5, 30, 0);
   EXPECT_EQ(a.Words(), b.Words());
   int changed = 0;
   for (uint32_t v : b.Words()) changed += v == 0xFFFFFFFFu;
@@ -196,15 +196,15 @@ TEST(BitmapGeneratorsTest, PixelDissolveWalksEveryPixelOnce) {
 TEST(BitmapGeneratorsTest, PixelDissolveEdgeCases) {
   OwnedBitmap thin(1, 100, true, 0);
   const std::vector<uint32_t> before = thin.Words();
-  EXPECT_EQ(BitmapPixelDissolve(thin.get(), thin.get(), Rect(0, 0, 1, 100), SPoint{0, 0}, 77, 50, 0xFF00FF00u), 77);
+  EXPECT_EQ(thin->PixelDissolve(thin.get(), Rect(0, 0, 1, 100), SPoint{0, 0}, 77, 50, 0xFF00FF00u), 77);
   EXPECT_EQ(thin.Words(), before);
   // A huge count (a negative script number) stops after one period.
   OwnedBitmap big(2880, 2880, false, 0xFF000000u);
-  BitmapPixelDissolve(big.get(), big.get(), big->Bounds(), SPoint{0, 0}, 1, 0xFFFFFFFFu, 0xFF00FF00u);
+  big->PixelDissolve(big.get(), big->Bounds(), SPoint{0, 0}, 1, 0xFFFFFFFFu, 0xFF00FF00u);
   for (uint32_t v : big.Words()) ASSERT_EQ(v, 0xFF00FF00u);
   // Filling the same bitmap uses the colour as given (no premultiply).
   OwnedBitmap t(4, 4, true, 0);
-  BitmapPixelDissolve(t.get(), t.get(), Rect(0, 0, 4, 4), SPoint{0, 0}, 0, 100, 0x80FF0000u);
+  t->PixelDissolve(t.get(), Rect(0, 0, 4, 4), SPoint{0, 0}, 0, 100, 0x80FF0000u);
   for (uint32_t v : t.Words()) ASSERT_EQ(v, 0x80FF0000u);
 }
 

@@ -50,7 +50,7 @@ TEST(BitmapRegionOpsTest, ScrollMovesTheBlockAndKeepsTheUncoveredStrip) {
   for (const Case& c : cases) {
     OwnedBitmap b(100, 20, false);
     FillPattern(b);
-    BitmapScroll(b.get(), c.dx, c.dy);
+    b->Scroll(c.dx, c.dy);
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 100; ++x) {
         const int fromX = x - c.dx, fromY = y - c.dy;
@@ -132,7 +132,7 @@ TEST(BitmapRegionOpsTest, CopyChannelMovesOneByteOfTheUnpremultipliedValue) {
   for (const Case& c : cases) {
     OwnedBitmap source(2, 2, false, 0xFFAA2030u);
     OwnedBitmap dest(2, 2, c.destTransparent, 0xFF1020CCu);
-    BitmapCopyChannel(dest.get(), source.get(), Rect(0, 0, 2, 2), SPoint{0, 0}, c.from, c.to);
+    dest->CopyChannel(source.get(), Rect(0, 0, 2, 2), SPoint{0, 0}, c.from, c.to);
     EXPECT_EQ(dest->GetPixel(1, 1) >> 24, c.expected >> 24) << c.from << "->" << c.to;
     if (!c.destTransparent) {
       EXPECT_EQ(dest->GetPixel(1, 1), c.expected) << c.from << "->" << c.to;
@@ -153,13 +153,13 @@ TEST(BitmapRegionOpsTest, MergeMixesByTheMultipliers) {
   };
   for (const Case& c : cases) {
     OwnedBitmap dest(2, 2, false, 0xFF0040FFu);
-    BitmapMerge(dest.get(), source.get(), Rect(0, 0, 2, 2), SPoint{0, 0}, c.m);
+    dest->Merge(source.get(), Rect(0, 0, 2, 2), SPoint{0, 0}, c.m);
     EXPECT_EQ(dest.Word(0, 0), c.expected) << c.m[0];
   }
   // A transparent destination mixes alpha and premultiplies by it.
   OwnedBitmap clear(1, 1, true, 0);
   const int32_t half[4] = {256, 256, 256, 128};
-  BitmapMerge(clear.get(), source.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, half);
+  clear->Merge(source.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, half);
   EXPECT_EQ(clear.Word(0, 0), 0x7F7F4000u);
 }
 
@@ -174,12 +174,12 @@ TEST(BitmapRegionOpsTest, PaletteMapSumsTheLookedUpChannels) {
   OwnedBitmap source(1, 1, false, 0xFF402010u);
   OwnedBitmap dest(1, 1, false, 0);
   const int32_t* tables[4] = {red.data(), nullptr, blue.data(), nullptr};
-  BitmapPaletteMap(dest.get(), source.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, tables);
+  dest->PaletteMap(source.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, tables);
   // red 0x40 + green kept 0x2000 + 0xFF000000 + alpha kept 0xFF000000 (wraps)
   EXPECT_EQ(dest.Word(0, 0), 0xFF002040u);
   const int32_t* all[4] = {red.data(), green.data(), blue.data(), alpha.data()};
   OwnedBitmap t(1, 1, true, 0);
-  BitmapPaletteMap(t.get(), source.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, all);
+  t->PaletteMap(source.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, all);
   EXPECT_EQ(t.Word(0, 0), 0xFF010040u);
 }
 
@@ -203,13 +203,12 @@ TEST(BitmapRegionOpsTest, ThresholdComparesStoredWordsByEachOperation) {
     constexpr uint32_t kBefore = 0x11010101u;  // 0x11111111 premultiplied
     OwnedBitmap dest(2, 1, true, 0x11111111u);
     ASSERT_EQ(dest.Word(0, 0), kBefore);
-    EXPECT_EQ(BitmapThreshold(dest.get(), source.get(), Rect(0, 0, 2, 1), SPoint{0, 0}, c.op, c.threshold,
-                              0x01020304u, 0xFFFFFFFFu, false),
+    EXPECT_EQ(dest->Threshold(source.get(), Rect(0, 0, 2, 1), SPoint{0, 0}, c.op, c.threshold, 0x01020304u, 0xFFFFFFFFu,
+                              false),
               c.passed)
         << c.op;
     OwnedBitmap copied(2, 1, true, 0x11111111u);
-    BitmapThreshold(copied.get(), source.get(), Rect(0, 0, 2, 1), SPoint{0, 0}, c.op, c.threshold, 0x01020304u,
-                    0xFFFFFFFFu, true);
+    copied->Threshold(source.get(), Rect(0, 0, 2, 1), SPoint{0, 0}, c.op, c.threshold, 0x01020304u, 0xFFFFFFFFu, true);
     for (int x = 0; x < 2; ++x) {
       const bool changed = dest.Word(x, 0) != kBefore;
       EXPECT_EQ(dest.Word(x, 0), changed ? 0x01020304u : kBefore);
@@ -218,8 +217,7 @@ TEST(BitmapRegionOpsTest, ThresholdComparesStoredWordsByEachOperation) {
   }
   // The mask applies to the threshold too.
   OwnedBitmap s(1, 1, false, 0xFF123456u), d(1, 1, false, 0);
-  EXPECT_EQ(BitmapThreshold(d.get(), s.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, kThresholdEqual, 0xAA120000u, 5,
-                            0x00FF0000u, false),
+  EXPECT_EQ(d->Threshold(s.get(), Rect(0, 0, 1, 1), SPoint{0, 0}, kThresholdEqual, 0xAA120000u, 5, 0x00FF0000u, false),
             1);
 }
 

@@ -24,7 +24,7 @@ TEST(BitmapSearchTest, FloodFillOfACheckerboardTakesOnlyTheSeedsSquare) {
   NotificationLog log;
   int viewer = 0;
   BitmapDataSource source(b.get(), &viewer);
-  EXPECT_TRUE(BitmapFloodFill(b.get(), 2, 0, kRed));
+  EXPECT_TRUE(b->FloodFill(2, 0, kRed));
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       const bool inSquare = x >= 2 && x < 4 && y < 2;
@@ -34,9 +34,9 @@ TEST(BitmapSearchTest, FloodFillOfACheckerboardTakesOnlyTheSeedsSquare) {
   ASSERT_EQ(log.seen.size(), 1u);
   EXPECT_EQ(log.seen[0].second, Rect(2, 0, 2, 2));
   // Filling with the colour already there changes nothing.
-  EXPECT_FALSE(BitmapFloodFill(b.get(), 2, 0, kRed));
-  EXPECT_FALSE(BitmapFloodFill(b.get(), -1, 0, kBlack));
-  EXPECT_FALSE(BitmapFloodFill(b.get(), 8, 0, kBlack));
+  EXPECT_FALSE(b->FloodFill(2, 0, kRed));
+  EXPECT_FALSE(b->FloodFill(-1, 0, kBlack));
+  EXPECT_FALSE(b->FloodFill(8, 0, kBlack));
   EXPECT_EQ(log.seen.size(), 1u);
 }
 
@@ -49,7 +49,7 @@ TEST(BitmapSearchTest, FloodFillFollowsWindingRegions) {
       const bool gap = (y / 2) % 2 ? x == 0 : x == w - 1;
       if (!gap) b.SetWord(x, y, kBlack);
     }
-  EXPECT_TRUE(BitmapFloodFill(b.get(), 0, 0, kRed));
+  EXPECT_TRUE(b->FloodFill(0, 0, kRed));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) ASSERT_EQ(b.Word(x, y) == kRed, y % 2 == 0 || b.Word(x, y) != kBlack) << x << "," << y;
   EXPECT_EQ(b.Word(w - 1, h - 1), kRed);
@@ -79,7 +79,7 @@ TEST(BitmapSearchTest, FloodFillTurnsRoundTheEndsOfWiderRuns) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         if (c.rows[y][x] == '#') b.SetWord(x, y, kBlack);
-    EXPECT_TRUE(BitmapFloodFill(b.get(), c.seedX, c.seedY, kRed));
+    EXPECT_TRUE(b->FloodFill(c.seedX, c.seedY, kRed));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const char want = c.rows[y][x];
@@ -105,7 +105,7 @@ TEST(BitmapSearchTest, FloodFillNeedingTooManySegmentsStopsWithAPartialFill) {
   };
   auto big = grid(2880, 60);
   const int whites = count(*big, kWhite);
-  EXPECT_TRUE(BitmapFloodFill(big->get(), 0, 0, kRed));
+  EXPECT_TRUE(big->get()->FloodFill(0, 0, kRed));
   const int reds = count(*big, kRed);
   EXPECT_GT(reds, 2880 * 2);
   EXPECT_LT(reds, whites);
@@ -113,13 +113,13 @@ TEST(BitmapSearchTest, FloodFillNeedingTooManySegmentsStopsWithAPartialFill) {
   // The same pattern small enough is filled whole.
   auto small = grid(200, 60);
   const int smallWhites = count(*small, kWhite);
-  EXPECT_TRUE(BitmapFloodFill(small->get(), 0, 0, kRed));
+  EXPECT_TRUE(small->get()->FloodFill(0, 0, kRed));
   EXPECT_EQ(count(*small, kRed), smallWhites);
 }
 
 TEST(BitmapSearchTest, FloodFillOfTheWholeBitmap) {
   OwnedBitmap b(1000, 1000, true, 0);
-  EXPECT_TRUE(BitmapFloodFill(b.get(), 500, 500, 0x80FF0000u));
+  EXPECT_TRUE(b->FloodFill(500, 500, 0x80FF0000u));
   for (uint32_t v : b.Words()) ASSERT_EQ(v, 0x80800000u);
 }
 
@@ -153,35 +153,35 @@ TEST(BitmapSearchTest, ColorBoundsRect) {
 TEST(BitmapSearchTest, HitTestsOfPointsAndRectangles) {
   OwnedBitmap opaque(10, 10, false);
   const SPoint origin{0, 0};
-  EXPECT_TRUE(BitmapHitTestPoint(*opaque.get(), 0, origin, SPoint{10, 10}));  // the far edges count
-  EXPECT_FALSE(BitmapHitTestPoint(*opaque.get(), 0, origin, SPoint{11, 10}));
-  EXPECT_FALSE(BitmapHitTestPoint(*opaque.get(), 0, origin, SPoint{-1, 0}));
-  EXPECT_FALSE(BitmapHitTestRect(*opaque.get(), 0, origin, Rect(10, 0, 5, 5)));
-  EXPECT_TRUE(BitmapHitTestRect(*opaque.get(), 0, origin, Rect(9, 0, 5, 5)));
+  EXPECT_TRUE(opaque->HitTestPoint(0, origin, SPoint{10, 10}));  // the far edges count
+  EXPECT_FALSE(opaque->HitTestPoint(0, origin, SPoint{11, 10}));
+  EXPECT_FALSE(opaque->HitTestPoint(0, origin, SPoint{-1, 0}));
+  EXPECT_FALSE(opaque->HitTestRect(0, origin, Rect(10, 0, 5, 5)));
+  EXPECT_TRUE(opaque->HitTestRect(0, origin, Rect(9, 0, 5, 5)));
   OwnedBitmap t(4, 4, true, 0);
   t.SetWord(1, 1, 0x80000000u);  // black at alpha 0x80
   t.SetWord(2, 2, 0x80400000u);  // dark red at alpha 0x80
   const SPoint at{100, 200};
-  EXPECT_FALSE(BitmapHitTestPoint(*t.get(), 0x80, at, SPoint{101, 201}));  // black at the threshold
-  EXPECT_TRUE(BitmapHitTestPoint(*t.get(), 0x7F, at, SPoint{101, 201}));
-  EXPECT_TRUE(BitmapHitTestPoint(*t.get(), 0x80, at, SPoint{102, 202}));
-  EXPECT_FALSE(BitmapHitTestPoint(*t.get(), 0, at, SPoint{100, 200}));
-  EXPECT_TRUE(BitmapHitTestRect(*t.get(), 0x80, at, Rect(101, 201, 1, 1)));
-  EXPECT_FALSE(BitmapHitTestRect(*t.get(), 0x81, at, Rect(0, 0, 1000, 1000)));
+  EXPECT_FALSE(t->HitTestPoint(0x80, at, SPoint{101, 201}));  // black at the threshold
+  EXPECT_TRUE(t->HitTestPoint(0x7F, at, SPoint{101, 201}));
+  EXPECT_TRUE(t->HitTestPoint(0x80, at, SPoint{102, 202}));
+  EXPECT_FALSE(t->HitTestPoint(0, at, SPoint{100, 200}));
+  EXPECT_TRUE(t->HitTestRect(0x80, at, Rect(101, 201, 1, 1)));
+  EXPECT_FALSE(t->HitTestRect(0x81, at, Rect(0, 0, 1000, 1000)));
 }
 
 TEST(BitmapSearchTest, HitTestsOfTwoBitmaps) {
   OwnedBitmap a(10, 10, false), b(10, 10, false);
-  EXPECT_TRUE(BitmapHitTestBitmap(*a.get(), 0, SPoint{0, 0}, *b.get(), 0, SPoint{10, 10}));  // touching
-  EXPECT_FALSE(BitmapHitTestBitmap(*a.get(), 0, SPoint{0, 0}, *b.get(), 0, SPoint{11, 0}));
+  EXPECT_TRUE(a->HitTestBitmap(0, SPoint{0, 0}, *b.get(), 0, SPoint{10, 10}));  // touching
+  EXPECT_FALSE(a->HitTestBitmap(0, SPoint{0, 0}, *b.get(), 0, SPoint{11, 0}));
   OwnedBitmap t(10, 10, true, 0), u(10, 10, true, 0);
   t.SetWord(9, 9, 0xFF000000u);
   u.SetWord(0, 0, 0xFF000000u);
-  EXPECT_TRUE(BitmapHitTestBitmap(*a.get(), 0, SPoint{0, 0}, *t.get(), 1, SPoint{-9, -9}));
-  EXPECT_FALSE(BitmapHitTestBitmap(*a.get(), 0, SPoint{0, 0}, *t.get(), 1, SPoint{-8, -20}));
-  EXPECT_TRUE(BitmapHitTestBitmap(*t.get(), 1, SPoint{0, 0}, *u.get(), 1, SPoint{9, 9}));
-  EXPECT_FALSE(BitmapHitTestBitmap(*t.get(), 1, SPoint{0, 0}, *u.get(), 1, SPoint{8, 9}));
-  EXPECT_TRUE(BitmapHitTestBitmap(*t.get(), 0, SPoint{0, 0}, *u.get(), 0, SPoint{8, 9}));  // threshold 0: any pixel
+  EXPECT_TRUE(a->HitTestBitmap(0, SPoint{0, 0}, *t.get(), 1, SPoint{-9, -9}));
+  EXPECT_FALSE(a->HitTestBitmap(0, SPoint{0, 0}, *t.get(), 1, SPoint{-8, -20}));
+  EXPECT_TRUE(t->HitTestBitmap(1, SPoint{0, 0}, *u.get(), 1, SPoint{9, 9}));
+  EXPECT_FALSE(t->HitTestBitmap(1, SPoint{0, 0}, *u.get(), 1, SPoint{8, 9}));
+  EXPECT_TRUE(t->HitTestBitmap(0, SPoint{0, 0}, *u.get(), 0, SPoint{8, 9}));  // threshold 0: any pixel
 }
 
 }  // namespace
