@@ -11,6 +11,7 @@
 #include "player/input/edit_text_hooks.h"
 #include "platform/system/process_lock.h"
 #include "player/timeline/sound_service.h"
+#include "net/file_url_paths.h"
 #include "net/stream_registry.h"
 #include "render/raster/raster_tables.h"
 
@@ -121,6 +122,16 @@ void PlayerGlobals::SetSettingsSubdomain(const char* subdomain) {
 PlayerGlobals* ProcessPlayerGlobals() {
   static PlayerGlobals globals;
   return &globals;
+}
+
+bool IsPathTrusted(const PlayerGlobals& globals, const char* posixPath) {
+  const auto below = [posixPath](const std::vector<std::string>& list) {
+    for (const std::string& entry : list) {
+      if (PosixPathIsAtOrBelow(posixPath, entry.c_str())) return true;
+    }
+    return false;
+  };
+  return below(globals.systemTrust) || (globals.settings.allowUserLocalTrust != 0 && below(globals.userTrust));
 }
 
 }  // namespace vxm

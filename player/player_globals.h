@@ -126,6 +126,11 @@ class PlayerGlobals {
   static AdminLoader adminLoader_;
 };
 
+// Whether the trust files trust the local path (a POSIX path, at or below
+// one of their entries): the administrator's, and the user's while the
+// administrator allows them.
+bool IsPathTrusted(const PlayerGlobals& globals, const char* posixPath);
+
 // The one context of this process.
 PlayerGlobals* ProcessPlayerGlobals();
 

@@ -286,18 +286,7 @@ bool SecurityRegistry::IsTrustedLocalPath(const UrlString& url) const {
   // Compared as POSIX paths (the file system's own form, case kept).
   StringBuffer path;
   if (!FileUrlToPosixPath(url, &path)) return false;
-  // The trust files: the administrator's, and the user's while the
-  // administrator allows them.
-  if (globals_ != nullptr) {
-    const auto below = [&path](const std::vector<std::string>& list) {
-      for (const std::string& entry : list) {
-        if (PosixPathIsAtOrBelow(path.Data(), entry.c_str())) return true;
-      }
-      return false;
-    };
-    if (below(globals_->systemTrust)) return true;
-    if (globals_->settings.allowUserLocalTrust != 0 && below(globals_->userTrust)) return true;
-  }
+  if (globals_ != nullptr && IsPathTrusted(*globals_, path.Data())) return true;
   // The paths the user trusts in the settings.
   if (player_ != nullptr && player_->storage() != nullptr && player_->storage()->IsTrustedPath(path.Data())) {
     return true;
