@@ -82,7 +82,7 @@ bool ProductDownload::Start(const ScriptValue* argv, int32_t argc) {
 std::string ProductDownload::BuildDownloadUrl() const {
   std::string base = kProductDownloadUrl;
   const PlayerGlobals* globals = player_.globals();
-  const std::string configured = globals != nullptr ? GetProductDownloadUrl(*globals, name_.c_str()) : std::string();
+  const std::string configured = globals != nullptr ? AdminConfig::GetProductDownloadUrl(*globals, name_.c_str()) : std::string();
   if (Lower(configured.substr(0, 8)) == "https://" && DomainOf(configured) == DomainOf(kProductDownloadUrl)) {
     base = configured;
   }

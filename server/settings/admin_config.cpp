@@ -28,36 +28,6 @@ const char* SkipToValue(const char* p, const char* end) {
   return p;
 }
 
-bool ParseBool(const char* p, const char* end) {
-  p = SkipToValue(p, end);
-  const auto has = [&](const char* word) {
-    const size_t n = std::strlen(word);
-    return size_t(end - p) >= n && std::memcmp(p, word, n) == 0;
-  };
-  return has("1") || has("true") || has("yes");
-}
-
-int32_t ParseNumber(const char* p, const char* end) {
-  p = SkipToValue(p, end);
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  bool negative = false;
-  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  int64_t value = 0;
-  while (p < end && *p >= '0' && *p <= '9') {
-    value = value * 10 + (*p++ - '0');
-    if (value > INT32_MAX) value = INT32_MAX;
-  }
-  return int32_t(negative ? -value : value);
-}
-
-std::string ParseText(const char* p, const char* end) {
-  p = SkipToValue(p, end);
-  const char* stop = p;
-  while (stop < end && !IsLineEnd(*stop)) ++stop;
-  while (stop > p && stop[-1] == ' ') --stop;
-  return std::string(p, size_t(stop - p));
-}
-
 char* CopyText(const std::string& text) {
   auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -93,7 +63,39 @@ bool IsSubdomainText(const std::string& text) {
   return true;
 }
 
-void ApplyLine(const char* entry, const char* end, PlayerGlobals* globals) {
+}  // namespace
+
+bool AdminConfig::ParseBool(const char* p, const char* end) {
+  p = SkipToValue(p, end);
+  const auto has = [&](const char* word) {
+    const size_t n = std::strlen(word);
+    return size_t(end - p) >= n && std::memcmp(p, word, n) == 0;
+  };
+  return has("1") || has("true") || has("yes");
+}
+
+int32_t AdminConfig::ParseNumber(const char* p, const char* end) {
+  p = SkipToValue(p, end);
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  int64_t value = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  return int32_t(negative ? -value : value);
+}
+
+std::string AdminConfig::ParseText(const char* p, const char* end) {
+  p = SkipToValue(p, end);
+  const char* stop = p;
+  while (stop < end && !IsLineEnd(*stop)) ++stop;
+  while (stop > p && stop[-1] == ' ') --stop;
+  return std::string(p, size_t(stop - p));
+}
+
+void AdminConfig::ApplyLine(const char* entry, const char* end, PlayerGlobals* globals) {
   int key = 0;
   while (key < kKeyCount && !StartsWithNoCase(entry, end, kKeyNames[key])) ++key;
   if (key == kKeyCount) return;
@@ -164,9 +166,7 @@ void ApplyLine(const char* entry, const char* end, PlayerGlobals* globals) {
   }
 }
 
-}  // namespace
-
-void ApplyAdminConfig(const char* data, size_t size, PlayerGlobals* globals) {
+void AdminConfig::Apply(const char* data, size_t size, PlayerGlobals* globals) {
   if (data == nullptr || globals == nullptr) return;
   const char* end = static_cast<const char*>(std::memchr(data, 0, size));
   if (end == nullptr) end = data + size;
@@ -185,14 +185,14 @@ void ApplyAdminConfig(const char* data, size_t size, PlayerGlobals* globals) {
   }
 }
 
-bool ReadAdminConfigFile(const char* path, PlayerGlobals* globals) {
+bool AdminConfig::ReadFile(const char* path, PlayerGlobals* globals) {
   std::vector<uint8_t> bytes;
   if (!ReadStorageFile(path, kMaxAdminConfigBytes, &bytes)) return false;
-  ApplyAdminConfig(reinterpret_cast<const char*>(bytes.data()), bytes.size(), globals);
+  Apply(reinterpret_cast<const char*>(bytes.data()), bytes.size(), globals);
   return true;
 }
 
-std::string GetProductDownloadUrl(const PlayerGlobals& globals, const char* name) {
+std::string AdminConfig::GetProductDownloadUrl(const PlayerGlobals& globals, const char* name) {
   const char* stored = globals.settings.productDownloadBaseUrl;
   if (stored == nullptr || name == nullptr) return {};
   const std::string text = stored;

@@ -404,7 +404,7 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
       delete player;
       return 1;
     }
-    ApplyAdminConfig(reinterpret_cast<const char*>(admin.data()), admin.size(), globals);
+    AdminConfig::Apply(reinterpret_cast<const char*>(admin.data()), admin.size(), globals);
     // The trust files too, as the window program reads them beside qvs.cfg.
     const std::string path = options.adminPath;
     globals->adminFolder = path.find('/') != std::string::npos ? path.substr(0, path.rfind('/') + 1) : "./";

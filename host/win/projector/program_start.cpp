@@ -25,7 +25,7 @@ PlatformGlobals* platformGlobals = nullptr;
 void ReadAdministratorSettings(PlayerGlobals* globals) {
   if (platformGlobals == nullptr) return;
   platformGlobals->LocateAdminConfig(
-      [](const char* path, void* context) { return ReadAdminConfigFile(path, static_cast<PlayerGlobals*>(context)); },
+      [](const char* path, void* context) { return AdminConfig::ReadFile(path, static_cast<PlayerGlobals*>(context)); },
       globals);
   globals->adminFolder = platformGlobals->adminFolder();
   const TrustLists trust = LoadTrustLocations(globals->adminFolder);

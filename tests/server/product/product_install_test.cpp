@@ -38,7 +38,7 @@ class ProductInstallTest : public ::testing::Test {
   void TearDown() override { globals_.settings.Reset(); }  // frees the texts read
   void Configure(const std::string& text) {
     globals_.settings.Reset();
-    ApplyAdminConfig(text.data(), text.size(), &globals_);
+    AdminConfig::Apply(text.data(), text.size(), &globals_);
   }
   int Install(const std::vector<uint8_t>& package, const std::string& path = "") {
     return InstallComponent(&globals_, path.empty() ? program_ : path, root_, package.data(), package.size());

@@ -23,7 +23,7 @@ class AdminConfigTest : public ::testing::Test {
     SetIncrementalCollection(true);
   }
   AdminSettings& Apply(const std::string& text) {
-    ApplyAdminConfig(text.data(), text.size(), &globals_);
+    AdminConfig::Apply(text.data(), text.size(), &globals_);
     return globals_.settings;
   }
   PlayerGlobals globals_;
@@ -116,14 +116,14 @@ TEST_F(AdminConfigTest, LaterLinesOverrideAndReadingStopsAtAZeroByte) {
 
 TEST_F(AdminConfigTest, ProductDownloadSectionsAccumulate) {
   Apply("ProductDownloadBaseUrl=[alpha]u1\nProductDownloadBaseUrl=u2\n");
-  EXPECT_EQ(GetProductDownloadUrl(globals_, "alpha"), "u1");
-  EXPECT_EQ(GetProductDownloadUrl(globals_, "ALPHA"), "u1");
-  EXPECT_EQ(GetProductDownloadUrl(globals_, "alph"), "u2");
-  EXPECT_EQ(GetProductDownloadUrl(globals_, "beta"), "u2");
-  EXPECT_EQ(GetProductDownloadUrl(globals_, "default"), "u2");
+  EXPECT_EQ(AdminConfig::GetProductDownloadUrl(globals_, "alpha"), "u1");
+  EXPECT_EQ(AdminConfig::GetProductDownloadUrl(globals_, "ALPHA"), "u1");
+  EXPECT_EQ(AdminConfig::GetProductDownloadUrl(globals_, "alph"), "u2");
+  EXPECT_EQ(AdminConfig::GetProductDownloadUrl(globals_, "beta"), "u2");
+  EXPECT_EQ(AdminConfig::GetProductDownloadUrl(globals_, "default"), "u2");
   PlayerGlobals none;
   none.Acquire();
-  EXPECT_EQ(GetProductDownloadUrl(none, "alpha"), "");
+  EXPECT_EQ(AdminConfig::GetProductDownloadUrl(none, "alpha"), "");
   none.Release();
 }
 
@@ -153,12 +153,12 @@ TEST_F(AdminConfigTest, DisableIncrementalGcSwitchesTheCollector) {
 TEST_F(AdminConfigTest, FileIsReadWhenItCanBeOpened) {
   test::TempUserFolders folders;
   const std::string path = folders.path() + "/qvs.cfg";
-  EXPECT_FALSE(ReadAdminConfigFile(path.c_str(), &globals_));
+  EXPECT_FALSE(AdminConfig::ReadFile(path.c_str(), &globals_));
   test::WriteFile(path, {});
-  EXPECT_TRUE(ReadAdminConfigFile(path.c_str(), &globals_));
+  EXPECT_TRUE(AdminConfig::ReadFile(path.c_str(), &globals_));
   const std::string text = "# the administrator\n  LocalStorageLimit = 2\r\n";
   test::WriteFile(path, tools::Bytes(text.begin(), text.end()));
-  EXPECT_TRUE(ReadAdminConfigFile(path.c_str(), &globals_));
+  EXPECT_TRUE(AdminConfig::ReadFile(path.c_str(), &globals_));
   EXPECT_EQ(globals_.settings.localStorageLimit, 2);
 }
 
