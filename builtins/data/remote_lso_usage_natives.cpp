@@ -12,7 +12,7 @@ namespace {
 enum RemoteLsoUsageMethod { kGetUrlPageSupport = 101 };
 }  // namespace
 
-void RemoteLsoUsageNatives(NativeCall* call) {
+void RemoteLSOUsageNatives(NativeCall* call) {
   if (call->methodIndex != kGetUrlPageSupport) return;
   Player& player = *call->player;
   const SecurityContext* context = player.currentContext;

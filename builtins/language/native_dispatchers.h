@@ -71,8 +71,7 @@ void NetStreamNatives(NativeCall* call);           // 2101
 void CameraNatives(NativeCall* call);              // 2102
 void MicrophoneNatives(NativeCall* call);          // 2104
 void TextRendererNatives(NativeCall* call);        // 2150, 2151
-void RemoteLsoUsageNatives(NativeCall* call);      // 2198
-void RemoteLsoUsageNatives(NativeCall* call);      // 2198
+void RemoteLSOUsageNatives(NativeCall* call);      // 2198
 void LocalConnectionNatives(NativeCall* call);     // 2200
 void ProductNatives(NativeCall* call);             // 2201
 void FileReferenceNatives(NativeCall* call);       // 2204

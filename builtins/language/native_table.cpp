@@ -76,7 +76,7 @@ const NativeTableEntry kNativeTable[kNativeTableSize] = {
     {2107, &SystemSettingsNatives},
     {2150, &TextRendererNatives},
     {2151, &TextRendererNatives},
-    {2198, &RemoteLsoUsageNatives},
+    {2198, &RemoteLSOUsageNatives},
     {2200, &LocalConnectionNatives},
     {2201, &ProductNatives},
     {2204, &FileReferenceNatives},

@@ -195,12 +195,12 @@ TEST_F(SecurityNativesTest, OnlyTheSettingsSiteLearnsWhetherThePageCanBeNamed) {
   constexpr int32_t kGetUrlPageSupport = 101;
   Sprite* movie = Movie(0, "http://a.example/m.vxm", 8);
   p().currentContext = &movie->security;
-  EXPECT_TRUE(CallNative(p(), &RemoteLsoUsageNatives, kGetUrlPageSupport, {}).result.IsUndefined());
+  EXPECT_TRUE(CallNative(p(), &RemoteLSOUsageNatives, kGetUrlPageSupport, {}).result.IsUndefined());
   p().currentContext = p().securityRegistry()->SystemContext();
-  const ScriptValue answer = CallNative(p(), &RemoteLsoUsageNatives, kGetUrlPageSupport, {}).result;
+  const ScriptValue answer = CallNative(p(), &RemoteLSOUsageNatives, kGetUrlPageSupport, {}).result;
   ASSERT_EQ(answer.TypeCode(), kTypeBool);
   EXPECT_FALSE(answer.BoolValue());
-  EXPECT_TRUE(CallNative(p(), &RemoteLsoUsageNatives, 100, {}).result.IsUndefined());
+  EXPECT_TRUE(CallNative(p(), &RemoteLSOUsageNatives, 100, {}).result.IsUndefined());
 }
 
 }  // namespace
