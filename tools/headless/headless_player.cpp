@@ -9,6 +9,7 @@
 #include "host/win/dialogs/file_dialogs.h"
 #include "host/win/services/input_method_hooks.h"
 #include "host/win/dialogs/menu_captions.h"
+#include "host/win/projector/projector_writer.h"
 #include "host/win/dialogs/menu_ids.h"
 #include "host/win/desktop/platform_info.h"
 #include "host/win/dialogs/security_warning_dialog.h"
@@ -163,6 +164,8 @@ KeyStore* HeadlessPlayer::keyStore() {
 void HeadlessPlayer::ShowAbout() { std::fprintf(out_, "dialog: about\n"); }
 
 bool HeadlessPlayer::IsBuiltInMenuCaption(const char* caption) { return IsHostMenuCaption(*this, caption); }
+
+bool HeadlessPlayer::SaveAsProjector(const char* path) { return SaveRootMovieAsProjector(*this, programPath(), path); }
 
 int HeadlessPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,
                                      int32_t postLength, int method, int reserved) {

@@ -106,6 +106,7 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   void SetFullScreen(bool on) override;
   void Exit() override { quit_ = true; }
   const char* programPath() const override;
+  bool SaveAsProjector(const char* path) override;
   KeyStore* keyStore() override;
 
   uint32_t frameTimerTick() const { return frameTimerTick_; }

@@ -29,15 +29,6 @@ PopupMenuItem Separator(uint32_t id = 0) {
   return item;
 }
 
-// Level 0's whole movie, when it was opened and has arrived completely.
-bool CompleteRootMovie(Player& player, const uint8_t** bytes, size_t* length) {
-  Sprite* root = player.levelZero();
-  if (root == nullptr || !root->IsLoadComplete() || root->stream == nullptr || !root->stream->complete()) return false;
-  *bytes = root->stream->data();
-  *length = root->stream->loaded();
-  return *bytes != nullptr && *length > 0;
-}
-
 // Asks for a file with the player's dialog; empty when none was chosen.
 std::string ChooseFile(Player& player, int mode) {
   FileDialogRequest request;
@@ -52,7 +43,7 @@ std::string ChooseFile(Player& player, int mode) {
 PopupMenu FileMenu(FrameMenuHost& host) {
   const uint8_t* bytes = nullptr;
   size_t length = 0;
-  const bool movieReady = !host.embedded() && CompleteRootMovie(host.framePlayer(), &bytes, &length);
+  const bool movieReady = !host.embedded() && RootMovieBytes(host.framePlayer(), &bytes, &length);
   PopupMenu menu;
   menu.items = {Item(kMenuIdOpen, "&Open...", !host.embedded()), Item(kMenuIdClose, "&Close", movieReady),
                 Separator(), Item(kMenuIdCreateProjector, "Create &Projector...", movieReady), Separator(),
@@ -93,9 +84,9 @@ bool RunFrameCommand(FrameMenuHost& host, uint32_t id) {
     case kMenuIdCreateProjector: {
       const uint8_t* bytes = nullptr;
       size_t length = 0;
-      if (host.embedded() || !CompleteRootMovie(player, &bytes, &length)) return true;
+      if (host.embedded() || !RootMovieBytes(player, &bytes, &length)) return true;
       const std::string target = ChooseFile(player, kFileDialogProjector);
-      if (!target.empty()) WriteProjector(host.programPath(), bytes, length, target.c_str());
+      if (!target.empty()) host.SaveAsProjector(target.c_str());
       return true;
     }
     case kMenuIdFullScreen:

@@ -26,6 +26,9 @@ class FrameMenuHost {
   virtual void ShowAbout() = 0;
   // The running program file (the projector writer copies it); null when unknown.
   virtual const char* programPath() const = 0;
+  // Create Projector: the running program with level 0's movie appended,
+  // written to path; false unless it was written whole.
+  virtual bool SaveAsProjector(const char* path) = 0;
   // Where the recent movies are kept; null: nowhere.
   virtual KeyStore* keyStore() = 0;
 

@@ -1,4 +1,5 @@
 #include "host/win/projector/projector_app.h"
+#include "host/win/projector/projector_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -232,5 +233,7 @@ void ProjectorApp::StartLevelZero() {
   StartFrameClock();
   RestartFrameTimer();
 }
+
+bool ProjectorApp::SaveAsProjector(const char* path) { return SaveRootMovieAsProjector(*this, programPath(), path); }
 
 }  // namespace vxm

@@ -47,6 +47,7 @@ class ProjectorApp : public ProjectorPlayer, public FrameMenuHost {
   void Exit() override { DestroyPlayerWindow(); }
   void ShowAbout() override { ProjectorPlayer::ShowAbout(); }
   const char* programPath() const override { return programPath_.empty() ? nullptr : programPath_.c_str(); }
+  bool SaveAsProjector(const char* path) override;
   KeyStore* keyStore() override;
   // Test hook: the store of the recent movies.
   void UseKeyStore(std::unique_ptr<KeyStore> store) { keyStore_ = std::move(store); }

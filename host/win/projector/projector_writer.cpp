@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "host/win/projector/appended_movie.h"
+#include "player/movie/movie_stream.h"
+#include "player/movie/sprite.h"
+#include "player/player.h"
 
 namespace vxm {
 namespace {
@@ -91,6 +94,20 @@ bool WriteProjector(const char* programPath, const uint8_t* movie, size_t length
   ok = ok && rename(temp.c_str(), targetPath) == 0;
   if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+bool RootMovieBytes(Player& player, const uint8_t** bytes, size_t* length) {
+  Sprite* root = player.levelZero();
+  if (root == nullptr || !root->IsLoadComplete() || root->stream == nullptr || !root->stream->complete()) return false;
+  *bytes = root->stream->data();
+  *length = root->stream->loaded();
+  return *bytes != nullptr && *length > 0;
+}
+
+bool SaveRootMovieAsProjector(Player& player, const char* programPath, const char* targetPath) {
+  const uint8_t* bytes = nullptr;
+  size_t length = 0;
+  return RootMovieBytes(player, &bytes, &length) && WriteProjector(programPath, bytes, length, targetPath);
 }
 
 }  // namespace vxm
