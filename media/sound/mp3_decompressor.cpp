@@ -38,11 +38,15 @@ void Mp3SoundDecompressor::Start(const SoundFormat* format, bool restart) {
   }
   data_ = current_;
   inputPosition_ = 0;
+  // The skip count is dropped where decoding starts. A start without restart
+  // continues the decoder on the next data (a stream's next block or
+  // message): its head was dropped already, and a skip that outran the
+  // previous data goes on in this one.
   if (restart) {
     stream_->Reset();
     buffered_ = 0;
+    pendingSkip_ = skip;
   }
-  pendingSkip_ = skip;
 }
 
 int32_t Mp3SoundDecompressor::Decompress(uint8_t* destination, int32_t count) {
@@ -51,8 +55,8 @@ int32_t Mp3SoundDecompressor::Decompress(uint8_t* destination, int32_t count) {
     pendingSkip_ += count;
     return count;
   }
-  if (pendingSkip_ > 0) DecodeFrames(nullptr, pendingSkip_);
-  pendingSkip_ = 0;
+  if (pendingSkip_ > 0) pendingSkip_ -= DecodeFrames(nullptr, pendingSkip_);
+  if (pendingSkip_ < 0) pendingSkip_ = 0;
   return DecodeFrames(destination, count);
 }
 
@@ -79,13 +83,7 @@ int32_t Mp3SoundDecompressor::DecodeFrames(uint8_t* destination, int32_t count) 
     return 0;
   }
   const uint32_t length = data_ != nullptr ? format_->dataLength : 0;
-  int64_t framesToSkip = count;
-  if (destination == nullptr && uint64_t(inputPosition_) + 4 <= length) {
-    WalkFrameHeaders(&framesToSkip);
-    buffered_ = 0;
-    stream_->Reset();
-  }
-  uint64_t target = destination == nullptr ? uint64_t(framesToSkip) * f : wanted;
+  uint64_t target = wanted;
   uint64_t delivered = 0;
   auto take = [&](const uint8_t* from, uint64_t bytes) {
     uint64_t n = target - delivered < bytes ? target - delivered : bytes;
@@ -97,6 +95,16 @@ int32_t Mp3SoundDecompressor::DecodeFrames(uint8_t* destination, int32_t count) 
     uint64_t n = take(output_, buffered_);
     std::memmove(output_, output_ + n, size_t(buffered_ - n));
     buffered_ -= uint32_t(n);
+  }
+  if (destination == nullptr && delivered < target && uint64_t(inputPosition_) + 4 <= length) {
+    // Whole frames well before the target are passed over undecoded; the
+    // decoder then starts again on the frames just before it.
+    int64_t left = int64_t((target - delivered) / f);
+    const int64_t before = left;
+    const uint32_t from = inputPosition_;
+    WalkFrameHeaders(&left);
+    target -= uint64_t(before - left) * f;
+    if (inputPosition_ != from) stream_->Reset();
   }
   while (delivered < target && stream_ != nullptr) {
     int32_t fed = 0;
@@ -128,6 +136,9 @@ int32_t Mp3SoundDecompressor::DecodeFrames(uint8_t* destination, int32_t count) 
       DropStream();
     }
   }
+  // Skipping: the frames passed over and dropped; fewer than asked when the
+  // data ran out.
+  if (destination == nullptr) return int32_t(int64_t(count) - int64_t((target - delivered) / f));
   return int32_t(delivered / f);
 }
 

@@ -120,6 +120,8 @@ void TimelineThread::OnSoundStreamHead() {
   state->streamFormat.format = format;
   state->streamFormat.sampleCount = samples;
   state->mp3Latency = latency;
+  // The encoder's latency: dropped once, where the stream's decoder starts.
+  state->streamFormat.skipCount = latency;
   state->blockLength = 0;
   state->blockSamples = 0;
   state->blockSeek = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/codec/mpeg_audio_header.h"
 #include "platform/audio/wave_out.h"
 #include "player/timeline/sound_service.h"
 #include "player/movie/sprite.h"
@@ -18,6 +19,8 @@
 #include "tools/headless/headless_run.h"
 #include "tools/lib/media_tags.h"
 #include "tools/lib/movie_builder.h"
+#include "tests/media/lame_tone.h"
+#include "tests/media/mpg123_reference.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm::tools {
@@ -160,6 +163,55 @@ TEST(HeadlessWavTest, StreamSoundLeadsItsTimelineWithinAFrame) {
   EXPECT_NEAR(level0->currentFrame, 40, 2);
   delete player;
   EndSoundRecording();
+}
+
+
+// An MP3 stream of one MPEG frame a block, whose head announces the
+// encoder's latency: the run drops that many samples once, where the
+// stream's decoder starts, and plays the rest as libmpg123 decodes the same
+// frames.
+TEST(HeadlessWavTest, Mp3StreamDropsTheLatencyOfItsHeadOnceAtTheStart) {
+  const Bytes mp3 = EncodeTone(44100 * 2, 44100);
+  ASSERT_GT(mp3.size(), 1000u) << "lame did not make an MP3";
+  std::vector<Bytes> frames;
+  for (size_t at = 0; at + 4 <= mp3.size();) {
+    MpegAudioFrameInfo info;
+    ASSERT_TRUE(ParseMpegAudioHeader(&mp3[at], &info)) << at;
+    ASSERT_EQ(info.samplesPerFrame, 1152);
+    const size_t n = info.frameBits / 8;
+    if (at + n > mp3.size()) break;
+    frames.emplace_back(mp3.begin() + long(at), mp3.begin() + long(at + n));
+    at += n;
+  }
+  ASSERT_GT(frames.size(), 60u);
+  const std::vector<int16_t> reference = test::DecodeWithMpg123(mp3);
+  ASSERT_GT(reference.size(), 44100u * 2);
+  constexpr uint8_t kMp3At44kMono = 0x2E;
+  constexpr size_t kFadeIn = 2048;  // the first mixer buffer fades in
+  constexpr size_t kCompared = 44100;
+  for (int16_t latency : {int16_t(0), int16_t(1105), int16_t(4000)}) {
+    SCOPED_TRACE(latency);
+    MovieBuilder b;
+    b.FrameRate(uint16_t(44100 * 256 / 1152));  // a block a frame
+    b.tags().Tag(EncodeStreamSoundHead(18, kMp3At44kMono, kMp3At44kMono, 1152, latency)).FrameEnd();
+    for (const Bytes& frame : frames) b.tags().Tag(EncodeMp3StreamSoundBlock(1152, 0, frame)).FrameEnd();
+    const Bytes file = b.Build();
+    const std::string movie = TempPath("latency.vxm"), wavPath = TempPath("latency.wav");
+    std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ASSERT_EQ(RunVxm({"--frames", "70", "--wav", wavPath, movie}), 0);
+    Wav wav;
+    ASSERT_TRUE(ReadWav(wavPath, &wav));
+    ASSERT_GT(wav.left.size(), kFadeIn + kCompared);
+    size_t differing = 0, first = 0;
+    for (size_t i = kFadeIn; i < kFadeIn + kCompared; ++i) {
+      if (wav.left[i] == reference[i + size_t(latency)]) continue;
+      if (differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at " << first;
+
+    std::remove(movie.c_str());
+    std::remove(wavPath.c_str());
+  }
 }
 
 }  // namespace

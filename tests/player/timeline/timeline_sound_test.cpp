@@ -349,15 +349,16 @@ namespace {
 
 class Mp3SyncTest : public TimelineSoundTest {
  protected:
-  // Records the MP3 stream whose blocks all carry `seek`, started at frame 0
-  // or, after a stop at frame 10 and a play command, at frame 11.
-  std::vector<int16_t> Record(const Mp3Blocks& cut, int16_t seek, bool jump) {
+  // Records the MP3 stream whose blocks all carry `seek` and whose head
+  // announces `latency`, started at frame 0 or, after a stop at frame 10 and
+  // a play command, at frame 11.
+  std::vector<int16_t> Record(const Mp3Blocks& cut, int16_t seek, bool jump, int16_t latency = 0) {
     TearDown();
     SetUp();
     constexpr uint8_t kMp3At22k = 0x2A;
     MovieBuilder b;
     b.FrameRate(uint16_t(22050 * 256 / 1152));
-    b.tags().Tag(EncodeStreamSoundHead(18, kMp3At22k, kMp3At22k, 1152));
+    b.tags().Tag(EncodeStreamSoundHead(18, kMp3At22k, kMp3At22k, 1152, latency));
     for (const Bytes& block : cut.blocks)
       b.tags().Tag(tools::EncodeMp3StreamSoundBlock(1152, seek, block)).FrameEnd();
     Sprite* s = Start(b.Build());
@@ -394,6 +395,28 @@ TEST_F(Mp3SyncTest, FirstBlockAfterAStartOrJumpSkipsItsSeekSamplesOnce) {
     int shiftedOnce = 0;  // the skip is not made again for later blocks
     for (size_t i = kBufferFrames; i < 40000; ++i) shiftedOnce += skipped[i] != 0;
     EXPECT_GT(shiftedOnce, 30000);
+  }
+}
+
+// The head's latency is dropped where the stream's decoder starts: at the
+// first block, and again when a play command starts the stream anew; the
+// blocks the decoder runs on into keep all their samples.
+TEST_F(Mp3SyncTest, HeadLatencyIsDroppedEachTimeTheStreamStarts) {
+  Bytes mp3 = EncodeTone(22050 * 3, 22050);
+  ASSERT_GT(mp3.size(), 1000u) << "lame did not make an MP3";
+  Mp3Blocks cut = CutMp3(mp3);
+  ASSERT_GT(cut.blocks.size(), 40u);
+  for (bool jump : {false, true}) {
+    SCOPED_TRACE(jump ? "after a jump" : "at the start");
+    std::vector<int16_t> reference = Record(cut, 0, jump);
+    std::vector<int16_t> late = Record(cut, 0, jump, 900);  // more than a block
+    ASSERT_GT(reference.size(), 44100u);
+    ASSERT_GT(late.size(), 44100u);
+    int mismatches = 0;
+    // The first buffer fades in; the sample after it is still interpolated
+    // from a faded one.
+    for (size_t i = kBufferFrames + 1; i < 40000; ++i) mismatches += late[i] != reference[i + 1800];
+    EXPECT_EQ(mismatches, 0);
   }
 }
 
