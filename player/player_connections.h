@@ -26,6 +26,9 @@ class PlayerConnections {
   // client (httpStatus 0 when the request failed without one).
   virtual void OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
                                int32_t httpStatus) = 0;
+  // The data-access decision refused the packet of that request target: it
+  // was never posted.
+  virtual void OnRemotingRefused(ScriptObject* target) = 0;
   // A block of a video-stream load (request flag 0x4000) for its target
   // object, with the total the load announced (-1 unknown); no data marks
   // the end of the load. A target that is no stream lets the bytes go.

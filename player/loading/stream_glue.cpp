@@ -12,19 +12,16 @@
 #include "player/loading/clip_loading.h"
 #include "player/display/display_object.h"
 #include "player/player.h"
+#include "player/player_connections.h"
 #include "player/loading/player_stream_client.h"
 #include "player/loading/sound_loads.h"
+#include "player/loading/url_request_queue.h"
 #include "player/movie/sprite.h"
 #include "net/stream_registry.h"
 
 namespace vxm {
 
 namespace {
-
-// LoadVars and XML objects: the targets that hear of HTTP status and refusals.
-bool IsTextLoadObject(const ScriptObject* object) {
-  return object != nullptr && (object->classCode() == kClassXmlNode || object->classCode() == kClassXml);
-}
 
 ScriptObject* TargetObjectOf(const UrlStream& stream) {
   ScriptValue target = stream.targetValue().LookThrough();
@@ -130,7 +127,7 @@ void PlayerStreamClient::ReleaseLoaderRecord(UrlStream& stream, void* record) {
 
 void PlayerStreamClient::ReportHttpStatus(UrlStream& stream, int32_t status) {
   ScriptObject* object = TargetObjectOf(stream);
-  if (!IsTextLoadObject(object)) return;
+  if (!IsDataObject(object)) return;
   ScriptValue value;
   value.SetNumber(player_, static_cast<double>(status));
   CallObjectHandler(player_, object, "onHTTPStatus", value);
@@ -140,7 +137,7 @@ void PlayerStreamClient::RefuseTarget(UrlStream& stream) {
   const SecurityContext* context = stream.loadContext().context;
   const int version = context != nullptr ? context->version : player_.GetCurrentVersion();
   ScriptObject* object = TargetObjectOf(stream);
-  if (version < 7 || !IsTextLoadObject(object)) return;
+  if (version < 7 || (!IsDataObject(object) && !IsRemotingTarget(object))) return;
   // The stream fails next; the object has heard of it already, so the
   // failed load delivers nothing more to it.
   if (Sprite* s = ResolveTarget(stream)) {
@@ -148,7 +145,11 @@ void PlayerStreamClient::RefuseTarget(UrlStream& stream) {
       s->SetLoadTarget(ScriptValue::Undefined());
     }
   }
-  CallObjectHandler(player_, object, "onData", ScriptValue::Undefined());
+  if (IsDataObject(object)) {
+    CallObjectHandler(player_, object, "onData", ScriptValue::Undefined());
+  } else if (player_.connections() != nullptr) {
+    player_.connections()->OnRemotingRefused(object);
+  }
 }
 
 UrlStream* Player::OpenUrlStream(const UrlStreamRequest& request) {

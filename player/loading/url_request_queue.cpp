@@ -22,6 +22,7 @@
 #include "player/loading/clip_loader_record.h"
 #include "player/display/display_object.h"
 #include "player/player.h"
+#include "player/player_connections.h"
 #include "core/script/security_context.h"
 #include "player/movie/sprite.h"
 #include "player/timeline/timeline_thread.h"
@@ -124,6 +125,10 @@ const char* UrlOfContext(const SecurityContext* context) {
 // is refused.
 bool IsDataObject(const ScriptObject* object) {
   return object != nullptr && (object->classCode() == kClassXmlNode || object->classCode() == 25);
+}
+
+bool IsRemotingTarget(const ScriptObject* object) {
+  return object != nullptr && object->classCode() == kClassRemotingResponse;
 }
 
 void CallOnDataUndefined(Player& player, ScriptObject* object) {
@@ -237,6 +242,8 @@ bool Player::HandleUrlRequest(UrlRequest* r) {
             StartUrlLoad(player, r, true, a.context());
           } else if (IsDataObject(r->targetObject)) {
             CallOnDataUndefined(player, r->targetObject);
+          } else if (IsRemotingTarget(r->targetObject) && player.connections() != nullptr) {
+            player.connections()->OnRemotingRefused(r->targetObject);
           }
         },
         UrlOfContext(targetContext), target, mode, true, false);

@@ -23,6 +23,9 @@ const char* UrlOfContext(const SecurityContext* context);
 // when their load is refused.
 bool IsDataObject(const ScriptObject* object);
 void CallOnDataUndefined(Player& player, ScriptObject* object);
+// The request target of a remoting packet (class code 24): its connection
+// hears that the call was prohibited.
+bool IsRemotingTarget(const ScriptObject* object);
 
 // Whether the context may open a script-like URL in the host page
 // (allowScriptAccess mode: 0 same domain, 1 always, 2 never).

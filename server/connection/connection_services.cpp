@@ -83,14 +83,14 @@ void ConnectionServices::OnVideoStreamData(ScriptObject* target, const uint8_t* 
   }
 }
 
-void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
-                                         int32_t httpStatus) {
+template <typename Deliver>
+void ConnectionServices::ToRemotingClient(ScriptObject* target, Deliver deliver) {
   if (target == nullptr || target->classCode() != kRemotingTargetClassCode) return;
   const auto serial = static_cast<uint32_t>(target->rare().nativeData);
   for (NetConnection* peer : peers_) {
     RemotingClient* client = peer->FindRemotingClient(serial);
     if (client == nullptr) continue;
-    client->OnReply(bytes, count, succeeded, httpStatus);
+    deliver(client);
     // The handlers may have closed or replaced the connection meanwhile.
     if (Contains(peer) && peer->FindRemotingClient(serial) == client && client->closed() &&
         client->outstanding() == 0) {
@@ -98,6 +98,15 @@ void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* by
     }
     return;
   }
+}
+
+void ConnectionServices::OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
+                                         int32_t httpStatus) {
+  ToRemotingClient(target, [&](RemotingClient* client) { client->OnReply(bytes, count, succeeded, httpStatus); });
+}
+
+void ConnectionServices::OnRemotingRefused(ScriptObject* target) {
+  ToRemotingClient(target, [](RemotingClient* client) { client->OnRefused(); });
 }
 
 void ConnectionServices::Reset() {

@@ -27,6 +27,7 @@ class ConnectionServices : public PlayerConnections {
   void Reset() override;
   void OnRemotingReply(ScriptObject* target, const uint8_t* bytes, size_t count, bool succeeded,
                        int32_t httpStatus) override;
+  void OnRemotingRefused(ScriptObject* target) override;
   void OnVideoStreamData(ScriptObject* target, const uint8_t* data, int32_t length, int64_t total) override;
 
   // A new peer goes to the head of the list (holding its values when the
@@ -41,6 +42,11 @@ class ConnectionServices : public PlayerConnections {
   RetiredConnections& retired() { return retired_; }
 
  private:
+  // Hands the client that posted through that request target to `deliver`;
+  // a closed client with nothing more to wait for goes afterwards.
+  template <typename Deliver>
+  void ToRemotingClient(ScriptObject* target, Deliver deliver);
+
   Player& player_;
   std::vector<NetConnection*> peers_;  // newest first
   RetiredConnections retired_;

@@ -123,6 +123,9 @@ bool RemotingClient::SendPacket() {
   request->flags = kRemotingRequestFlags;
   request->security = object->GetSecurityOwner();
   // The reply reaches this client through a target object that names it.
+  // The object is the connection's movie's: the data-access decision on the
+  // gateway is made for that movie before anything is posted.
+  SecurityScope scope(player_, object->GetSecurityOwner());
   ScriptValue target = ScriptValue::Undefined();
   if (!target.AssignNewObject(player_)) {
     FreeUrlRequest(request);
@@ -136,12 +139,7 @@ bool RemotingClient::SendPacket() {
     FreeUrlRequest(request);
     return false;
   }
-  bool queued;
-  {
-    SecurityScope scope(player_, object->GetSecurityOwner());
-    queued = EnqueueUrlRequest(player_, request);
-  }
-  if (!queued) return false;
+  if (!EnqueueUrlRequest(player_, request)) return false;
   bodies_.clear();
   ++outstanding_;
   return true;
@@ -187,7 +185,18 @@ void RemotingClient::OnReply(const uint8_t* bytes, size_t count, bool succeeded,
   ParseReply(bytes, count);
 }
 
+void RemotingClient::OnRefused() {
+  if (outstanding_ > 0) --outstanding_;
+  ScriptObject* object = scriptObject();
+  const SecurityContext* context = object != nullptr ? object->GetSecurityOwner() : nullptr;
+  if (context == nullptr || context->version < 7) return;  // older movies hear nothing
+  NotifyStatus("error", "NetConnection.Call.Prohibited", "", "");
+}
+
 void RemotingClient::ParseReply(const uint8_t* bytes, size_t count) {
+  // A reply too short to hold a packet (an empty one among them) is no
+  // answer: it is ignored.
+  if (bytes == nullptr || count < RemotingReplyReader::kShortestPacket) return;
   if (outstanding_ > 0) --outstanding_;
   if (player_.abortFlag) return;
   ScriptObject* object = scriptObject();
@@ -195,11 +204,7 @@ void RemotingClient::ParseReply(const uint8_t* bytes, size_t count) {
   SecurityScope scope(player_, object->GetSecurityOwner());
   PlayerAmfClasses classes(player_);
   RemotingReplyReader reader(player_, &classes, bytes, count);
-  if (!reader.ReadStart()) {
-    // Too short to hold a packet: the caller hears of it rather than nothing.
-    NotifyStatus("error", "NetConnection.Call.Failed", "Reply: Truncated", "");
-    return;
-  }
+  if (!reader.ReadStart()) return;
   if (reader.version() > 0) {
     NotifyStatus("error", "NetConnection.Call.BadVersion", "", "");
     return;

@@ -52,6 +52,8 @@ class RemotingClient : public GcRoot {
   void Close();
   // The reply has come (or the request failed with an HTTP status, 0 for none).
   void OnReply(const uint8_t* bytes, size_t count, bool succeeded, int32_t httpStatus);
+  // The data-access decision refused the packet: it was never posted.
+  void OnRefused();
   void NotifyStatus(const char* level, const char* code, const char* description, const char* details);
 
   ScriptObject* scriptObject() const { return object_.IsObject() ? object_.Object() : nullptr; }

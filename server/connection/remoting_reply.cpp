@@ -38,7 +38,7 @@ bool RemotingReplyReader::ShortText(std::string* out) {
 }
 
 bool RemotingReplyReader::ReadStart() {
-  if (count_ < 7) return false;
+  if (count_ < kShortestPacket) return false;
   return U16(&version_) && U16(&headerCount_);
 }
 

@@ -23,11 +23,13 @@ class RemotingReplyReader {
 
   // Replies longer than this are not read (the load refuses them first).
   static constexpr size_t kMaxReply = 64u << 20;
+  // Shorter replies hold no packet: they are not read at all.
+  static constexpr size_t kShortestPacket = 7;
 
   // classes may be null (objects are read bare).
   RemotingReplyReader(ScriptRuntime& rt, AmfClassServices* classes, const uint8_t* bytes, size_t count);
 
-  // Version and header count; false when the packet cannot even hold them.
+  // Version and header count; false for a reply shorter than the shortest packet.
   bool ReadStart();
   uint32_t version() const { return version_; }
   uint32_t headerCount() const { return headerCount_; }

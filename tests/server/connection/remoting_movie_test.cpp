@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -98,11 +99,13 @@ std::string CountingResponder(const std::string& name, int total) {
          CountThenQuit(total, name + "S") + "end\nWriteMember\n";
 }
 
+enum class Clock { kWall, kVirtual };
+
 // nc = new NetConnection connected to the gateway; its onStatus traces
 // code and description and counts; then `frame1` runs, and `frame2` in the
 // frame after next.
 std::vector<std::string> PlayGateway(const std::string& url, int total, const std::string& setup, const std::string& frame1,
-                                     const std::string& frame2 = "") {
+                                     const std::string& frame2 = "", Clock clock = Clock::kWall) {
   const std::string first = "Push \"n\", 0\nWriteVariable\n" + setup +
                             "Push \"nc\", 0, \"NetConnection\"\nConstructNamed\nWriteVariable\n"
                             "Push \"nc\"\nReadVariable\nPush \"onStatus\"\nfunction (info)\n"
@@ -123,7 +126,9 @@ std::vector<std::string> PlayGateway(const std::string& url, int total, const st
   movie.tags().Tag(tools::EncodeFrameActions(AssembleScript(frame2 + "Stop\n")));
   movie.tags().FrameEnd();
   const std::string path = WriteTempMovie("remoting.vxm", movie.Build());
-  tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", path});
+  std::vector<std::string> args = {"--frames", "1200", "--trace", path};
+  if (clock == Clock::kWall) args.insert(args.begin(), "--realtime");
+  tools::RunResult r = tools::RunTool(args);
   EXPECT_EQ(r.code, 0) << r.err;
   return TraceLines(r.out);
 }
@@ -131,12 +136,17 @@ std::vector<std::string> PlayGateway(const std::string& url, int total, const st
 class RemotingMovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Route("/crossdomain.xml", [](const TestHttpRequest&, TestHttpConnection& c) {
-      c.Send(TestHttpServer::Answer(200, "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>",
-                                    "Content-Type: text/x-cross-domain-policy\r\n"));
-    });
+    Policy("*");
     ASSERT_TRUE(server_.Start(false));
     url_ = "http://127.0.0.1:" + std::to_string(server_.port()) + "/gateway";
+  }
+  // The gateway host's policy file lets movies of `domain` read from it.
+  void Policy(const std::string& domain) {
+    server_.Route("/crossdomain.xml", [domain](const TestHttpRequest&, TestHttpConnection& c) {
+      c.Send(TestHttpServer::Answer(
+          200, "<cross-domain-policy><allow-access-from domain=\"" + domain + "\"/></cross-domain-policy>",
+          "Content-Type: text/x-cross-domain-policy\r\n"));
+    });
   }
   void Reply(const std::function<std::string(const Packet&)>& answer) {
     server_.Route("/gateway", [this, answer](const TestHttpRequest& request, TestHttpConnection& c) {
@@ -187,12 +197,14 @@ TEST_F(RemotingMovieTest, CallsOfAFrameGoInOnePacketWithTheHeaders) {
       CallOf("svc.echo", "a", {"one", "extra"}) + CallOf("svc.quiet", "", {"two"});
   const std::string frame2 = CallOf("fail", "b", {"three"});
   auto lines = PlayGateway(url_, 2, CountingResponder("a", 2) + CountingResponder("b", 2), frame1, frame2);
-  // The two packets' replies may come in either order.
+  // The two packets (both posted once the policy has come) and their
+  // replies may travel in either order.
   if (lines.size() > 1) std::sort(lines.begin() + 1, lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "a result one!", "b status Gateway.Failed"}));
 
-  const auto sent = packets();
+  auto sent = packets();
   ASSERT_EQ(sent.size(), 2u);
+  std::sort(sent.begin(), sent.end(), [](const Packet& a, const Packet& b) { return a.bodies.size() > b.bodies.size(); });
   EXPECT_TRUE(parsed_[0] && parsed_[1]);
   EXPECT_EQ(types_[0], "application/x-amf");
   ASSERT_EQ(sent[0].bodies.size(), 2u);
@@ -247,6 +259,47 @@ TEST_F(RemotingMovieTest, FailuresReachTheirStatusHandlers) {
     const int total = int(c.lines.size()) - 1;
     const auto lines = PlayGateway(url_, total, CountingResponder("a", total), CallOf("svc.echo", "a", {"one"}));
     EXPECT_EQ(lines, c.lines);
+  }
+}
+
+// The data-access decision comes before the post: a gateway whose host
+// grants this movie nobody never sees the call, and the connection hears
+// that the call was prohibited.
+TEST_F(RemotingMovieTest, ACallTheGatewaysPolicyRefusesIsProhibitedAndNeverPosted) {
+  Policy("other.example");
+  Reply(EchoAnswer);
+  const auto lines = PlayGateway(url_, 1, CountingResponder("a", 1), CallOf("svc.echo", "a", {"one"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Call.Prohibited "}));
+  EXPECT_EQ(server_.CountRequests("/crossdomain.xml"), 1);
+  EXPECT_EQ(server_.CountRequests("/gateway"), 0);
+}
+
+// On vxm-run's virtual clock the run waits for the policy and the reply
+// before the next frame, as it does for other loads: each packet's reply
+// arrives, in order, well inside the run's network wait.
+TEST_F(RemotingMovieTest, RepliesArriveOnTheVirtualClock) {
+  Reply(EchoAnswer);
+  const auto start = std::chrono::steady_clock::now();
+  const auto lines = PlayGateway(url_, 2, CountingResponder("a", 2) + CountingResponder("b", 2),
+                                 CallOf("svc.echo", "a", {"one"}), CallOf("svc.echo", "b", {"two"}), Clock::kVirtual);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "a result one!", "b result two!"}));
+  EXPECT_EQ(packets().size(), 2u);
+  EXPECT_LT(elapsed, std::chrono::seconds(8)) << "the run waited out its network wait";
+}
+
+// A reply too short to hold a packet (an empty 200 among them) is ignored:
+// no status, and later calls get their replies.
+TEST_F(RemotingMovieTest, RepliesTooShortForAPacketAreIgnored) {
+  for (const std::string& shortReply : {std::string(), std::string(6, '\0'), std::string("\0\0\0", 3)}) {
+    SCOPED_TRACE(shortReply.size());
+    Reply([shortReply](const Packet& p) {
+      if (!p.bodies.empty() && p.bodies[0].target == "svc.short") return TestHttpServer::Answer(200, shortReply);
+      return EchoAnswer(p);
+    });
+    const auto lines = PlayGateway(url_, 1, CountingResponder("a", 1) + CountingResponder("b", 1),
+                                   CallOf("svc.short", "a", {"one"}), CallOf("svc.echo", "b", {"two"}), Clock::kVirtual);
+    EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "b result two!"}));
   }
 }
 
