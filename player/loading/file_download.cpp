@@ -1,5 +1,11 @@
 #include "player/loading/file_download.h"
 
+#include "core/script/security_context.h"
+#include "net/stream_registry.h"
+#include "player/player.h"
+#include "player/player_globals.h"
+#include "player/security/access_request.h"
+
 namespace vxm {
 
 FileDownloadClient::FileDownloadClient(FileDownloadJob* job, std::string destinationPath)
@@ -20,7 +26,30 @@ UrlStream* FileDownloadClient::Start(Player& player, const char* url, SecurityCo
   request.loadContext.context = context;
   request.loadContext.kind = context != nullptr ? kLoadVariables : kLoadNone;
   request.loadContext.requesterUrl = requesterUrl;
-  return OpenUrlStream(player, this, request);
+  request.held = context != nullptr;
+  UrlStream* stream = OpenUrlStream(player, this, request);
+  if (stream == nullptr || !request.held) return stream;
+  // The data-access decision on the URL comes before the fetch: a host
+  // that refuses the movie never sees the request.
+  StreamRegistry* registry = player.globals() != nullptr ? player.globals()->streams : nullptr;
+  const uint32_t streamId = stream->id();
+  auto* access = new AccessRequest(
+      &player, context,
+      [registry, streamId](AccessRequest&, bool allowed) {
+        StreamTask* task = registry != nullptr ? registry->Acquire(streamId) : nullptr;
+        if (task == nullptr) return;  // cancelled meanwhile
+        auto* held = static_cast<UrlStream*>(task);
+        if (allowed) {
+          held->StartHeld();
+        } else {
+          held->FailRefused();
+          held->OnError();
+        }
+        task->Release();
+      },
+      requesterUrl, url, context->exactDomains ? kAccessExact : kAccessExactLegacy, true, false);
+  CheckDataAccess(access, policies);
+  return stream;
 }
 
 bool FileDownloadClient::CheckStreamOpen(UrlStream& stream) {

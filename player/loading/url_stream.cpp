@@ -24,6 +24,7 @@ void UrlStream::Open(const UrlStreamRequest& request) {
   requestUrl_.text.SetText(request.url != nullptr ? request.url : "");
   requestUrl_.Parse();
   currentUrl_ = requestUrl_;
+  startHeld_ = request.held;
   MemFree(postData_);
   postData_ = nullptr;
   postLength_ = request.postLength;
@@ -72,6 +73,15 @@ bool UrlStream::Start() {
   if (requestUrl_.text.Length() == 0) return false;
   if (requestUrl_.kind != kUrlFile) return StartWorker();
   return ReadLocalFile();
+}
+
+bool UrlStream::StartHeld() {
+  if (!startHeld_ || done_) return false;
+  startHeld_ = false;
+  if (Start()) return true;
+  done_ = true;
+  Cancel();
+  return false;
 }
 
 bool UrlStream::StartThread(bool go) {
@@ -362,7 +372,7 @@ UrlStream* OpenUrlStream(Player& player, UrlStreamClient* client, const UrlStrea
   globals->streams->Add(stream);
   stream->Release();  // the registry's reference owns it
   stream->Open(request);
-  if (!stream->Start()) {
+  if (!request.held && !stream->Start()) {
     stream->MarkDone();
     stream->Cancel();
   }

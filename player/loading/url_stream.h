@@ -76,6 +76,7 @@ struct UrlStreamRequest {
   LoadContext loadContext;
   bool keepTargetRef = false;
   const char* nameOverride = nullptr;
+  bool held = false;  // opened without its fetch, which StartHeld starts
 };
 
 // The player side of a stream (data delivery, completion, targets, events).
@@ -121,6 +122,9 @@ class UrlStream : public StreamTask {
   virtual bool Start();
   // Restarts the worker on the request URL (a redirect that was allowed).
   virtual bool StartThread(bool go);
+  // Starts the fetch of a stream opened held (once it may run); false when
+  // it could not start (the stream is then done).
+  bool StartHeld();
 
   // The stream's events, in the order a fetch produces them.
   bool OnOpen();
@@ -144,6 +148,10 @@ class UrlStream : public StreamTask {
   void Abort() override { OnError(); }
   const void* TargetClip() const override { return targetSprite_; }
   const void* TargetObject() const override;
+  // A stream held for a data-access decision (before its fetch or before
+  // its data are used) gets nowhere by itself: it waits for the policy
+  // load, a task of its own.
+  bool Pending() const override { return !decisionPending_ && !startHeld_; }
 
   Player* player() const { return player_; }
   UrlStreamClient* client() const { return client_; }
@@ -215,11 +223,13 @@ class UrlStream : public StreamTask {
   // While the access decision is pending, worker messages wait here.
   bool decisionPending_ = false;
   std::vector<StreamMessage> held_;
+  bool startHeld_ = false;  // opened held: no fetch yet
 };
 
-// Opens and starts a stream for the player: refuses a file URL when the
-// administrator setting LocalFileReadDisable is on; purges the registry;
-// the stream is owned by the registry (marked done when Start fails).
+// Opens and starts a stream for the player (a held request is only
+// opened): refuses a file URL when the administrator setting
+// LocalFileReadDisable is on; purges the registry; the stream is owned by
+// the registry (marked done when Start fails).
 // The pointer is valid until the stream is done; keep its id() to find it
 // later (StreamRegistry::Acquire).
 UrlStream* OpenUrlStream(Player& player, UrlStreamClient* client, const UrlStreamRequest& request);

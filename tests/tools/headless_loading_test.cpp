@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tests/net/test_http_server.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/script_movie.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -155,6 +157,42 @@ TEST(HeadlessLoadingTest, MissingNetworkMovieEndsTheWaitAndTheRun) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.find("trace: second"), std::string::npos) << r.out;
   EXPECT_EQ(server.Requests("/none.vxm"), 1);
+}
+
+
+// A data load that the server redirects to another host needs that host's
+// policy before its data are used. On the virtual clock the run waits for
+// the policy rather than for the held load, which cannot go on without it.
+TEST(HeadlessLoadingTest, DataRedirectedToAnotherHostArriveOnTheVirtualClock) {
+  test::TestHttpServer server;
+  ASSERT_TRUE(server.Start(false));
+  const std::string port = std::to_string(server.port());
+  server.Route("/crossdomain.xml", [](const test::TestHttpRequest&, test::TestHttpConnection& c) {
+    c.Send(test::TestHttpServer::Answer(200, "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>",
+                                        "Content-Type: text/x-cross-domain-policy\r\n"));
+  });
+  server.Route("/moved", [port](const test::TestHttpRequest&, test::TestHttpConnection& c) {
+    c.Send(test::TestHttpServer::Answer(302, "", "Location: http://localhost:" + port + "/vars.txt\r\n"));
+  });
+  server.Route("/vars.txt", [](const test::TestHttpRequest&, test::TestHttpConnection& c) {
+    c.Send(test::TestHttpServer::Answer(200, "a=1"));
+  });
+  const std::string script =
+      "Push \"lv\", 0, \"LoadVars\"\nConstructNamed\nWriteVariable\n"
+      "Push \"lv\"\nReadVariable\nPush \"onData\"\nfunction (v)\nPush \"data \"\nPush \"v\"\nReadVariable\nAdd\nTrace\n"
+      "end\nWriteMember\n"
+      "Push \"http://127.0.0.1:" + port + "/moved\", 1, \"lv\"\nReadVariable\nPush \"load\"\nCallMember\nDrop\n";
+  MovieBuilder movie(8);
+  movie.tags().Tag(EncodeMovieAttributes(1));  // a local movie that uses the network
+  movie.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  for (int i = 0; i < 10; ++i) movie.tags().FrameEnd();
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = PlayMovie(movie.Build(), 8);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(TracesOf(r), "data a=1\n") << r.out;
+  EXPECT_EQ(server.CountRequests("/vars.txt"), 1);
+  EXPECT_LT(elapsed, std::chrono::seconds(8)) << "the run waited out its network wait";
 }
 
 }  // namespace

@@ -86,10 +86,7 @@ class FileReferenceMovieTest : public ::testing::Test {
     ClearScriptedFileChoices();
     dir_ = (std::filesystem::temp_directory_path() / ("vxm-fr-" + std::to_string(std::random_device()()))).string();
     std::filesystem::create_directory(dir_);
-    server_.Route("/crossdomain.xml", [](const TestHttpRequest&, TestHttpConnection& c) {
-      c.Send(TestHttpServer::Answer(200, "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>",
-                                    "Content-Type: text/x-cross-domain-policy\r\n"));
-    });
+    Policy("*");
     server_.Route("/upload", [](const TestHttpRequest&, TestHttpConnection& c) { c.Send(TestHttpServer::Answer(200, "ok")); });
     server_.Route("/drop", [](const TestHttpRequest&, TestHttpConnection&) {});  // closes without an answer
     server_.Route("/fail", [](const TestHttpRequest&, TestHttpConnection& c) { c.Send(TestHttpServer::Answer(500, "no")); });
@@ -110,6 +107,14 @@ class FileReferenceMovieTest : public ::testing::Test {
     server_.Stop();
     std::filesystem::remove_all(dir_);
   }
+  // The server's policy file lets movies of `domain` read from it.
+  void Policy(const std::string& domain) {
+    server_.Route("/crossdomain.xml", [domain](const TestHttpRequest&, TestHttpConnection& c) {
+      c.Send(TestHttpServer::Answer(
+          200, "<cross-domain-policy><allow-access-from domain=\"" + domain + "\"/></cross-domain-policy>",
+          "Content-Type: text/x-cross-domain-policy\r\n"));
+    });
+  }
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   std::string MakeFile(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -118,11 +123,13 @@ class FileReferenceMovieTest : public ::testing::Test {
   }
   // Plays the script with the event script; the trace lines.
   std::vector<std::string> Play(const std::string& script, const std::string& events, std::string* out = nullptr,
-                                uint32_t attributes = kMovieUsesNetwork) {
+                                uint32_t attributes = kMovieUsesNetwork, bool wallClock = true) {
     const std::string movie = WriteTempMovie("fileref.vxm", ScriptMovie(script, 8, attributes));
     const std::string eventsPath = dir_ + "/events.txt";
     std::ofstream(eventsPath) << events;
-    tools::RunResult r = tools::RunTool({"--realtime", "--frames", "900", "--trace", "--events", eventsPath, movie});
+    std::vector<std::string> args = {"--frames", "900", "--trace", "--events", eventsPath, movie};
+    if (wallClock) args.insert(args.begin(), "--realtime");
+    tools::RunResult r = tools::RunTool(args);
     EXPECT_EQ(r.code, 0) << r.err;
     std::remove(movie.c_str());
     if (out != nullptr) *out = r.out;
@@ -225,6 +232,41 @@ TEST_F(FileReferenceMovieTest, ADownloadGoesIntoTheChosenFileUnderTheProposedNam
   EXPECT_NE(out.find("dialog: save"), std::string::npos) << out;
   EXPECT_NE(out.find("name=report.pdf"), std::string::npos) << "the proposed name: " << out;
   EXPECT_TRUE(ReadFile(destination) == download_) << "the saved file holds the answer's bytes";
+}
+
+// The download is fetched only once the host's policy allows the movie to
+// read from it: a host that grants nobody never sees the request. On the
+// virtual clock the run waits for the policy and then for the download.
+TEST_F(FileReferenceMovieTest, ADownloadWaitsForTheHostsPolicy) {
+  const struct {
+    const char* policy;
+    bool wallClock;
+    std::string last;
+    int fetches;
+  } kCases[] = {
+      {"other.example", true, "onSecurityError securitySandboxError undefined", 0},
+      {"other.example", false, "onSecurityError securitySandboxError undefined", 0},
+      {"*", false, "onComplete undefined undefined", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.policy) + (c.wallClock ? " on the wall clock" : " on the virtual clock"));
+    Policy(c.policy);
+    const std::string destination = dir_ + "/report.pdf";
+    const int before = server_.CountRequests("/files/report.pdf");
+    const std::string script = NewWithListener("f", "FileReference") + On("onSelect") + On("onOpen") +
+                               On("onComplete", kQuit) + On("onIOError", kQuit) + On("onSecurityError", kQuit) +
+                               CallTraced("download", "f", "download", {Quoted(Url("/files/report.pdf"))});
+    std::string out;
+    std::string progress;
+    auto lines = WithoutProgress(Play(script, "dialog " + destination + "\n", &out, kMovieUsesNetwork, c.wallClock),
+                                 &progress);
+    lines.erase(std::remove(lines.begin(), lines.end(), "onProgress"), lines.end());
+    lines.erase(std::remove(lines.begin(), lines.end(), "onOpen undefined undefined"), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"download true", "onSelect undefined undefined", c.last})) << out;
+    EXPECT_EQ(server_.CountRequests("/files/report.pdf") - before, c.fetches);
+    EXPECT_EQ(std::filesystem::exists(destination), c.fetches == 1);
+    std::filesystem::remove(destination);
+  }
 }
 
 TEST_F(FileReferenceMovieTest, CancelInTheMiddleOfADownloadEndsItWithoutAFile) {
