@@ -10,7 +10,9 @@ packages=(
   libpng-dev libgif-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev
-  libcairo2-dev libxml2-dev poppler-utils
+  libcairo2-dev libcups2-dev libxml2-dev poppler-utils
+  # the print server and its PDF printer, which the printing tests run privately
+  cups printer-driver-cups-pdf
   duktape-dev
   lame sox
   nginx-light libnginx-mod-rtmp
