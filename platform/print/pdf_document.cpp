@@ -11,9 +11,22 @@ namespace vxm {
 PdfDocument::~PdfDocument() { Close(); }
 
 bool PdfDocument::Open(const char* path, double widthPoints, double heightPoints, double dpi) {
+  PdfPageGeometry geometry;
+  geometry.paperWidth = widthPoints;
+  geometry.paperHeight = heightPoints;
+  geometry.dpiX = geometry.dpiY = dpi;
+  return Open(path, geometry);
+}
+
+bool PdfDocument::Open(const char* path, const PdfPageGeometry& geometry) {
   Close();
-  if (path == nullptr || path[0] == 0 || widthPoints < 1 || heightPoints < 1 || dpi < 1) return false;
-  cairo_surface_t* surface = cairo_pdf_surface_create(path, widthPoints, heightPoints);
+  const double printableWidth = geometry.paperWidth - geometry.marginLeft - geometry.marginRight;
+  const double printableHeight = geometry.paperHeight - geometry.marginTop - geometry.marginBottom;
+  if (path == nullptr || path[0] == 0 || printableWidth < 1 || printableHeight < 1 || geometry.dpiX < 1 ||
+      geometry.dpiY < 1 || geometry.marginLeft < 0 || geometry.marginTop < 0) {
+    return false;
+  }
+  cairo_surface_t* surface = cairo_pdf_surface_create(path, geometry.paperWidth, geometry.paperHeight);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
@@ -25,37 +38,46 @@ bool PdfDocument::Open(const char* path, double widthPoints, double heightPoints
     cairo_surface_destroy(surface);
     return false;
   }
-  // Drawing units are printer pixels.
-  cairo_scale(cr, 72.0 / dpi, 72.0 / dpi);
+  // Drawing units are printer pixels from the printable area's corner.
+  cairo_translate(cr, geometry.marginLeft, geometry.marginTop);
+  cairo_scale(cr, 72.0 / geometry.dpiX, 72.0 / geometry.dpiY);
   surface_ = surface;
   cr_ = cr;
-  dpi_ = dpi;
-  pixelWidth_ = int32_t(widthPoints * dpi / 72.0);
-  pixelHeight_ = int32_t(heightPoints * dpi / 72.0);
+  pixelWidth_ = int32_t(printableWidth * geometry.dpiX / 72.0);
+  pixelHeight_ = int32_t(printableHeight * geometry.dpiY / 72.0);
   return true;
 }
 
 bool PdfDocument::BeginPage() {
-  if (cr_ == nullptr || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+  if (cr_ == nullptr || inPage_ || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
   inPage_ = true;
+  // The page's drawing stays inside the printable area.
+  cairo_save(cr_);
+  cairo_rectangle(cr_, 0, 0, pixelWidth_, pixelHeight_);
+  cairo_clip(cr_);
   return true;
 }
 
 bool PdfDocument::EndPage() {
   if (cr_ == nullptr || !inPage_) return false;
   inPage_ = false;
+  cairo_restore(cr_);
   cairo_show_page(cr_);
   return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
 }
 
-void PdfDocument::Close() {
-  if (cr_ == nullptr) return;
+bool PdfDocument::Close() {
+  if (cr_ == nullptr) return false;
+  if (inPage_) cairo_restore(cr_);
+  bool written = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr_);
   cairo_surface_finish(surface_);
+  written = written && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface_);
   cr_ = nullptr;
   surface_ = nullptr;
   inPage_ = false;
+  return written;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The printer of this platform: a PDF file written page by page (cairo).
 // Coordinates are printer pixels at the document's resolution, the origin at
-// the top-left corner of the page.
+// the top-left corner of the page's printable area.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,16 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace vxm {
+
+// A sheet in points (1/72 inch), the margins that are not printed on, and
+// the printer pixels an inch across and down.
+struct PdfPageGeometry {
+  double paperWidth = 612;
+  double paperHeight = 792;
+  double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+  double dpiX = 72;
+  double dpiY = 72;
+};
 
 class PdfDocument {
  public:
@@ -20,16 +30,20 @@ class PdfDocument {
   // Starts the file with pages of widthPoints x heightPoints (1/72 inch)
   // drawn at dpi pixels an inch; false when the file cannot be made.
   bool Open(const char* path, double widthPoints, double heightPoints, double dpi);
+  // The same on the sheet of the geometry: the pixels cover its printable
+  // area, and nothing is drawn in the margins.
+  bool Open(const char* path, const PdfPageGeometry& geometry);
   bool isOpen() const { return cr_ != nullptr; }
+  // The printable area in printer pixels.
   int32_t pixelWidth() const { return pixelWidth_; }
   int32_t pixelHeight() const { return pixelHeight_; }
-  double dpi() const { return dpi_; }
 
   // Pages are drawn between these; false when the document has failed.
   bool BeginPage();
   bool EndPage();
-  // Writes out the document; nothing can be drawn afterwards.
-  void Close();
+  // Writes out the document; nothing can be drawn afterwards. False when
+  // the file could not be written whole.
+  bool Close();
 
   void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue);
   // Rows of 3 bytes a pixel (blue, green, red), stride bytes apart, stretched
@@ -72,7 +86,6 @@ class PdfDocument {
   cairo_t* cr_ = nullptr;
   int32_t pixelWidth_ = 0;
   int32_t pixelHeight_ = 0;
-  double dpi_ = 72;
   bool inPage_ = false;
 };
 

@@ -84,6 +84,7 @@ class HeadlessWindow final : public WindowBackend {
     shownMenu_ = menu;
     return 0;
   }
+  bool RunDialog(const char*, DialogContent&) override { return false; }
   // Once SDL's audio or events part is up, SDL has taken SIGINT and SIGTERM
   // and turns them into its quit event: the window closes on it as on the
   // close button, or Ctrl-C and kill would be swallowed.

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "platform/fonts/device_font.h"
+#include "platform/window/menu_canvas.h"
 #include "platform/window/popup_menu.h"
 #include "platform/window/popup_menu_layout.h"
 
 namespace vxm {
 
-struct PopupMenuPicture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0xFFRRGGBB, rows from the top
-};
+using PopupMenuPicture = CanvasPicture;
 
 // The menus' face; null when no installed font serves it (captions are
 // then left out and measured at a fixed width).

@@ -181,6 +181,13 @@ class SdlWindow final : public WindowBackend {
     return chosen;
   }
 
+  bool RunDialog(const char* title, DialogContent& content) override {
+    if (window_ == nullptr) return false;
+    const bool shown = RunSdlDialog(window_, title, content);
+    Redraw();  // the dialog took the window's exposure events
+    return shown;
+  }
+
   void PumpEvents(EventQueue* queue) override {
     if (window_ == nullptr) return;
     SDL_GetWindowPosition(window_, &translation_.clientScreenX, &translation_.clientScreenY);

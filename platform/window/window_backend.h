@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system/event_queue.h"
+#include "platform/window/dialog_window.h"
 #include "platform/window/popup_menu.h"
 
 namespace vxm {
@@ -48,6 +49,9 @@ class WindowBackend : public EventPump {
   // (shownMenu) and chooses nothing.
   virtual uint32_t TrackPopupMenu(const PopupMenu& menu, int x, int y) = 0;
   const PopupMenu& shownMenu() const { return shownMenu_; }
+  // Shows a dialog of the player's own over the window until it is done;
+  // false when none can be shown (the headless window shows none).
+  virtual bool RunDialog(const char* titleUtf8, DialogContent& content) = 0;
 
  protected:
   PopupMenu shownMenu_;

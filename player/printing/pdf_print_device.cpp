@@ -6,14 +6,18 @@
 
 namespace vxm {
 
-PdfPrintDevice::PdfPrintDevice(const char* path, double widthPoints, double heightPoints, double dpi) {
-  startFailed = !document_.Open(path, widthPoints, heightPoints, dpi);
+PdfPrintDevice::PdfPrintDevice(const char* path, double widthPoints, double heightPoints, double dpi)
+    : PdfPrintDevice(path, PdfPageGeometry{widthPoints, heightPoints, 0, 0, 0, 0, dpi, dpi}) {}
+
+PdfPrintDevice::PdfPrintDevice(const char* path, const PdfPageGeometry& geometry)
+    : path_(path != nullptr ? path : "") {
+  startFailed = !document_.Open(path, geometry);
   pageWidth = deviceWidth = document_.pixelWidth();
   pageHeight = deviceHeight = document_.pixelHeight();
-  // Pages reach the edges of the sheet.
-  paperWidth = pageWidth;
-  paperHeight = pageHeight;
-  resolutionX = resolutionY = dpi;
+  paperWidth = int32_t(geometry.paperWidth * geometry.dpiX / 72.0);
+  paperHeight = int32_t(geometry.paperHeight * geometry.dpiY / 72.0);
+  resolutionX = geometry.dpiX;
+  resolutionY = geometry.dpiY;
 }
 
 void PdfPrintDevice::FillRect(const SRect& rect, uint8_t red, uint8_t green, uint8_t blue) {

@@ -2,6 +2,8 @@
 // gives where no other printer is chosen, and in headless runs.
 #pragma once
 
+#include <string>
+
 #include "platform/print/pdf_document.h"
 #include "player/print_job.h"
 
@@ -12,8 +14,11 @@ class PdfPrintDevice : public PrintDevice {
   // Letter pages (612 x 792 points) at 72 pixels an inch unless given;
   // startFailed when the file cannot be made.
   explicit PdfPrintDevice(const char* path, double widthPoints = 612, double heightPoints = 792, double dpi = 72);
+  // Pages of a printer's sheet: the page is its printable area, the paper
+  // the whole sheet, both in its pixels.
+  PdfPrintDevice(const char* path, const PdfPageGeometry& geometry);
 
-  void EndDocument() override { document_.Close(); }
+  void EndDocument() override { CloseDocument(); }
   int StartPage() override { return document_.BeginPage() ? 1 : 0; }
   int EndPage() override { return document_.EndPage() ? 1 : 0; }
   void FillRect(const SRect& rect, uint8_t red, uint8_t green, uint8_t blue) override;
@@ -44,7 +49,13 @@ class PdfPrintDevice : public PrintDevice {
     document_.DrawText(utf8, family, bold, italic, size, x, y, red, green, blue);
   }
 
+ protected:
+  const std::string& path() const { return path_; }
+  // False when the file was not written whole.
+  bool CloseDocument() { return document_.Close(); }
+
  private:
+  std::string path_;
   PdfDocument document_;
 };
 

@@ -1,7 +1,9 @@
-// The window program's print dialog: the job is written into the PDF file
-// that VXM_PRINT_FILE names; without it printing is cancelled.
+// The window program's print dialog: the system's printers (host/win/dialogs/
+// print_dialog.h), or, when VXM_PRINT_FILE names one, a PDF file that every
+// job is written into without a dialog.
 #include <cstdlib>
 
+#include "host/win/dialogs/print_dialog.h"
 #include "host/win/projector/projector_player.h"
 #include "player/print_job.h"
 #include "player/printing/pdf_print_device.h"
@@ -9,8 +11,10 @@
 namespace vxm {
 
 int ProjectorPlayer::ShowPrintDialog(PrintJob* job) {
+  if (job == nullptr) return 0;
+  input.buttonPressed = false;
   const char* path = std::getenv("VXM_PRINT_FILE");
-  if (job == nullptr || path == nullptr || path[0] == 0) return 0;
+  if (path == nullptr || path[0] == 0) return RunWindowPrintDialog(window_, job) ? 1 : 0;
   auto* printer = new PdfPrintDevice(path);
   if (printer->startFailed) {
     delete printer;

@@ -60,7 +60,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost, public MenuCommandH
   // Every URL opens in the user's default browser (the target is not used).
   int OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData, int32_t postLength, int method,
                        int reserved) override;
-  // Prints into the PDF file VXM_PRINT_FILE names (host/win/projector/print_dialog.cpp).
+  // The print dialog of the system's printers, or the PDF file VXM_PRINT_FILE
+  // names (host/win/projector/print_dialog.cpp).
   int ShowPrintDialog(PrintJob* job) override;
   void ResizeWindowToMovie(int width, int height) override;
   int LoadResString(int id, char** out) override;
