@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/player/printing/printed_pages.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
@@ -22,40 +23,11 @@
 namespace vxm::tools {
 namespace {
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-  bool Read(const std::string& path) {
-    if (!ReadPng(path, &surface)) return false;
-    surface.Lock();
-    return true;
-  }
-  uint32_t Rgb(int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
-  }
-};
-
-int Channel(uint32_t rgb, int shift) { return int(rgb >> shift & 0xFF); }
-
-// Colours within the anti-aliasing and sampling tolerance of each other.
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
-  }
-  return true;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs a poppler tool on the PDF, writing to output; false when it fails.
-bool Convert(const std::string& tool, const std::string& pdf, const std::string& output) {
-  return std::system((tool + " '" + pdf + "' '" + output + "' 2>/dev/null").c_str()) == 0;
-}
+using test::Channel;
+using test::Convert;
+using test::Near;
+using test::Picture;
+using test::ReadText;
 
 int Occurrences(const std::string& text, const std::string& word) {
   int n = 0;

@@ -7,6 +7,7 @@
 #include "core/base/code_pages.h"
 #include "core/base/utf8.h"
 #include "host/win/desktop/key_event.h"
+#include "host/win/dialogs/print_dialog.h"
 #include "host/win/projector/frame_menu.h"
 #include "host/win/projector/window_input.h"
 #include "platform/window/clipboard_store.h"
@@ -202,6 +203,33 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
     if (!(w.size() == 2 && w[1] == "cancel")) event->words.assign(w.begin() + 1, w.end());
     return true;
   }
+  if (name == "print") {
+    // "print cancel" or "print PRINTER [copies N] [pages FROM-TO]".
+    event->kind = HeadlessEvent::kPrint;
+    if (w.size() < 2) {
+      *error = "print takes a printer or cancel";
+      return false;
+    }
+    event->print.cancel = w[1] == "cancel" && w.size() == 2;
+    if (event->print.cancel) return true;
+    event->print.printer = w[1];
+    for (size_t i = 2; i < w.size(); i += 2) {
+      const std::string value = i + 1 < w.size() ? w[i + 1] : std::string();
+      const size_t dash = value.find('-');
+      bool ok = false;
+      if (w[i] == "copies") {
+        ok = Number(value, 1, PrintDialogForm::kMaxCopies, &event->print.copies);
+      } else if (w[i] == "pages" && dash != std::string::npos) {
+        ok = Number(value.substr(0, dash), 1, 65535, &event->print.fromPage) &&
+             Number(value.substr(dash + 1), event->print.fromPage, 65535, &event->print.toPage);
+      }
+      if (!ok) {
+        *error = "print takes copies N and pages FROM-TO after the printer";
+        return false;
+      }
+    }
+    return true;
+  }
   if (name == "filemenu") {
     event->kind = HeadlessEvent::kFileMenu;
     return arguments(0);
@@ -276,6 +304,11 @@ bool ParseEventLine(const std::string& line, HeadlessEvent* event, std::string* 
   }
   *error = "unknown event: " + name;
   return false;
+}
+
+bool IsDialogAnswer(const HeadlessEvent& event) {
+  return event.kind == HeadlessEvent::kDialog || event.kind == HeadlessEvent::kWarning ||
+         event.kind == HeadlessEvent::kPrint;
 }
 
 bool ReadEventScript(const char* path, std::vector<HeadlessEvent>* events, std::FILE* err) {
@@ -406,6 +439,9 @@ void ApplyEvent(HeadlessPlayer& player, const HeadlessEvent& event) {
       break;
     case HeadlessEvent::kWarning:
       QueueScriptedButton(event.x);
+      break;
+    case HeadlessEvent::kPrint:
+      QueueScriptedPrintAnswer(event.print);
       break;
     case HeadlessEvent::kFrames:
     case HeadlessEvent::kStuck:

@@ -2,14 +2,17 @@
 // line (move X Y, down, up, rightdown, wheel N, key CODE, hold CODE, release
 // CODE, char TEXT, command cut|copy|paste|selectall, clipboard TEXT, caret,
 // focus on|off, settings ANSWER [N], stuck stop|continue, dialog PATH...|cancel,
-// warning ok|settings, menu ID, filemenu, drop PATH, frames N), X and Y
-// in stage pixels, applied in order between frames.
+// print PRINTER [copies N] [pages FROM-TO]|cancel, warning ok|settings, menu
+// ID, filemenu, drop PATH, frames N), X and Y in stage pixels, applied in
+// order between frames.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "host/win/dialogs/print_dialog_form.h"
 
 namespace vxm::tools {
 
@@ -32,12 +35,18 @@ struct HeadlessEvent {
     kMenu,       // a menu command id (x) as if chosen
     kFileMenu,   // the File menu is printed
     kDrop,       // a file dropped on the window (its path in bytes)
+    kPrint,      // the next print dialog's answer
   } kind = kFrames;
   int32_t x = 0, y = 0;        // move; wheel delta in x; key virtual code in x; frame count in x
   std::vector<uint32_t> text;  // char: its UTF-16 units
   std::string bytes;           // clipboard: its text
   std::vector<std::string> words;  // dialog: the paths chosen
+  PrintDialogAnswer print;         // print: the answer
 };
+
+// A file dialog's, warning's or print dialog's answer, queued until a
+// dialog takes it.
+bool IsDialogAnswer(const HeadlessEvent& event);
 
 // Reads the script; false (with "vxm-run: FILE:LINE: message" on err) when
 // the file cannot be read or a line is not an event. Blank lines and lines

@@ -7,6 +7,7 @@
 
 #include "host/win/services/browser_launch.h"
 #include "host/win/dialogs/file_dialogs.h"
+#include "host/win/dialogs/print_dialog.h"
 #include "host/win/services/input_method_hooks.h"
 #include "host/win/dialogs/menu_captions.h"
 #include "host/win/projector/projector_writer.h"
@@ -42,6 +43,9 @@ bool HeadlessPlayer::AskYesNo() {
 }
 
 int HeadlessPlayer::ShowPrintDialog(PrintJob* job) {
+  if (job == nullptr) return 0;
+  input.buttonPressed = false;
+  if (HasScriptedPrintAnswer()) return RunScriptedPrintDialog(job);
   if (printPath_.empty()) return 0;
   auto* printer = new PdfPrintDevice(printPath_.c_str());
   if (printer->startFailed) {
@@ -51,6 +55,41 @@ int HeadlessPlayer::ShowPrintDialog(PrintJob* job) {
   }
   job->printer = printer;
   return 1;
+}
+
+int HeadlessPlayer::RunScriptedPrintDialog(PrintJob* job) {
+  std::FILE* out = out_;
+  auto report = [out](const PrintOutcome& outcome) {
+    if (outcome.sent) {
+      std::fprintf(out, "print: job %d sent to %s: %d pages, %d copies\n", outcome.jobId, outcome.printer.c_str(),
+                   outcome.pages, outcome.copies);
+    } else if (!outcome.error.empty()) {
+      std::fprintf(out, "print: nothing sent to %s: %s\n", outcome.printer.c_str(), outcome.error.c_str());
+    } else {
+      std::fprintf(out, "print: nothing printed on %s\n", outcome.printer.c_str());
+    }
+    std::fflush(out);
+  };
+  const PrintDialogRun run = RunPrintDialog(nullptr, job, report);
+  std::string printers;
+  for (const SystemPrinter& printer : run.setup.printers) {
+    printers += (printers.empty() ? "" : ",") + printer.name + (printer.isDefault ? "*" : "");
+  }
+  std::fprintf(out_, "print: dialog printers=%s pages=", printers.empty() ? "none" : printers.c_str());
+  if (run.setup.pageRange) {
+    std::fprintf(out_, "%d-%d\n", run.setup.firstPage, run.setup.lastPage);
+  } else {
+    std::fprintf(out_, "none\n");
+  }
+  if (run.confirmed) {
+    std::fprintf(out_, "print: chose %s copies=%d pages=%d-%d\n", run.setup.printers[run.choice.printer].name.c_str(),
+                 run.choice.copies, job->fromPage, job->toPage);
+  } else if (!run.error.empty()) {
+    std::fprintf(out_, "print: cancelled: %s\n", run.error.c_str());
+  } else {
+    std::fprintf(out_, "print: cancelled\n");
+  }
+  return run.confirmed ? 1 : 0;
 }
 
 void HeadlessPlayer::SetWindowFocus(bool focused) {

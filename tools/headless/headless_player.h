@@ -39,8 +39,11 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   // (stop unless set otherwise); each answer is printed as a line.
   void set_stopStuckScripts(bool stop) { stopStuckScripts_ = stop; }
   bool AskYesNo() override;
-  // The print dialog confirms every job into this PDF file; without one it
-  // is cancelled.
+  // The print dialog: a scripted answer (print events) chooses among the
+  // system's printers as the window program's dialog does, the offer, the
+  // choice and what became of the job printed as "print:" lines; without
+  // one every job goes into this PDF file, and without that it is
+  // cancelled.
   void set_printPath(const char* path) { printPath_ = path != nullptr ? path : ""; }
   int ShowPrintDialog(PrintJob* job) override;
 
@@ -112,6 +115,8 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   uint32_t frameTimerTick() const { return frameTimerTick_; }
 
  private:
+  int RunScriptedPrintDialog(PrintJob* job);
+
   std::FILE* out_;
   uint32_t now_ = 0;
   uint32_t frameTimerTick_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/win/dialogs/print_dialog.h"
 #include "net/stream_registry.h"
 #include "platform/net/http_fetch.h"
 #include "platform/system/clock.h"
@@ -387,6 +388,8 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   // Sound always plays into the null device in step with the virtual clock:
   // a headless run never opens a real audio device.
   BeginSoundRecording();
+  // Print answers left by an earlier run in this process answer none of this one's dialogs.
+  ClearScriptedPrintAnswers();
   PlayerGlobals* globals = ProcessPlayerGlobals();
   auto* player = new HeadlessPlayer(globals, out);
   player->set_screenFormat(options.depth == 16 ? kFormat565 : kFormat32);
@@ -426,6 +429,10 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
   // The settings store takes the sandbox's settings from the start, and the
   // paths the user trusts decide the movie's sandbox.
   StorageServices* storage = StorageServices::Of(*player);
+  // The answers that open the script are there for the dialogs of the
+  // movie's first frame, which plays as the movie opens.
+  size_t firstEvent = 0;
+  while (firstEvent < events.size() && IsDialogAnswer(events[firstEvent])) ApplyEvent(*player, events[firstEvent++]);
   // As in the window program: level 0 opens the movie by the absolute file
   // URL of its path, which is then the movie's URL (its security context is
   // bound to it) and the base of the relative URLs it loads. A movie found
@@ -474,7 +481,8 @@ int RunHeadless(const HeadlessRunOptions& options, std::FILE* out, std::FILE* er
     AdvanceSoundTime(player->FrameInterval());
     player->DoFrame(true);
   };
-  for (const HeadlessEvent& event : events) {
+  for (size_t next = firstEvent; next < events.size(); ++next) {
+    const HeadlessEvent& event = events[next];
     if (player->quitRequested() || player->IsMovieCorrupt()) break;
     if (event.kind == HeadlessEvent::kStuck) {
       player->set_stopStuckScripts(event.x != 0);

@@ -94,7 +94,13 @@ class TestPrintServer {
       *error = "cupsd cannot be started";
       return false;
     }
-    const bool up = PollUntil([&] { return Run({"lpstat", "-r"}) == 0; }, 10000);
+    // lpstat says whether the scheduler runs with its exit status 0 either way.
+    const bool up = PollUntil(
+        [&] {
+          return Run({"lpstat", "-r"}, folder_ + "/log/lpstat.txt") == 0 &&
+                 Log("log/lpstat.txt").rfind("scheduler is running", 0) == 0;
+        },
+        10000);
     if (!up) *error = "cupsd did not answer: " + Log("log/cupsd.txt") + Log("log/error_log");
     return up;
   }
