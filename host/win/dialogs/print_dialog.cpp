@@ -93,7 +93,6 @@ bool RunWindowPrintDialog(WindowBackend* window, PrintJob* job) {
   auto report = [](const PrintOutcome& outcome) {
     if (outcome.sent || outcome.error.empty()) return;
     std::fprintf(stderr, "vexil: nothing was printed: %s\n", outcome.error.c_str());
-    ShowMessageBox(kMessageBoxWarning, "Print", ("Nothing was printed: " + outcome.error + ".").c_str());
   };
   const PrintDialogRun run = RunPrintDialog(window, job, report);
   if (!run.confirmed && !run.error.empty()) std::fprintf(stderr, "vexil: cannot print: %s\n", run.error.c_str());

@@ -34,7 +34,7 @@ PrintDialogSetup SetUpPrintDialog(const PrintJob& job, std::vector<SystemPrinter
 PrintDialogRun RunPrintDialog(WindowBackend* window, PrintJob* job, PrintOutcomeReport report);
 
 // The window program's dialog: why nothing is printed (no printer, a job
-// the printer refused) is said on the standard error and in a box.
+// the printer refused) is said on the standard error.
 bool RunWindowPrintDialog(WindowBackend* window, PrintJob* job);
 
 // Answers for the next dialogs, used in order before any window is shown.
