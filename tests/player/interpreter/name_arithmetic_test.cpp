@@ -10,6 +10,7 @@
 
 #include <limits>
 
+#include "core/memory/garbage_collector.h"
 #include "pool_programs.h"
 
 namespace vxm::test {
@@ -216,8 +217,11 @@ TEST(NameArithmeticTest, NameUpdatesAgreeWithTheFullLoop) { ExpectProgramsLikeTh
 // (integers and doubles at their boundaries, NaN, texts that convert, an
 // object whose valueOf runs script) agree with the full loop.
 TEST(NameArithmeticTest, RandomUpdatesOfEveryKindAgreeWithTheFullLoop) {
+  // Under the collector's stress mode every allocation runs a marking step:
+  // a few programs per version keep the run short.
+  const uint64_t kSeeds = GcStressSettings().on ? 2 : 60;
   for (int version : {5, 6, 7, 10}) {
-    for (uint64_t seed = 1; seed <= 60; ++seed) {
+    for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
       RandomProgram program(seed * 6151 + static_cast<uint64_t>(version), version);
       tools::Bytes block = program.BuildUpdates();
       std::string fast = RunAndDescribe(block, version, false);
