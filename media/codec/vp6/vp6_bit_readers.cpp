@@ -29,38 +29,10 @@ void BoolDecoder::Init(const uint8_t* bytes, size_t size) {
   position = 4;
 }
 
-uint8_t BoolDecoder::NextByte() {
-  if (position < length) return data[position++];
+uint8_t BoolDecoder::PastTheEnd() {
   overrun = true;
   ++position;
   return 0;
-}
-
-void BoolDecoder::Normalize() {
-  while (range < 128) {
-    range <<= 1;
-    value <<= 1;
-    if (--bitCount == 0) {
-      value |= NextByte();
-      bitCount = 8;
-    }
-  }
-}
-
-int BoolDecoder::ReadBool(int probability) {
-  const uint32_t split = 1 + (((range - 1) * uint32_t(probability)) >> 8);
-  const uint32_t big = split << 24;
-  int bit;
-  if (value >= big) {
-    bit = 1;
-    range -= split;
-    value -= big;
-  } else {
-    bit = 0;
-    range = split;
-  }
-  Normalize();
-  return bit;
 }
 
 int BoolDecoder::ReadBit() {

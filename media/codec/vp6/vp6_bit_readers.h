@@ -20,7 +20,21 @@ struct BoolDecoder {
 
   void Init(const uint8_t* bytes, size_t size);
   // 1 with probability (256 - p) / 256.
-  int ReadBool(int probability);
+  int ReadBool(int probability) {
+    const uint32_t split = 1 + (((range - 1) * uint32_t(probability)) >> 8);
+    const uint32_t big = split << 24;
+    int bit;
+    if (value >= big) {
+      bit = 1;
+      range -= split;
+      value -= big;
+    } else {
+      bit = 0;
+      range = split;
+    }
+    Normalize();
+    return bit;
+  }
   // An equiprobable bit; leaves another state than ReadBool(128).
   int ReadBit();
   uint32_t ReadBits(int n);
@@ -28,8 +42,27 @@ struct BoolDecoder {
   uint8_t ReadProbability();
 
  private:
-  uint8_t NextByte();
-  void Normalize();
+  uint8_t NextByte() {
+    if (position < length) return data[position++];
+    return PastTheEnd();
+  }
+  uint8_t PastTheEnd();
+  // Doubles the range up to 128 or more, all the shifts at once: at most
+  // seven, so at most one byte comes in.
+  void Normalize() {
+    if (range >= 128) return;
+    const int shifts = __builtin_clz(range) - 24;
+    range <<= shifts;
+    if (shifts < bitCount) {
+      value <<= shifts;
+      bitCount -= shifts;
+      return;
+    }
+    value = (value << bitCount) | NextByte();
+    const int rest = shifts - bitCount;
+    value <<= rest;
+    bitCount = 8 - rest;
+  }
 };
 
 struct Vp6RawBitReader {

@@ -13,8 +13,11 @@ namespace {
 
 enum Token : int { kZero = 0, kOne = 1, kCat1 = 5, kCat6 = 10, kEob = 11 };
 
+// The token loop's helpers are inlined into it, so that the bool decoder's
+// state stays in registers.
+
 // A token from node 2 of the token tree.
-int ReadTokenFromNode2(BoolDecoder& bd, const uint8_t* p) {
+[[gnu::always_inline]] inline int ReadTokenFromNode2(BoolDecoder& bd, const uint8_t* p) {
   if (!bd.ReadBool(p[2])) return kOne;
   if (!bd.ReadBool(p[3])) {
     if (!bd.ReadBool(p[4])) return 2;
@@ -26,7 +29,7 @@ int ReadTokenFromNode2(BoolDecoder& bd, const uint8_t* p) {
 }
 
 // The signed value of a non-zero token: extra bits, then the sign.
-int BoolTokenValue(BoolDecoder& bd, int token) {
+[[gnu::always_inline]] inline int BoolTokenValue(BoolDecoder& bd, int token) {
   int v = token;
   if (token >= kCat1) {
     const int cat = token - kCat1;
@@ -47,7 +50,7 @@ int HuffmanTokenValue(Vp6HuffmanBitReader& br, int token) {
   return br.ReadBit() ? -v : v;
 }
 
-int ReadBoolRun(BoolDecoder& bd, const uint8_t* r) {
+[[gnu::always_inline]] inline int ReadBoolRun(BoolDecoder& bd, const uint8_t* r) {
   if (!bd.ReadBool(r[0])) {
     if (!bd.ReadBool(r[1])) return 1 + bd.ReadBool(r[2]);
     return 3 + bd.ReadBool(r[3]);
@@ -92,6 +95,7 @@ void Vp6Decoder::BuildScanOrder() {
   for (int band = 0; band < 16; ++band)
     for (int index = 1; index < 64; ++index)
       if (coeffReorder_[index] == band) scanOrder_[position++] = uint8_t(index);
+  for (int i = 0; i < 64; ++i) scanToBuffer_[i] = kernels_->coefficientOrder[scanOrder_[i]];
   const int extra = version_ > 6 ? 1 : 0;
   int largest = 0;
   for (int i = 0; i < 64; ++i) {
@@ -149,7 +153,10 @@ void Vp6Decoder::DeriveDcContextProbs() {
       }
 }
 
-void Vp6Decoder::DecodeTokensBool(BoolDecoder& bd) {
+void Vp6Decoder::DecodeTokensBool(BoolDecoder& source) {
+  // The decoder's state in locals: the context flags the loop writes are
+  // bytes, which could otherwise alias it.
+  BoolDecoder bd = source;
   for (int b = 0; b < 6; ++b) {
     Vp6BlockState& block = blocks_[b];
     const int plane = b < 4 ? 0 : 1;
@@ -185,12 +192,13 @@ void Vp6Decoder::DecodeTokensBool(BoolDecoder& bd) {
         }
       }
       const int token = ReadTokenFromNode2(bd, a);
-      coeffs[scanOrder_[i]] = int16_t(BoolTokenValue(bd, token));
+      coeffs[scanToBuffer_[i]] = int16_t(BoolTokenValue(bd, token));
       type = token == kOne ? 1 : 2;
       ++i;
     }
     block.endPosition = endPositionTable_[ended ? i : 63];
   }
+  source = bd;
 }
 
 void Vp6TokenWeights(const uint8_t* p, uint32_t* w) {
@@ -315,7 +323,7 @@ void Vp6Decoder::DecodeTokensHuffman(Vp6HuffmanBitReader& br) {
         ended = true;
         break;
       }
-      coeffs[scanOrder_[i]] = int16_t(HuffmanTokenValue(br, token));
+      coeffs[scanToBuffer_[i]] = int16_t(HuffmanTokenValue(br, token));
       type = token == kOne ? 1 : 2;
       ++i;
     }

@@ -30,7 +30,7 @@ struct Vp6Vector {
 
 struct Vp6BlockState {
   const int16_t* dequant = nullptr;
-  int16_t* coeffs = nullptr;  // by zigzag index, quantised; zero between blocks
+  int16_t* coeffs = nullptr;  // in the kernels' order, quantised; zero between blocks
   int vectorShift = 2;
   int fractionMask = 3;
   int32_t stride = 0;
@@ -218,6 +218,7 @@ class Vp6Decoder {
   uint8_t runProbs_[2][14] = {};
   uint8_t coeffReorder_[64] = {};
   uint8_t scanOrder_[64] = {};
+  uint8_t scanToBuffer_[64] = {};  // the kernels' buffer position of each scan position
   uint8_t endPositionTable_[64] = {};
   const uint8_t* bandTable_ = nullptr;
 

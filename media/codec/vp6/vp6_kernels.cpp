@@ -125,6 +125,7 @@ void NoSimdState() {}
 
 Vp6Kernels MakePlainKernels() {
   Vp6Kernels k{};
+  for (int i = 0; i < 64; ++i) k.coefficientOrder[i] = uint8_t(i);
   k.predictBlock = Vp6PredictBlock;
   k.predictBlockBilinear = Vp6PredictBlockBilinear;
   k.copyBlock12x12 = Vp6CopyBlock12x12;
@@ -330,6 +331,21 @@ const Vp6Kernels& Vp6VectorKernels() {
   return kernels;
 }
 
-const Vp6Kernels& Vp6SelectedKernels() { return Sse2Usable() ? Vp6VectorKernels() : Vp6PlainKernels(); }
+const Vp6Kernels& Vp6Avx2Kernels() {
+  static const Vp6Kernels kernels = [] {
+    Vp6Kernels k = Vp6VectorKernels();
+    Vp6InstallAvx2Kernels(&k);
+    return k;
+  }();
+  return kernels;
+}
+
+const Vp6Kernels& Vp6KernelsForLevel(int level) {
+  if (level >= kKernelsAvx2 && ProcessorKernelLevel() >= kKernelsAvx2) return Vp6Avx2Kernels();
+  if (level >= kKernelsSse2 && ProcessorKernelLevel() >= kKernelsSse2) return Vp6VectorKernels();
+  return Vp6PlainKernels();
+}
+
+const Vp6Kernels& Vp6SelectedKernels() { return Vp6KernelsForLevel(CodecKernelLevel()); }
 
 }  // namespace vxm

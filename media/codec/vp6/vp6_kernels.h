@@ -49,6 +49,11 @@ Vp6PredictSetup Vp6SetUpPrediction(const uint8_t* p1, const uint8_t* p2, ptrdiff
 struct Vp6PostState;
 
 struct Vp6Kernels {
+  // Where each zigzag index's coefficient lies in the coefficient buffers
+  // the transforms read (and their dequantisation factors): the zigzag index
+  // itself for the plain and SSE2 members, the natural position turned by a
+  // right angle (column by column) for the AVX2 ones. Index 0 stays at 0.
+  uint8_t coefficientOrder[64];
   // 8x8 prediction into 16-bit values (row stride 8) from the pointer pair.
   void (*predictBlock)(const uint8_t* p1, const uint8_t* p2, int16_t* out, ptrdiff_t stride,
                        int fx, int fy, int fourTap, int filterSet);
@@ -59,7 +64,9 @@ struct Vp6Kernels {
   void (*copyBlock8x8)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
   void (*expandBlock8x8)(const uint8_t* src, int16_t* out, ptrdiff_t stride);
   void (*clearSimdState)();
-  // By end position 0..64: the DC, ten-coefficient and full transforms.
+  // By end position 0..64: the DC, ten-coefficient and full transforms, of
+  // coefficients and factors in coefficientOrder (the ten-coefficient one
+  // reads zigzag indices 0..9 only, the DC one index 0).
   void (*inverseTransform[65])(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
   void (*reconstructIntra)(int16_t* scratch, uint8_t* dst, const int16_t* residual, ptrdiff_t stride);
   void (*reconstructInter)(int16_t* scratch, uint8_t* dst, const uint8_t* prediction,
@@ -85,9 +92,14 @@ const Vp6Kernels& Vp6PlainKernels();
 // full transforms, reconstruction), plain elsewhere; equal to the plain
 // members for every input.
 const Vp6Kernels& Vp6VectorKernels();
+// The SSE2 members with the AVX2 transforms; equal to the plain members for
+// every input, on processors with AVX2.
+const Vp6Kernels& Vp6Avx2Kernels();
 void Vp6InstallSse2Kernels(Vp6Kernels* kernels);
-// The table new decoders use: the vector set when SSE2 may be used
-// (Sse2Usable, taken from the processor once), else the plain set.
+void Vp6InstallAvx2Kernels(Vp6Kernels* kernels);
+// The table of a kernel level (CodecKernelLevel's values).
+const Vp6Kernels& Vp6KernelsForLevel(int level);
+// The table new decoders use: that of the process's current level.
 const Vp6Kernels& Vp6SelectedKernels();
 
 // Plain members, named for the tests.

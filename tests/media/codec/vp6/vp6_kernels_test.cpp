@@ -8,6 +8,8 @@
 
 #include "media/codec/vp6/vp6_kernels.h"
 
+#include "media/codec/cpu_features.h"
+
 namespace vxm {
 namespace {
 
@@ -261,11 +263,10 @@ TEST(Vp6KernelsTest, BlockCopiesAndWidening) {
 namespace vxm {
 namespace {
 
-// Every entry of the vector table against the plain one on random blocks,
+// Every entry of a vector table against the plain one on random blocks,
 // extremes included: all members agree bit for bit.
-TEST(Vp6KernelTableTest, VectorMembersEqualThePlainOnes) {
+void ExpectMembersEqualThePlainOnes(const Vp6Kernels& vector) {
   const Vp6Kernels& plain = Vp6PlainKernels();
-  const Vp6Kernels& vector = Vp6VectorKernels();
   std::mt19937 random(2024);
   auto sample = [&] { return uint8_t(random() % 4 == 0 ? (random() & 1) * 255 : random()); };
   for (int trial = 0; trial < 3000; ++trial) {
@@ -298,6 +299,29 @@ TEST(Vp6KernelTableTest, VectorMembersEqualThePlainOnes) {
     vector.copyBlock8x8(plane + 3, copyB + 200, stride);
     ASSERT_EQ(std::memcmp(copyA, copyB, sizeof copyA), 0) << "copy";
 
+    // The prediction loop filter across both kinds of edge, and the copy of
+    // the area it works on.
+    const int quantizer = int(random() % 64);
+    for (int vertical = 0; vertical < 2; ++vertical) {
+      uint8_t edgeA[40 * 40], edgeB[40 * 40];
+      for (int i = 0; i < 40 * 40; ++i) edgeA[i] = edgeB[i] = uint8_t(random() % 3 == 0 ? sample() : 100 + random() % 24);
+      uint8_t* at = edgeA + 14 * stride + 14;
+      if (vertical) {
+        plain.loopFilterVerticalEdge(quantizer, at, stride);
+        vector.loopFilterVerticalEdge(quantizer, edgeB + (at - edgeA), stride);
+      } else {
+        plain.loopFilterHorizontalEdge(quantizer, at, stride);
+        vector.loopFilterHorizontalEdge(quantizer, edgeB + (at - edgeA), stride);
+      }
+      ASSERT_EQ(std::memcmp(edgeA, edgeB, sizeof edgeA), 0) << (vertical ? "vertical" : "horizontal") << " loop filter";
+    }
+    uint8_t fetchA[16 * 16], fetchB[16 * 16];
+    std::memset(fetchA, 5, sizeof fetchA);
+    std::memset(fetchB, 5, sizeof fetchB);
+    plain.copyBlock12x12(plane + 41, fetchA, stride, 16);
+    vector.copyBlock12x12(plane + 41, fetchB, stride, 16);
+    ASSERT_EQ(std::memcmp(fetchA, fetchB, sizeof fetchA), 0) << "12x12 copy";
+
     // Transforms: small coefficients, and anything at all.
     int16_t coeffs[64], dequant[64];
     const bool wild = trial % 3 == 0;
@@ -306,8 +330,14 @@ TEST(Vp6KernelTableTest, VectorMembersEqualThePlainOnes) {
       dequant[i] = int16_t(wild ? int(random()) : int(4 + random() % 370));
     }
     const int n = int(random() % 65);
+    // The vector table's transforms read the same values in its own order.
+    int16_t ordered[64], orderedDequant[64];
+    for (int i = 0; i < 64; ++i) {
+      ordered[vector.coefficientOrder[i]] = coeffs[i];
+      orderedDequant[vector.coefficientOrder[i]] = dequant[i];
+    }
     plain.inverseTransform[n](coeffs, dequant, a);
-    vector.inverseTransform[n](coeffs, dequant, b);
+    vector.inverseTransform[n](ordered, orderedDequant, b);
     ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "transform " << n << (wild ? " wild" : "");
 
     // Reconstruction, sums past 16 bits included.
@@ -331,9 +361,28 @@ TEST(Vp6KernelTableTest, VectorMembersEqualThePlainOnes) {
     vector.reconstructPredicted(predB, residual, outB, 40);
     ASSERT_EQ(std::memcmp(outA, outB, sizeof outA), 0) << "predicted";
   }
+}
+
+TEST(Vp6KernelTableTest, VectorMembersEqualThePlainOnes) {
+  if (ProcessorKernelLevel() < kKernelsSse2) GTEST_SKIP() << "no SSE2";
+  {
+    SCOPED_TRACE("SSE2");
+    ExpectMembersEqualThePlainOnes(Vp6VectorKernels());
+  }
+  if (ProcessorKernelLevel() >= kKernelsAvx2) {
+    SCOPED_TRACE("AVX2");
+    ExpectMembersEqualThePlainOnes(Vp6Avx2Kernels());
+    EXPECT_NE(Vp6Avx2Kernels().inverseTransform[64], Vp6VectorKernels().inverseTransform[64]);
+    // Its order is a permutation that keeps the DC first.
+    bool seen[64] = {};
+    for (uint8_t position : Vp6Avx2Kernels().coefficientOrder) seen[position] = true;
+    for (bool s : seen) EXPECT_TRUE(s);
+    EXPECT_EQ(Vp6Avx2Kernels().coefficientOrder[0], 0);
+  }
   // The members that have no vector form are the plain ones.
+  const Vp6Kernels& plain = Vp6PlainKernels();
+  const Vp6Kernels& vector = Vp6VectorKernels();
   EXPECT_EQ(vector.inverseTransform[0], plain.inverseTransform[0]);
-  EXPECT_EQ(vector.loopFilterVerticalEdge, plain.loopFilterVerticalEdge);
   EXPECT_EQ(vector.deringBlockWeak, plain.deringBlockWeak);
   EXPECT_NE(vector.predictBlock, plain.predictBlock);
 }

@@ -237,3 +237,66 @@ TEST(Vp6RoundTripTest, HuffmanRunsSpanBlocksAndMacroblocks) {
 
 }  // namespace
 }  // namespace vxm
+
+namespace vxm {
+namespace {
+
+// A stream like the benchmark's (four-tap adaptive prediction, deblocked
+// fetches, motion everywhere), bool and Huffman coded, decoded on every
+// kernel level at post-processing levels 0 and 4: the same pictures.
+TEST(Vp6RoundTripTest, LongStreamsDecodeTheSameOnEveryKernelLevel) {
+  for (bool huffman : {false, true}) {
+    std::vector<tools::Vp6Bytes> stream;
+    tools::Vp6StreamWriter writer;
+    uint32_t seed = 3;
+    for (int f = 0; f < 40; ++f) {
+      Vp6FrameSpec spec;
+      spec.key = f % 20 == 0;
+      spec.rows = 8;
+      spec.cols = 10;
+      spec.profile = 1;
+      spec.version = 8;
+      spec.multiStream = true;
+      spec.huffman = huffman;
+      spec.filterMode = 2;
+      spec.filterSet = 6;
+      spec.quantizer = 12 + f % 30;
+      spec.deblockFlag = 2;
+      spec.macroblocks.resize(size_t(spec.rows * spec.cols));
+      for (size_t i = 0; i < spec.macroblocks.size(); ++i) {
+        tools::Vp6MacroblockSpec& mb = spec.macroblocks[i];
+        mb.mode = spec.key ? 1 : int(i % 7 == 0 ? 0 : 2);
+        mb.vector = tools::Vp6MotionVector{int16_t((f * 3 + int(i)) % 13 - 6), int16_t(f % 9 - 4)};
+        tools::FillRandomCoefficients(&mb, &seed, 14, spec.key ? 30 : 3);
+      }
+      stream.push_back(writer.WriteFrame(spec));
+    }
+    for (int pp : {0, 4}) {
+      auto decode = [&](int level) {
+        SetCodecKernelLevel(level);
+        std::unique_ptr<Vp6Decoder> decoder(Vp6Decoder::Create(0, 0, 2000));
+        SetCodecKernelLevel(ProcessorKernelLevel());
+        decoder->SetFixedLevel(pp);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const tools::Vp6Bytes& bytes : stream) {
+          EXPECT_TRUE(decoder->DecodeFrame(bytes.data(), bytes.size()));
+          const Vp6FrameBuffer& out = decoder->GetFrame();
+          std::vector<uint8_t> samples;
+          for (int r = 0; r < out.yHeight; ++r) samples.insert(samples.end(), out.y + r * out.yStride, out.y + r * out.yStride + out.yWidth);
+          for (const uint8_t* plane : {out.u, out.v})
+            for (int r = 0; r < out.uvHeight; ++r)
+              samples.insert(samples.end(), plane + r * out.uvStride, plane + r * out.uvStride + out.uvWidth);
+          pictures.push_back(std::move(samples));
+        }
+        return pictures;
+      };
+      const auto plain = decode(kKernelsPlain);
+      for (int level = kKernelsSse2; level <= ProcessorKernelLevel(); ++level)
+        EXPECT_TRUE(decode(level) == plain) << "level " << level << ", post-processing " << pp
+                                            << (huffman ? ", Huffman" : ", bool");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vxm
