@@ -59,7 +59,7 @@ int BitBuffer::PadToByte() {
   return pad;
 }
 
-uint32_t BitBuffer::PeekBits24NearEnd() const {
+uint32_t BitBuffer::PeekBits24NearEnd(const uint8_t* data, uint32_t totalBits, uint32_t position) {
   uint32_t byteIndex = position >> 3;
   uint32_t word = 0;
   for (uint32_t i = 0; i < 4; ++i) {

@@ -49,8 +49,12 @@ struct BitBuffer {
     return bits;
   }
   // The next 24 bits without consuming them; bits past the end read as 0.
-  // Away from the end one word load; the last bytes go the bounded way.
-  uint32_t PeekBits24() const {
+  uint32_t PeekBits24() const { return PeekBits24At(data, byteLength, totalBits, position); }
+
+  // The same from any position of any data: away from the end one word
+  // load, the last bytes the bounded way.
+  static uint32_t PeekBits24At(const uint8_t* data, uint32_t byteLength, uint32_t totalBits,
+                               uint32_t position) {
     const uint32_t byteIndex = position >> 3;
     const uint64_t end = uint64_t{byteIndex} + 4;
     if (end <= byteLength && end * 8 <= totalBits) {
@@ -58,7 +62,7 @@ struct BitBuffer {
       std::memcpy(&word, data + byteIndex, 4);
       return (__builtin_bswap32(word) << (position & 7)) >> 8;
     }
-    return PeekBits24NearEnd();
+    return PeekBits24NearEnd(data, totalBits, position);
   }
   uint32_t BitsLeft() const { return totalBits - position; }
   void Skip(int n) { position += static_cast<uint32_t>(n); }
@@ -74,7 +78,20 @@ struct BitBuffer {
   }
 
  private:
-  uint32_t PeekBits24NearEnd() const;
+  static uint32_t PeekBits24NearEnd(const uint8_t* data, uint32_t totalBits, uint32_t position);
+};
+
+// A copy of a reader's reading state for a tight loop, whose stores then
+// cannot alias it; the position goes back to the reader when the loop ends.
+struct BitReadCursor {
+  const uint8_t* data;
+  uint32_t byteLength, totalBits, position;
+
+  explicit BitReadCursor(const BitBuffer& reader)
+      : data(reader.data), byteLength(reader.byteLength), totalBits(reader.totalBits),
+        position(reader.position) {}
+  uint32_t Peek24() const { return BitBuffer::PeekBits24At(data, byteLength, totalBits, position); }
+  uint32_t Left() const { return totalBits - position; }
 };
 
 }  // namespace vxm

@@ -1,5 +1,6 @@
 #include "media/codec/h263/h263_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/codec/bit_buffer.h"
@@ -80,11 +81,8 @@ void ExtendPlaneBorders(uint16_t* plane, int width, int height, ptrdiff_t stride
   }
   for (int r = -kH263Border; r < height + kH263Border; ++r) {
     uint16_t* row = plane + r * stride;
-    uint16_t left = row[0], right = row[width - 1];
-    for (int c = 1; c <= kH263Border; ++c) {
-      row[-c] = left;
-      row[width - 1 + c] = right;
-    }
+    std::fill(row - kH263Border, row, row[0]);
+    std::fill(row + width, row + width + kH263Border, row[width - 1]);
   }
 }
 

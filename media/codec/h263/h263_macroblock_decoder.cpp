@@ -72,21 +72,75 @@ struct BlockContext {
         tcoef(DecoderVlcTable(kVlcTcoef)) {}
 };
 
+// The table events by their code and sign bit together: the next 13 bits
+// (the longest code and its sign) give the event and the bits it takes.
+struct TcoefEventEntry {
+  int8_t level;     // signed
+  uint8_t run;
+  uint8_t last;
+  uint8_t length;   // code and sign; 0: an escape, or no code
+};
+
+struct TcoefEventTable {
+  static constexpr int kBits = 13;
+  TcoefEventEntry entries[1 << kBits] = {};
+  TcoefEventTable() {
+    const int count = kTcoefSource[0];
+    for (int symbol = 0; symbol < count && symbol < kTcoefEscape; ++symbol) {
+      const int length = kTcoefSource[2 + 2 * symbol];
+      const uint32_t code = static_cast<uint16_t>(kTcoefSource[3 + 2 * symbol]) & ((1u << length) - 1);
+      for (uint32_t sign = 0; sign < 2; ++sign) {
+        const uint32_t start = ((code << 1) | sign) << (kBits - length - 1);
+        const int level = sign ? -kTcoefLevel[symbol] : kTcoefLevel[symbol];
+        for (uint32_t j = 0; j < (1u << (kBits - length - 1)); ++j)
+          entries[start + j] = {static_cast<int8_t>(level), kTcoefRun[symbol],
+                                static_cast<uint8_t>(symbol >= kTcoefLastOneFirst),
+                                static_cast<uint8_t>(length + 1)};
+      }
+    }
+  }
+};
+
+const TcoefEventTable& EventTable() {
+  static const TcoefEventTable table;
+  return table;
+}
+
 enum EventsResult { kEventsAbandoned, kEventsDcOnly, kEventsWithAc };
 
 // Reads events from `position` into zeroed coefficients; abandoned when an
-// event carried the scan position past 63.
+// event carried the scan position past 63. Table events whose code and sign
+// lie wholly in the data are read from the 13-bit table with the reader's
+// position in a register; escapes, unknown codes and the data's last bits
+// go through the reader as DecodeTcoef reads them.
 EventsResult ReadEvents(const BlockContext& b, int position, int32_t* coefficients) {
+  const TcoefEventEntry* table = EventTable().entries;
+  BitReadCursor cursor(*b.reader);
   int32_t ac = 0;
   for (;;) {
-    TcoefEvent event = DecodeTcoef(b.reader, b.tcoef, b.version);
+    TcoefEvent event;
+    const TcoefEventEntry& entry = table[cursor.Peek24() >> (24 - TcoefEventTable::kBits)];
+    if (entry.length != 0 && entry.length <= cursor.Left()) {
+      cursor.position += entry.length;
+      event = {entry.last, entry.run, entry.level};
+    } else {
+      b.reader->position = cursor.position;
+      event = DecodeTcoef(b.reader, b.tcoef, b.version);
+      cursor.position = b.reader->position;
+    }
     position += event.run;
-    if (position > 63) return kEventsAbandoned;
+    if (position > 63) {
+      b.reader->position = cursor.position;
+      return kEventsAbandoned;
+    }
     const int32_t value = b.dequant[Clamp(event.level, -1024, 1023) + 1024];
     coefficients[kZigzag[position]] = value;
     if (position > 0) ac |= value;
     ++position;
-    if (event.last) return ac != 0 ? kEventsWithAc : kEventsDcOnly;
+    if (event.last) {
+      b.reader->position = cursor.position;
+      return ac != 0 ? kEventsWithAc : kEventsDcOnly;
+    }
   }
 }
 
