@@ -82,16 +82,49 @@ struct BitBuffer {
 };
 
 // A copy of a reader's reading state for a tight loop, whose stores then
-// cannot alias it; the position goes back to the reader when the loop ends.
+// cannot alias it, with the next bits in a 64-bit window loaded eight bytes
+// at a time; the position goes back to the reader when the loop ends.
 struct BitReadCursor {
   const uint8_t* data;
   uint32_t byteLength, totalBits, position;
+  uint64_t window = 0;  // the bits from `position` on, most significant first
+  int valid = 0;        // how many of them are loaded
 
   explicit BitReadCursor(const BitBuffer& reader)
       : data(reader.data), byteLength(reader.byteLength), totalBits(reader.totalBits),
         position(reader.position) {}
-  uint32_t Peek24() const { return BitBuffer::PeekBits24At(data, byteLength, totalBits, position); }
+
+  // The next 24 bits; bits past the end read as 0.
+  uint32_t Peek24() {
+    if (valid < 24) Load();
+    return static_cast<uint32_t>(window >> 40);
+  }
+  void Skip(int n) {
+    window <<= n;
+    valid -= n;
+    position += static_cast<uint32_t>(n);
+  }
   uint32_t Left() const { return totalBits - position; }
+  // After the reader moved on by itself.
+  void MoveTo(uint32_t at) {
+    position = at;
+    valid = 0;
+  }
+
+ private:
+  void Load() {
+    const uint32_t byteIndex = position >> 3;
+    const uint64_t end = uint64_t{byteIndex} + 8;
+    if (end <= byteLength && end * 8 <= totalBits) {
+      uint64_t word;
+      std::memcpy(&word, data + byteIndex, 8);
+      window = __builtin_bswap64(word) << (position & 7);
+      valid = 64 - static_cast<int>(position & 7);
+    } else {
+      window = uint64_t{BitBuffer::PeekBits24At(data, byteLength, totalBits, position)} << 40;
+      valid = 24;
+    }
+  }
 };
 
 }  // namespace vxm

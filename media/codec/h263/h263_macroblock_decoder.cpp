@@ -119,21 +119,23 @@ EventsResult ReadEvents(const BlockContext& b, int position, int32_t* coefficien
   int32_t ac = 0;
   for (;;) {
     TcoefEvent event;
+    int32_t value;
     const TcoefEventEntry& entry = table[cursor.Peek24() >> (24 - TcoefEventTable::kBits)];
     if (entry.length != 0 && entry.length <= cursor.Left()) {
-      cursor.position += entry.length;
+      cursor.Skip(entry.length);
       event = {entry.last, entry.run, entry.level};
+      value = b.dequant[entry.level + 1024];  // table levels are small
     } else {
       b.reader->position = cursor.position;
       event = DecodeTcoef(b.reader, b.tcoef, b.version);
-      cursor.position = b.reader->position;
+      cursor.MoveTo(b.reader->position);
+      value = b.dequant[Clamp(event.level, -1024, 1023) + 1024];
     }
     position += event.run;
     if (position > 63) {
       b.reader->position = cursor.position;
       return kEventsAbandoned;
     }
-    const int32_t value = b.dequant[Clamp(event.level, -1024, 1023) + 1024];
     coefficients[kZigzag[position]] = value;
     if (position > 0) ac |= value;
     ++position;

@@ -183,8 +183,18 @@ class PassRunner {
     copied_ = row;
   }
 
-  int MacroblockStrength(int row, int column) const {
-    return Strength(job().quantisers, row * job().columns + column);
+  // The strength of each group of eight samples along macroblock row `row`
+  // (a luma macroblock has two, a chroma one one), kept for the two rows the
+  // pass works between.
+  const uint8_t* StrengthsOfRow(int row) {
+    uint8_t* slot = strengths_[row & 1];
+    if (strengthRows_[row & 1] != row) {
+      strengthRows_[row & 1] = row;
+      const int groups = p_.width / 8;
+      const int32_t* quantisers = job().quantisers + row * job().columns;
+      for (int g = 0; g < groups; ++g) slot[g] = static_cast<uint8_t>(Strength(quantisers, p_.luma ? g / 2 : g));
+    }
+    return slot;
   }
 
   // Edge j filters the four rows around it from the source; the rows'
@@ -197,13 +207,9 @@ class PassRunner {
       return;
     }
     CopyUpTo(8 * j - 2);
-    uint8_t strengths[kH263MaxSide / 8];
-    const int groups = p_.width / 8;
-    for (int g = 0; g < groups; ++g)
-      strengths[g] = static_cast<uint8_t>(MacroblockStrength(row, p_.luma ? g / 2 : g));
     const ptrdiff_t at = 8 * j * p_.stride;
-    p_.job->kernels->filterHorizontalEdge(p_.source + at, p_.plane + at, p_.stride, strengths,
-                                          groups);
+    p_.job->kernels->filterHorizontalEdge(p_.source + at, p_.plane + at, p_.stride,
+                                          StrengthsOfRow(row), p_.width / 8);
     if (copying())
       for (int r = 8 * j - 2; r < 8 * j + 2; ++r)
         std::memcpy(p_.plane + r * p_.stride + p_.width, p_.source + r * p_.stride + p_.width,
@@ -213,13 +219,10 @@ class PassRunner {
 
   void VerticalEdges(int k) {
     const int row = p_.luma ? k / 2 : k;
-    if (row != strengthRow_) {
-      strengthRow_ = row;
-      for (int m = 1; m <= verticalEdges_; ++m)
-        strengths_[m - 1] = static_cast<uint8_t>(MacroblockStrength(row, p_.luma ? m / 2 : m));
-    }
     uint16_t* rows = p_.plane + 8 * k * p_.stride;
-    p_.job->kernels->filterVerticalEdges(rows, p_.stride, positions_, strengths_, verticalEdges_);
+    // The edge at 8 m belongs to the macroblock of group m.
+    p_.job->kernels->filterVerticalEdges(rows, p_.stride, positions_, StrengthsOfRow(row) + 1,
+                                         verticalEdges_);
     if (p_.luma) FilterLastInternalEdge(job(), false, 8 * k, 8);
   }
 
@@ -227,9 +230,9 @@ class PassRunner {
   const RowRange range_;
   int copied_;
   int verticalEdges_;
-  int strengthRow_ = -1;
+  int strengthRows_[2] = {-1, -1};
   int32_t positions_[kH263MaxSide / 8];
-  uint8_t strengths_[kH263MaxSide / 8];
+  uint8_t strengths_[2][kH263MaxSide / 8];
 };
 
 // Part 0 is the first half of the groups, part 1 the second, part 2 the

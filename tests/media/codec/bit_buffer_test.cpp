@@ -113,5 +113,28 @@ TEST(BitBuffer, PeekEqualsBitByBitReadingAtEveryPosition) {
   }
 }
 
+// The loop cursor's window gives what the reader's own peek gives, through
+// random steps to the end of data of every length.
+TEST(BitBuffer, CursorWindowEqualsThePeekOfTheReader) {
+  std::mt19937 rng(63);
+  for (size_t length = 0; length <= 40; ++length) {
+    std::vector<uint8_t> bytes(length);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    BufferHolder h;
+    h.b->AttachForReading(bytes.data(), bytes.size());
+    BitReadCursor cursor(*h.b);
+    while (cursor.Left() > 0) {
+      h.b->position = cursor.position;
+      ASSERT_EQ(cursor.Peek24(), h.b->PeekBits24()) << length << " bytes, at " << cursor.position;
+      const int step = 1 + int(rng() % 13);
+      if (uint32_t(step) > cursor.Left()) break;
+      if (rng() % 9 == 0)
+        cursor.MoveTo(cursor.position + uint32_t(step));
+      else
+        cursor.Skip(step);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vxm
