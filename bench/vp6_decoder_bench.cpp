@@ -9,6 +9,7 @@
 
 #include "media/codec/cpu_features.h"
 #include "media/codec/vp6/vp6_decoder.h"
+#include "tests/media/codec/vp6/vp6_motion_stream.h"
 #include "tools/vp6/vp6_writer.h"
 
 namespace vxm {
@@ -22,24 +23,7 @@ const std::vector<tools::Vp6Bytes>& Stream() {
     tools::Vp6StreamWriter writer;
     uint32_t seed = 1;
     for (int f = 0; f < kFrames; ++f) {
-      tools::Vp6FrameSpec spec;
-      spec.key = f % 30 == 0;
-      spec.rows = 30;
-      spec.cols = 40;
-      spec.profile = 1;
-      spec.version = 8;
-      spec.multiStream = true;
-      spec.filterMode = 2;
-      spec.filterSet = 6;
-      spec.quantizer = 24;
-      spec.deblockFlag = 2;
-      spec.macroblocks.resize(size_t(spec.rows * spec.cols));
-      for (size_t i = 0; i < spec.macroblocks.size(); ++i) {
-        tools::Vp6MacroblockSpec& mb = spec.macroblocks[i];
-        mb.mode = spec.key ? 1 : int(i % 7 == 0 ? 0 : 2);
-        mb.vector = tools::Vp6MotionVector{int16_t((f * 3 + int(i)) % 13 - 6), int16_t(f % 9 - 4)};
-        tools::FillRandomCoefficients(&mb, &seed, 14, spec.key ? 30 : 3);
-      }
+      const tools::Vp6FrameSpec spec = test::Vp6MotionFrame(f, 30, 40, 30, 24, &seed);
       frames.push_back(writer.WriteFrame(spec));
     }
     return frames;

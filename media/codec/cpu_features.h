@@ -27,6 +27,24 @@ int CodecKernelLevel();
 // Held to 0..ProcessorKernelLevel().
 void SetCodecKernelLevel(int level);
 
+// A kernel family's tables: each level's table is the one below it with the
+// level's members installed over it.
+template <typename Table>
+Table WithMembers(Table below, void (*install)(Table*)) {
+  install(&below);
+  return below;
+}
+
+// The table of `level` among a family's plain, SSE2 and AVX2 tables (each
+// asked for only when the processor runs its level).
+template <typename Table>
+const Table& TableOfLevel(int level, const Table& (*plain)(), const Table& (*sse2)(),
+                          const Table& (*avx2)()) {
+  if (level >= kKernelsAvx2 && ProcessorKernelLevel() >= kKernelsAvx2) return avx2();
+  if (level >= kKernelsSse2 && ProcessorKernelLevel() >= kKernelsSse2) return sse2();
+  return plain();
+}
+
 // Process-wide: the SSE2 transforms and filter forms may be used (the level
 // is SSE2 or above). Tests may switch it to compare the two paths: on sets
 // the processor's level, off the plain one.

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "media/codec/dct.h"
+#include "media/codec/transpose_avx2.h"
 
 namespace vxm {
 
@@ -44,24 +45,6 @@ void InversePassRaw(const W* c, W* raw) {
   raw[7] = Sub(t10, o3);
 }
 
-void Transpose8x8(W* m) {
-  const W t0 = _mm256_unpacklo_epi32(m[0], m[1]), t1 = _mm256_unpackhi_epi32(m[0], m[1]);
-  const W t2 = _mm256_unpacklo_epi32(m[2], m[3]), t3 = _mm256_unpackhi_epi32(m[2], m[3]);
-  const W t4 = _mm256_unpacklo_epi32(m[4], m[5]), t5 = _mm256_unpackhi_epi32(m[4], m[5]);
-  const W t6 = _mm256_unpacklo_epi32(m[6], m[7]), t7 = _mm256_unpackhi_epi32(m[6], m[7]);
-  const W u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-  const W u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-  const W u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-  const W u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-  m[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-  m[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-  m[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-  m[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-  m[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-  m[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-  m[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-  m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
-}
 
 }  // namespace
 
@@ -75,7 +58,7 @@ void InverseDct8x8BiasedAvx2(int32_t* coefficients, uint16_t* out, ptrdiff_t str
     _mm256_storeu_si256(reinterpret_cast<W*>(coefficients + 8 * r), m[r]);
   }
   // Rows (lanes after turning): m[k] holds column k of every row.
-  Transpose8x8(m);
+  Transpose8x8Epi32(m);
   InversePassRaw(m, raw);
   W ac = m[1];
   for (int k = 2; k < 8; ++k) ac = _mm256_or_si256(ac, m[k]);
@@ -87,7 +70,7 @@ void InverseDct8x8BiasedAvx2(int32_t* coefficients, uint16_t* out, ptrdiff_t str
     v = _mm256_min_epi32(_mm256_max_epi32(v, zero), top);
     raw[k] = _mm256_blendv_epi8(v, dc, dcOnly);
   }
-  Transpose8x8(raw);
+  Transpose8x8Epi32(raw);
   for (int r = 0; r < 8; r += 2) {
     // Rows r and r + 1, each eight 16-bit samples (the values wrap as the
     // plain form's stores do).

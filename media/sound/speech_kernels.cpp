@@ -40,27 +40,17 @@ const SpeechKernels& SpeechPlainKernels() {
 }
 
 const SpeechKernels& SpeechSse2Kernels() {
-  static const SpeechKernels kernels = [] {
-    SpeechKernels k = MakePlainKernels();
-    SpeechInstallSse2Kernels(&k);
-    return k;
-  }();
+  static const SpeechKernels kernels = WithMembers(MakePlainKernels(), SpeechInstallSse2Kernels);
   return kernels;
 }
 
 const SpeechKernels& SpeechAvx2Kernels() {
-  static const SpeechKernels kernels = [] {
-    SpeechKernels k = SpeechSse2Kernels();
-    SpeechInstallAvx2Kernels(&k);
-    return k;
-  }();
+  static const SpeechKernels kernels = WithMembers(SpeechSse2Kernels(), SpeechInstallAvx2Kernels);
   return kernels;
 }
 
 const SpeechKernels& SpeechKernelsForLevel(int level) {
-  if (level >= kKernelsAvx2 && ProcessorKernelLevel() >= kKernelsAvx2) return SpeechAvx2Kernels();
-  if (level >= kKernelsSse2 && ProcessorKernelLevel() >= kKernelsSse2) return SpeechSse2Kernels();
-  return SpeechPlainKernels();
+  return TableOfLevel(level, SpeechPlainKernels, SpeechSse2Kernels, SpeechAvx2Kernels);
 }
 
 const SpeechKernels& SpeechSelectedKernels() { return SpeechKernelsForLevel(CodecKernelLevel()); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/media/codec/h263/codec_test_support.h"
+#include "tests/media/codec/vp6/vp6_motion_stream.h"
 #include "tests/platform/system/temp_folder.h"
 #include "tests/tools/h263_test_video.h"
 #include "tests/tools/wav_samples.h"
@@ -44,27 +45,8 @@ std::vector<Bytes> Vp6Frames() {
   std::vector<Bytes> frames;
   Vp6StreamWriter writer;
   uint32_t seed = 9;
-  for (int f = 0; f < kFrames; ++f) {
-    Vp6FrameSpec spec;
-    spec.key = f % 12 == 0;
-    spec.rows = kHeight / 16;
-    spec.cols = kWidth / 16;
-    spec.profile = 1;
-    spec.version = 8;
-    spec.multiStream = true;
-    spec.filterMode = 2;
-    spec.filterSet = 6;
-    spec.quantizer = 20;
-    spec.deblockFlag = 2;
-    spec.macroblocks.resize(size_t(spec.rows * spec.cols));
-    for (size_t i = 0; i < spec.macroblocks.size(); ++i) {
-      Vp6MacroblockSpec& mb = spec.macroblocks[i];
-      mb.mode = spec.key ? 1 : int(i % 5 == 0 ? 0 : 2);
-      mb.vector = Vp6MotionVector{int16_t((f * 3 + int(i)) % 13 - 6), int16_t(f % 9 - 4)};
-      FillRandomCoefficients(&mb, &seed, 12, spec.key ? 30 : 4);
-    }
-    frames.push_back(writer.WriteFrame(spec));
-  }
+  for (int f = 0; f < kFrames; ++f)
+    frames.push_back(writer.WriteFrame(test::Vp6MotionFrame(f, kHeight / 16, kWidth / 16, 12, 20, &seed)));
   return frames;
 }
 

@@ -75,27 +75,17 @@ const H263DecoderKernels& H263PlainKernels() {
 }
 
 const H263DecoderKernels& H263Sse2Kernels() {
-  static const H263DecoderKernels kernels = [] {
-    H263DecoderKernels k = MakePlainKernels();
-    H263InstallSse2Kernels(&k);
-    return k;
-  }();
+  static const H263DecoderKernels kernels = WithMembers(MakePlainKernels(), H263InstallSse2Kernels);
   return kernels;
 }
 
 const H263DecoderKernels& H263Avx2Kernels() {
-  static const H263DecoderKernels kernels = [] {
-    H263DecoderKernels k = H263Sse2Kernels();
-    H263InstallAvx2Kernels(&k);
-    return k;
-  }();
+  static const H263DecoderKernels kernels = WithMembers(H263Sse2Kernels(), H263InstallAvx2Kernels);
   return kernels;
 }
 
 const H263DecoderKernels& H263KernelsForLevel(int level) {
-  if (level >= kKernelsAvx2 && ProcessorKernelLevel() >= kKernelsAvx2) return H263Avx2Kernels();
-  if (level >= kKernelsSse2 && ProcessorKernelLevel() >= kKernelsSse2) return H263Sse2Kernels();
-  return H263PlainKernels();
+  return TableOfLevel(level, H263PlainKernels, H263Sse2Kernels, H263Avx2Kernels);
 }
 
 const H263DecoderKernels& H263SelectedKernels() { return H263KernelsForLevel(CodecKernelLevel()); }

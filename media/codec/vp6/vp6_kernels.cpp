@@ -323,27 +323,17 @@ const Vp6Kernels& Vp6PlainKernels() {
 }
 
 const Vp6Kernels& Vp6VectorKernels() {
-  static const Vp6Kernels kernels = [] {
-    Vp6Kernels k = MakePlainKernels();
-    Vp6InstallSse2Kernels(&k);
-    return k;
-  }();
+  static const Vp6Kernels kernels = WithMembers(MakePlainKernels(), Vp6InstallSse2Kernels);
   return kernels;
 }
 
 const Vp6Kernels& Vp6Avx2Kernels() {
-  static const Vp6Kernels kernels = [] {
-    Vp6Kernels k = Vp6VectorKernels();
-    Vp6InstallAvx2Kernels(&k);
-    return k;
-  }();
+  static const Vp6Kernels kernels = WithMembers(Vp6VectorKernels(), Vp6InstallAvx2Kernels);
   return kernels;
 }
 
 const Vp6Kernels& Vp6KernelsForLevel(int level) {
-  if (level >= kKernelsAvx2 && ProcessorKernelLevel() >= kKernelsAvx2) return Vp6Avx2Kernels();
-  if (level >= kKernelsSse2 && ProcessorKernelLevel() >= kKernelsSse2) return Vp6VectorKernels();
-  return Vp6PlainKernels();
+  return TableOfLevel(level, Vp6PlainKernels, Vp6VectorKernels, Vp6Avx2Kernels);
 }
 
 const Vp6Kernels& Vp6SelectedKernels() { return Vp6KernelsForLevel(CodecKernelLevel()); }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "media/codec/vp6/vp6_kernels.h"
+#include "media/codec/transpose_avx2.h"
 
 namespace vxm {
 
@@ -48,24 +49,6 @@ void Butterfly(W* x) {
   for (int i = 0; i < 8; ++i) x[i] = Truncate16(kColumn ? _mm256_srai_epi32(out[i], 4) : out[i]);
 }
 
-void Transpose8x8(W* m) {
-  const W t0 = _mm256_unpacklo_epi32(m[0], m[1]), t1 = _mm256_unpackhi_epi32(m[0], m[1]);
-  const W t2 = _mm256_unpacklo_epi32(m[2], m[3]), t3 = _mm256_unpackhi_epi32(m[2], m[3]);
-  const W t4 = _mm256_unpacklo_epi32(m[4], m[5]), t5 = _mm256_unpackhi_epi32(m[4], m[5]);
-  const W t6 = _mm256_unpacklo_epi32(m[6], m[7]), t7 = _mm256_unpackhi_epi32(m[6], m[7]);
-  const W u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-  const W u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-  const W u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-  const W u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-  m[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-  m[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-  m[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-  m[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-  m[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-  m[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-  m[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-  m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
-}
 
 // The buffer position of natural position n (row n / 8, column n % 8):
 // column by column, so that each loaded row of the buffer is a column.
@@ -86,7 +69,7 @@ void Transform(const int16_t* coeffs, const int16_t* dequant, const int16_t* kee
   }
   // m[k]: column k of every row (lanes: rows).
   Butterfly<false>(m);
-  Transpose8x8(m);  // m[k]: row k
+  Transpose8x8Epi32(m);  // m[k]: row k
   Butterfly<true>(m);
   for (int r = 0; r < 8; r += 2) {
     const W packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(m[r], m[r + 1]), _MM_SHUFFLE(3, 1, 2, 0));

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "media/codec/cpu_features.h"
+#include "tests/media/codec/vp6/vp6_motion_stream.h"
 #include "tests/media/codec/vp6/vp6_test_support.h"
 
 namespace vxm {
@@ -250,25 +251,7 @@ TEST(Vp6RoundTripTest, LongStreamsDecodeTheSameOnEveryKernelLevel) {
     tools::Vp6StreamWriter writer;
     uint32_t seed = 3;
     for (int f = 0; f < 40; ++f) {
-      Vp6FrameSpec spec;
-      spec.key = f % 20 == 0;
-      spec.rows = 8;
-      spec.cols = 10;
-      spec.profile = 1;
-      spec.version = 8;
-      spec.multiStream = true;
-      spec.huffman = huffman;
-      spec.filterMode = 2;
-      spec.filterSet = 6;
-      spec.quantizer = 12 + f % 30;
-      spec.deblockFlag = 2;
-      spec.macroblocks.resize(size_t(spec.rows * spec.cols));
-      for (size_t i = 0; i < spec.macroblocks.size(); ++i) {
-        tools::Vp6MacroblockSpec& mb = spec.macroblocks[i];
-        mb.mode = spec.key ? 1 : int(i % 7 == 0 ? 0 : 2);
-        mb.vector = tools::Vp6MotionVector{int16_t((f * 3 + int(i)) % 13 - 6), int16_t(f % 9 - 4)};
-        tools::FillRandomCoefficients(&mb, &seed, 14, spec.key ? 30 : 3);
-      }
+      const Vp6FrameSpec spec = test::Vp6MotionFrame(f, 8, 10, 20, 12 + f % 30, &seed, huffman);
       stream.push_back(writer.WriteFrame(spec));
     }
     for (int pp : {0, 4}) {
