@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/loading/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm::test {
@@ -56,10 +56,10 @@ inline std::string ConnectScript(const std::string& url, const std::string& onSu
 }
 
 inline std::vector<std::string> Play(const std::string& script, const std::string& name) {
-  const std::string path = WriteTempMovie(name, ScriptMovie(script));
+  const std::string path = tools::WriteMovie(name, tools::ScriptThenStopMovie(script));
   tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", path});
   EXPECT_EQ(r.code, 0) << r.err;
-  return TraceLines(r.out);
+  return tools::TraceLines(r.out);
 }
 
 inline std::string Url(uint16_t port, const std::string& app = "live") {

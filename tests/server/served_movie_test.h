@@ -8,7 +8,7 @@
 #include "player/movie/sprite.h"
 #include "player/player.h"
 #include "player/player_globals.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm::test {
@@ -19,7 +19,7 @@ class ServedMovieTest : public ::testing::Test {
     ASSERT_FALSE(folders_.path().empty());
     player_ = new Player(&globals_);
     ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = ScriptMovie({"Stop\n"});
+    const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"});
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
     context_ = &player_->levelZero()->security;
   }

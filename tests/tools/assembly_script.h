@@ -1,6 +1,7 @@
 // Test scripts in the class library's assembly text (one record a line, see
 // tools/libgen/assembly_text.h) assembled into one action block with its
-// constant pool. Programs that use it compile tools/libgen/assembly_text.cpp.
+// constant pool (when it has strings). Programs that use it compile
+// tools/libgen/assembly_text.cpp.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ inline bool AssembleScript(const std::string& text, Bytes* block, std::string* e
   StringPool pool;
   if (!AssembleBody(lines, body, pool, error)) return false;
   ActionAssembler out;
-  out.ConstantPool(pool.strings());
+  if (!pool.strings().empty()) out.ConstantPool(pool.strings());
   out.Raw(body.End().Finish());
   *block = out.Finish();
   return true;

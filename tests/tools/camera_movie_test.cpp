@@ -124,9 +124,9 @@ struct CameraRun {
 CameraRun PlayCameraMovie(const Bytes& movie, const char* cameras, const std::string& events) {
   test::TempUserFolders user;  // the privacy answer and the default camera go here
   setenv("VXM_TEST_CAMERAS", cameras, 1);
-  const std::string moviePath = WriteScriptMovie("camera.vxm", movie);
-  const std::string eventsPath = ScriptMoviePath("camera_events.txt");
-  const std::string png = ScriptMoviePath("camera.png");
+  const std::string moviePath = WriteMovie("camera.vxm", movie);
+  const std::string eventsPath = TempPath("camera_events.txt");
+  const std::string png = TempPath("camera.png");
   std::ofstream(eventsPath, std::ios::binary) << events;
   std::remove(png.c_str());
   CameraRun run;

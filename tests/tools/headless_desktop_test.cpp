@@ -29,7 +29,7 @@ Bytes DesktopMovie(const std::string& script, bool network) {
 
 // Plays the movie of the frame script with the event script (frames after it).
 RunResult PlayWithEvents(const std::string& script, const std::string& events, bool network) {
-  const std::string eventsPath = ScriptMoviePath("events.txt");
+  const std::string eventsPath = TempPath("events.txt");
   std::ofstream(eventsPath) << events;
   RunResult r = PlayMovie(DesktopMovie(script, network), 2, {"--events", eventsPath});
   std::remove(eventsPath.c_str());
@@ -82,7 +82,7 @@ TEST(HeadlessDesktop, ALocalMovieReachingTheNetworkShowsTheWarningOnce) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> warnings = LinesStartingWith(r.out, "warning: ");
     ASSERT_EQ(warnings.size(), 1u) << r.out;
-    EXPECT_EQ(warnings[0].rfind("warning: " + ScriptMoviePath("movie.vxm") + " | www%2Eexample%2Ecom: ", 0), 0u)
+    EXPECT_EQ(warnings[0].rfind("warning: " + TempPath("movie.vxm") + " | www%2Eexample%2Ecom: ", 0), 0u)
         << warnings[0];
     EXPECT_NE(warnings[0].find(std::string(": ") + answer), std::string::npos) << warnings[0];
     // Settings opens the local-security settings page in the browser.
@@ -97,7 +97,7 @@ TEST(HeadlessDesktop, ALocalMovieReachingTheNetworkShowsTheWarningOnce) {
 }
 
 TEST(HeadlessDesktop, EventScriptsAnswerDialogsAndRefuseMalformedLines) {
-  const std::string eventsPath = ScriptMoviePath("bad-events.txt");
+  const std::string eventsPath = TempPath("bad-events.txt");
   for (const char* line : {"dialog", "warning maybe", "warning"}) {
     std::ofstream(eventsPath) << line << "\n";
     const RunResult r = PlayMovie(FrameScriptMovie(8, "Stop\n"), 1, {"--events", eventsPath});

@@ -105,7 +105,7 @@ Bytes MenuMovie(int frames, bool customItems) {
 }
 
 RunResult PlayMenuEvents(const Bytes& movie, const std::string& events) {
-  const std::string eventsPath = ScriptMoviePath("menu-events.txt");
+  const std::string eventsPath = TempPath("menu-events.txt");
   std::ofstream(eventsPath) << events;
   RunResult r = PlayMovie(movie, 0, {"--events", eventsPath});
   std::remove(eventsPath.c_str());
@@ -240,8 +240,8 @@ Bytes NamedMovie(const std::string& name) {
 TEST(HeadlessMenu, TheFileMenuOpensDropsAndRemembersMovies) {
   const test::TempConfigFolder config;
   ASSERT_FALSE(config.path().empty());
-  const std::string one = WriteScriptMovie("one.vxm", NamedMovie("one"));
-  const std::string two = WriteScriptMovie("two.vxm", NamedMovie("two"));
+  const std::string one = WriteMovie("one.vxm", NamedMovie("one"));
+  const std::string two = WriteMovie("two.vxm", NamedMovie("two"));
   const RunResult r = PlayMenuEvents(NamedMovie("first"), "frames 1\ndialog " + two +
                                                               "\nmenu 20002\nframes 1\ndrop " + one +
                                                               "\nframes 1\nfilemenu\nmenu 20093\nframes 1\n"
@@ -324,7 +324,7 @@ TEST(HeadlessMenu, ADragPansTheZoomedView) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.events);
     const std::string png = TempPath("pan.png");
-    const std::string eventsPath = ScriptMoviePath("pan-events.txt");
+    const std::string eventsPath = TempPath("pan-events.txt");
     std::ofstream(eventsPath) << c.events << "frames 1\n";
     const RunResult r = PlayMovie(bytes, 0, {"--events", eventsPath, "--png", png});
     std::remove(eventsPath.c_str());
@@ -408,7 +408,7 @@ Bytes LinkMovie() {
 
 TEST(HeadlessMenu, OpenOnALinkHandsItsUrlToTheBrowser) {
   const RecordingBrowser browser;
-  const std::string eventsPath = ScriptMoviePath("link-events.txt");
+  const std::string eventsPath = TempPath("link-events.txt");
   std::ofstream(eventsPath) << "frames 1\nmove 20 17\nrightdown\nmenu 57645\nmove 20 33\nrightdown\nmenu 57645\n"
                                "move 200 60\nrightdown\nframes 1\n";
   const RunResult r = PlayMovie(LinkMovie(), 0, {"--events", eventsPath, "--browser", browser.program()});
@@ -430,7 +430,7 @@ TEST(HeadlessMenu, OpenOnALinkHandsItsUrlToTheBrowser) {
 }
 
 TEST(HeadlessMenu, ABrowserThatCannotStartIsReported) {
-  const std::string eventsPath = ScriptMoviePath("link-events.txt");
+  const std::string eventsPath = TempPath("link-events.txt");
   std::ofstream(eventsPath) << "frames 1\nmove 20 33\nrightdown\nmenu 57645\nframes 1\n";
   const RunResult r = PlayMovie(LinkMovie(), 0, {"--events", eventsPath, "--browser", "/nonexistent/vxm-browser"});
   std::remove(eventsPath.c_str());

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/builtins/data/id3_tags.h"
-#include "tests/builtins/language/script_lines.h"
+#include "tests/tools/script_lines.h"
 #include "tests/media/lame_tone.h"
 #include "tests/net/test_http_server.h"
 #include "tests/tools/script_movie.h"
@@ -95,7 +95,7 @@ TEST(HeadlessSoundTest, LoadedSoundsPlayWithTheirTagsAndEvents) {
   movie.tags().Tag(EncodeMovieAttributes(1));  // a local movie that uses the network
   movie.tags().Tag(EncodeFrameActions(AssembleScript(script + again + "Stop\n")));
   for (int i = 0; i < 120; ++i) movie.tags().FrameEnd();
-  const std::string wav = ScriptMoviePath("sound.wav");
+  const std::string wav = TempPath("sound.wav");
   const RunResult r = PlayMovie(movie.Build(), 100, {"--wav", wav});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string traces = TracesOf(r);

@@ -300,7 +300,7 @@ skip:
 )";
 
 TEST(MemberLoopsMovieTest, AVersion6MovieAndAVersion8FunctionKeepTheirOwnCaseRules) {
-  const std::string library = WriteScriptMovie("bumping_library.vxm", FrameScriptMovie(8, kBumpingLibrary));
+  const std::string library = WriteMovie("bumping_library.vxm", FrameScriptMovie(8, kBumpingLibrary));
   ActionAssembler load;
   load.OpenUrl(library.substr(library.rfind('/') + 1), "_level1");
   MovieBuilder movie(6);
@@ -311,7 +311,7 @@ TEST(MemberLoopsMovieTest, AVersion6MovieAndAVersion8FunctionKeepTheirOwnCaseRul
     movie.tags().Tag(EncodeFrameActions(calling));
     movie.tags().FrameEnd();
   }
-  const std::string main = WriteScriptMovie("calling_movie.vxm", movie.Build());
+  const std::string main = WriteMovie("calling_movie.vxm", movie.Build());
   RunResult r = RunTool({"--trace", "--frames", "9", main});
   EXPECT_EQ(r.code, 0) << r.err;
   // bump counts a up in its own case rule and finds no A; the version 6

@@ -72,7 +72,7 @@ Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "", int laterFra
 // Raw 16-bit mono samples at `rate`: `toneSeconds` of a 440 Hz sine at a
 // tenth of full scale, then `quietSeconds` of silence, made by sox.
 std::string MakeInput(const std::string& name, int rate, double toneSeconds, double quietSeconds) {
-  const std::string path = ScriptMoviePath(name);
+  const std::string path = TempPath(name);
   const std::string command = "sox -q -n -r " + std::to_string(rate) + " -b 16 -c 1 -e signed-integer -t raw '" +
                               path + "' synth " + std::to_string(toneSeconds) + " sine 440 vol 0.1 pad 0 " +
                               std::to_string(quietSeconds);
@@ -93,9 +93,9 @@ MicrophoneRun PlayMicrophoneMovie(const Bytes& movie, const std::string& input, 
   setenv("VXM_AUDIO_IN", "sdl", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
-  const std::string moviePath = WriteScriptMovie("microphone.vxm", movie);
-  const std::string eventsPath = ScriptMoviePath("microphone_events.txt");
-  const std::string wav = ScriptMoviePath("microphone.wav");
+  const std::string moviePath = WriteMovie("microphone.vxm", movie);
+  const std::string eventsPath = TempPath("microphone_events.txt");
+  const std::string wav = TempPath("microphone.wav");
   std::ofstream(eventsPath, std::ios::binary) << events;
   std::remove(wav.c_str());
   MicrophoneRun run;

@@ -21,9 +21,15 @@ namespace vxm::tools {
 // A file of this process's own temporary folder, removed when it ends.
 inline std::string TempPath(const std::string& name) { return test::ProcessTempFolder().File(name); }
 
+// Writes the bytes to the file at path.
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Writes the movie to a file of the temporary folder; its path.
 inline std::string WriteMovie(const std::string& name, const Bytes& bytes) {
   std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  WriteBytes(path, bytes);
   return path;
 }
 

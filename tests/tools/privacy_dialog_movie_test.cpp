@@ -55,8 +55,8 @@ TEST(PrivacyDialogMovieTest, TheDialogsButtonsAnswerTheCamerasQuestion) {
     SCOPED_TRACE(c.click);
     test::TempUserFolders user;  // the answer is remembered there
     setenv("VXM_TEST_CAMERAS", "Bars Camera=smpte:160x120@15", 1);
-    const std::string movie = WriteScriptMovie("privacy.vxm", CameraOnStage());
-    const std::string events = ScriptMoviePath("privacy_events.txt");
+    const std::string movie = WriteMovie("privacy.vxm", CameraOnStage());
+    const std::string events = TempPath("privacy_events.txt");
     std::ofstream(events, std::ios::binary) << "frames 2\n" << c.click << "frames 3\n";
     const RunResult r = RunTool({"--trace", "--frames", "0", "--events", events, movie});
     unsetenv("VXM_TEST_CAMERAS");

@@ -1,53 +1,64 @@
 // Movies whose frame scripts are written in the library's assembly text,
-// played by vxm-run inside the test process: what their traces print is
-// what an author of the movie would see.
+// for the tests of every folder: built by the test-movie builder, written
+// to the process's temporary folder and played by vxm-run, whose traces
+// show what an author of the movie would see.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/platform/system/temp_folder.h"
+#include "tests/tools/assembly_script.h"
+#include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
-#include "tools/lib/movie_builder.h"
-#include "tools/libgen/assembly_text.h"
 
 namespace vxm::tools {
 
 // One action block (constant pool first) from assembly text; an empty block
 // and a test failure when the text does not assemble.
 inline Bytes AssembleScript(const std::string& text) {
-  std::vector<SourceLine> lines = SplitSourceText(text, "script");
-  ActionAssembler body;
-  StringPool pool;
+  Bytes block;
   std::string error;
-  if (!AssembleBody(lines, body, pool, &error)) {
-    ADD_FAILURE() << error;
-    return {};
-  }
-  ActionAssembler block;
-  if (!pool.strings().empty()) block.ConstantPool(pool.strings());
-  block.Raw(body.End().Finish());
-  return block.Finish();
-}
-
-// A file of this process's own temporary folder, removed when it ends.
-inline std::string ScriptMoviePath(const std::string& name) { return test::ProcessTempFolder().File(name); }
-
-inline std::string WriteScriptMovie(const std::string& name, const Bytes& bytes) {
-  std::string path = ScriptMoviePath(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return path;
+  if (!AssembleScript(text, &block, &error)) ADD_FAILURE() << error;
+  return block;
 }
 
 // A one-frame movie of the version whose frame script is the text.
 inline Bytes FrameScriptMovie(int version, const std::string& script) {
   MovieBuilder movie(version);
   movie.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  movie.tags().FrameEnd();
+  return movie.Build();
+}
+
+// A movie of one frame per script at 12 frames a second (a script that
+// stops the timeline keeps its frame).
+inline Bytes FramesScriptMovie(const std::vector<std::string>& frames, int version = 8) {
+  MovieBuilder movie(version);
+  movie.FrameRate(0x0C00);
+  for (const std::string& script : frames) {
+    movie.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+    movie.tags().FrameEnd();
+  }
+  return movie.Build();
+}
+
+constexpr uint32_t kMovieUsesNetwork = 0x1;  // movie attributes: a local movie asks for the network
+
+// A movie of the version with the attributes whose first frame runs the
+// script and whose second frame stops; 60 frames a second.
+inline Bytes ScriptThenStopMovie(const std::string& script, int version = 8, uint32_t attributes = kMovieUsesNetwork) {
+  MovieBuilder movie(version);
+  movie.FrameRate(0x3C00);
+  movie.tags().Tag(EncodeMovieAttributes(attributes));
+  movie.tags().Tag(EncodeFrameActions(AssembleScript(script)));
+  movie.tags().FrameEnd();
+  ActionAssembler stop;
+  stop.Op("OpStop");
+  movie.tags().Tag(EncodeFrameActions(stop.End().Finish()));
   movie.tags().FrameEnd();
   return movie.Build();
 }
@@ -75,23 +86,30 @@ inline std::string GetDeviceTracingStatus(const std::string& device, const std::
          "end\nWriteMember\n";
 }
 
+// The trace lines of a run's output, in order ("trace: " removed).
+inline std::vector<std::string> TraceLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    if (line.rfind("trace: ", 0) == 0) lines.push_back(line.substr(7));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // The trace lines of a run of the movie (other output dropped), one per line.
 inline std::string TracesOf(const RunResult& r) {
   std::string traces;
-  size_t start = 0;
-  while (start < r.out.size()) {
-    size_t end = r.out.find('\n', start);
-    if (end == std::string::npos) end = r.out.size();
-    std::string line = r.out.substr(start, end - start);
-    if (line.rfind("trace: ", 0) == 0) traces += line.substr(7) + "\n";
-    start = end + 1;
-  }
+  for (const std::string& line : TraceLines(r.out)) traces += line + "\n";
   return traces;
 }
 
 // Plays the movie with vxm-run (traces on) for the frames given.
 inline RunResult PlayMovie(const Bytes& bytes, int frames = 1, std::vector<std::string> extra = {}) {
-  std::string path = WriteScriptMovie("movie.vxm", bytes);
+  std::string path = WriteMovie("movie.vxm", bytes);
   std::vector<std::string> args = {"--trace", "--frames", std::to_string(frames)};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(path);

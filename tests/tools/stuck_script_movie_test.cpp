@@ -40,11 +40,11 @@ int ExitCodeOf(int status) { return (status >> 8) & 0xFF; }  // the shell's wait
 // Runs the built vxm-run for 3 frames, bounded by a generous timeout (exit
 // code 124 when the run does not end by itself).
 RunResult RunProgram(const Bytes& movie, const std::string& events) {
-  std::string moviePath = WriteScriptMovie("stuck.vxm", movie);
-  std::string outPath = ScriptMoviePath("stuck_out.txt");
+  std::string moviePath = WriteMovie("stuck.vxm", movie);
+  std::string outPath = TempPath("stuck_out.txt");
   std::string command = "timeout 120 " + std::string(VXM_RUN_PATH) + " --trace --frames 3 ";
   if (!events.empty()) {
-    std::string eventsPath = ScriptMoviePath("stuck_events.txt");
+    std::string eventsPath = TempPath("stuck_events.txt");
     std::ofstream(eventsPath) << events;
     command += "--events '" + eventsPath + "' ";
   }

@@ -8,7 +8,7 @@
 
 #include "tests/builtins/clip/clip_test_movie.h"
 #include "tests/builtins/language/library_fixture.h"
-#include "tests/builtins/language/script_lines.h"
+#include "tests/tools/script_lines.h"
 
 namespace vxm::test {
 

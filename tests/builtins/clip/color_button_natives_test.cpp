@@ -7,7 +7,7 @@
 #include "player/timeline/timeline_thread.h"
 #include "tests/builtins/clip/clip_test_movie.h"
 #include "tests/builtins/language/library_fixture.h"
-#include "tests/builtins/language/script_lines.h"
+#include "tests/tools/script_lines.h"
 #include "media/codec/h263/motion_search.h"
 #include "media/video/h263_codec.h"
 #include "player/display/display_list.h"

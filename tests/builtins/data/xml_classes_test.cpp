@@ -5,7 +5,7 @@
 
 #include "builtins/data/xml_node.h"
 #include "tests/builtins/language/library_fixture.h"
-#include "tests/builtins/language/script_lines.h"
+#include "tests/tools/script_lines.h"
 
 namespace vxm::test {
 namespace {

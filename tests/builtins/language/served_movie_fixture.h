@@ -17,7 +17,7 @@
 #include "core/script/script_object.h"
 #include "player/movie/sprite.h"
 #include "player/player.h"
-#include "tests/builtins/language/script_lines.h"
+#include "tests/tools/script_lines.h"
 #include "tests/player/loading/loopback_loads.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"

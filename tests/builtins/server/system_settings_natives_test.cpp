@@ -13,7 +13,7 @@
 #include "player/player_globals.h"
 #include "server/settings/storage_services.h"
 #include "builtins/server/system_settings_natives.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -35,7 +35,7 @@ class SystemSettingsTest : public ::testing::Test {
     ASSERT_FALSE(folders_.path().empty());
     player_ = new BrowserRecorder(&globals_);
     ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
+    const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"});
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
     player_->playing = true;
   }

@@ -17,7 +17,7 @@
 #include "net/multipart_body.h"
 #include "platform/window/file_chooser.h"
 #include "tests/net/test_http_server.h"
-#include "tests/player/loading/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/tools/run_in_process.h"
 
 namespace vxm::test {
@@ -123,8 +123,8 @@ class FileReferenceMovieTest : public ::testing::Test {
   }
   // Plays the script with the event script; the trace lines.
   std::vector<std::string> Play(const std::string& script, const std::string& events, std::string* out = nullptr,
-                                uint32_t attributes = kMovieUsesNetwork, bool wallClock = true) {
-    const std::string movie = WriteTempMovie("fileref.vxm", ScriptMovie(script, 8, attributes));
+                                uint32_t attributes = tools::kMovieUsesNetwork, bool wallClock = true) {
+    const std::string movie = tools::WriteMovie("fileref.vxm", tools::ScriptThenStopMovie(script, 8, attributes));
     const std::string eventsPath = dir_ + "/events.txt";
     std::ofstream(eventsPath) << events;
     std::vector<std::string> args = {"--frames", "900", "--trace", "--events", eventsPath, movie};
@@ -133,7 +133,7 @@ class FileReferenceMovieTest : public ::testing::Test {
     EXPECT_EQ(r.code, 0) << r.err;
     std::remove(movie.c_str());
     if (out != nullptr) *out = r.out;
-    return TraceLines(r.out);
+    return tools::TraceLines(r.out);
   }
 
   TestHttpServer server_;
@@ -189,12 +189,12 @@ TEST_F(FileReferenceMovieTest, ServerErrorsBrokenConnectionsAndTheSandboxReachTh
     uint32_t attributes;
     std::vector<std::string> after;  // the lines after onSelect
   } kCases[] = {
-      {Url("/fail"), kMovieUsesNetwork, {"upload true", opened, "onHTTPError 500 undefined"}},
-      {Url("/drop"), kMovieUsesNetwork, {"upload true", opened, "onIOError undefined undefined"}},
+      {Url("/fail"), tools::kMovieUsesNetwork, {"upload true", opened, "onHTTPError 500 undefined"}},
+      {Url("/drop"), tools::kMovieUsesNetwork, {"upload true", opened, "onIOError undefined undefined"}},
       // A movie that may read local files reaches no network address: the
       // event fires inside the call.
       {Url("/upload"), 0, {"onSecurityError securitySandboxError undefined", "upload false"}},
-      {"mailto:someone@example.com", kMovieUsesNetwork, {"onIOError undefined undefined", "upload false"}},
+      {"mailto:someone@example.com", tools::kMovieUsesNetwork, {"onIOError undefined undefined", "upload false"}},
   };
   for (const auto& c : kCases) {
     const std::string script =
@@ -258,7 +258,7 @@ TEST_F(FileReferenceMovieTest, ADownloadWaitsForTheHostsPolicy) {
                                CallTraced("download", "f", "download", {Quoted(Url("/files/report.pdf"))});
     std::string out;
     std::string progress;
-    auto lines = WithoutProgress(Play(script, "dialog " + destination + "\n", &out, kMovieUsesNetwork, c.wallClock),
+    auto lines = WithoutProgress(Play(script, "dialog " + destination + "\n", &out, tools::kMovieUsesNetwork, c.wallClock),
                                  &progress);
     lines.erase(std::remove(lines.begin(), lines.end(), "onProgress"), lines.end());
     lines.erase(std::remove(lines.begin(), lines.end(), "onOpen undefined undefined"), lines.end());

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/player/loading/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/player/loading/test_message_server.h"
 #include "tests/player/security/test_socket_policy_server.h"
 #include "tests/tools/run_in_process.h"
@@ -100,11 +100,11 @@ class XmlSocketMovieTest : public ::testing::Test {
 
   // Plays the script for at most 20 seconds of frames; the trace lines.
   std::vector<std::string> Play(const std::string& script, const std::string& name, int version = 8) {
-    const std::string path = WriteTempMovie(name, ScriptMovie(script, version));
+    const std::string path = tools::WriteMovie(name, tools::ScriptThenStopMovie(script, version));
     tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--socket-policy-port",
                                          std::to_string(policy_.port()), path});
     EXPECT_EQ(r.code, 0) << r.err;
-    return TraceLines(r.out);
+    return tools::TraceLines(r.out);
   }
   TestSocketPolicyServer policy_;
 };
@@ -335,14 +335,14 @@ TEST_F(XmlSocketMovieTest, TenMegabytesOfMessagesEchoInOrder) {
   CallMember
   Drop
 )";
-  const std::string path = WriteTempMovie("ten_mb.vxm", ScriptMovie(SocketScript(server.port(), "", echo)));
+  const std::string path = tools::WriteMovie("ten_mb.vxm", tools::ScriptThenStopMovie(SocketScript(server.port(), "", echo)));
   tools::RunResult r = tools::RunTool({"--realtime", "--frames", "7200", "--trace", "--socket-policy-port",
                                        std::to_string(policy_.port()), path});
   server.Stop();
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(mismatch);
   EXPECT_EQ(echoedInOrder.load(), kMessages);
-  EXPECT_EQ(TraceLines(r.out), (std::vector<std::string>{"connect returned true", "connect true", "close"}));
+  EXPECT_EQ(tools::TraceLines(r.out), (std::vector<std::string>{"connect returned true", "connect true", "close"}));
 }
 
 }  // namespace

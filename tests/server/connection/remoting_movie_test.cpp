@@ -117,20 +117,20 @@ std::vector<std::string> PlayGateway(const std::string& url, int total, const st
   // The second frame's script runs once: the frame after it stops.
   tools::MovieBuilder movie(8);
   movie.FrameRate(0x3C00);
-  movie.tags().Tag(tools::EncodeMovieAttributes(kMovieUsesNetwork));
-  movie.tags().Tag(tools::EncodeFrameActions(AssembleScript(first)));
+  movie.tags().Tag(tools::EncodeMovieAttributes(tools::kMovieUsesNetwork));
+  movie.tags().Tag(tools::EncodeFrameActions(tools::AssembleScript(first)));
   movie.tags().FrameEnd();
   // The first frame's actions may run before the first frame's servicing:
   // one empty frame keeps the later calls out of that frame's packet.
   movie.tags().FrameEnd();
-  movie.tags().Tag(tools::EncodeFrameActions(AssembleScript(frame2 + "Stop\n")));
+  movie.tags().Tag(tools::EncodeFrameActions(tools::AssembleScript(frame2 + "Stop\n")));
   movie.tags().FrameEnd();
-  const std::string path = WriteTempMovie("remoting.vxm", movie.Build());
+  const std::string path = tools::WriteMovie("remoting.vxm", movie.Build());
   std::vector<std::string> args = {"--frames", "1200", "--trace", path};
   if (clock == Clock::kWall) args.insert(args.begin(), "--realtime");
   tools::RunResult r = tools::RunTool(args);
   EXPECT_EQ(r.code, 0) << r.err;
-  return TraceLines(r.out);
+  return tools::TraceLines(r.out);
 }
 
 class RemotingMovieTest : public ::testing::Test {

@@ -19,7 +19,7 @@
 #include "server/shared_objects/shared_object_paths.h"
 #include "tests/net/test_http_server.h"
 #include "tests/server/product/product_package.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -83,10 +83,10 @@ class ProductDownloadMovieTest : public ::testing::Test {
   std::string Play(const std::string& script, const std::string& events, const std::string& admin = "") {
     const std::string base = folders_.path() + "/run" + std::to_string(++runs_);
     const std::string movie = base + ".vxm";
-    test::WriteFile(movie, test::ScriptMovie({script}));
-    test::WriteFile(base + ".events", tools::Bytes(events.begin(), events.end()));
+    tools::WriteBytes(movie, tools::FramesScriptMovie({script}));
+    tools::WriteBytes(base + ".events", tools::Bytes(events.begin(), events.end()));
     const std::string adminText = admin.empty() ? DefaultAdmin() : admin;
-    test::WriteFile(base + ".cfg", tools::Bytes(adminText.begin(), adminText.end()));
+    tools::WriteBytes(base + ".cfg", tools::Bytes(adminText.begin(), adminText.end()));
     const std::string command = "timeout 120 " + std::string(VXM_RUN_PATH) + " --trace --frames 30 --admin '" + base +
                                 ".cfg' --ca-file '" + test::TestHttpServer::CertificateFile() +
                                 "' --resolve download.vexil.invalid:" + port_ + ":127.0.0.1 --events '" + base +
@@ -210,7 +210,7 @@ TEST_F(ProductDownloadMovieTest, AnInstalledProductIsProbedAndStartedByTrustedMo
   Serve(chain_.Sign(PackProgram(Bytes("#!/bin/sh\necho started > '" + marker + "'\n"))));
   Play(ProductScript("tool", kDownloadCalls), kInstallAnswer);
   ASSERT_NE(Installed(), "<none>");
-  test::WriteFile(program_ + ".version", Bytes("2.0.17.3\n"));
+  tools::WriteBytes(program_ + ".version", Bytes("2.0.17.3\n"));
   const std::string probes = TraceOf("running ", Method("isRunning")) + TraceOf("version ", Method("installedVersion")) +
                              TraceOf("launch ", Method("launch"));
   // A local movie that the user does not trust may not start programs.
@@ -226,7 +226,7 @@ TEST_F(ProductDownloadMovieTest, AnInstalledProductIsProbedAndStartedByTrustedMo
   const std::string trust = folders_.data() + "/vexil/#Security/VexilPlayerTrust";
   ASSERT_TRUE(EnsureDirectory((folders_.data() + "/vexil/#Security").c_str()));
   ASSERT_TRUE(EnsureDirectory(trust.c_str()));
-  test::WriteFile(trust + "/tests", Bytes(folders_.path() + "\n"));
+  tools::WriteBytes(trust + "/tests", Bytes(folders_.path() + "\n"));
   out = Play(ProductScript("tool", probes), "");
   EXPECT_NE(out.find("launch true\n"), std::string::npos) << out;
   std::vector<uint8_t> started;

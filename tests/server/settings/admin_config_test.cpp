@@ -9,7 +9,7 @@
 #include "player/player.h"
 #include "player/player_globals.h"
 #include "server/settings/admin_config.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -154,10 +154,10 @@ TEST_F(AdminConfigTest, FileIsReadWhenItCanBeOpened) {
   test::TempUserFolders folders;
   const std::string path = folders.path() + "/qvs.cfg";
   EXPECT_FALSE(AdminConfig::ReadFile(path.c_str(), &globals_));
-  test::WriteFile(path, {});
+  tools::WriteBytes(path, {});
   EXPECT_TRUE(AdminConfig::ReadFile(path.c_str(), &globals_));
   const std::string text = "# the administrator\n  LocalStorageLimit = 2\r\n";
-  test::WriteFile(path, tools::Bytes(text.begin(), text.end()));
+  tools::WriteBytes(path, tools::Bytes(text.begin(), text.end()));
   EXPECT_TRUE(AdminConfig::ReadFile(path.c_str(), &globals_));
   EXPECT_EQ(globals_.settings.localStorageLimit, 2);
 }

@@ -16,7 +16,7 @@
 #include "player/player_globals.h"
 #include "server/settings/storage_services.h"
 #include "tests/platform/system/environment_scope.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -37,7 +37,7 @@ class CaptureDeviceChoiceTest : public ::testing::Test {
     NullWaveIn::SetDeviceNames(kMicrophones, 2);
     player_ = new Player(&globals_);
     ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({kGetDevices});
+    const tools::Bytes movie = tools::FramesScriptMovie({kGetDevices});
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
     player_->playing = true;
     player_->DoFrame(false);

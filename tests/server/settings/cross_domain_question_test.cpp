@@ -15,7 +15,7 @@
 #include "core/script/conversions.h"
 #include "server/settings/settings_dialog.h"
 #include "server/settings/storage_services.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
@@ -34,7 +34,7 @@ class CrossDomainQuestionTest : public ::testing::Test {
     ASSERT_FALSE(folders_.path().empty());
     player_ = std::make_unique<tools::HeadlessPlayer>(&globals_, sink_);
     ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"}, 6);
+    const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"}, 6);
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://x.w.test/m.vxm"));
     player_->playing = true;
   }

@@ -12,7 +12,7 @@
 #include "player/player_globals.h"
 #include "player/security/security_registry.h"
 #include "server/settings/storage_services.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -26,7 +26,7 @@ class SettingsCarryOverTest : public ::testing::Test {
     delete player_;
     player_ = new Player(&globals_);
     EXPECT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
+    const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"});
     EXPECT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
     return StorageServices::Of(*player_);
   }

@@ -15,7 +15,7 @@
 #include "server/settings/settings_dialog.h"
 #include "server/settings/storage_services.h"
 #include "tests/platform/system/environment_scope.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tools/headless/headless_player.h"
 
@@ -37,7 +37,7 @@ DialogTexts ShowPanel(const char* locale, const std::function<void(Player&)>& as
   auto player = std::make_unique<tools::HeadlessPlayer>(&globals, sink);
   DialogTexts texts;
   EXPECT_TRUE(player->Init());
-  const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
+  const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"});
   EXPECT_TRUE(player->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
   player->playing = true;
   if (ask) {

@@ -14,7 +14,7 @@
 #include "server/settings/settings_dialog.h"
 #include "server/settings/storage_services.h"
 #include "tests/platform/system/environment_scope.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tools/headless/headless_events.h"
 #include "tools/headless/headless_player.h"
@@ -28,7 +28,7 @@ class SettingsDialogPanelsTest : public ::testing::Test {
     ASSERT_FALSE(folders_.path().empty());
     player_ = std::make_unique<tools::HeadlessPlayer>(&globals_, sink_);
     ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
+    const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"});
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), "http://example.com/m.vxm"));
     player_->playing = true;
   }

@@ -17,7 +17,6 @@
 
 #include "platform/system/storage_files.h"
 #include "server/shared_objects/shared_object_paths.h"
-#include "tests/server/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
@@ -60,11 +59,11 @@ class SettingsPanelsMovieTest : public ::testing::Test {
   std::string Play(const std::string& name, const std::vector<std::string>& frames, const std::string& events,
                    int trailingFrames = 1, const std::string& png = "") {
     const std::string movie = folders_->path() + "/" + name;
-    test::WriteFile(movie, test::ScriptMovie(frames));
+    tools::WriteBytes(movie, tools::FramesScriptMovie(frames));
     std::vector<std::string> args = {"--trace", "--frames", std::to_string(trailingFrames)};
     if (!events.empty()) {
       const std::string path = movie + ".events";
-      test::WriteFile(path, tools::Bytes(events.begin(), events.end()));
+      tools::WriteBytes(path, tools::Bytes(events.begin(), events.end()));
       args.insert(args.end(), {"--events", path});
     }
     if (!png.empty()) args.insert(args.end(), {"--png", png});

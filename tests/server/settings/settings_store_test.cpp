@@ -13,7 +13,7 @@
 #include "platform/system/storage_files.h"
 #include "player/movie/sprite.h"
 #include "server/settings/storage_services.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tests/tools/run_in_process.h"
 
@@ -33,7 +33,7 @@ class SettingsStoreTest : public ::testing::Test {
     delete player_;
     player_ = new Player(&globals_);
     ASSERT_TRUE(player_->Init());
-    const tools::Bytes movie = test::ScriptMovie({"Stop\n"});
+    const tools::Bytes movie = tools::FramesScriptMovie({"Stop\n"});
     ASSERT_TRUE(player_->PlayRootMovieBytes(movie.data(), movie.size(), url.c_str()));
     services_ = StorageServices::Of(*player_);
     ASSERT_NE(services_, nullptr);
@@ -150,7 +150,7 @@ TEST_F(SettingsStoreTest, TrustedPathsDecideTheSandboxOfLocalMovies) {
   player_ = nullptr;
 
   const tools::Bytes movie =
-      test::ScriptMovie({"Push \"System\"\nReadVariable\nPush \"security\"\nReadMember\n"
+      tools::FramesScriptMovie({"Push \"System\"\nReadVariable\nPush \"security\"\nReadMember\n"
                          "Push \"sandboxType\"\nReadMember\nTrace\nStop\n"});
   const struct {
     const char* path;
@@ -162,7 +162,7 @@ TEST_F(SettingsStoreTest, TrustedPathsDecideTheSandboxOfLocalMovies) {
   };
   for (const auto& c : cases) {
     const std::string path = base + c.path;
-    test::WriteFile(path, movie);
+    tools::WriteBytes(path, movie);
     const tools::RunResult r = tools::RunTool({"--trace", "--frames", "2", path});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "trace: " + std::string(c.sandbox) + "\n") << c.path;

@@ -7,7 +7,7 @@
 
 #include "platform/system/file_io.h"
 #include "server/settings/trust_files.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 
 namespace vxm {
@@ -87,13 +87,13 @@ TEST(TrustFilesTest, LocationsReadTheirTrustFolders) {
   test::TempUserFolders folders;
   const std::string system = folders.path() + "/etc/Corvant/Vexil/";
   ASSERT_TRUE(EnsureDirectory((system + "VexilPlayerTrust/sub").c_str()));
-  test::WriteFile(system + "VexilPlayerTrust/admin.cfg", Bytes("/srv/movies\n"));
-  test::WriteFile(system + "VexilPlayerTrust/sub/ignored.cfg", Bytes("/ignored\n"));
+  tools::WriteBytes(system + "VexilPlayerTrust/admin.cfg", Bytes("/srv/movies\n"));
+  tools::WriteBytes(system + "VexilPlayerTrust/sub/ignored.cfg", Bytes("/ignored\n"));
   const std::string user = UserTrustLocation();
   ASSERT_EQ(user, folders.data() + "/vexil/#Security/");
   ASSERT_TRUE(EnsureDirectory((user + "VexilPlayerTrust").c_str()));
-  test::WriteFile(user + "VexilPlayerTrust/mine", Bytes("/home/u/games/one.vxm\n"));
-  test::WriteFile(user + "VexilAuthor.cfg", Bytes("LocalSecurityPrompt=Author\n"));
+  tools::WriteBytes(user + "VexilPlayerTrust/mine", Bytes("/home/u/games/one.vxm\n"));
+  tools::WriteBytes(user + "VexilAuthor.cfg", Bytes("LocalSecurityPrompt=Author\n"));
   const TrustLists lists = LoadTrustLocations(system);
   EXPECT_EQ(lists.system, std::vector<std::string>{"/srv/movies"});
   EXPECT_EQ(lists.user, std::vector<std::string>{"/home/u/games/one.vxm"});

@@ -11,46 +11,21 @@
 
 #include "platform/system/storage_files.h"
 #include "server/shared_objects/shared_object_paths.h"
-#include "tests/server/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/server/temp_user_folders.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/script_lines.h"
 
 namespace vxm {
 namespace {
 
-// Assembly text: the value at a dotted path of variables and members.
-std::string Value(const std::string& dotted) {
-  std::string out;
-  size_t start = 0;
-  bool first = true;
-  while (start <= dotted.size()) {
-    size_t dot = dotted.find('.', start);
-    if (dot == std::string::npos) dot = dotted.size();
-    out += "Push \"" + dotted.substr(start, dot - start) + "\"\n" + (first ? "ReadVariable\n" : "ReadMember\n");
-    first = false;
-    start = dot + 1;
-  }
-  return out;
-}
-std::string Trace(const std::string& valueCode) { return valueCode + "Trace\n"; }
-// object.method(args...) with the arguments' code in order.
-std::string Call(const std::string& object, const std::string& method, const std::vector<std::string>& args = {}) {
-  std::string out;
-  for (auto a = args.rbegin(); a != args.rend(); ++a) out += *a;
-  out += "Push " + std::to_string(args.size()) + "\n" + Value(object) + "Push \"" + method + "\"\nCallMember\n";
-  return out;
-}
-std::string Set(const std::string& object, const std::string& member, const std::string& valueCode) {
-  return Value(object) + "Push \"" + member + "\"\n" + valueCode + "WriteMember\n";
-}
-std::string SetVariable(const std::string& name, const std::string& valueCode) {
-  return "Push \"" + name + "\"\n" + valueCode + "WriteVariable\n";
-}
-std::string Literal(const std::string& item) { return "Push " + item + "\n"; }
+using namespace test::script;
+
+
 std::string GetLocal(const std::string& name, const std::string& extra = "") {
   std::string args = extra.empty() ? "" : extra;
-  return args + Literal("\"" + name + "\"") + Literal(extra.empty() ? "1" : "2") + Value("SharedObject") +
+  return args + Raw("\"" + name + "\"") + Raw(extra.empty() ? "1" : "2") + Get("SharedObject") +
          "Push \"getLocal\"\nCallMember\n";
 }
 std::string Stop() { return "Stop\n"; }
@@ -65,7 +40,7 @@ class SharedObjectMovieTest : public ::testing::Test {
   std::string MoviePath(const std::string& name) { return base_ + "/" + name; }
   std::string Write(const std::string& name, const std::vector<std::string>& frames) {
     const std::string path = MoviePath(name);
-    test::WriteFile(path, test::ScriptMovie(frames));
+    tools::WriteBytes(path, tools::FramesScriptMovie(frames));
     return path;
   }
   // Runs a movie in this process; its trace lines.
@@ -73,7 +48,7 @@ class SharedObjectMovieTest : public ::testing::Test {
     std::vector<std::string> args = {"--trace", "--frames", std::to_string(frames)};
     if (!events.empty()) {
       const std::string eventsPath = path + ".events";
-      test::WriteFile(eventsPath, tools::Bytes(events.begin(), events.end()));
+      tools::WriteBytes(eventsPath, tools::Bytes(events.begin(), events.end()));
       args.push_back("--events");
       args.push_back(eventsPath);
     }
@@ -109,17 +84,17 @@ class SharedObjectMovieTest : public ::testing::Test {
 TEST_F(SharedObjectMovieTest, DataOfEveryKindOutlivesThePlayer) {
   const std::string writer = Write(
       "m.vxm",
-      {SetVariable("so", GetLocal("game")) +
-       Set("so.data", "num", Literal("42")) + Set("so.data", "text", Literal("\"caf\xC3\xA9\"")) +
-       Set("so.data", "yes", Literal("true")) + Set("so.data", "nothing", Literal("null")) +
-       Set("so.data", "undef", Literal("undefined")) +
-       Set("so.data", "list", Literal("\"x\"") + Literal("7") + Literal("2") + "MakeArray\n") +
-       Set("so.data", "when", Literal("86400000") + Literal("1") + Literal("\"Date\"") + "ConstructNamed\n") +
-       Set("so.data", "inner", Literal("0") + "MakeObject\n") + Set("so.data.inner", "deep", Literal("0") + "MakeObject\n") +
-       Set("so.data.inner.deep", "v", Literal("1")) + Trace(Call("so", "flush")) +
+      {Set("so", GetLocal("game")) +
+       SetMember(Get("so.data"), "num", Raw("42")) + SetMember(Get("so.data"), "text", Raw("\"caf\xC3\xA9\"")) +
+       SetMember(Get("so.data"), "yes", Raw("true")) + SetMember(Get("so.data"), "nothing", Raw("null")) +
+       SetMember(Get("so.data"), "undef", Raw("undefined")) +
+       SetMember(Get("so.data"), "list", Raw("\"x\"") + Raw("7") + Raw("2") + "MakeArray\n") +
+       SetMember(Get("so.data"), "when", Raw("86400000") + Raw("1") + Raw("\"Date\"") + "ConstructNamed\n") +
+       SetMember(Get("so.data"), "inner", Raw("0") + "MakeObject\n") + SetMember(Get("so.data.inner"), "deep", Raw("0") + "MakeObject\n") +
+       SetMember(Get("so.data.inner.deep"), "v", Raw("1")) + Trace(Call(Get("so"), "flush")) +
        // A change three levels down marks the object changed again.
-       Set("so.data.inner.deep", "v", Literal("\"deeper\"")) + Trace(Call("so", "flush")) +
-       Trace(Call("so", "getSize")) + Stop()});
+       SetMember(Get("so.data.inner.deep"), "v", Raw("\"deeper\"")) + Trace(Call(Get("so"), "flush")) +
+       Trace(Call(Get("so"), "getSize")) + Stop()});
   const std::string written = Run(writer);
   uint64_t size = 0;
   ASSERT_TRUE(StorageFileSize(LocalFile("m.vxm", "game").c_str(), &size));
@@ -128,10 +103,10 @@ TEST_F(SharedObjectMovieTest, DataOfEveryKindOutlivesThePlayer) {
 
   // Another movie at the same path reads it back, in another process.
   const std::string readBack =
-      SetVariable("so", GetLocal("game")) + Trace(Value("so.data.num")) + Trace(Value("so.data.text")) +
-      Trace(Value("so.data.yes")) + Trace(Value("so.data.nothing")) + Trace(Value("so.data.undef") + "TypeName\n") +
-      Trace(Value("so.data.list")) + Trace(Call("so.data.when", "getTime")) + Trace(Value("so.data.inner.deep.v")) +
-      Trace(Call("so", "getSize")) + Stop();
+      Set("so", GetLocal("game")) + Trace(Get("so.data.num")) + Trace(Get("so.data.text")) +
+      Trace(Get("so.data.yes")) + Trace(Get("so.data.nothing")) + Trace(Get("so.data.undef") + "TypeName\n") +
+      Trace(Get("so.data.list")) + Trace(Call(Get("so.data.when"), "getTime")) + Trace(Get("so.data.inner.deep.v")) +
+      Trace(Call(Get("so"), "getSize")) + Stop();
   Write("m.vxm", {readBack});
   const std::string expected = "trace: 42\ntrace: caf\xC3\xA9\ntrace: true\ntrace: null\ntrace: undefined\n"
                                "trace: 7,x\ntrace: 86400000\ntrace: deeper\ntrace: " + std::to_string(size) + "\n";
@@ -142,20 +117,20 @@ TEST_F(SharedObjectMovieTest, DataOfEveryKindOutlivesThePlayer) {
 // Movies cannot ask whether the page that embeds them can be named: only the
 // player's own settings code gets an answer.
 TEST_F(SharedObjectMovieTest, RemoteLsoUsageAnswersNoMovie) {
-  const std::string movie = Write("m.vxm", {Trace(Call("RemoteLSOUsage", "getURLPageSupport") + "TypeName\n") + Stop()});
+  const std::string movie = Write("m.vxm", {Trace(Call(Get("RemoteLSOUsage"), "getURLPageSupport") + "TypeName\n") + Stop()});
   EXPECT_EQ(Run(movie), "trace: undefined\n");
 }
 
 TEST_F(SharedObjectMovieTest, SameNameSameObjectAndSecureNeedsHttps) {
-  const std::string onStatus = Set("System", "onStatus",
-                                   "function (info)\n" + Trace(Value("info.code")) + Trace(Value("info.level")) +
-                                       Trace(Value("info.description")) + "end\n");
+  const std::string onStatus = SetMember(Get("System"), "onStatus",
+                                   "function (info)\n" + Trace(Get("info.code")) + Trace(Get("info.level")) +
+                                       Trace(Get("info.description")) + "end\n");
   const std::string movie = Write(
-      "m.vxm", {onStatus + SetVariable("a", GetLocal("x")) + SetVariable("b", GetLocal("x")) +
-                Trace(Value("a") + Value("b") + "Identical\n") +
-                SetVariable("c", Literal("true") + Literal("null") + Literal("\"x\"") + Literal("3") + Value("SharedObject") +
+      "m.vxm", {onStatus + Set("a", GetLocal("x")) + Set("b", GetLocal("x")) +
+                Trace(Get("a") + Get("b") + "Identical\n") +
+                Set("c", Raw("true") + Raw("null") + Raw("\"x\"") + Raw("3") + Get("SharedObject") +
                                      "Push \"getLocal\"\nCallMember\n") +
-                Trace(Value("c")) + Stop()});
+                Trace(Get("c")) + Stop()});
   EXPECT_EQ(Run(movie), "trace: true\ntrace: SharedObject.Failed\ntrace: error\n"
                         "trace: Could not create shared object.\ntrace: null\n");
 }
@@ -165,24 +140,24 @@ TEST_F(SharedObjectMovieTest, LocalPathSharesAnObjectBetweenMoviePaths) {
   const std::string common = "\"" + MoviePath("").substr(0, MoviePath("").size() - 1) + "\"";
   // Without a local path each movie has its own object; with a folder both
   // paths lie in, they share one; a folder that is not theirs is refused.
-  const std::string first = Write("one/m.vxm", {SetVariable("own", GetLocal("s")) + Set("own.data", "v", Literal("1")) +
-                                                 Trace(Call("own", "flush")) +
-                                                 SetVariable("shared", GetLocal("s", Literal("\"/\""))) +
-                                                 Set("shared.data", "v", Literal("\"both\"")) +
-                                                 Trace(Call("shared", "flush")) +
-                                                 Trace(GetLocal("s", Literal("\"/nowhere\""))) + Stop()});
+  const std::string first = Write("one/m.vxm", {Set("own", GetLocal("s")) + SetMember(Get("own.data"), "v", Raw("1")) +
+                                                 Trace(Call(Get("own"), "flush")) +
+                                                 Set("shared", GetLocal("s", Raw("\"/\""))) +
+                                                 SetMember(Get("shared.data"), "v", Raw("\"both\"")) +
+                                                 Trace(Call(Get("shared"), "flush")) +
+                                                 Trace(GetLocal("s", Raw("\"/nowhere\""))) + Stop()});
   EXPECT_EQ(Run(first), "trace: true\ntrace: true\ntrace: null\n");
   const std::string second =
       Write("two/m.vxm", {Trace(GetLocal("s") + "Push \"data\"\nReadMember\nPush \"v\"\nReadMember\nTypeName\n") +
-                          Trace(GetLocal("s", Literal("\"/\"")) + "Push \"data\"\nReadMember\nPush \"v\"\nReadMember\n") + Stop()});
+                          Trace(GetLocal("s", Raw("\"/\"")) + "Push \"data\"\nReadMember\nPush \"v\"\nReadMember\n") + Stop()});
   EXPECT_EQ(Run(second), "trace: undefined\ntrace: both\n");
 }
 
 TEST_F(SharedObjectMovieTest, ClearRemovesTheFile) {
   const std::string movie =
-      Write("m.vxm", {SetVariable("so", GetLocal("c")) + Set("so.data", "v", Literal("1")) + Trace(Call("so", "flush")) +
-                      Trace(Call("so", "getSize")) + Call("so", "clear") + "Drop\n" + Trace(Value("so.data.v") + "TypeName\n") +
-                      Trace(Call("so", "getSize")) + Stop()});
+      Write("m.vxm", {Set("so", GetLocal("c")) + SetMember(Get("so.data"), "v", Raw("1")) + Trace(Call(Get("so"), "flush")) +
+                      Trace(Call(Get("so"), "getSize")) + Call(Get("so"), "clear") + "Drop\n" + Trace(Get("so.data.v") + "TypeName\n") +
+                      Trace(Call(Get("so"), "getSize")) + Stop()});
   const std::string out = Run(movie);
   EXPECT_EQ(out.substr(0, 13), "trace: true\nt");
   EXPECT_NE(out.find("trace: undefined\ntrace: 0\n"), std::string::npos) << out;
@@ -193,11 +168,11 @@ TEST_F(SharedObjectMovieTest, ClearRemovesTheFile) {
 // domain gets), tracing the result and the status events.
 std::vector<std::string> BigFlush(const std::string& name) {
   const std::string onStatus =
-      Set("so", "onStatus", "function (info)\n" + Trace(Value("info.code")) + Trace(Value("info.level")) + "end\n");
-  return {SetVariable("so", GetLocal(name)) + onStatus + SetVariable("t", Literal("\"0123456789\"")) +
-              SetVariable("i", Literal("0")) + "Loop:\n" + SetVariable("t", Value("t") + Value("t") + "Add\n") +
-              SetVariable("i", Value("i") + "Increment\n") + Value("i") + Literal("14") + "Less\nJumpIf Loop\n" +
-              Set("so.data", "t", Value("t")) + Trace(Call("so", "flush")),
+      SetMember(Get("so"), "onStatus", "function (info)\n" + Trace(Get("info.code")) + Trace(Get("info.level")) + "end\n");
+  return {Set("so", GetLocal(name)) + onStatus + Set("t", Raw("\"0123456789\"")) +
+              Set("i", Raw("0")) + "Loop:\n" + Set("t", Get("t") + Get("t") + "Add\n") +
+              Set("i", Get("i") + "Increment\n") + Get("i") + Raw("14") + "Less\nJumpIf Loop\n" +
+              SetMember(Get("so.data"), "t", Get("t")) + Trace(Call(Get("so"), "flush")),
           Stop()};
 }
 
@@ -235,8 +210,8 @@ TEST_F(SharedObjectMovieTest, ADomainThatMayNeverStoreIsNeverAsked) {
   const std::string movie = Write("m.vxm", BigFlush("big"));
   Run(movie, 1, "frames 2\nsettings klimit -1\nframes 2\n");
   // The next run: even a small flush fails at once, without a question.
-  const std::string small = Write("s.vxm", {SetVariable("so", GetLocal("s")) + Set("so.data", "v", Literal("1")) +
-                                             Trace(Call("so", "flush")) + Stop()});
+  const std::string small = Write("s.vxm", {Set("so", GetLocal("s")) + SetMember(Get("so.data"), "v", Raw("1")) +
+                                             Trace(Call(Get("so"), "flush")) + Stop()});
   EXPECT_EQ(Run(small, 3, "frames 2\nsettings klimit 100\nframes 1\n"), "trace: false\n");
   EXPECT_FALSE(StorageFileSize(LocalFile("s.vxm", "s").c_str(), nullptr));
 }
@@ -272,7 +247,7 @@ TEST_F(SharedObjectMovieTest, TheSettingsDialogAsksAndItsButtonsAnswer) {
 // the domain's limit to the next level (100 KB to 1 MB), its left one
 // closes it; a later run then stores 150 KB without a question.
 TEST_F(SharedObjectMovieTest, TheStoragePanelChangesTheDomainsLimit) {
-  const std::string panel = Write("p.vxm", {Literal("1") + Literal("1") + Value("System") +
+  const std::string panel = Write("p.vxm", {Raw("1") + Raw("1") + Get("System") +
                                             "Push \"showSettings\"\nCallMember\nDrop\n" + Stop()});
   Run(panel, 8, "frames 2\nmove 333 248\ndown\nup\nframes 1\nmove 217 248\ndown\nup\nframes 2\n");
   const std::string movie = Write("m.vxm", BigFlush("big"));
@@ -286,11 +261,11 @@ TEST_F(SharedObjectMovieTest, AWindowTooSmallForTheDialogLeavesTheQuestionUnansw
   tools::MovieBuilder b(8);
   b.FrameRect({0, 200 * 20, 0, 100 * 20, -1});
   for (const std::string& script : BigFlush("big")) {
-    b.tags().Tag(tools::EncodeFrameActions(test::AssembleScript(script)));
+    b.tags().Tag(tools::EncodeFrameActions(tools::AssembleScript(script)));
     b.tags().FrameEnd();
   }
   const std::string movie = MoviePath("small.vxm");
-  test::WriteFile(movie, b.Build());
+  tools::WriteBytes(movie, b.Build());
   EXPECT_EQ(Run(movie, 3, "frames 2\nmove 20 20\ndown\nup\nframes 1\n"),
             "trace: pending\ntrace: SharedObject.Flush.Failed\ntrace: error\n");
 }
@@ -308,7 +283,7 @@ TEST_F(SharedObjectMovieTest, TheSettingsDialogIsDrawnAtTheCentre) {
     const std::string movie = Write("m.vxm", BigFlush("big"));
     const std::string png = movie + ".png";
     const std::string eventsPath = movie + ".events";
-    test::WriteFile(eventsPath, tools::Bytes(events, events + std::strlen(events)));
+    tools::WriteBytes(eventsPath, tools::Bytes(events, events + std::strlen(events)));
     tools::RunResult r = tools::RunTool({"--frames", "4", "--events", eventsPath, "--png", png, movie});
     ASSERT_EQ(r.code, 0) << r.err;
     tools::ExpectPngColours(png, {{100, 100, 0xFFFFFF},
@@ -325,11 +300,11 @@ TEST_F(SharedObjectMovieTest, TheSettingsDialogIsDrawnAtTheCentre) {
 // While the dialog asks, the movie's focused field loses the keyboard
 // focus; it gets it back once the question is answered.
 TEST_F(SharedObjectMovieTest, TheSettingsDialogParksTheMoviesFocus) {
-  const std::string focus = Trace(Call("Selection", "getFocus"));
+  const std::string focus = Trace(Call(Get("Selection"), "getFocus"));
   std::vector<std::string> frames = BigFlush("big");
-  frames.front() = Call("_root", "createTextField",
-                        {Literal("\"field\""), Literal("1"), Literal("0"), Literal("0"), Literal("100"), Literal("20")}) +
-                   "Drop\n" + Set("field", "type", Literal("\"input\"")) + Call("Selection", "setFocus", {Value("field")}) +
+  frames.front() = Call(Get("_root"), "createTextField",
+                        {Raw("\"field\""), Raw("1"), Raw("0"), Raw("0"), Raw("100"), Raw("20")}) +
+                   "Drop\n" + SetMember(Get("field"), "type", Raw("\"input\"")) + Call(Get("Selection"), "setFocus", {Get("field")}) +
                    "Drop\n" + focus + frames.front();
   frames.insert(frames.end() - 1, {focus, focus, focus});
   const std::string movie = Write("m.vxm", frames);

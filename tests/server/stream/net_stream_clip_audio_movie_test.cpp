@@ -102,7 +102,7 @@ int PlayForPeak(const std::string& attach, const std::string& name, const std::s
     ADD_FAILURE() << "no server";
     return -1;
   }
-  const std::string movie = WriteTempMovie(name, ScriptMovie(SoundScript(server.port(), attach, each)));
+  const std::string movie = tools::WriteMovie(name, tools::ScriptThenStopMovie(SoundScript(server.port(), attach, each)));
   const std::string wav = movie + ".wav";
   const tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--wav", wav, movie});
   server.Stop();

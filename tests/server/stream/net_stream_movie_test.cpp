@@ -116,7 +116,7 @@ PictureRun PlayStreamMovie(TestStreamServer& server, const std::string& name, co
       "Push \"shown \", 0, \"ns\"\nReadVariable\nPush \"decodedFrames\"\nReadMember\nLess\nAdd\nTrace\n" +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
   const std::string script = ConnectScript(Url(server.port()), onSuccess, poll);
-  const PictureRun run = PlayForPicture(WriteTempMovie(name, VideoScriptMovie(script, kWidth, kHeight)));
+  const PictureRun run = PlayForPicture(tools::WriteMovie(name, VideoScriptMovie(script, kWidth, kHeight)));
   EXPECT_EQ(run.width, kWidth);
   EXPECT_EQ(run.height, kHeight);
   return run;

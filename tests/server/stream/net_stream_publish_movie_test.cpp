@@ -27,12 +27,12 @@ constexpr int kKeyFrameInterval = 15;  // the camera's default
 std::vector<std::string> RunPublisher(const std::string& script, const std::string& name,
                                       const std::string& camera = kPublishCamera) {
   TempUserFolders user;  // the privacy answer goes here
-  const std::string tone = WriteTempMovie(name + ".raw", {});
+  const std::string tone = tools::WriteMovie(name + ".raw", {});
   if (!MakeTone(tone)) {
     ADD_FAILURE() << "sox failed";
     return {};
   }
-  const std::string movie = WriteTempMovie(name, VideoScriptMovie(script, 160, 120));
+  const std::string movie = tools::WriteMovie(name, VideoScriptMovie(script, 160, 120));
   const pid_t pid = StartPublisher(movie, tone, 1200, camera);
   if (pid <= 0) {
     ADD_FAILURE() << "vxm-run did not start";
@@ -41,7 +41,7 @@ std::vector<std::string> RunPublisher(const std::string& script, const std::stri
   const int code = hosttest::WaitForExit(pid, 60000);
   if (code == -1) hosttest::Stop(pid);
   EXPECT_EQ(code, 0) << FileText(movie + ".err");
-  return TraceLines(FileText(movie + ".out"));
+  return tools::TraceLines(FileText(movie + ".out"));
 }
 
 struct PublishCase {

@@ -61,7 +61,7 @@ class NetStreamPublishNginxTest : public ::testing::Test {
   void SetUp() override {
     if (!TestNginxServer::Available()) GTEST_SKIP() << "nginx with its rtmp module is not installed";
     ASSERT_TRUE(nginx_.Start("live", 4096, 5000000));
-    tone_ = WriteTempMovie("publish_nginx_tone.raw", {});
+    tone_ = tools::WriteMovie("publish_nginx_tone.raw", {});
     ASSERT_TRUE(MakeTone(tone_));
   }
   void TearDown() override {
@@ -74,7 +74,7 @@ class NetStreamPublishNginxTest : public ::testing::Test {
     const std::string script =
         "Push \"cam\", 0, \"Camera\"\nReadVariable\nPush \"get\"\nCallMember\nWriteVariable\n"
         "Push \"cam\"\nReadVariable\nPush 1, \"vid\"\nReadVariable\nPush \"attachVideo\"\nCallMember\nDrop\n";
-    const std::string movie = WriteTempMovie("publish_nginx_local.vxm", VideoScriptMovie(script, kWidth, kHeight));
+    const std::string movie = tools::WriteMovie("publish_nginx_local.vxm", VideoScriptMovie(script, kWidth, kHeight));
     const std::string events = movie + ".events", png = movie + ".png";
     std::ofstream(events, std::ios::binary) << kAllowCapture << "frames 30\n";
     setenv("VXM_TEST_CAMERAS", kPublishCamera, 1);
@@ -102,7 +102,7 @@ TEST_F(NetStreamPublishNginxTest, ASecondPlayerSeesTheCameraAndHearsTheMicrophon
       "Push \"width\", 160, 1\nMakeObject\nPush \"onMetaData\", \"@setDataFrame\", 3\n";
   plan.finish = false;
   const std::string publisherMovie =
-      WriteTempMovie("publish_nginx_publisher.vxm", VideoScriptMovie(PublishScript(Url(nginx_.port()), plan), kWidth, kHeight));
+      tools::WriteMovie("publish_nginx_publisher.vxm", VideoScriptMovie(PublishScript(Url(nginx_.port()), plan), kWidth, kHeight));
   publisher_ = StartPublisher(publisherMovie, tone_, 3000);
   ASSERT_GT(publisher_, 0);
 
@@ -126,7 +126,7 @@ TEST_F(NetStreamPublishNginxTest, ASecondPlayerSeesTheCameraAndHearsTheMicrophon
       "Push \"k\"\nReadVariable\nPush 60\nEquals\nLogicalNot\nJumpIf Wait\n" +
       TraceOf("video codec ", "ns", "videocodec") + TraceOf("audio codec ", "ns", "audiocodec") +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
-  const std::string playerMovie = WriteTempMovie(
+  const std::string playerMovie = tools::WriteMovie(
       "publish_nginx_player.vxm", VideoScriptMovie(ConnectScript(Url(nginx_.port()), onSuccess, poll), kWidth, kHeight));
   const std::string png = playerMovie + ".png", wav = playerMovie + ".wav";
   const tools::RunResult r =
@@ -134,7 +134,7 @@ TEST_F(NetStreamPublishNginxTest, ASecondPlayerSeesTheCameraAndHearsTheMicrophon
   EXPECT_EQ(r.code, 0) << r.err;
 
   std::vector<std::string> lines;
-  for (const std::string& line : TraceLines(r.out))
+  for (const std::string& line : tools::TraceLines(r.out))
     if (line.rfind("stream NetStream.Buffer.", 0) != 0) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"connect returned true", "status NetConnection.Connect.Success",
                                              "stream NetStream.Play.Start",

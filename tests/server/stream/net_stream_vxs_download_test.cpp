@@ -79,7 +79,7 @@ class VxsDownloadTest : public ::testing::Test {
   }
 
   PictureRun Run(const std::string& name, const std::string& script, int version = 8) {
-    return PlayForPicture(WriteTempMovie(name, VideoScriptMovie(script, kWidth, kHeight, kMovieUsesNetwork, version)));
+    return PlayForPicture(tools::WriteMovie(name, VideoScriptMovie(script, kWidth, kHeight, tools::kMovieUsesNetwork, version)));
   }
 
   // The run played the whole file: between its start and its stop it traced

@@ -27,10 +27,10 @@ constexpr int kWidth = 64, kHeight = 48;
 PictureRun PlayBeside(const std::string& name, const tools::Bytes& vxs, const std::string& onStart,
                       uint32_t attributes = 0, const std::string& everyFrame = "") {
   // The temporary folder's prefix is the process's own: learn the names first.
-  const std::string movie = WriteTempMovie(name + ".vxm", {});
+  const std::string movie = tools::WriteMovie(name + ".vxm", {});
   const std::string vxsPath = movie.substr(0, movie.size() - 4) + ".vxs";
   const std::string bare = vxsPath.substr(vxsPath.rfind('/') + 1);
-  WriteTempMovie(name + ".vxm", VideoScriptMovie(PlayScript(bare, onStart, everyFrame), kWidth, kHeight, attributes));
+  tools::WriteMovie(name + ".vxm", VideoScriptMovie(PlayScript(bare, onStart, everyFrame), kWidth, kHeight, attributes));
   std::remove(vxsPath.c_str());
   if (!vxs.empty()) {
     std::ofstream(vxsPath, std::ios::binary).write(reinterpret_cast<const char*>(vxs.data()), std::streamsize(vxs.size()));
@@ -61,7 +61,7 @@ TEST(NetStreamVxsMovieTest, AMissingFileIsNotFound) {
 TEST(NetStreamVxsMovieTest, AMovieThatMayNotReadLocalFilesFindsNoStream) {
   // A local movie with network access may not read local files: the file
   // beside it is refused as any load of it would be.
-  const PictureRun run = PlayBeside("refused", VxsFile(Video(), 4), "", kMovieUsesNetwork);
+  const PictureRun run = PlayBeside("refused", VxsFile(Video(), 4), "", tools::kMovieUsesNetwork);
   EXPECT_EQ(run.lines, (std::vector<std::string>{"play returned undefined", "stream NetStream.Play.StreamNotFound"}));
 }
 
@@ -82,10 +82,10 @@ TEST(NetStreamVxsMovieTest, FilesPlayWithAtLeastATenthOfASecondBufferedAndNoScri
       "Push \"n\", \"n\"\nReadVariable\nPush 1\nAdd\nWriteVariable\n"
       "Push \"n\"\nReadVariable\nPush 10\nLess\nJumpIf Wait\nPush \"quiet\"\nTrace\n" +
       std::string(kQuit) + "Wait:\nend\nWriteMember\n";
-  const std::string movie = WriteTempMovie("script_address.vxm", VideoScriptMovie(script, kWidth, kHeight, 0));
+  const std::string movie = tools::WriteMovie("script_address.vxm", VideoScriptMovie(script, kWidth, kHeight, 0));
   tools::RunResult r = tools::RunTool({"--frames", "100", "--trace", movie});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(TraceLines(r.out), (std::vector<std::string>{"buffer time 0.1", "total 0", "quiet"}));
+  EXPECT_EQ(tools::TraceLines(r.out), (std::vector<std::string>{"buffer time 0.1", "total 0", "quiet"}));
 }
 
 TEST(NetStreamVxsMovieTest, APauseHoldsTheTimeAndASecondPauseResumes) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/loading/script_movie.h"
+#include "tests/tools/script_movie.h"
 #include "tests/tools/h263_test_video.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/media_tags.h"
@@ -15,14 +15,14 @@
 namespace vxm::test {
 
 inline tools::Bytes VideoScriptMovie(const std::string& script, int w, int h,
-                                     uint32_t attributes = kMovieUsesNetwork, int version = 8) {
+                                     uint32_t attributes = tools::kMovieUsesNetwork, int version = 8) {
   tools::MovieBuilder movie(version);
   movie.FrameRate(0x3C00);
   movie.FrameRect(tools::RectRecord{0, w * 20, 0, h * 20});
   movie.tags().Tag(tools::EncodeMovieAttributes(attributes));
   movie.tags().Tag(tools::EncodeVideoStream({1, 0, uint16_t(w), uint16_t(h), 0x02, 2}));
   movie.tags().Tag(tools::EncodeNamedPlacement(1, 1, "vid"));
-  movie.tags().Tag(tools::EncodeFrameActions(AssembleScript(script + "Stop\n")));
+  movie.tags().Tag(tools::EncodeFrameActions(tools::AssembleScript(script + "Stop\n")));
   movie.tags().FrameEnd();
   return movie.Build();
 }
@@ -40,7 +40,7 @@ inline PictureRun PlayForPicture(const std::string& movie) {
   tools::RunResult r = tools::RunTool({"--realtime", "--frames", "1200", "--trace", "--png", png, movie});
   EXPECT_EQ(r.code, 0) << r.err;
   PictureRun run;
-  run.lines = TraceLines(r.out);
+  run.lines = tools::TraceLines(r.out);
   run.picture = tools::ReadPngPicture(png, &run.width, &run.height);
   return run;
 }

@@ -52,6 +52,21 @@ inline std::string New(const std::string& className, std::initializer_list<std::
   return Args(args) + "Push " + Quote(className) + "\nConstructNamed\n";
 }
 
+// The values' text joined: the code of each, added to the one before.
+inline std::string Concat(std::initializer_list<std::string> parts) {
+  std::string code;
+  bool first = true;
+  for (const std::string& part : parts) {
+    code += part + (first ? "" : "Add\n");
+    first = false;
+  }
+  return code;
+}
+// A function literal of the parameters (comma-separated) and body.
+inline std::string Function(const std::string& params, const std::string& body) {
+  return "function (" + params + ")\n" + body + "end\n";
+}
+
 // Statements.
 inline std::string Set(const std::string& variable, const std::string& value) {
   return "Push " + Quote(variable) + "\n" + value + "WriteVariable\n";
@@ -60,6 +75,7 @@ inline std::string SetMember(const std::string& object, const std::string& membe
   return object + "Push " + Quote(member) + "\n" + value + "WriteMember\n";
 }
 inline std::string Do(const std::string& expression) { return expression + "Drop\n"; }
+inline std::string Trace(const std::string& value) { return value + "Trace\n"; }
 // log += text of value + ";"
 inline std::string Log(const std::string& value) {
   return "Push \"log\", \"log\"\nReadVariable\n" + value + "Add\nPush \";\"\nAdd\nWriteVariable\n";
