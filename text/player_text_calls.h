@@ -1,64 +1,49 @@
 // The text library's answers to the player's TextServices
 // (player/text_services.h), installed by install_text_services.cpp: the
-// player reaches them through its own edit-text and text-field calls.
+// player reaches them through its own edit-text and text-field calls. Each
+// is declared with the type of its slot, so the two cannot differ.
 #pragma once
 
-#include <cstdint>
+#include <type_traits>
 
-#include "core/base/geometry.h"
+#include "player/text_services.h"
 
-namespace vxm {
+namespace vxm::text_impl {
 
-class DisplayObject;
-class PlayerCore;
-class PlayerGlobals;
-class RasterContext;
-class StaticGlyphRenderer;
-struct FillRecord;
-struct KeyEvent;
-struct LayerStack;
-struct RenderState;
-struct SMatrix;
-struct TextFocusState;
+// The function type of a slot of TextServices.
+template <typename Slot>
+using TextCall = std::remove_pointer_t<Slot>;
 
-namespace text_impl {
+TextCall<decltype(TextServices::newEditTextForObject)> NewEditTextForObject;
+TextCall<decltype(TextServices::detachEditTextObject)> DetachEditTextObject;
+TextCall<decltype(TextServices::editTextObjectBounds)> EditTextObjectBounds;
+TextCall<decltype(TextServices::renderEditTextObject)> RenderEditTextObject;
+TextCall<decltype(TextServices::freeEditTextDrawing)> FreeEditTextDrawing;
+TextCall<decltype(TextServices::freeAaFontTableList)> FreeAaFontTableList;
+TextCall<decltype(TextServices::freeTextRenderSettings)> FreeTextRenderSettings;
+TextCall<decltype(TextServices::releaseTextAaSettings)> ReleaseTextAaSettings;
+TextCall<decltype(TextServices::notifyEditTextImageLoaded)> NotifyEditTextImageLoaded;
+TextCall<decltype(TextServices::selectable)> TextFieldSelectable;
+TextCall<decltype(TextServices::isInput)> TextFieldIsInput;
+TextCall<decltype(TextServices::isSelecting)> TextFieldIsSelecting;
+TextCall<decltype(TextServices::wheelEnabled)> TextFieldWheelEnabled;
+TextCall<decltype(TextServices::textCopy)> TextFieldTextCopy;
+TextCall<decltype(TextServices::variableName)> TextFieldVariableName;
+TextCall<decltype(TextServices::valueText)> TextFieldValueText;
+TextCall<decltype(TextServices::handleKey)> TextFieldHandleKey;
+TextCall<decltype(TextServices::pointer)> TextFieldPointer;
+TextCall<decltype(TextServices::linkAt)> TextFieldLinkAt;
+TextCall<decltype(TextServices::updateLinkHighlight)> TextFieldUpdateLinkHighlight;
+TextCall<decltype(TextServices::endLinkHighlight)> TextFieldEndLinkHighlight;
+TextCall<decltype(TextServices::placeCaretAt)> TextFieldPlaceCaretAt;
+TextCall<decltype(TextServices::setSelection)> TextFieldSetSelection;
+TextCall<decltype(TextServices::selectAll)> TextFieldSelectAll;
+TextCall<decltype(TextServices::scrollBy)> TextFieldScrollBy;
+TextCall<decltype(TextServices::dragAutoScroll)> TextFieldDragAutoScroll;
+TextCall<decltype(TextServices::setCaretVisible)> TextFieldSetCaretVisible;
+TextCall<decltype(TextServices::setComposing)> TextFieldSetComposing;
+TextCall<decltype(TextServices::menuState)> TextFieldMenuState;
+TextCall<decltype(TextServices::newStaticGlyphRenderer)> NewStaticGlyphRenderer;
+TextCall<decltype(TextServices::captureTextFocus)> CaptureTextFocus;
 
-void* NewEditTextForObject(DisplayObject* object);
-void DetachEditTextObject(void* field);
-SRect EditTextObjectBounds(void* field);
-bool RenderEditTextObject(void* field, RasterContext* raster, const RenderState& state, FillRecord* clip,
-                          LayerStack* layers, bool allowDeviceText);
-void FreeEditTextDrawing(void* field);
-void FreeAaFontTableList(void* list);
-void FreeTextRenderSettings(void* settings);
-void ReleaseTextAaSettings(PlayerGlobals* globals);
-void NotifyEditTextImageLoaded(DisplayObject* clip, int32_t naturalWidth, int32_t naturalHeight);
-
-bool TextFieldSelectable(void* field);
-bool TextFieldIsInput(void* field);
-bool TextFieldIsSelecting(void* field);
-bool TextFieldWheelEnabled(void* field);
-uint16_t* TextFieldTextCopy(void* field, int32_t* count);
-const char* TextFieldVariableName(void* field);
-char* TextFieldValueText(void* field);
-bool TextFieldHandleKey(void* field, const KeyEvent& event);
-void TextFieldPointer(void* field, int32_t x, int32_t y, int32_t event);
-const char* TextFieldLinkAt(void* field, int32_t x, int32_t y, const char** target);
-void TextFieldUpdateLinkHighlight(void* field, int32_t x, int32_t y, bool buttonDown);
-void TextFieldEndLinkHighlight(void* field);
-void TextFieldPlaceCaretAt(void* field, int32_t x, int32_t y);
-void TextFieldSetSelection(void* field, int32_t begin, int32_t end, bool noScroll);
-void TextFieldSelectAll(void* field);
-bool TextFieldScrollBy(void* field, int32_t lines);
-bool TextFieldDragAutoScroll(void* field);
-void TextFieldSetCaretVisible(void* field, bool visible);
-void TextFieldSetComposing(void* field, uint8_t composing);
-uint32_t TextFieldMenuState(void* field);
-
-StaticGlyphRenderer* NewStaticGlyphRenderer(DisplayObject* object, const RenderState& state, const SMatrix* text,
-                                            bool vectorOutput, uint32_t* fillCounter);
-// Records the player's focused field into state, or clears it.
-void CaptureTextFocus(TextFocusState* state, PlayerCore* player);
-
-}  // namespace text_impl
-}  // namespace vxm
+}  // namespace vxm::text_impl
