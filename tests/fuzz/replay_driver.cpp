@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     std::filesystem::path path(argv[i]);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec))
         if (entry.is_regular_file()) seeds.push_back(ReadFile(entry.path()));
     } else if (std::filesystem::is_regular_file(path, ec)) {
       seeds.push_back(ReadFile(path));
