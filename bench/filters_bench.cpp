@@ -1,16 +1,20 @@
 // Filter benchmarks: the blur of a full-HD 32-bit surface (blurX = blurY = 8,
-// quality 3) against six memcpy copies of the same surface in the same run,
-// each box-blur kernel form on its own (each axis through a transposing
-// call, and both axes through one), and a drop shadow on a 550 x 400
-// clip as one frame would run it.
+// quality 3) against six memcpy copies of the same surface, on their own
+// and taking turns in one run; each box-blur kernel form on its own (each
+// axis through a transposing call, and both axes through one); and a drop
+// shadow on a 550 x 400 clip as one frame would run it.
 // bench-links: vxm_render
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/side_by_side_counters.h"
 #include "render/filters/box_blur.h"
 #include "render/filters/filter_records.h"
 #include "render/pixels/pixel_surface.h"
@@ -63,16 +67,72 @@ void BM_SixCopiesFullHd(benchmark::State& state) {
 }
 BENCHMARK(BM_SixCopiesFullHd)->Unit(benchmark::kMillisecond);
 
+// The form of arg 0 (0 plain, 1 SSE2, 2 AVX2), null when this build or
+// processor has none.
+const BoxBlurKernels* Form(int64_t index) {
+  const std::vector<const BoxBlurKernels*> forms = RunnableBoxBlurKernels();
+  const BoxBlurKernels* wanted[3] = {&PlainBoxBlurKernels(), &Sse2BoxBlurKernels(), &Avx2BoxBlurKernels()};
+  for (const BoxBlurKernels* f : forms)
+    if (f == wanted[index]) return f;
+  return nullptr;
+}
+
+// The blur filter on the full-HD surface and the six copies take turns,
+// frame after frame, so that a loaded machine slows them alike (arg: the
+// threads the blur may use). The counters are the median times in
+// milliseconds and how many copies' times the blur takes.
+void BM_BlurSideBySideSixCopies(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const char* saved = std::getenv("VXM_RASTER_THREADS");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("VXM_RASTER_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  auto source = RandomSurface(1920, 1080);
+  BlurFilter blur;
+  blur.blurX = blur.blurY = 8;
+  blur.passes = 3;
+  const SRect rect = {0, 1920, 0, 1080};
+  SRect out;
+  blur.GetFilterRect(&rect, &rect, &out, 1, kUnit);
+  PixelSurface target(int(out.Width()), int(out.Height()), kFormat32Alpha);
+  PixelSurface copy(1920, 1080, kFormat32Alpha);
+  const size_t bytes = size_t(source->rowBytes) * 1080;
+  std::vector<double> blurMs, copiesMs;
+  auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    blur.Apply(source.get(), &rect, &target, &out, &rect, kUnit);
+    benchmark::DoNotOptimize(target.bits);
+    const auto t1 = Clock::now();
+    for (int i = 0; i < 6; ++i) {
+      std::memcpy(copy.bits, source->bits, bytes);
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    blurMs.push_back(ms(t0, t1));
+    copiesMs.push_back(ms(t1, t2));
+  }
+  const double b = bench::MedianMs(blurMs), c = bench::MedianMs(copiesMs);
+  state.counters["blurMs"] = b;
+  state.counters["sixCopiesMs"] = c;
+  state.counters["blurOverCopies"] = c > 0 ? b / c : 0;
+  if (saved != nullptr) {
+    setenv("VXM_RASTER_THREADS", before.c_str(), 1);
+  } else {
+    unsetenv("VXM_RASTER_THREADS");
+  }
+}
+BENCHMARK(BM_BlurSideBySideSixCopies)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
 // One kernel form: both directions of a quality-3 blur of radius 8 (arg 0
-// plain, 1 SSE2; arg 1 of 0 for 32-bit pixels, 1 for 8-bit samples).
+// the form; arg 1 of 0 for 32-bit pixels, 1 for 8-bit samples).
 void BM_BoxBlurKernel(benchmark::State& state) {
-  const BoxBlurKernels& kernels = state.range(0) == 0 ? PlainBoxBlurKernels() : Sse2BoxBlurKernels();
-  const bool samples = state.range(1) == 1;
-  BoxBlurFunction f = samples ? kernels.pass8 : kernels.pass32;
-  if (f == nullptr) {
-    state.SkipWithError("no SSE2 form");
+  const BoxBlurKernels* kernels = Form(state.range(0));
+  if (kernels == nullptr) {
+    state.SkipWithError("no such form here");
     return;
   }
+  const bool samples = state.range(1) == 1;
+  BoxBlurFunction f = samples ? kernels->pass8 : kernels->pass32;
   const int w = 1920, h = 1080, bytes = samples ? 1 : 4;
   std::vector<uint8_t> image(size_t(w) * h * bytes), buffer(image.size());
   std::mt19937 rng(3);
@@ -83,25 +143,25 @@ void BM_BoxBlurKernel(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_BoxBlurKernel)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlurKernel)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// Both axes of a 1920 x 1080 32-bit image through one call (arg 0 plain, 1
-// SSE2; arg 1 the threads): what the blur filter runs, in place.
+// Both axes of a 1920 x 1080 32-bit image through one call (arg 0 the form
+// as above; arg 1 the threads): what the blur filter runs, in place.
 void BM_BoxBlurBothAxes(benchmark::State& state) {
-  const BoxBlurKernels& kernels = state.range(0) == 0 ? PlainBoxBlurKernels() : Sse2BoxBlurKernels();
-  if (kernels.blur32 == nullptr) {
-    state.SkipWithError("no SSE2 form");
+  const BoxBlurKernels* kernels = Form(state.range(0));
+  if (kernels == nullptr) {
+    state.SkipWithError("no such form here");
     return;
   }
   auto image = RandomSurface(1920, 1080);
   const int threads = int(state.range(1));
   for (auto _ : state) {
     const BlurSource whole = {image->bits, image->rowBytes, 0, 0, 1920, 1080};
-    kernels.blur32(whole, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
+    kernels->blur32(whole, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_BoxBlurBothAxes)->Args({0, 1})->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlurBothAxes)->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({2, 2})->Args({2, 4})->Args({2, 8})->Unit(benchmark::kMillisecond);
 
 // A drop shadow (distance 4, blur 4, one pass) over a 550 x 400 clip.
 void BM_DropShadow550x400(benchmark::State& state) {

@@ -2,10 +2,12 @@
 # Builds every .cpp/.c under the calling folder (recursively, leaving out the
 # SKIP_DIRS subfolders, which build their own library) into the static
 # library vxm_NAME; a folder without sources yet is an interface library so
-# that dependants can link it all the same. The INSTALLER source (relative
-# to the folder) is left out of the library and compiled into every program
-# that links it: it installs the library's calls into the interfaces that
-# the layers below it own.
+# that dependants can link it all the same. A source named *_avx2.cpp is
+# compiled for AVX2 (on x86-64; the rest of the build stays generic): its
+# kernels are called only when the processor has AVX2. The INSTALLER
+# source (relative to the folder) is left out of the library and compiled
+# into every program that links it: it installs the library's calls into
+# the interfaces that the layers below it own.
 function(vxm_add_module name)
   cmake_parse_arguments(ARG "" "INSTALLER" "DEPS;SKIP_DIRS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -18,6 +20,13 @@ function(vxm_add_module name)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_INSTALLER}")
   endif()
   set(target vxm_${name})
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    set(wide ${sources})
+    list(FILTER wide INCLUDE REGEX "_avx2\\.cpp$")
+    if(wide)
+      set_source_files_properties(${wide} PROPERTIES COMPILE_OPTIONS "-mavx2")
+    endif()
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

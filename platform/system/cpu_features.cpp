@@ -14,6 +14,8 @@ namespace vxm {
 #if defined(__x86_64__) || defined(__i386__)
 bool CpuSupportsSse() { return __builtin_cpu_supports("sse"); }
 bool CpuSupportsSse2() { return __builtin_cpu_supports("sse2"); }
+// The compiler's probe checks the operating system's register saving too.
+bool CpuSupportsAvx2() { return __builtin_cpu_supports("avx2"); }
 
 std::string CpuVendor() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -28,8 +30,13 @@ std::string CpuVendor() {
 #else
 bool CpuSupportsSse() { return false; }
 bool CpuSupportsSse2() { return false; }
+bool CpuSupportsAvx2() { return false; }
 std::string CpuVendor() { return std::string(); }
 #endif
+
+bool PlainKernelsAsked(const char* value) { return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0; }
+
+bool PlainKernelsForced() { return PlainKernelsAsked(std::getenv("VXM_PLAIN_KERNELS")); }
 
 bool CpuSupportsSse2ForNonIntel() { return CpuSupportsSse2() && CpuVendor() != "GenuineIntel"; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "platform/system/cpu_features.h"
 #include "render/raster/raster_tables.h"
 #include "render/raster/raster_worker_pool.h"
 
@@ -163,11 +164,19 @@ const BoxBlurKernels& PlainBoxBlurKernels() {
   return kPlain;
 }
 
+std::vector<const BoxBlurKernels*> RunnableBoxBlurKernels() {
+  std::vector<const BoxBlurKernels*> forms = {&PlainBoxBlurKernels()};
+  if (CpuSupportsSse2() && Sse2BoxBlurKernels().pass32 != nullptr) forms.push_back(&Sse2BoxBlurKernels());
+  if (CpuSupportsAvx2() && Avx2BoxBlurKernels().pass32 != nullptr) forms.push_back(&Avx2BoxBlurKernels());
+  return forms;
+}
+
 const BoxBlurKernels& ActiveBoxBlurKernels() {
   static const BoxBlurKernels* const chosen = [] {
     SharedRasterTables();  // probes the processor
-    const BoxBlurKernels& simd = Sse2BoxBlurKernels();
-    return gRasterSse2Flag && simd.pass32 != nullptr ? &simd : &PlainBoxBlurKernels();
+    if (gRasterKernelSet >= kKernelsAvx2 && Avx2BoxBlurKernels().pass32 != nullptr) return &Avx2BoxBlurKernels();
+    if (gRasterKernelSet >= kKernelsSse2 && Sse2BoxBlurKernels().pass32 != nullptr) return &Sse2BoxBlurKernels();
+    return &PlainBoxBlurKernels();
   }();
   return *chosen;
 }

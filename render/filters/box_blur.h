@@ -2,11 +2,12 @@
 // rows of 32-bit pixels (four 8-bit channels) or of 8-bit samples, repeated
 // `passes` times, each result row written as a column of the target so that
 // two calls blur both directions. Fractional widths weigh the two outer
-// taps; the quotient is a 24-bit reciprocal. A plain and an SSE2 form, the
-// one to use chosen once.
+// taps; the quotient is a 24-bit reciprocal. A plain, an SSE2 and an AVX2
+// form, the one to use chosen once.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vxm {
 
@@ -75,7 +76,14 @@ int BoxBlurThreads(uint32_t width, uint32_t height);
 const BoxBlurKernels& PlainBoxBlurKernels();
 // The SSE2 forms; null entries in a build without SSE2.
 const BoxBlurKernels& Sse2BoxBlurKernels();
-// SSE2 when the raster tables found it, else plain; chosen on first use.
+// The AVX2 forms (the 8-bit pass is SSE2's); null entries in a build
+// without them.
+const BoxBlurKernels& Avx2BoxBlurKernels();
+// Every form this build has and this processor runs, the plain one first
+// (for tests and benchmarks).
+std::vector<const BoxBlurKernels*> RunnableBoxBlurKernels();
+// The widest form of the raster's kernel set (see RasterKernelSet), else
+// plain; chosen on first use.
 const BoxBlurKernels& ActiveBoxBlurKernels();
 
 inline void BoxBlurPass32(const uint8_t* source, int sourceRowBytes, uint8_t* target, int targetStep,

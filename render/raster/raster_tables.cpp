@@ -15,6 +15,13 @@ uint32_t gUnpremultiplyReciprocals[256];
 uint32_t gStepReciprocals[513];
 uint32_t gRasterMmxFlag = 0;
 uint8_t gRasterSse2Flag = 0;
+RasterKernelSet gRasterKernelSet = kKernelsPlain;
+
+RasterKernelSet ProbeRasterKernelSet() {
+  if (PlainKernelsForced()) return kKernelsPlain;
+  if (CpuSupportsAvx2()) return kKernelsAvx2;
+  return CpuSupportsSse2() ? kKernelsSse2 : kKernelsPlain;
+}
 
 void DoNothingPaint(FillRecord*, int, int) {}
 void DoNothingPixel(FillRecord*, int, int, LaneColor*) {}
@@ -48,7 +55,8 @@ void BuildRasterTables(RasterTables* t) {
 
   gRasterMmxFlag = CpuSupportsSse() ? 1 : 0;
   // Every 64-bit system qualifies for the SSE2 check.
-  gRasterSse2Flag = CpuSupportsSse2() ? 1 : 0;
+  gRasterKernelSet = ProbeRasterKernelSet();
+  gRasterSse2Flag = gRasterKernelSet >= kKernelsSse2 ? 1 : 0;
 
   gUnpremultiplyReciprocals[0] = 0;
   for (int n = 1; n < 256; ++n) gUnpremultiplyReciprocals[n] = 65280u / uint32_t(n);

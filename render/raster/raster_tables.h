@@ -43,6 +43,16 @@ extern uint32_t gStepReciprocals[513];
 extern uint32_t gRasterMmxFlag;
 extern uint8_t gRasterSse2Flag;
 
+// The widest vector forms of the kernels that give the plain forms' bytes
+// (writers, blurs, area averages, gradient spans), chosen once by what the
+// processor offers; plain when the environment forces the plain kernels
+// (PlainKernelsForced). The integer paths that gRasterMmxFlag picks are
+// behaviour, not a kernel form, and stay as the processor has them.
+enum RasterKernelSet : uint8_t { kKernelsPlain, kKernelsSse2, kKernelsAvx2 };
+extern RasterKernelSet gRasterKernelSet;
+// The set that the processor and the environment call for.
+RasterKernelSet ProbeRasterKernelSet();
+
 // Point-colour functions by fill kind 0..4 (kinds 1..4 are set by their painters).
 extern PointColorFunction gPointColorFunctions[5];
 

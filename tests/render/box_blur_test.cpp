@@ -75,8 +75,8 @@ std::vector<uint8_t> RunRows(BoxBlurFunction f, int bytes, const std::vector<uin
 }
 
 TEST(BoxBlurRows, UniformRowsStayUniformAndTransparentRowsStayZero) {
-  for (BoxBlurFunction f : {PlainBoxBlurKernels().pass32, Sse2BoxBlurKernels().pass32}) {
-    if (f == nullptr) continue;
+  for (const BoxBlurKernels* kernels : RunnableBoxBlurKernels()) {
+    const BoxBlurFunction f = kernels->pass32;
     for (uint32_t colour : {0x80402010u, 0u, 0xFFFFFFFFu}) {
       std::vector<uint8_t> in(37 * 5 * 4);
       for (size_t i = 0; i < in.size(); i += 4) std::memcpy(&in[i], &colour, 4);
@@ -93,8 +93,8 @@ TEST(BoxBlurRows, UniformRowsStayUniformAndTransparentRowsStayZero) {
 TEST(BoxBlurRows, OnePassOfRadiusOneAndAHalfWeighsTheNeighbours) {
   // 64 p + 16 (left + right), / 96 truncated; the ends repeat.
   const std::vector<uint8_t> row = {0, 96, 192, 255, 3};
-  for (BoxBlurFunction f : {PlainBoxBlurKernels().pass8, Sse2BoxBlurKernels().pass8}) {
-    if (f == nullptr) continue;
+  for (const BoxBlurKernels* kernels : RunnableBoxBlurKernels()) {
+    const BoxBlurFunction f = kernels->pass8;
     // Eight copies, so that the vector form runs a whole group.
     std::vector<uint8_t> in;
     for (int r = 0; r < 8; ++r) in.insert(in.end(), row.begin(), row.end());
@@ -131,37 +131,47 @@ void AddExtremeRuns(std::mt19937& rng, std::vector<uint8_t>* bytes, size_t pixel
   }
 }
 
-TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
-  const BoxBlurKernels& simd = Sse2BoxBlurKernels();
-  if (simd.pass32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
-  std::mt19937 rng(32);
-  // 217 and 250 give totals (217, 249) that a 16-bit multiply cannot divide exactly.
-  const double radii[] = {1.0, 1.2, 1.5, 2.0, 2.75, 4.0, 7.9, 8.0, 16.5, 63.3, 127.9, 128.0, 200.0, 217.0, 250.0, 300.0};
-  for (int round = 0; round < 80; ++round) {
-    const uint32_t length = 1 + rng() % 600, rows = 1 + rng() % 35;
-    const double radius = radii[rng() % (sizeof(radii) / sizeof(radii[0]))];
-    const int passes = int(rng() % 4);
-    const bool negative = (rng() & 1) != 0;
-    SCOPED_TRACE(::testing::Message() << length << "x" << rows << " r " << radius << " passes " << passes << " round "
-                                        << round);
-    // Random bytes, in half the rounds also channels above alpha: the vector
-    // form must agree everywhere.
-    std::vector<uint8_t> in32(size_t(length) * rows * 4), in8(size_t(length) * rows);
-    const bool premultiplied = round % 2 == 0;
-    for (size_t i = 0; i < in32.size(); i += 4) {
-      const uint8_t alpha = uint8_t(rng());
-      for (int c = 0; c < 3; ++c) in32[i + c] = premultiplied ? uint8_t(rng() % (alpha + 1u)) : uint8_t(rng());
-      in32[i + 3] = alpha;
+// The vector forms this build has and this processor runs.
+std::vector<const BoxBlurKernels*> VectorForms() {
+  std::vector<const BoxBlurKernels*> forms = RunnableBoxBlurKernels();
+  forms.erase(forms.begin());  // the plain form
+  return forms;
+}
+
+TEST(BoxBlurRows, VectorFormsGiveThePlainBytesOnRandomInput) {
+  if (VectorForms().empty()) GTEST_SKIP() << "no vector form in this build";
+  for (const BoxBlurKernels* form : VectorForms()) {
+    const BoxBlurKernels& simd = *form;
+    std::mt19937 rng(32);
+    // 217 and 250 give totals (217, 249) that a 16-bit multiply cannot divide exactly.
+    const double radii[] = {1.0,  1.2,  1.5,   2.0,   2.75,  4.0,   7.9,   8.0,
+                            16.5, 63.3, 127.9, 128.0, 200.0, 217.0, 250.0, 300.0};
+    for (int round = 0; round < 80; ++round) {
+      const uint32_t length = 1 + rng() % 600, rows = 1 + rng() % 35;
+      const double radius = radii[rng() % (sizeof(radii) / sizeof(radii[0]))];
+      const int passes = int(rng() % 4);
+      const bool negative = (rng() & 1) != 0;
+      SCOPED_TRACE(::testing::Message() << length << "x" << rows << " r " << radius << " passes " << passes << " round "
+                                          << round);
+      // Random bytes, in half the rounds also channels above alpha: the vector
+      // form must agree everywhere.
+      std::vector<uint8_t> in32(size_t(length) * rows * 4), in8(size_t(length) * rows);
+      const bool premultiplied = round % 2 == 0;
+      for (size_t i = 0; i < in32.size(); i += 4) {
+        const uint8_t alpha = uint8_t(rng());
+        for (int c = 0; c < 3; ++c) in32[i + c] = premultiplied ? uint8_t(rng() % (alpha + 1u)) : uint8_t(rng());
+        in32[i + 3] = alpha;
+      }
+      for (auto& b : in8) b = uint8_t(rng());
+      if (round % 3 == 2) {
+        AddExtremeRuns(rng, &in32, 4);
+        AddExtremeRuns(rng, &in8, 1);
+      }
+      ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, length, rows, radius, passes, negative),
+                RunRows(simd.pass32, 4, in32, length, rows, radius, passes, negative));
+      ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, length, rows, radius, passes, negative),
+                RunRows(simd.pass8, 1, in8, length, rows, radius, passes, negative));
     }
-    for (auto& b : in8) b = uint8_t(rng());
-    if (round % 3 == 2) {
-      AddExtremeRuns(rng, &in32, 4);
-      AddExtremeRuns(rng, &in8, 1);
-    }
-    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, length, rows, radius, passes, negative),
-              RunRows(simd.pass32, 4, in32, length, rows, radius, passes, negative));
-    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, length, rows, radius, passes, negative),
-              RunRows(simd.pass8, 1, in8, length, rows, radius, passes, negative));
   }
 }
 
@@ -169,23 +179,26 @@ TEST(BoxBlurRows, VectorFormGivesThePlainBytesOnRandomInput) {
 // weights can make), over rows of random bytes with stretches of 255 and of
 // 0: the vector form divides the largest and the smallest sums as the
 // plain one does.
-TEST(BoxBlurRows, VectorFormGivesThePlainBytesAtEveryRadius) {
-  const BoxBlurKernels& simd = Sse2BoxBlurKernels();
-  if (simd.pass32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
-  std::mt19937 rng(254);
-  constexpr uint32_t kLength = 530, kRows = 5;  // a strip of four rows and one more
-  for (double radius = 1.0; radius <= 255.0; radius += 0.25) {
-    SCOPED_TRACE(radius);
-    std::vector<uint8_t> in32(size_t(kLength) * kRows * 4), in8(size_t(kLength) * kRows);
-    for (auto& b : in32) b = uint8_t(rng());
-    for (auto& b : in8) b = uint8_t(rng());
-    AddExtremeRuns(rng, &in32, 4);
-    AddExtremeRuns(rng, &in8, 1);
-    const int passes = 1 + int(rng() % 3);
-    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, kLength, kRows, radius, passes, false),
-              RunRows(simd.pass32, 4, in32, kLength, kRows, radius, passes, false));
-    ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, kLength, kRows, radius, passes, false),
-              RunRows(simd.pass8, 1, in8, kLength, kRows, radius, passes, false));
+TEST(BoxBlurRows, VectorFormsGiveThePlainBytesAtEveryRadius) {
+  if (VectorForms().empty()) GTEST_SKIP() << "no vector form in this build";
+  for (const BoxBlurKernels* form : VectorForms()) {
+    const BoxBlurKernels& simd = *form;
+    std::mt19937 rng(254);
+    // A strip of eight rows (two of four) and one more.
+    constexpr uint32_t kLength = 530, kRows = 9;
+    for (double radius = 1.0; radius <= 255.0; radius += 0.25) {
+      SCOPED_TRACE(radius);
+      std::vector<uint8_t> in32(size_t(kLength) * kRows * 4), in8(size_t(kLength) * kRows);
+      for (auto& b : in32) b = uint8_t(rng());
+      for (auto& b : in8) b = uint8_t(rng());
+      AddExtremeRuns(rng, &in32, 4);
+      AddExtremeRuns(rng, &in8, 1);
+      const int passes = 1 + int(rng() % 3);
+      ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass32, 4, in32, kLength, kRows, radius, passes, false),
+                RunRows(simd.pass32, 4, in32, kLength, kRows, radius, passes, false));
+      ASSERT_EQ(RunRows(PlainBoxBlurKernels().pass8, 1, in8, kLength, kRows, radius, passes, false),
+                RunRows(simd.pass8, 1, in8, kLength, kRows, radius, passes, false));
+    }
   }
 }
 
@@ -231,27 +244,29 @@ TEST(BoxBlurBothAxes, PlainFormEqualsTheRowPassesTwiceThroughAColumnBuffer) {
   EXPECT_EQ(both[5 * 4], 0xCD);  // the padding of row 0 untouched
 }
 
-TEST(BoxBlurBothAxes, VectorFormGivesThePlainBytesOnRandomInput) {
-  const BoxBlurKernels& simd = Sse2BoxBlurKernels();
-  if (simd.blur32 == nullptr) GTEST_SKIP() << "no SSE2 form in this build";
-  std::mt19937 rng(1920);
-  const double radii[] = {1.0, 1.5, 2.0, 2.75, 4.0, 8.0, 9.3, 16.5, 63.3, 128.0, 217.0, 250.0};
-  for (int round = 0; round < 60; ++round) {
-    // Sizes that leave strips and bands unfinished, and tall images whose
-    // bands are narrow.
-    const uint32_t width = 1 + rng() % (round < 50 ? 300 : 700), height = 1 + rng() % (round < 50 ? 120 : 900);
-    const uint32_t stride = width + rng() % 3;
-    const double rx = radii[rng() % std::size(radii)], ry = radii[rng() % std::size(radii)];
-    const int passes = int(rng() % 8);  // beyond three: the column passes in groups
-    const bool inPlace = (rng() & 1) != 0, premultiplied = round % 2 == 0;
-    SCOPED_TRACE(::testing::Message() << width << "x" << height << " stride " << stride << " r " << rx << "," << ry
-                                        << " passes " << passes << " in place " << inPlace << " round " << round);
-    std::vector<uint8_t> image = RandomPixels(rng, size_t(stride) * height, premultiplied);
-    if (round % 3 == 2) AddExtremeRuns(rng, &image, 4);
-    // On the calling thread, and shared among threads in strips and bands.
-    const auto plain = RunBoth(PlainBoxBlurKernels().blur32, image, width, height, stride, rx, ry, passes, inPlace);
-    ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1));
-    ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1 + round % 5));
+TEST(BoxBlurBothAxes, VectorFormsGiveThePlainBytesOnRandomInput) {
+  if (VectorForms().empty()) GTEST_SKIP() << "no vector form in this build";
+  for (const BoxBlurKernels* form : VectorForms()) {
+    const BoxBlurKernels& simd = *form;
+    std::mt19937 rng(1920);
+    const double radii[] = {1.0, 1.5, 2.0, 2.75, 4.0, 8.0, 9.3, 16.5, 63.3, 128.0, 217.0, 250.0};
+    for (int round = 0; round < 60; ++round) {
+      // Sizes that leave strips and bands unfinished, and tall images whose
+      // bands are narrow.
+      const uint32_t width = 1 + rng() % (round < 50 ? 300 : 700), height = 1 + rng() % (round < 50 ? 120 : 900);
+      const uint32_t stride = width + rng() % 3;
+      const double rx = radii[rng() % std::size(radii)], ry = radii[rng() % std::size(radii)];
+      const int passes = int(rng() % 8);  // beyond three: the column passes in groups
+      const bool inPlace = (rng() & 1) != 0, premultiplied = round % 2 == 0;
+      SCOPED_TRACE(::testing::Message() << width << "x" << height << " stride " << stride << " r " << rx << "," << ry
+                                          << " passes " << passes << " in place " << inPlace << " round " << round);
+      std::vector<uint8_t> image = RandomPixels(rng, size_t(stride) * height, premultiplied);
+      if (round % 3 == 2) AddExtremeRuns(rng, &image, 4);
+      // On the calling thread, and shared among threads in strips and bands.
+      const auto plain = RunBoth(PlainBoxBlurKernels().blur32, image, width, height, stride, rx, ry, passes, inPlace);
+      ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1));
+      ASSERT_EQ(plain, RunBoth(simd.blur32, image, width, height, stride, rx, ry, passes, inPlace, 1 + round % 5));
+    }
   }
 }
 
@@ -277,8 +292,7 @@ TEST(BoxBlurBothAxes, ASourcePlacedInATransparentImageBlursAsThatImage) {
     BoxBlurPass32Plain(image.data(), int(width) * 4, columns.data(), int(height) * 4, width, height, rx, passes);
     BoxBlurPass32Plain(columns.data(), int(height) * 4, expected.data(), int(width) * 4, height, width, ry, passes);
     const BlurSource placed = {pixels.data(), int(stride) * 4, x, y, sw, sh};
-    for (const BoxBlurKernels* kernels : {&PlainBoxBlurKernels(), &Sse2BoxBlurKernels()}) {
-      if (kernels->blur32 == nullptr) continue;
+    for (const BoxBlurKernels* kernels : RunnableBoxBlurKernels()) {
       std::vector<uint8_t> out(image.size(), 0xCD);
       ASSERT_TRUE(kernels->blur32(placed, out.data(), int(width) * 4, width, height, rx, ry, passes, threads));
       ASSERT_EQ(out, expected);
@@ -292,15 +306,15 @@ TEST(BoxBlurBothAxes, RowsAloneBlurInPlaceOneByOne) {
   // written.
   std::mt19937 rng(5);
   const std::vector<uint8_t> image = RandomPixels(rng, 9 * 5, true);
-  for (BoxBlur2dFunction f : {PlainBoxBlurKernels().blur32, Sse2BoxBlurKernels().blur32}) {
-    if (f == nullptr) continue;
+  for (const BoxBlurKernels* kernels : RunnableBoxBlurKernels()) {
+    const BoxBlur2dFunction f = kernels->blur32;
     EXPECT_EQ(RunBoth(f, image, 9, 5, 9, 3.0, 1.0, 1, true), RunBoth(f, image, 9, 5, 9, 3.0, 1.0, 1, false));
   }
 }
 
 TEST(BoxBlurBothAxes, AnImageOfOneColourStaysThatColour) {
-  for (BoxBlur2dFunction f : {PlainBoxBlurKernels().blur32, Sse2BoxBlurKernels().blur32}) {
-    if (f == nullptr) continue;
+  for (const BoxBlurKernels* kernels : RunnableBoxBlurKernels()) {
+    const BoxBlur2dFunction f = kernels->blur32;
     for (uint32_t colour : {0x80402010u, 0u, 0xFFFFFFFFu}) {
       std::vector<uint8_t> image(37 * 29 * 4);
       for (size_t i = 0; i < image.size(); i += 4) std::memcpy(&image[i], &colour, 4);
@@ -315,8 +329,8 @@ TEST(BoxBlurRows, APixelWhoseAlphaSumIsZeroIsZero) {
   std::vector<uint8_t> in(8 * 4 * 4, 0);
   for (size_t i = 0; i < in.size(); i += 4) in[i] = 200;  // blue only
   in[3 * 4 + 3] = 255;                                    // one pixel of row 0 has alpha
-  for (BoxBlurFunction f : {PlainBoxBlurKernels().pass32, Sse2BoxBlurKernels().pass32}) {
-    if (f == nullptr) continue;
+  for (const BoxBlurKernels* kernels : RunnableBoxBlurKernels()) {
+    const BoxBlurFunction f = kernels->pass32;
     const auto out = RunRows(f, 4, in, 8, 4, 1.5, 1, false);
     // Column layout: pixel x of row y at (x * 4 + y) * 4.
     EXPECT_EQ(out[(0 * 4 + 0) * 4], 0);      // row 0, x 0: no alpha reaches it

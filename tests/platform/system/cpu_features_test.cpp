@@ -23,9 +23,19 @@ TEST(CpuFeatures, TheProbesAgreeWithTheKernelsFlags) {
   if (flags.empty()) GTEST_SKIP() << "no processor flags to compare with";
   EXPECT_EQ(CpuSupportsSse(), flags.find(" sse ") != std::string::npos);
   EXPECT_EQ(CpuSupportsSse2(), flags.find(" sse2 ") != std::string::npos);
+  // The kernel lists avx2 only where it saves the wide registers.
+  EXPECT_EQ(CpuSupportsAvx2(), flags.find(" avx2 ") != std::string::npos);
   const std::string vendor = CpuVendor();
   EXPECT_EQ(vendor.size(), 12u) << vendor;
   EXPECT_EQ(CpuSupportsSse2ForNonIntel(), CpuSupportsSse2() && vendor != "GenuineIntel");
+}
+
+TEST(CpuFeatures, ThePlainKernelsAreForcedByAnyValueButEmptyOrZero) {
+  const struct {
+    const char* value;
+    bool forced;
+  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}, {"00", true}, {" ", true}};
+  for (const auto& c : cases) EXPECT_EQ(PlainKernelsAsked(c.value), c.forced) << (c.value ? c.value : "(unset)");
 }
 
 TEST(CpuFeatures, ClockRateFromTheFirstLineOfTheTable) {
