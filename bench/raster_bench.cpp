@@ -1,6 +1,7 @@
 // Rasterizer benchmarks: a scene of 1,000 anti-aliased polygons and curves
 // drawn by our rasterizer, by cairo and by AGG in the same run, and the fill
-// rate of a full-screen solid rectangle against memset.
+// rate of a full-screen solid rectangle against memset, and each form of
+// the source-over kernel.
 // bench-links: vxm_render cairo
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 
 #include "bench/agg_scene.h"
 #include "bench/side_by_side_counters.h"
+#include "platform/system/cpu_features.h"
+#include "render/raster/lane_color.h"
 #include "tests/render/cairo_scene.h"
 
 namespace vxm {
@@ -175,6 +178,37 @@ void BM_FullScreenMemset(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// One source-over form (arg 0 plain, 1 SSE2, 2 AVX2) over a full-HD frame
+// of translucent pixels, a row at a time.
+void BM_CompositeOverForm(benchmark::State& state) {
+  using Form = void (*)(const LaneColor*, LaneColor*, int);
+  Form form = CompositeOver;
+#if defined(__SSE2__)
+  if (state.range(0) == 1) form = CompositeOverSse2;
+  if (state.range(0) == 2) form = CpuSupportsAvx2() ? CompositeOverAvx2 : nullptr;
+#else
+  if (state.range(0) != 0) form = nullptr;
+#endif
+  if (form == nullptr) {
+    state.SkipWithError("no such form here");
+    return;
+  }
+  const int w = 1920, h = 1080;
+  std::vector<LaneColor> source(w), row(size_t(w) * h);
+  uint32_t seed = 99;
+  auto next = [&seed]() { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+  for (auto& c : source) {
+    const uint32_t a = next();
+    c = LaneColor::Make(next() * a / 255, next() * a / 255, next() * a / 255, a);
+  }
+  for (auto& c : row) c = LaneColor::Make(next(), next(), next(), 255);
+  for (auto _ : state) {
+    for (int y = 0; y < h; ++y) form(source.data(), row.data() + size_t(y) * w, w);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
 BENCHMARK(BM_SceneOurs)
     ->ArgsProduct({{550}, {400}, {1, 4, 8}})
     ->ArgsProduct({{1920}, {1080}, {1, 4, 8}})
@@ -187,6 +221,7 @@ BENCHMARK(BM_SceneSideBySide)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenRectOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenMemset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompositeOverForm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vxm

@@ -53,6 +53,8 @@ void CompositeOver(const LaneColor* source, LaneColor* destination, int n);
 // The same two pixels at a time (the raster tables' choice when the
 // processor has SSE2; equal results for lanes of at most 255).
 void CompositeOverSse2(const LaneColor* source, LaneColor* destination, int n);
+// Four pixels at a time, where the processor has AVX2 (x86-64 builds).
+void CompositeOverAvx2(const LaneColor* source, LaneColor* destination, int n);
 #endif
 // destination := colour over destination, n pixels.
 void CompositeColorOver(LaneColor colour, LaneColor* destination, int n);

@@ -96,7 +96,7 @@ void BuildRasterTables(RasterTables* t) {
 #if defined(__SSE2__)
   if (gRasterSse2Flag) {
     t->areaAverageRow32 = AverageAreaRow32Sse2;
-    t->compositeOver = CompositeOverSse2;
+    t->compositeOver = gRasterKernelSet >= kKernelsAvx2 ? CompositeOverAvx2 : CompositeOverSse2;
     t->linearGradientSpan = GradientLinearSpanSse2;
   }
 #endif

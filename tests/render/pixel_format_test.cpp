@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/system/cpu_features.h"
 #include "render/pixels/pixel_format.h"
 #include "render/pixels/pixel_surface.h"
 #include "render/raster/lane_color.h"
@@ -36,21 +37,28 @@ TEST(PixelFormat, PackingOfWhiteAndLaneFrom555) {
   EXPECT_EQ(LaneFromArgb(0x80402010u), LaneColor::Make(0x10, 0x20, 0x40, 0x80));
 }
 
-// The raster tables' source-over compositing: the SSE2 twin where the
-// processor has it. On random lanes of 0..255, premultiplied or not (where a
+// The raster tables' source-over compositing: the widest form of the kernel
+// set, and every vector form the processor runs. On random lanes of 0..255, premultiplied or not (where a
 // lane sum passes 255 the plain form's mask and carries decide), opaque,
-// clear and translucent sources, at every length, it gives the plain form's
+// clear and translucent sources, at every length, each gives the plain form's
 // pixels and leaves the pixels past n alone.
-TEST(PixelFormat, TheTablesSourceOverEqualsThePlainForm) {
+TEST(PixelFormat, EverySourceOverFormEqualsThePlainForm) {
   const RasterTables& tables = *SharedRasterTables();
+  using Form = void (*)(const LaneColor*, LaneColor*, int);
+  std::vector<Form> forms = {tables.compositeOver};
 #if defined(__SSE2__)
-  EXPECT_EQ(tables.compositeOver, gRasterSse2Flag ? CompositeOverSse2 : CompositeOver);
+  const Form widest = gRasterKernelSet >= kKernelsAvx2   ? CompositeOverAvx2
+                      : gRasterKernelSet >= kKernelsSse2 ? CompositeOverSse2
+                                                         : CompositeOver;
+  EXPECT_EQ(tables.compositeOver, widest);
+  forms.push_back(CompositeOverSse2);
+  if (CpuSupportsAvx2()) forms.push_back(CompositeOverAvx2);
 #else
   EXPECT_EQ(tables.compositeOver, CompositeOver);
 #endif
   std::mt19937 rng(110);
-  for (int trial = 0; trial < 400; ++trial) {
-    const int n = int(rng() % 12);
+  for (int trial = 0; trial < 600; ++trial) {
+    const int n = int(rng() % 20);
     const bool premultiplied = rng() % 2;
     std::vector<LaneColor> source(size_t(n) + 1), plain(size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {
@@ -61,12 +69,15 @@ TEST(PixelFormat, TheTablesSourceOverEqualsThePlainForm) {
       source[size_t(i)] = LaneColor::Make(b, g, r, a);
       plain[size_t(i)] = LaneColor::Make(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
     }
-    std::vector<LaneColor> simd = plain;
+    const std::vector<LaneColor> destination = plain;
     CompositeOver(source.data(), plain.data(), n);
-    tables.compositeOver(source.data(), simd.data(), n);
-    for (int i = 0; i <= n; ++i) {
-      ASSERT_EQ(simd[size_t(i)].bg, plain[size_t(i)].bg) << trial << " " << i;
-      ASSERT_EQ(simd[size_t(i)].ra, plain[size_t(i)].ra) << trial << " " << i;
+    for (size_t f = 0; f < forms.size(); ++f) {
+      std::vector<LaneColor> simd = destination;
+      forms[f](source.data(), simd.data(), n);
+      for (int i = 0; i <= n; ++i) {
+        ASSERT_EQ(simd[size_t(i)].bg, plain[size_t(i)].bg) << "form " << f << " trial " << trial << " " << i;
+        ASSERT_EQ(simd[size_t(i)].ra, plain[size_t(i)].ra) << "form " << f << " trial " << trial << " " << i;
+      }
     }
   }
 }
