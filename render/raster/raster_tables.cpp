@@ -95,7 +95,7 @@ void BuildRasterTables(RasterTables* t) {
   t->linearGradientSpan = GradientLinearSpanMmx;
 #if defined(__SSE2__)
   if (gRasterSse2Flag) {
-    t->areaAverageRow32 = AverageAreaRow32Sse2;
+    t->areaAverageRow32 = gRasterKernelSet >= kKernelsAvx2 ? AverageAreaRow32Avx2 : AverageAreaRow32Sse2;
     t->compositeOver = gRasterKernelSet >= kKernelsAvx2 ? CompositeOverAvx2 : CompositeOverSse2;
     t->linearGradientSpan = GradientLinearSpanSse2;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/cpu_features.h"
 #include "render/pixels/area_average.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/raster/fill_record.h"
@@ -324,22 +325,28 @@ TEST(BitmapSampling, ReciprocalAverageEqualsTheDivisions) {
   }
 }
 
-// The area averages of 32-bit bitmaps that the raster tables may choose.
+// The area averages of 32-bit bitmaps that the raster tables may choose
+// and this processor runs.
 struct AreaPainter {
   const char* name;
   BitmapRowPainter paint;
 };
-const AreaPainter kAreaPainters32[] = {
-    {"stepped", AverageAreaRow32},
+std::vector<AreaPainter> AreaPainters32() {
+  std::vector<AreaPainter> painters = {{"stepped", AverageAreaRow32}};
 #if defined(__SSE2__)
-    {"sse2", AverageAreaRow32Sse2},
+  painters.push_back({"sse2", AverageAreaRow32Sse2});
+  if (CpuSupportsAvx2()) painters.push_back({"avx2", AverageAreaRow32Avx2});
 #endif
-};
+  return painters;
+}
 
-TEST(BitmapSampling, RasterTablesChooseTheSse2AreaAverageWhenTheProcessorHasIt) {
+TEST(BitmapSampling, RasterTablesChooseTheAreaAverageOfTheKernelSet) {
   const BitmapRowPainter chosen = Tables().areaAverageRow32;  // builds the tables and the flags
 #if defined(__SSE2__)
-  EXPECT_EQ(chosen, gRasterSse2Flag ? AverageAreaRow32Sse2 : AverageAreaRow32);
+  const BitmapRowPainter widest = gRasterKernelSet >= kKernelsAvx2   ? AverageAreaRow32Avx2
+                                  : gRasterKernelSet >= kKernelsSse2 ? AverageAreaRow32Sse2
+                                                                     : AverageAreaRow32;
+  EXPECT_EQ(chosen, widest);
 #else
   EXPECT_EQ(chosen, AverageAreaRow32);
 #endif
@@ -375,7 +382,7 @@ void ExpectAreaPaintersAgree(std::mt19937& rng, const AreaTrials& t) {
     SPoint generalEnd = start;
     LaneColor general[24];
     AverageAreaRow(&s, &generalEnd, 24, general);
-    for (const AreaPainter& painter : kAreaPainters32) {
+    for (const AreaPainter& painter : AreaPainters32()) {
       SPoint end = start;
       LaneColor fast[24];
       painter.paint(&s, &end, 24, fast);
@@ -391,6 +398,8 @@ void ExpectAreaPaintersAgree(std::mt19937& rng, const AreaTrials& t) {
 TEST(BitmapSampling, FastAreaAveragesAgreeWithTheGeneralForm) {
   std::mt19937 rng(2027);
   ExpectAreaPaintersAgree(rng, {9, 9, 0x30000, 0x30000, 400});
+  // Narrow windows of up to nine rows: even and odd counts of rows.
+  ExpectAreaPaintersAgree(rng, {9, 12, 0x30000, 0x80000, 300});
 }
 
 // Windows of hundreds of columns: inner runs longer than the 16-bit sums
