@@ -37,19 +37,29 @@ std::unique_ptr<PixelSurface> RandomSurface(int width, int height) {
   return s;
 }
 
-void BM_BlurFullHd(benchmark::State& state) {
-  auto source = RandomSurface(1920, 1080);
+// The filter of the yardstick blur over a random full-HD surface.
+struct FullHdBlur {
+  std::unique_ptr<PixelSurface> source = RandomSurface(1920, 1080);
   BlurFilter blur;
-  blur.blurX = blur.blurY = 8;
-  blur.passes = 3;
   const SRect rect = {0, 1920, 0, 1080};
   SRect out;
-  blur.GetFilterRect(&rect, &rect, &out, 1, kUnit);
-  PixelSurface target(int(out.Width()), int(out.Height()), kFormat32Alpha);
-  for (auto _ : state) {
-    blur.Apply(source.get(), &rect, &target, &out, &rect, kUnit);
-    benchmark::DoNotOptimize(target.bits);
+  std::unique_ptr<PixelSurface> target;
+
+  FullHdBlur() {
+    blur.blurX = blur.blurY = 8;
+    blur.passes = 3;
+    blur.GetFilterRect(&rect, &rect, &out, 1, kUnit);
+    target = std::make_unique<PixelSurface>(int(out.Width()), int(out.Height()), kFormat32Alpha);
   }
+  void Apply() {
+    blur.Apply(source.get(), &rect, target.get(), &out, &rect, kUnit);
+    benchmark::DoNotOptimize(target->bits);
+  }
+};
+
+void BM_BlurFullHd(benchmark::State& state) {
+  FullHdBlur blur;
+  for (auto _ : state) blur.Apply();
 }
 BENCHMARK(BM_BlurFullHd)->Unit(benchmark::kMillisecond);
 
@@ -77,44 +87,46 @@ const BoxBlurKernels* Form(int64_t index) {
   return nullptr;
 }
 
-// The blur filter on the full-HD surface and the six copies take turns,
-// frame after frame, so that a loaded machine slows them alike (arg: the
-// threads the blur may use). The counters are the median times in
-// milliseconds and how many copies' times the blur takes.
+// The blur filter on the full-HD surface, the chosen kernel's blur of both
+// axes of a full-HD image in place and the six copies take turns, frame
+// after frame, so that a loaded machine slows them alike (arg: the threads
+// the blurs may use). The counters are the median times in milliseconds and
+// how many copies' times each blur takes.
 void BM_BlurSideBySideSixCopies(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const char* saved = std::getenv("VXM_RASTER_THREADS");
   const std::string before = saved != nullptr ? saved : "";
   setenv("VXM_RASTER_THREADS", std::to_string(state.range(0)).c_str(), 1);
-  auto source = RandomSurface(1920, 1080);
-  BlurFilter blur;
-  blur.blurX = blur.blurY = 8;
-  blur.passes = 3;
-  const SRect rect = {0, 1920, 0, 1080};
-  SRect out;
-  blur.GetFilterRect(&rect, &rect, &out, 1, kUnit);
-  PixelSurface target(int(out.Width()), int(out.Height()), kFormat32Alpha);
+  FullHdBlur blur;
   PixelSurface copy(1920, 1080, kFormat32Alpha);
-  const size_t bytes = size_t(source->rowBytes) * 1080;
-  std::vector<double> blurMs, copiesMs;
+  auto image = RandomSurface(1920, 1080);
+  const int threads = int(state.range(0));
+  const size_t bytes = size_t(blur.source->rowBytes) * 1080;
+  std::vector<double> blurMs, kernelMs, copiesMs;
   auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    blur.Apply(source.get(), &rect, &target, &out, &rect, kUnit);
-    benchmark::DoNotOptimize(target.bits);
+    blur.Apply();
     const auto t1 = Clock::now();
     for (int i = 0; i < 6; ++i) {
-      std::memcpy(copy.bits, source->bits, bytes);
+      std::memcpy(copy.bits, blur.source->bits, bytes);
       benchmark::ClobberMemory();
     }
     const auto t2 = Clock::now();
+    const BlurSource whole = {image->bits, image->rowBytes, 0, 0, 1920, 1080};
+    ActiveBoxBlurKernels().blur32(whole, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
+    benchmark::ClobberMemory();
+    const auto t3 = Clock::now();
     blurMs.push_back(ms(t0, t1));
     copiesMs.push_back(ms(t1, t2));
+    kernelMs.push_back(ms(t2, t3));
   }
-  const double b = bench::MedianMs(blurMs), c = bench::MedianMs(copiesMs);
+  const double b = bench::MedianMs(blurMs), c = bench::MedianMs(copiesMs), k = bench::MedianMs(kernelMs);
   state.counters["blurMs"] = b;
+  state.counters["kernelMs"] = k;
   state.counters["sixCopiesMs"] = c;
   state.counters["blurOverCopies"] = c > 0 ? b / c : 0;
+  state.counters["kernelOverCopies"] = c > 0 ? k / c : 0;
   if (saved != nullptr) {
     setenv("VXM_RASTER_THREADS", before.c_str(), 1);
   } else {

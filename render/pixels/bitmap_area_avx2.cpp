@@ -11,8 +11,7 @@
 
 #include <immintrin.h>
 
-#include "render/pixels/area_average.h"
-#include "render/pixels/bitmap_pixel_fetch.h"
+#include "render/pixels/bitmap_area_vector.inc"
 
 namespace vxm {
 namespace {
@@ -22,33 +21,13 @@ namespace {
 // half, and the counted weights.
 class NarrowWindowSum {
  public:
-  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear) {
-    // Which lanes take the first, inner and last weights (the first wins
-    // in a window of one column), built in registers.
-    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i first = _mm_setr_epi32(-1, 0, 0, 0);
-    const __m128i last = _mm_andnot_si128(first, _mm_cmpeq_epi32(lane, _mm_set1_epi32(columns_ - 1)));
-    const __m128i inside = _mm_cmplt_epi32(lane, _mm_set1_epi32(columns_));
-    firstLanes_ = first;
-    lastLanes_ = last;
-    innerLanes_ = _mm_andnot_si128(_mm_or_si128(first, last), inside);
-  }
+  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear), lanes_(columns_) {}
 
   // Adds the row's pixels from column first on (first + columns inside the row).
   void AddRow(const uint8_t* line, int64_t first, int64_t width, uint32_t firstWeight, uint32_t innerWeight,
               uint32_t lastWeight) {
-    __m128i p;
-    if (first + 4 <= width) {
-      p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * first));
-    } else {
-      alignas(16) uint32_t pixels[4] = {0, 0, 0, 0};
-      for (int k = 0; k < columns_; ++k) pixels[k] = Pixel32At(line, int32_t(first + k));
-      p = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
-    }
-    // Lane k: the weight of column k, 0 past the window.
-    const __m128i w = _mm_or_si128(_mm_and_si128(firstLanes_, _mm_set1_epi32(int(firstWeight))),
-                                   _mm_or_si128(_mm_and_si128(innerLanes_, _mm_set1_epi32(int(innerWeight))),
-                                                _mm_and_si128(lastLanes_, _mm_set1_epi32(int(lastWeight)))));
+    const __m128i p = WindowPixels(line, first, width, columns_);
+    const __m128i w = lanes_.Weights(firstWeight, innerWeight, lastWeight);
     if (!pending_) {
       pendingPixels_ = p;
       pendingWeights_ = w;
@@ -96,8 +75,8 @@ class NarrowWindowSum {
 
   int columns_;
   bool skipClear_;
+  WindowLanes lanes_;
   bool pending_ = false;
-  __m128i firstLanes_, innerLanes_, lastLanes_;
   __m128i pendingPixels_ = _mm_setzero_si128();
   __m128i pendingWeights_ = _mm_setzero_si128();
   __m256i blueGreen_ = _mm256_setzero_si256();
@@ -107,14 +86,9 @@ class NarrowWindowSum {
 };
 
 }  // namespace
-}  // namespace vxm
-
-#include "render/pixels/bitmap_area_vector.inc"
-
-namespace vxm {
 
 void AverageAreaRow32Avx2(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
-  AverageAreaRow32Vector(s, position, count, out);
+  AverageAreaRow32Vector<NarrowWindowSum>(s, position, count, out);
 }
 
 }  // namespace vxm

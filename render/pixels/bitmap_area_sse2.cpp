@@ -10,10 +10,7 @@
 
 #if defined(__SSE2__)
 
-#include <emmintrin.h>
-
-#include "render/pixels/area_average.h"
-#include "render/pixels/bitmap_pixel_fetch.h"
+#include "render/pixels/bitmap_area_vector.inc"
 
 namespace vxm {
 namespace {
@@ -22,35 +19,14 @@ namespace {
 // blue and green, red and alpha as 64-bit lanes, and the counted weights.
 class NarrowWindowSum {
  public:
-  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear) {
-    // Which lanes take the first, inner and last weights (the first wins
-    // in a window of one column); built in registers, as a vector loaded
-    // from lanes just stored would wait for the stores.
-    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i first = _mm_setr_epi32(-1, 0, 0, 0);
-    const __m128i last = _mm_andnot_si128(first, _mm_cmpeq_epi32(lane, _mm_set1_epi32(columns_ - 1)));
-    const __m128i inside = _mm_cmplt_epi32(lane, _mm_set1_epi32(columns_));
-    firstLanes_ = first;
-    lastLanes_ = last;
-    innerLanes_ = _mm_andnot_si128(_mm_or_si128(first, last), inside);
-  }
+  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear), lanes_(columns_) {}
 
   // Adds the row's pixels from column first on (first + columns inside the row).
   void AddRow(const uint8_t* line, int64_t first, int64_t width, uint32_t firstWeight, uint32_t innerWeight,
               uint32_t lastWeight) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i p;
-    if (first + 4 <= width) {
-      p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * first));
-    } else {
-      alignas(16) uint32_t pixels[4] = {0, 0, 0, 0};
-      for (int k = 0; k < columns_; ++k) pixels[k] = Pixel32At(line, int32_t(first + k));
-      p = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
-    }
-    // Lane k: the weight of column k, 0 past the window.
-    __m128i w = _mm_or_si128(_mm_and_si128(firstLanes_, _mm_set1_epi32(int(firstWeight))),
-                             _mm_or_si128(_mm_and_si128(innerLanes_, _mm_set1_epi32(int(innerWeight))),
-                                          _mm_and_si128(lastLanes_, _mm_set1_epi32(int(lastWeight)))));
+    const __m128i p = WindowPixels(line, first, width, columns_);
+    __m128i w = lanes_.Weights(firstWeight, innerWeight, lastWeight);
     if (skipClear_) w = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero), w);
     weightSum_ = _mm_add_epi32(weightSum_, w);
     // Weights of at most 256 times channels of at most 255 fit 16 bits.
@@ -76,7 +52,7 @@ class NarrowWindowSum {
  private:
   int columns_;
   bool skipClear_;
-  __m128i firstLanes_, innerLanes_, lastLanes_;
+  WindowLanes lanes_;
   __m128i blueGreen_ = _mm_setzero_si128();
   __m128i redAlpha_ = _mm_setzero_si128();
   // Per column at most 256 a row: a window of fewer than 2^24 rows fits.
@@ -84,14 +60,9 @@ class NarrowWindowSum {
 };
 
 }  // namespace
-}  // namespace vxm
-
-#include "render/pixels/bitmap_area_vector.inc"
-
-namespace vxm {
 
 void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
-  AverageAreaRow32Vector(s, position, count, out);
+  AverageAreaRow32Vector<NarrowWindowSum>(s, position, count, out);
 }
 
 }  // namespace vxm

@@ -23,35 +23,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kBackground = 0xFAFAF0;
 constexpr int kDiscX = 160, kDiscY = 120, kDiscRadius = 70;
 
-// A circle of radius r pixels about the origin, of eight quadratic curves
-// (or, squashed, an ellipse of height r * squash), filled with fill style 1.
-EncodedTag CurvedShape(uint16_t id, int r, double squash, const FillStyle& fill) {
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = id;
-  const double t = r * 20.0;
-  const int32_t edge = int32_t(t * 1.1);
-  shape.bounds = {-edge, edge, -edge, edge, -1};
-  shape.styles.fills.push_back(fill);
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  const auto point = [&](double angle, double radius) {
-    return std::pair<int32_t, int32_t>{int32_t(std::lround(radius * std::cos(angle))),
-                                       int32_t(std::lround(radius * squash * std::sin(angle)))};
-  };
-  auto at = point(0, t);
-  records.StyleChange(ShapeRecords::Change{{at}, 1u, {}, {}, nullptr, -1});
-  for (int k = 1; k <= 8; ++k) {
-    const auto control = point((k - 0.5) * M_PI / 4, t / std::cos(M_PI / 8));
-    const auto anchor = point(k * M_PI / 4, t);
-    records.Curve(control.first - at.first, control.second - at.second, anchor.first - control.first,
-                  anchor.second - control.second);
-    at = anchor;
-  }
-  records.EndShape();
-  shape.records = records.Finish();
-  return EncodeShape(shape);
-}
-
 Placement At(uint16_t id, uint16_t depth, int x, int y) {
   Placement p;
   p.depth = depth;

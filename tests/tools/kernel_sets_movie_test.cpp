@@ -25,22 +25,6 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 360;  // large enough to be drawn in bands
 
-// A size x size pixel square, its top-left at the origin, in one fill style.
-EncodedTag FilledSquare(uint16_t id, int size, const FillStyle& fill) {
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = id;
-  shape.bounds = {0, size * 20, 0, size * 20, -1};
-  shape.styles.fills.push_back(fill);
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  const int32_t s = size * 20;
-  records.Line(s, 0).Line(0, s).Line(-s, 0).Line(0, -s);
-  records.EndShape();
-  shape.records = records.Finish();
-  return EncodeShape(shape);
-}
-
 // The gradient square (32768 twips a side about the origin) over a square
 // of `size` pixels.
 MatrixRecord GradientOver(int size) {
@@ -62,34 +46,6 @@ EncodedTag StripedBitmap(uint16_t id) {
                                              uint8_t(((x ^ y) * 9 % 256) * a / 255)});
     }
   return EncodeLosslessBitmap(bitmap);
-}
-
-// A circle of radius r pixels about the origin, of eight quadratic curves.
-EncodedTag Disc(uint16_t id, int r, Rgba colour) {
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = id;
-  const double t = r * 20.0;
-  const int32_t edge = int32_t(t * 1.1);
-  shape.bounds = {-edge, edge, -edge, edge, -1};
-  shape.styles.fills.push_back(FillStyle::Solid(colour));
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  const auto point = [&](double angle, double radius) {
-    return std::pair<int32_t, int32_t>{int32_t(std::lround(radius * std::cos(angle))),
-                                       int32_t(std::lround(radius * std::sin(angle)))};
-  };
-  auto at = point(0, t);
-  records.StyleChange(ShapeRecords::Change{{at}, 1u, {}, {}, nullptr, -1});
-  for (int k = 1; k <= 8; ++k) {
-    const auto control = point((k - 0.5) * M_PI / 4, t / std::cos(M_PI / 8));
-    const auto anchor = point(k * M_PI / 4, t);
-    records.Curve(control.first - at.first, control.second - at.second, anchor.first - control.first,
-                  anchor.second - control.second);
-    at = anchor;
-  }
-  records.EndShape();
-  shape.records = records.Finish();
-  return EncodeShape(shape);
 }
 
 Placement At(uint16_t id, uint16_t depth, int x, int y) {
@@ -116,8 +72,8 @@ Bytes KernelSetsMovie() {
   shrink.rotateSkew0 = int32_t(10 * std::sin(0.4) * 65536);
   shrink.rotateSkew1 = -shrink.rotateSkew0;
   b.tags().Tag(FilledSquare(4, 100, FillStyle::Bitmap(3, shrink, 0x40)));
-  b.tags().Tag(Disc(5, 40, Rgba{30, 120, 220, 150}));
-  b.tags().Tag(Disc(6, 55, Rgba{240, 160, 0, 255}));
+  b.tags().Tag(CurvedShape(5, 40, 1, FillStyle::Solid(Rgba{30, 120, 220, 150})));
+  b.tags().Tag(CurvedShape(6, 55, 1, FillStyle::Solid(Rgba{240, 160, 0, 255})));
   // The blurred clip: a square and a disc.
   TagStream inner;
   inner.Tag(EncodePlacement(At(6, 1, 0, 0)));
