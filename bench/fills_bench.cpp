@@ -1,7 +1,8 @@
 // Gradient and bitmap fills: a 550 x 400 stage of 200 gradient shapes and 50
 // rotated, smoothed bitmaps drawn by our rasterizer, by cairo and by AGG in
-// the same run, and a frame where one small object moves, repainted whole and only
-// in its old and new rectangles.
+// the same run, a frame where one small object moves, repainted whole and
+// only in its old and new rectangles, and each form of the area average of
+// minified bitmaps.
 // bench-links: vxm_render cairo
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include "core/memory/fixed_allocator.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/page_heap.h"
+#include "platform/system/cpu_features.h"
 #include "render/display/edge_builder.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/raster/gradient_fill.h"
@@ -489,7 +491,41 @@ void BM_StageFillsAgreement(benchmark::State& state) {
   cairo_surface_destroy(target);
 }
 
+// One form of the area average of 32-bit bitmaps (arg 0 stepped, 1 SSE2, 2
+// AVX2): the test picture shrunk to a third and turned, as rows of 550
+// device pixels across it.
+void BM_AreaAverageForm(benchmark::State& state) {
+  BitmapRowPainter form = AverageAreaRow32;
+#if defined(__SSE2__)
+  if (state.range(0) == 1) form = AverageAreaRow32Sse2;
+  if (state.range(0) == 2) form = CpuSupportsAvx2() ? AverageAreaRow32Avx2 : nullptr;
+#else
+  if (state.range(0) != 0) form = nullptr;
+#endif
+  if (form == nullptr) {
+    state.SkipWithError("no such form here");
+    return;
+  }
+  Picture picture;
+  FillRecord fill(nullptr);
+  BitmapSampler sampler;
+  sampler.SetBitmap(picture.surface);
+  sampler.fill = &fill;
+  sampler.a = int32_t(3 * 0.9 * 65536), sampler.b = int32_t(3 * 0.44 * 65536);
+  sampler.c = -sampler.b, sampler.d = sampler.a;
+  std::vector<LaneColor> row(550);
+  for (auto _ : state) {
+    for (int y = 0; y < 64; ++y) {
+      SPoint position{0, y * sampler.d};
+      form(&sampler, &position, int(row.size()), row.data());
+    }
+    benchmark::DoNotOptimize(row.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 64 * int64_t(row.size()));
+}
+
 BENCHMARK(BM_StageFillsAgreement)->Iterations(1);
+BENCHMARK(BM_AreaAverageForm)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_StageFillsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsAgg)->Unit(benchmark::kMillisecond);
