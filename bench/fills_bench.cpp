@@ -33,7 +33,6 @@
 #include "core/memory/fixed_allocator.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/page_heap.h"
-#include "platform/system/cpu_features.h"
 #include "render/display/edge_builder.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/raster/gradient_fill.h"
@@ -491,14 +490,13 @@ void BM_StageFillsAgreement(benchmark::State& state) {
   cairo_surface_destroy(target);
 }
 
-// One form of the area average of 32-bit bitmaps (arg 0 stepped, 1 SSE2, 2
-// AVX2): the test picture shrunk to a third and turned, as rows of 550
+// One form of the area average of 32-bit bitmaps (arg 0 stepped, 1 SSE2):
+// the test picture shrunk to a third and turned, as rows of 550
 // device pixels across it.
 void BM_AreaAverageForm(benchmark::State& state) {
   BitmapRowPainter form = AverageAreaRow32;
 #if defined(__SSE2__)
   if (state.range(0) == 1) form = AverageAreaRow32Sse2;
-  if (state.range(0) == 2) form = CpuSupportsAvx2() ? AverageAreaRow32Avx2 : nullptr;
 #else
   if (state.range(0) != 0) form = nullptr;
 #endif
@@ -525,7 +523,7 @@ void BM_AreaAverageForm(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StageFillsAgreement)->Iterations(1);
-BENCHMARK(BM_AreaAverageForm)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_AreaAverageForm)->Arg(0)->Arg(1);
 BENCHMARK(BM_StageFillsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFillsAgg)->Unit(benchmark::kMillisecond);

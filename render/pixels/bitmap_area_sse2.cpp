@@ -4,29 +4,150 @@
 // channel. Wider windows sum each row as its first column, its whole inner
 // columns and its last column: the inner columns all weigh the row's
 // weight, so they are added unweighted (four pixels at a time) and
-// multiplied once (bitmap_area_vector.inc). The sums, and so the pixels,
-// equal the plain form's exactly.
+// multiplied once. The sums, and so the pixels, equal the plain form's
+// exactly.
 #include "render/pixels/bitmap_fill.h"
 
 #if defined(__SSE2__)
 
-#include "render/pixels/bitmap_area_vector.inc"
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "render/pixels/area_average.h"
+#include "render/pixels/bitmap_pixel_fetch.h"
+#include "render/raster/fill_record.h"
 
 namespace vxm {
+
 namespace {
+
+inline int32_t Step(int32_t v, int32_t by) { return int32_t(uint32_t(v) + uint32_t(by)); }
+inline int32_t Abs(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
+inline int64_t Wrap(int64_t v, int64_t size) {
+  v %= size;
+  return v < 0 ? v + size : v;
+}
+inline int64_t ClampTo(int64_t v, int64_t size) { return v < 0 ? 0 : v >= size ? size - 1 : v; }
+// The row after row (the row of position next - 1): clamped, or wrapping.
+inline int64_t NextRow(int64_t row, int64_t next, int64_t height, bool clamped) {
+  if (clamped) return next < 0 ? 0 : next >= height ? height - 1 : next;
+  return row + 1 == height ? 0 : row + 1;
+}
+
+// Channel sums (blue, green, red, alpha) of some pixels and how many there were.
+struct PlainSum {
+  uint64_t lane[4] = {0, 0, 0, 0};
+  uint64_t pixels = 0;
+};
+
+inline bool Counted(uint32_t pixel, bool skipClear) { return !skipClear || (pixel >> 24) != 0; }
+
+// Adds pixels [from, to) of a row; clear pixels are left out when skipClear.
+void SumRun(const uint8_t* line, int64_t from, int64_t to, bool skipClear, PlainSum* sum) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i wide = zero;  // four 32-bit lane sums
+  int64_t x = from;
+  while (to - x >= 4) {
+    // At most 128 groups of four pixels per pass: two pixels' lanes of at
+    // most 255 added 128 times stay within 16 bits.
+    const int64_t groups = std::min<int64_t>((to - x) / 4, 128);
+    __m128i narrow = zero;
+    for (int64_t g = 0; g < groups; ++g, x += 4) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x));
+      if (skipClear) {
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero);
+        p = _mm_andnot_si128(clear, p);
+        sum->pixels += 4 - unsigned(__builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(clear)))));
+      } else {
+        sum->pixels += 4;
+      }
+      narrow = _mm_add_epi16(narrow, _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpackhi_epi8(p, zero)));
+    }
+    wide = _mm_add_epi32(wide, _mm_add_epi32(_mm_unpacklo_epi16(narrow, zero), _mm_unpackhi_epi16(narrow, zero)));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+  for (int k = 0; k < 4; ++k) sum->lane[k] += lanes[k];
+  for (; x < to; ++x) {
+    const uint32_t p = Pixel32At(line, int32_t(x));
+    if (!Counted(p, skipClear)) continue;
+    for (int k = 0; k < 4; ++k) sum->lane[k] += (p >> (8 * k)) & 255;
+    ++sum->pixels;
+  }
+}
+
+// Adds the same pixel n times.
+inline void SumRepeated(uint32_t pixel, int64_t n, bool skipClear, PlainSum* sum) {
+  if (n <= 0 || !Counted(pixel, skipClear)) return;
+  for (int k = 0; k < 4; ++k) sum->lane[k] += uint64_t((pixel >> (8 * k)) & 255) * uint64_t(n);
+  sum->pixels += uint64_t(n);
+}
+
+// Adds the pixels of columns px in [from, to] (positions, wrapped or
+// clamped into the row) unweighted.
+void SumColumns(const uint8_t* line, int64_t from, int64_t to, int64_t width, bool clamped, bool skipClear,
+                PlainSum* sum) {
+  if (from > to) return;
+  if (clamped) {
+    // Positions left of the bitmap repeat column 0, those right of it the last.
+    const int64_t left = std::min(to, int64_t{-1}) - from + 1;
+    SumRepeated(Pixel32At(line, 0), left, skipClear, sum);
+    const int64_t a = std::max<int64_t>(from, 0), b = std::min<int64_t>(to, width - 1);
+    if (a <= b) SumRun(line, a, b + 1, skipClear, sum);
+    const int64_t right = to - std::max(from, width) + 1;
+    SumRepeated(Pixel32At(line, int32_t(width - 1)), right, skipClear, sum);
+    return;
+  }
+  // The window holds at most width + 1 columns: at most two wraps.
+  int64_t column = Wrap(from, width);
+  int64_t left = to - from + 1;
+  while (left > 0) {
+    const int64_t n = std::min(left, width - column);
+    SumRun(line, column, column + n, skipClear, sum);
+    left -= n;
+    column = 0;
+  }
+}
+
+// Adds one pixel with a weight, as the plain form does.
+inline void AddWeighted(uint32_t pixel, uint32_t weight, bool skipClear, AreaSum* sum) {
+  if (Counted(pixel, skipClear)) sum->Add(LaneFromArgb(pixel), weight);
+}
 
 // Weighted sums of a window of one to four consecutive columns, row by row:
 // blue and green, red and alpha as 64-bit lanes, and the counted weights.
 class NarrowWindowSum {
  public:
-  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear), lanes_(columns_) {}
+  NarrowWindowSum(int64_t columns, bool skipClear) : columns_(int(columns)), skipClear_(skipClear) {
+    // Which lanes take the first, inner and last weights (the first wins
+    // in a window of one column); built in registers, as a vector loaded
+    // from lanes just stored would wait for the stores.
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i first = _mm_setr_epi32(-1, 0, 0, 0);
+    const __m128i last = _mm_andnot_si128(first, _mm_cmpeq_epi32(lane, _mm_set1_epi32(columns_ - 1)));
+    const __m128i inside = _mm_cmplt_epi32(lane, _mm_set1_epi32(columns_));
+    firstLanes_ = first;
+    lastLanes_ = last;
+    innerLanes_ = _mm_andnot_si128(_mm_or_si128(first, last), inside);
+  }
 
   // Adds the row's pixels from column first on (first + columns inside the row).
   void AddRow(const uint8_t* line, int64_t first, int64_t width, uint32_t firstWeight, uint32_t innerWeight,
               uint32_t lastWeight) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i p = WindowPixels(line, first, width, columns_);
-    __m128i w = lanes_.Weights(firstWeight, innerWeight, lastWeight);
+    __m128i p;
+    if (first + 4 <= width) {
+      p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * first));
+    } else {
+      alignas(16) uint32_t pixels[4] = {0, 0, 0, 0};
+      for (int k = 0; k < columns_; ++k) pixels[k] = Pixel32At(line, int32_t(first + k));
+      p = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
+    }
+    // Lane k: the weight of column k, 0 past the window.
+    __m128i w = _mm_or_si128(_mm_and_si128(firstLanes_, _mm_set1_epi32(int(firstWeight))),
+                             _mm_or_si128(_mm_and_si128(innerLanes_, _mm_set1_epi32(int(innerWeight))),
+                                          _mm_and_si128(lastLanes_, _mm_set1_epi32(int(lastWeight)))));
     if (skipClear_) w = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero), w);
     weightSum_ = _mm_add_epi32(weightSum_, w);
     // Weights of at most 256 times channels of at most 255 fit 16 bits.
@@ -52,7 +173,7 @@ class NarrowWindowSum {
  private:
   int columns_;
   bool skipClear_;
-  WindowLanes lanes_;
+  __m128i firstLanes_, innerLanes_, lastLanes_;
   __m128i blueGreen_ = _mm_setzero_si128();
   __m128i redAlpha_ = _mm_setzero_si128();
   // Per column at most 256 a row: a window of fewer than 2^24 rows fits.
@@ -62,7 +183,61 @@ class NarrowWindowSum {
 }  // namespace
 
 void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
-  AverageAreaRow32Vector<NarrowWindowSum>(s, position, count, out);
+  if (!s->bits || s->width <= 0 || s->height <= 0 || s->depthCode != kBitmapDepth32)
+    return AverageAreaRow(s, position, count, out);
+  const BitmapFillRecord* record = s->fill ? BitmapFillOf(s->fill) : nullptr;
+  const bool clamped = record && (record->modeFlags & BitmapFillRecord::kClamped);
+  const int32_t dx = std::max(Abs(s->a), Abs(s->c));
+  const int32_t dy = std::max(Abs(s->b), Abs(s->d));
+  const bool skipClear = s->Transparency() == 0;
+  const int64_t width = s->width, height = s->height;
+  auto columnOf = [&](int64_t px) { return int32_t(clamped ? ClampTo(px, width) : Wrap(px, width)); };
+  int32_t x = position->x, y = position->y;
+  for (int i = 0; i < count; ++i, x = Step(x, s->a), y = Step(y, s->b)) {
+    AreaWindow area = AreaWindow::Of(x, y, dx, dy);
+    area.x1 = std::min<int64_t>(area.x1, area.x0 + width);
+    area.y1 = std::min<int64_t>(area.y1, area.y0 + height);
+    const int64_t columns = area.x1 - area.x0 + 1;
+    const int32_t firstColumn = columnOf(area.x0);
+    // Rows step along with the positions instead of being divided out.
+    int64_t row = clamped ? ClampTo(area.y0, height) : Wrap(area.y0, height);
+    AreaSum sum;
+    if (columns == 1 || (columns <= 4 && firstColumn + columns <= width && (!clamped || area.x0 >= 0))) {
+      NarrowWindowSum window(columns, skipClear);
+      for (int64_t py = area.y0; py <= area.y1; ++py) {
+        const uint32_t rw = area.RowWeight(py);
+        window.AddRow(BitmapRowAt(s->bits, s->rowBytes, int32_t(row)), firstColumn, width,
+                      (area.firstColumn * rw) >> 8, rw, (area.lastColumn * rw) >> 8);
+        row = NextRow(row, py + 1, height, clamped);
+      }
+      window.Into(&sum);
+    } else {
+      const int32_t lastColumn = columnOf(area.x1);
+      for (int64_t py = area.y0; py <= area.y1; ++py) {
+        const uint32_t rw = area.RowWeight(py);
+        const uint8_t* line = BitmapRowAt(s->bits, s->rowBytes, int32_t(row));
+        row = NextRow(row, py + 1, height, clamped);
+        AddWeighted(Pixel32At(line, firstColumn), (area.firstColumn * rw) >> 8, skipClear, &sum);
+        // Inner columns weigh (256 * rw) >> 8 = rw each.
+        PlainSum inner;
+        SumColumns(line, area.x0 + 1, area.x1 - 1, width, clamped, skipClear, &inner);
+        for (int k = 0; k < 4; ++k) sum.sum[k] += inner.lane[k] * rw;
+        sum.total += inner.pixels * rw;
+        AddWeighted(Pixel32At(line, lastColumn), (area.lastColumn * rw) >> 8, skipClear, &sum);
+      }
+    }
+    LaneColor average;
+    if (sum.AverageByReciprocal(&average)) {
+      out[i] = average;
+    } else if (sum.total != 0 && s->Transparency() != 0) {
+      out[i] = LaneColor{0, 0};
+    } else {
+      out[i] = LaneFromArgb(Pixel32At(BitmapRowAt(s->bits, s->rowBytes, int32_t(ClampTo(y >> 16, height))),
+                                      int32_t(ClampTo(x >> 16, width))));
+    }
+  }
+  position->x = x;
+  position->y = y;
 }
 
 }  // namespace vxm

@@ -67,9 +67,6 @@ void AverageAreaRow32(BitmapSampler* sampler, SPoint* position, int count, LaneC
 // a time (chosen by the raster tables when the processor has SSE2; equal
 // output).
 void AverageAreaRow32Sse2(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
-// The same with the rows of narrow windows taken two at a time, where the
-// processor has AVX2 (x86-64 builds; equal output).
-void AverageAreaRow32Avx2(BitmapSampler* sampler, SPoint* position, int count, LaneColor* out);
 #endif
 
 }  // namespace vxm

@@ -95,7 +95,9 @@ void BuildRasterTables(RasterTables* t) {
   t->linearGradientSpan = GradientLinearSpanMmx;
 #if defined(__SSE2__)
   if (gRasterSse2Flag) {
-    t->areaAverageRow32 = gRasterKernelSet >= kKernelsAvx2 ? AverageAreaRow32Avx2 : AverageAreaRow32Sse2;
+    // Its AVX2 form (two rows of a narrow window a vector) measured no
+    // faster: the per-pixel window set-up and division dominate.
+    t->areaAverageRow32 = AverageAreaRow32Sse2;
     t->compositeOver = gRasterKernelSet >= kKernelsAvx2 ? CompositeOverAvx2 : CompositeOverSse2;
     t->linearGradientSpan = GradientLinearSpanSse2;
   }

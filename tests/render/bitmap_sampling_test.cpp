@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/cpu_features.h"
 #include "render/pixels/area_average.h"
 #include "render/pixels/bitmap_fill.h"
 #include "render/raster/fill_record.h"
@@ -325,28 +324,22 @@ TEST(BitmapSampling, ReciprocalAverageEqualsTheDivisions) {
   }
 }
 
-// The area averages of 32-bit bitmaps that the raster tables may choose
-// and this processor runs.
+// The area averages of 32-bit bitmaps that the raster tables may choose.
 struct AreaPainter {
   const char* name;
   BitmapRowPainter paint;
 };
-std::vector<AreaPainter> AreaPainters32() {
-  std::vector<AreaPainter> painters = {{"stepped", AverageAreaRow32}};
+const AreaPainter kAreaPainters32[] = {
+    {"stepped", AverageAreaRow32},
 #if defined(__SSE2__)
-  painters.push_back({"sse2", AverageAreaRow32Sse2});
-  if (CpuSupportsAvx2()) painters.push_back({"avx2", AverageAreaRow32Avx2});
+    {"sse2", AverageAreaRow32Sse2},
 #endif
-  return painters;
-}
+};
 
 TEST(BitmapSampling, RasterTablesChooseTheAreaAverageOfTheKernelSet) {
   const BitmapRowPainter chosen = Tables().areaAverageRow32;  // builds the tables and the flags
 #if defined(__SSE2__)
-  const BitmapRowPainter widest = gRasterKernelSet >= kKernelsAvx2   ? AverageAreaRow32Avx2
-                                  : gRasterKernelSet >= kKernelsSse2 ? AverageAreaRow32Sse2
-                                                                     : AverageAreaRow32;
-  EXPECT_EQ(chosen, widest);
+  EXPECT_EQ(chosen, gRasterKernelSet >= kKernelsSse2 ? AverageAreaRow32Sse2 : AverageAreaRow32);
 #else
   EXPECT_EQ(chosen, AverageAreaRow32);
 #endif
@@ -382,7 +375,7 @@ void ExpectAreaPaintersAgree(std::mt19937& rng, const AreaTrials& t) {
     SPoint generalEnd = start;
     LaneColor general[24];
     AverageAreaRow(&s, &generalEnd, 24, general);
-    for (const AreaPainter& painter : AreaPainters32()) {
+    for (const AreaPainter& painter : kAreaPainters32) {
       SPoint end = start;
       LaneColor fast[24];
       painter.paint(&s, &end, 24, fast);
