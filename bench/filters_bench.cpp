@@ -87,13 +87,18 @@ const BoxBlurKernels* Form(int64_t index) {
   return nullptr;
 }
 
-// The blur filter on the full-HD surface, the chosen kernel's blur of both
+// The blur filter on the full-HD surface, one kernel form's blur of both
 // axes of a full-HD image in place and the six copies take turns, frame
-// after frame, so that a loaded machine slows them alike (arg: the threads
-// the blurs may use). The counters are the median times in milliseconds and
-// how many copies' times each blur takes.
+// after frame, so that a loaded machine slows them alike (arg 0: the threads
+// the blurs may use; arg 1: the kernel form, as above). The counters are the
+// median times in milliseconds and how many copies' times each blur takes.
 void BM_BlurSideBySideSixCopies(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
+  const BoxBlurKernels* kernels = Form(state.range(1));
+  if (kernels == nullptr) {
+    state.SkipWithError("no such form here");
+    return;
+  }
   const char* saved = std::getenv("VXM_RASTER_THREADS");
   const std::string before = saved != nullptr ? saved : "";
   setenv("VXM_RASTER_THREADS", std::to_string(state.range(0)).c_str(), 1);
@@ -114,7 +119,7 @@ void BM_BlurSideBySideSixCopies(benchmark::State& state) {
     }
     const auto t2 = Clock::now();
     const BlurSource whole = {image->bits, image->rowBytes, 0, 0, 1920, 1080};
-    ActiveBoxBlurKernels().blur32(whole, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
+    kernels->blur32(whole, image->bits, image->rowBytes, 1920, 1080, 8.0, 8.0, 3, threads);
     benchmark::ClobberMemory();
     const auto t3 = Clock::now();
     blurMs.push_back(ms(t0, t1));
@@ -133,7 +138,7 @@ void BM_BlurSideBySideSixCopies(benchmark::State& state) {
     unsetenv("VXM_RASTER_THREADS");
   }
 }
-BENCHMARK(BM_BlurSideBySideSixCopies)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurSideBySideSixCopies)->Args({1, 2})->Args({1, 1})->Args({8, 2})->Unit(benchmark::kMillisecond);
 
 // One kernel form: both directions of a quality-3 blur of radius 8 (arg 0
 // the form; arg 1 of 0 for 32-bit pixels, 1 for 8-bit samples).
