@@ -1,8 +1,9 @@
 # Run by CTest: the objects compiled for AVX2 (*_avx2.cpp.o, joined by "|"
-# in OBJECTS) define no weak symbol. An inline function of a header that
+# in OBJECTS) define no weak function. An inline function of a header that
 # such a file emits out of line is compiled for AVX2 too, and the linker may
 # keep that copy for every caller in the program, also on processors
-# without AVX2. Only the exception personality's reference is allowed.
+# without AVX2. Weak and unique data (constants, the exception
+# personality's reference) hold no instructions and may stay.
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(checked 0)
 foreach(object IN LISTS objects)
@@ -16,12 +17,12 @@ foreach(object IN LISTS objects)
   endif()
   string(REPLACE "\n" ";" lines "${symbols}")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-f]* [WVu] " AND NOT line MATCHES "DW\\.ref\\.__gxx_personality_v0")
-      message(FATAL_ERROR "${object} defines a weak symbol: ${line}")
+    if(line MATCHES "^[0-9a-f]* W ")
+      message(FATAL_ERROR "${object} defines a weak function: ${line}")
     endif()
   endforeach()
 endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no AVX2 object among the library's objects")
 endif()
-message(STATUS "${checked} AVX2 objects define no weak symbol")
+message(STATUS "${checked} AVX2 objects define no weak function")
