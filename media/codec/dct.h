@@ -22,9 +22,9 @@ void InverseDct8x8(int32_t* coefficients, int16_t* out);
 // -2048..2047.
 void InverseDct8x8Biased(int32_t* coefficients, uint16_t* out, ptrdiff_t stride);
 void InverseDct8x8BiasedSse2(int32_t* coefficients, uint16_t* out, ptrdiff_t stride);
-// The AVX2 form (dct_avx2.cpp) equals the plain one for every coefficient
-// whose rows' values fit 32 bits, as the plain form's do; only on processors
-// with AVX2.
+// The AVX2 form (dct_avx2.cpp, for processors with AVX2) equals the plain
+// one wherever the plain form's 32-bit sums do not overflow, coefficients in
+// -2048..2047 included.
 void InverseDct8x8BiasedAvx2(int32_t* coefficients, uint16_t* out, ptrdiff_t stride);
 
 // The forms the process uses, by the Sse2Usable flag at each call.

@@ -39,20 +39,27 @@ void ClampBlockPlain(uint16_t* block, ptrdiff_t stride) {
       block[x] = static_cast<uint16_t>(Clamp255(Sample(block[x]) - 256));
 }
 
+// The grouped or the sample form at the eight positions of a group.
+void FilterGroupPlain(int strength, uint16_t* c, ptrdiff_t across, ptrdiff_t along, bool truncating) {
+  if (!truncating) {
+    FilterEdgeGroup(strength, c - 2 * across, c - across, c, c + across, along);
+    return;
+  }
+  for (int i = 0; i < 8; ++i, c += along) FilterEdgeSamples(strength, c - 2 * across, c - across, c, c + across);
+}
+
 void FilterHorizontalEdgePlain(const uint16_t* source, uint16_t* c, ptrdiff_t stride,
-                               const uint8_t* strengths, int groups) {
+                               const uint8_t* strengths, int groups, bool truncating) {
   if (source != c)
     for (int r = -2; r < 2; ++r) std::memcpy(c + r * stride, source + r * stride, 16 * size_t(groups));
   for (int g = 0; g < groups; ++g, c += 8)
-    if (strengths[g] != 0) FilterEdgeGroup(strengths[g], c - 2 * stride, c - stride, c, c + stride, 1);
+    if (strengths[g] != 0) FilterGroupPlain(strengths[g], c, stride, 1, truncating);
 }
 
 void FilterVerticalEdgesPlain(uint16_t* rows, ptrdiff_t stride, const int32_t* columns,
-                              const uint8_t* strengths, int edges) {
-  for (int e = 0; e < edges; ++e) {
-    uint16_t* c = rows + columns[e];
-    if (strengths[e] != 0) FilterEdgeGroup(strengths[e], c - 2, c - 1, c, c + 1, stride);
-  }
+                              const uint8_t* strengths, int edges, bool truncating) {
+  for (int e = 0; e < edges; ++e)
+    if (strengths[e] != 0) FilterGroupPlain(strengths[e], rows + columns[e], 1, stride, truncating);
 }
 
 H263DecoderKernels MakePlainKernels() {

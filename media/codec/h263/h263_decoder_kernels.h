@@ -24,14 +24,15 @@ struct H263DecoderKernels {
   // edge, from the four rows around it at `source` into those at `c` (the
   // same rows, or another frame's): `c` is the first row below the edge,
   // group g the eight samples from c + 8 g, filtered with strengths[g] (0
-  // copies a group as it is).
+  // copies a group as it is). `truncating`: the sample form's divisions
+  // (FilterEdgeSamples) instead of the grouped form's shifts.
   void (*filterHorizontalEdge)(const uint16_t* source, uint16_t* c, ptrdiff_t stride,
-                               const uint8_t* strengths, int groups);
-  // The grouped edge filter across vertical edges in the eight rows from
-  // `rows`: edge e between columns columns[e] - 1 and columns[e], with
-  // strengths[e]. Edges are at least four columns apart.
+                               const uint8_t* strengths, int groups, bool truncating);
+  // The same across vertical edges in the eight rows from `rows`: edge e
+  // between columns columns[e] - 1 and columns[e], with strengths[e]. Edges
+  // are at least four columns apart.
   void (*filterVerticalEdges)(uint16_t* rows, ptrdiff_t stride, const int32_t* columns,
-                              const uint8_t* strengths, int edges);
+                              const uint8_t* strengths, int edges, bool truncating);
 };
 
 // The plain members, which define the results.

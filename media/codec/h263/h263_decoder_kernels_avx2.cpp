@@ -37,18 +37,26 @@ void ClampBlock16Avx2(uint16_t* block, ptrdiff_t stride) {
   for (int y = 0; y < 16; ++y, block += stride) Store(block, AddClamp(Load(block), _mm256_setzero_si256()));
 }
 
-inline void FilterLanes(W s, W& a, W& b, W& c, W& d) {
+// x / 2^k rounded towards zero (the sample form) or down (the grouped form).
+template <int kShift>
+inline W Divide(W x, bool truncating) {
+  if (truncating)
+    x = _mm256_add_epi16(x, _mm256_and_si256(_mm256_srai_epi16(x, 15), _mm256_set1_epi16((1 << kShift) - 1)));
+  return _mm256_srai_epi16(x, kShift);
+}
+
+inline void FilterLanes(W s, W& a, W& b, W& c, W& d, bool truncating) {
   const W zero = _mm256_setzero_si256();
   const W top = _mm256_set1_epi16(255);
-  W delta = _mm256_sub_epi16(_mm256_add_epi16(a, _mm256_slli_epi16(_mm256_sub_epi16(c, b), 2)), d);
-  delta = _mm256_srai_epi16(delta, 3);
+  const W delta =
+      Divide<3>(_mm256_sub_epi16(_mm256_add_epi16(a, _mm256_slli_epi16(_mm256_sub_epi16(c, b), 2)), d), truncating);
   const W negative = _mm256_cmpgt_epi16(zero, delta);
   const W magnitude = _mm256_abs_epi16(delta);
   const W excess = _mm256_max_epi16(zero, _mm256_slli_epi16(_mm256_sub_epi16(magnitude, s), 1));
   const W shrunk = _mm256_max_epi16(zero, _mm256_sub_epi16(magnitude, excess));
   const W d1 = _mm256_sub_epi16(_mm256_xor_si256(shrunk, negative), negative);
   const W limit = _mm256_srai_epi16(shrunk, 1);
-  W d2 = _mm256_srai_epi16(_mm256_sub_epi16(a, d), 2);
+  W d2 = Divide<2>(_mm256_sub_epi16(a, d), truncating);
   d2 = _mm256_min_epi16(_mm256_max_epi16(d2, _mm256_sub_epi16(zero, limit)), limit);
   b = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(b, d1), zero), top);
   c = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(c, d1), zero), top);
@@ -58,31 +66,37 @@ inline void FilterLanes(W s, W& a, W& b, W& c, W& d) {
 
 // Two groups a step: the strengths of groups g and g + 1 in the two halves.
 void FilterHorizontalEdgeAvx2(const uint16_t* source, uint16_t* c, ptrdiff_t stride,
-                              const uint8_t* strengths, int groups) {
+                              const uint8_t* strengths, int groups, bool truncating) {
   int g = 0;
   for (; g + 2 <= groups; g += 2, c += 16, source += 16) {
     W a = Load(source - 2 * stride), b = Load(source - stride), cc = Load(source),
       d = Load(source + stride);
     if ((strengths[g] | strengths[g + 1]) != 0) {
       const W s = _mm256_setr_m128i(_mm_set1_epi16(strengths[g]), _mm_set1_epi16(strengths[g + 1]));
-      FilterLanes(s, a, b, cc, d);
+      FilterLanes(s, a, b, cc, d, truncating);
     }
     Store(c - 2 * stride, a);
     Store(c - stride, b);
     Store(c, cc);
     Store(c + stride, d);
   }
-  if (g < groups) H263Sse2Kernels().filterHorizontalEdge(source, c, stride, strengths + g, groups - g);
+  if (g < groups) H263Sse2Kernels().filterHorizontalEdge(source, c, stride, strengths + g, groups - g, truncating);
 }
 
-// Eight rows of the four samples around two vertical edges (low and high
-// halves), turned so that each of a, b, c, d holds one column of the rows.
+// Eight rows of the four samples around two vertical edges, turned so that
+// each of a, b, c, d holds one column of the rows (the first edge's in the
+// low half, the second's in the high half). One load of sixteen samples a
+// row holds both when the edges are eight columns apart; else two.
 inline void LoadAcross(const uint16_t* p, const uint16_t* q, ptrdiff_t stride, W& a, W& b, W& c,
                        W& d) {
   W r[8];
-  for (int i = 0; i < 8; ++i)
-    r[i] = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i * stride)),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i * stride)));
+  if (q == p + 8) {
+    for (int i = 0; i < 8; ++i) r[i] = Load(p + i * stride);
+  } else {
+    for (int i = 0; i < 8; ++i)
+      r[i] = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i * stride)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i * stride)));
+  }
   const W t0 = _mm256_unpacklo_epi16(r[0], r[1]), t1 = _mm256_unpacklo_epi16(r[2], r[3]);
   const W t2 = _mm256_unpacklo_epi16(r[4], r[5]), t3 = _mm256_unpacklo_epi16(r[6], r[7]);
   const W u0 = _mm256_unpacklo_epi32(t0, t1), u1 = _mm256_unpackhi_epi32(t0, t1);
@@ -108,7 +122,7 @@ inline void StoreAcross(uint16_t* p, uint16_t* q, ptrdiff_t stride, W a, W b, W 
 }
 
 void FilterVerticalEdgesAvx2(uint16_t* rows, ptrdiff_t stride, const int32_t* columns,
-                             const uint8_t* strengths, int edges) {
+                             const uint8_t* strengths, int edges, bool truncating) {
   int e = 0;
   for (; e + 2 <= edges; e += 2) {
     if ((strengths[e] | strengths[e + 1]) == 0) continue;
@@ -117,10 +131,11 @@ void FilterVerticalEdgesAvx2(uint16_t* rows, ptrdiff_t stride, const int32_t* co
     W a, b, c, d;
     LoadAcross(p, q, stride, a, b, c, d);
     const W s = _mm256_setr_m128i(_mm_set1_epi16(strengths[e]), _mm_set1_epi16(strengths[e + 1]));
-    FilterLanes(s, a, b, c, d);
+    FilterLanes(s, a, b, c, d, truncating);
     StoreAcross(p, q, stride, a, b, c, d);
   }
-  if (e < edges) H263Sse2Kernels().filterVerticalEdges(rows, stride, columns + e, strengths + e, edges - e);
+  if (e < edges)
+    H263Sse2Kernels().filterVerticalEdges(rows, stride, columns + e, strengths + e, edges - e, truncating);
 }
 
 }  // namespace

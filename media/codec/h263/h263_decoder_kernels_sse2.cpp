@@ -43,20 +43,26 @@ void ClampBlockSse2(uint16_t* block, ptrdiff_t stride) {
     for (int x = 0; x < kSize; x += 8) Store(block + x, AddClamp(Load(block + x), _mm_setzero_si128()));
 }
 
-// The grouped edge filter on eight lanes with strengths s.
-inline void FilterLanes(V s, V& a, V& b, V& c, V& d) {
+// x / 2^k rounded towards zero (the sample form) or down (the grouped form).
+template <int kShift>
+inline V Divide(V x, bool truncating) {
+  if (truncating) x = _mm_add_epi16(x, _mm_and_si128(_mm_srai_epi16(x, 15), _mm_set1_epi16((1 << kShift) - 1)));
+  return _mm_srai_epi16(x, kShift);
+}
+
+// The edge filter on eight lanes with strengths s.
+inline void FilterLanes(V s, V& a, V& b, V& c, V& d, bool truncating = false) {
   const V zero = _mm_setzero_si128();
   const V top = _mm_set1_epi16(255);
-  // d = (A - 4B + 4C - D) >> 3
-  V delta = _mm_sub_epi16(_mm_add_epi16(a, _mm_slli_epi16(_mm_sub_epi16(c, b), 2)), d);
-  delta = _mm_srai_epi16(delta, 3);
+  // d = (A - 4B + 4C - D) / 8
+  const V delta = Divide<3>(_mm_sub_epi16(_mm_add_epi16(a, _mm_slli_epi16(_mm_sub_epi16(c, b), 2)), d), truncating);
   const V negative = _mm_cmplt_epi16(delta, zero);
   const V magnitude = _mm_max_epi16(delta, _mm_sub_epi16(zero, delta));
   const V excess = _mm_max_epi16(zero, _mm_slli_epi16(_mm_sub_epi16(magnitude, s), 1));
   const V shrunk = _mm_max_epi16(zero, _mm_sub_epi16(magnitude, excess));
   const V d1 = _mm_sub_epi16(_mm_xor_si128(shrunk, negative), negative);
   const V limit = _mm_srai_epi16(shrunk, 1);
-  V d2 = _mm_srai_epi16(_mm_sub_epi16(a, d), 2);
+  V d2 = Divide<2>(_mm_sub_epi16(a, d), truncating);
   d2 = _mm_min_epi16(_mm_max_epi16(d2, _mm_sub_epi16(zero, limit)), limit);
   b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(b, d1), zero), top);
   c = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(c, d1), zero), top);
@@ -65,11 +71,11 @@ inline void FilterLanes(V s, V& a, V& b, V& c, V& d) {
 }
 
 void FilterHorizontalEdgeSse2(const uint16_t* source, uint16_t* c, ptrdiff_t stride,
-                              const uint8_t* strengths, int groups) {
+                              const uint8_t* strengths, int groups, bool truncating) {
   for (int g = 0; g < groups; ++g, c += 8, source += 8) {
     V a = Load(source - 2 * stride), b = Load(source - stride), cc = Load(source),
       d = Load(source + stride);
-    if (strengths[g] != 0) FilterLanes(_mm_set1_epi16(strengths[g]), a, b, cc, d);
+    if (strengths[g] != 0) FilterLanes(_mm_set1_epi16(strengths[g]), a, b, cc, d, truncating);
     Store(c - 2 * stride, a);
     Store(c - stride, b);
     Store(c, cc);
@@ -104,13 +110,13 @@ inline void StoreAcross(uint16_t* p, ptrdiff_t stride, V a, V b, V c, V d) {
 }
 
 void FilterVerticalEdgesSse2(uint16_t* rows, ptrdiff_t stride, const int32_t* columns,
-                             const uint8_t* strengths, int edges) {
+                             const uint8_t* strengths, int edges, bool truncating) {
   for (int e = 0; e < edges; ++e) {
     if (strengths[e] == 0) continue;
     uint16_t* p = rows + columns[e] - 2;
     V a, b, c, d;
     LoadAcross(p, stride, a, b, c, d);
-    FilterLanes(_mm_set1_epi16(strengths[e]), a, b, c, d);
+    FilterLanes(_mm_set1_epi16(strengths[e]), a, b, c, d, truncating);
     StoreAcross(p, stride, a, b, c, d);
   }
 }

@@ -102,7 +102,8 @@ void FilterColumnEdges(const PostFilterJob& job, int first, int end) {
 
 // The internal luma edge of the last macroblock row (horizontal) or column
 // (vertical) over `count` lines from `first`, sample by sample with the
-// truncating form.
+// truncating form (the definition's; the single pass filters it through the
+// kernels).
 void FilterLastInternalEdge(const PostFilterJob& job, bool horizontal, int first, int count) {
   const ptrdiff_t ls = job.lumaStride;
   uint16_t* y = job.frame->planes[0];
@@ -201,15 +202,12 @@ class PassRunner {
   // samples past the picture's width are copied as they are.
   void HorizontalEdge(int j) {
     const int row = p_.luma ? j / 2 : j;
-    if (p_.luma && (j & 1) && row == job().rows - 1) {
-      CopyUpTo(8 * j + 2);
-      FilterLastInternalEdge(job(), true, 0, p_.width);
-      return;
-    }
+    // The internal luma edge of the last macroblock row takes the sample form.
+    const bool truncating = p_.luma && (j & 1) && row == job().rows - 1;
     CopyUpTo(8 * j - 2);
     const ptrdiff_t at = 8 * j * p_.stride;
     p_.job->kernels->filterHorizontalEdge(p_.source + at, p_.plane + at, p_.stride,
-                                          StrengthsOfRow(row), p_.width / 8);
+                                          StrengthsOfRow(row), p_.width / 8, truncating);
     if (copying())
       for (int r = 8 * j - 2; r < 8 * j + 2; ++r)
         std::memcpy(p_.plane + r * p_.stride + p_.width, p_.source + r * p_.stride + p_.width,
@@ -221,9 +219,15 @@ class PassRunner {
     const int row = p_.luma ? k / 2 : k;
     uint16_t* rows = p_.plane + 8 * k * p_.stride;
     // The edge at 8 m belongs to the macroblock of group m.
-    p_.job->kernels->filterVerticalEdges(rows, p_.stride, positions_, StrengthsOfRow(row) + 1,
-                                         verticalEdges_);
-    if (p_.luma) FilterLastInternalEdge(job(), false, 8 * k, 8);
+    const uint8_t* strengths = StrengthsOfRow(row);
+    p_.job->kernels->filterVerticalEdges(rows, p_.stride, positions_, strengths + 1, verticalEdges_,
+                                         false);
+    // The internal luma edge of the last macroblock column takes the sample form.
+    if (p_.luma) {
+      const int32_t last = 8 * (2 * job().columns - 1);
+      p_.job->kernels->filterVerticalEdges(rows, p_.stride, &last, strengths + 2 * job().columns - 1,
+                                           1, true);
+    }
   }
 
   const PlanePass& p_;

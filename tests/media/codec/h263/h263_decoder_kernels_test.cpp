@@ -116,25 +116,28 @@ TEST(H263DecoderKernels, EdgeFiltersEqualThePlainOnesOnRandomEdges) {
       uint8_t strengths[5];
       for (uint8_t& s : strengths) s = random() % 3 == 0 ? 0 : uint8_t(1 + random() % 12);
       const int groups = 1 + int(random() % 4);
-      // Across a horizontal edge, from another plane or in place.
-      const bool inPlace = trial & 1;
+      // Across a horizontal edge, from another plane or in place, in the
+      // grouped and in the sample form.
+      const bool inPlace = trial & 1, truncating = (trial >> 1) & 1;
       if (inPlace) {
         plain.samples = source.samples;
         vector.samples = source.samples;
       }
       H263PlainKernels().filterHorizontalEdge(inPlace ? plain.at(8, 0) : source.at(8, 0), plain.at(8, 0),
-                                              Plane::kStride, strengths, groups);
+                                              Plane::kStride, strengths, groups, truncating);
       level.kernels->filterHorizontalEdge(inPlace ? vector.at(8, 0) : source.at(8, 0), vector.at(8, 0),
-                                          Plane::kStride, strengths, groups);
-      ASSERT_EQ(plain.samples, vector.samples) << level.name << " horizontal, groups " << groups;
+                                          Plane::kStride, strengths, groups, truncating);
+      ASSERT_EQ(plain.samples, vector.samples)
+          << level.name << " horizontal, groups " << groups << (truncating ? ", sample form" : "");
       // Across vertical edges eight columns apart, in eight rows.
       const int32_t columns[5] = {4, 12, 20, 28, 36};
       plain.samples = source.samples;
       vector.samples = source.samples;
       const int edges = 1 + int(random() % 5);
-      H263PlainKernels().filterVerticalEdges(plain.at(3, -4), Plane::kStride, columns, strengths, edges);
-      level.kernels->filterVerticalEdges(vector.at(3, -4), Plane::kStride, columns, strengths, edges);
-      ASSERT_EQ(plain.samples, vector.samples) << level.name << " vertical, edges " << edges;
+      H263PlainKernels().filterVerticalEdges(plain.at(3, -4), Plane::kStride, columns, strengths, edges, truncating);
+      level.kernels->filterVerticalEdges(vector.at(3, -4), Plane::kStride, columns, strengths, edges, truncating);
+      ASSERT_EQ(plain.samples, vector.samples)
+          << level.name << " vertical, edges " << edges << (truncating ? ", sample form" : "");
     }
 }
 
