@@ -373,17 +373,22 @@ class Mp3SyncTest : public TimelineSoundTest {
     Play(1200);
     return Left();
   }
+  // Three seconds of lame's tone at 22050 Hz, cut into blocks.
+  void CutTone() {
+    Bytes mp3 = EncodeTone(22050 * 3, 22050);
+    ASSERT_GT(mp3.size(), 1000u) << "lame did not make an MP3";
+    cut_ = CutMp3(mp3);
+    ASSERT_GT(cut_.blocks.size(), 40u);
+  }
+  Mp3Blocks cut_;
 };
 
 TEST_F(Mp3SyncTest, FirstBlockAfterAStartOrJumpSkipsItsSeekSamplesOnce) {
-  Bytes mp3 = EncodeTone(22050 * 3, 22050);
-  ASSERT_GT(mp3.size(), 1000u) << "lame did not make an MP3";
-  Mp3Blocks cut = CutMp3(mp3);
-  ASSERT_GT(cut.blocks.size(), 40u);
+  ASSERT_NO_FATAL_FAILURE(CutTone());
   for (bool jump : {false, true}) {
     SCOPED_TRACE(jump ? "after a jump" : "at the start");
-    std::vector<int16_t> reference = Record(cut, 0, jump);
-    std::vector<int16_t> skipped = Record(cut, 300, jump);
+    std::vector<int16_t> reference = Record(cut_, 0, jump);
+    std::vector<int16_t> skipped = Record(cut_, 300, jump);
     // 300 samples at 22050 Hz are 600 frames of output; the recordings
     // agree from the second buffer on over most of a second (the decoder
     // may differ in a sample where it was restarted).
@@ -402,14 +407,11 @@ TEST_F(Mp3SyncTest, FirstBlockAfterAStartOrJumpSkipsItsSeekSamplesOnce) {
 // first block, and again when a play command starts the stream anew; the
 // blocks the decoder runs on into keep all their samples.
 TEST_F(Mp3SyncTest, HeadLatencyIsDroppedEachTimeTheStreamStarts) {
-  Bytes mp3 = EncodeTone(22050 * 3, 22050);
-  ASSERT_GT(mp3.size(), 1000u) << "lame did not make an MP3";
-  Mp3Blocks cut = CutMp3(mp3);
-  ASSERT_GT(cut.blocks.size(), 40u);
+  ASSERT_NO_FATAL_FAILURE(CutTone());
   for (bool jump : {false, true}) {
     SCOPED_TRACE(jump ? "after a jump" : "at the start");
-    std::vector<int16_t> reference = Record(cut, 0, jump);
-    std::vector<int16_t> late = Record(cut, 0, jump, 900);  // more than a block
+    std::vector<int16_t> reference = Record(cut_, 0, jump);
+    std::vector<int16_t> late = Record(cut_, 0, jump, 900);  // more than an MPEG frame
     ASSERT_GT(reference.size(), 44100u);
     ASSERT_GT(late.size(), 44100u);
     int mismatches = 0;
