@@ -1,5 +1,6 @@
 #include "platform/system/key_store.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +58,14 @@ std::string KeyStore::DefaultPath() {
 }
 
 bool KeyStore::Reload() {
-  keys_.clear();
   FILE* file = path_.empty() ? nullptr : fopen(path_.c_str(), "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    // A file that is gone is an empty store; one that cannot be read now
+    // keeps what was read before.
+    if (path_.empty() || errno == ENOENT) keys_.clear();
+    return false;
+  }
+  keys_.clear();
   std::string content;
   char buffer[4096];
   size_t n;
@@ -126,6 +132,7 @@ bool KeyStore::SetValue(const std::string& key, const std::string& name, const s
   if (key.empty() || HasLineBreak(key) || key.find(']') != std::string::npos || HasLineBreak(name) ||
       name.find('=') != std::string::npos || (!name.empty() && name[0] == '['))
     return false;
+  Reload();  // what other stores of the file wrote since is kept
   const auto saved = keys_;
   Key& entry = keys_[Fold(key)];
   if (entry.name.empty()) entry.name = key;
@@ -136,6 +143,7 @@ bool KeyStore::SetValue(const std::string& key, const std::string& name, const s
 }
 
 bool KeyStore::DeleteValue(const std::string& key, const std::string& name) {
+  Reload();
   auto foundKey = keys_.find(Fold(key));
   if (foundKey == keys_.end() || foundKey->second.values.count(Fold(name)) == 0) return false;
   const auto saved = keys_;

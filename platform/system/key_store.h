@@ -1,7 +1,8 @@
 // A small file-backed store of keys and named string values, in place of the
 // system registry. Key paths ("HKEY_CURRENT_USER\Software\...") and value
 // names compare without regard to ASCII case; the empty name is the key's
-// default value. Every change rewrites the file atomically.
+// default value. Every change reads the file again (keeping what another
+// store of it wrote meanwhile) and rewrites it atomically.
 #pragma once
 
 #include <map>
@@ -27,7 +28,8 @@ class KeyStore {
   bool SetValue(const std::string& key, const std::string& name, const std::string& value);
   bool DeleteValue(const std::string& key, const std::string& name);
 
-  // Reads the file again.
+  // Reads the file again (a file that cannot be read now, but exists,
+  // leaves the store as it was); false when it could not be read.
   bool Reload();
   const std::string& path() const { return path_; }
 

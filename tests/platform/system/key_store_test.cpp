@@ -73,6 +73,25 @@ TEST_F(KeyStoreTest, AFailedWriteKeepsNothing) {
   EXPECT_FALSE(store.GetValue("key", "name", &value));
 }
 
+// Two stores of one file (the window's recent movies and the start-up's
+// file associations, or two players): a change made through one keeps
+// what the other wrote since it was read.
+TEST_F(KeyStoreTest, AChangeKeepsWhatAnotherStoreOfTheFileWrote) {
+  const std::string path = root_ + "/keys.ini";
+  KeyStore recent(path);
+  KeyStore associations(path);
+  ASSERT_TRUE(associations.SetValue("HKEY_CLASSES_ROOT\\.vxm", "", "TremlorVexil.TremlorVexil"));
+  ASSERT_TRUE(recent.SetValue(kRecent, "RecentMovie1", "/home/u/a.vxm"));
+  ASSERT_TRUE(associations.SetValue("HKEY_CLASSES_ROOT\\.vxs", "", "VexilVideo.VexilVideo"));
+  ASSERT_TRUE(recent.DeleteValue(kRecent, "RecentMovie1"));
+  KeyStore file(path);
+  std::string value;
+  EXPECT_TRUE(file.GetValue("HKEY_CLASSES_ROOT\\.vxm", "", &value));
+  EXPECT_TRUE(file.GetValue("HKEY_CLASSES_ROOT\\.vxs", "", &value));
+  EXPECT_FALSE(file.GetValue(kRecent, "RecentMovie1", &value));
+  EXPECT_TRUE(recent.GetValue("HKEY_CLASSES_ROOT\\.vxs", "", &value)) << "the change read the file first";
+}
+
 TEST_F(KeyStoreTest, DefaultPathIsUnderTheConfigHome) {
   const test::EnvironmentScope config("XDG_CONFIG_HOME", root_.c_str());
   EXPECT_EQ(KeyStore::DefaultPath(), root_ + "/vexil/keys.ini");
