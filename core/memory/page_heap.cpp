@@ -11,6 +11,21 @@ namespace vxm {
 namespace {
 PageHeap* g_pageHeap = nullptr;
 
+// A whole region when n pages are fewer than one holds, else (or when that
+// fails) just fallback pages; reserved says how many pages the answer holds.
+void* ReservePages(void* hint, size_t n, size_t fallback, size_t* reserved) {
+  void* base = nullptr;
+  if (n < PageHeap::kRegionPages) {
+    *reserved = PageHeap::kRegionPages;
+    base = VmReserve(hint, *reserved * kPageSize);
+  }
+  if (!base) {
+    *reserved = fallback;
+    base = VmReserve(hint, *reserved * kPageSize);
+  }
+  return base;
+}
+
 void InitSentinel(PageRun* s) {
   std::memset(s, 0, sizeof(*s));
   s->prev = s;
@@ -103,7 +118,7 @@ void PageHeap::SplitRun(PageRun* run, uint32_t n) {
   FileRun(rest);
 }
 
-bool PageHeap::CommitRange(uintptr_t address, size_t size) {
+bool PageHeap::EachReservation(uintptr_t address, size_t size, bool (*change)(void*, size_t)) {
   // One reservation at a time: a run may span two.
   uintptr_t end = address + size;
   while (address < end) {
@@ -111,24 +126,15 @@ bool PageHeap::CommitRange(uintptr_t address, size_t size) {
     for (PageRegion* r = regions_; r; r = r->next) {
       if (address >= r->base && address < r->reserveEnd && r->reserveEnd < segmentEnd) segmentEnd = r->reserveEnd;
     }
-    if (!VmCommit(reinterpret_cast<void*>(address), segmentEnd - address)) return false;
+    if (!change(reinterpret_cast<void*>(address), segmentEnd - address)) return false;
     address = segmentEnd;
   }
   return true;
 }
 
-bool PageHeap::DecommitRange(uintptr_t address, size_t size) {
-  uintptr_t end = address + size;
-  while (address < end) {
-    uintptr_t segmentEnd = end;
-    for (PageRegion* r = regions_; r; r = r->next) {
-      if (address >= r->base && address < r->reserveEnd && r->reserveEnd < segmentEnd) segmentEnd = r->reserveEnd;
-    }
-    if (!VmDecommit(reinterpret_cast<void*>(address), segmentEnd - address)) return false;
-    address = segmentEnd;
-  }
-  return true;
-}
+bool PageHeap::CommitRange(uintptr_t address, size_t size) { return EachReservation(address, size, VmCommit); }
+
+bool PageHeap::DecommitRange(uintptr_t address, size_t size) { return EachReservation(address, size, VmDecommit); }
 
 PageRun* PageHeap::FindFreeRun(size_t n) {
   if (n == 0 || n > 0xFFFFFFFFu) return nullptr;
@@ -182,11 +188,10 @@ void PageHeap::FreePages(uintptr_t address) {
   ReturnRun(run);
 }
 
-void PageHeap::ReturnRun(PageRun* run) {
-  pagesInUse_ -= run->length;
+PageRun* PageHeap::MergeFreeNeighbours(PageRun* run, bool committed) {
   if (run->backLink != 0) {
     PageRun* before = run - run->backLink;
-    if (!before->inUse && before->committed) {
+    if (!before->inUse && bool(before->committed) == committed) {
       UnlinkRun(before);
       before->length += run->length;
       run->address = 0;
@@ -196,7 +201,7 @@ void PageHeap::ReturnRun(PageRun* run) {
     }
   }
   PageRun* behind = Behind(run);
-  if (!behind->inUse && behind->committed) {
+  if (!behind->inUse && bool(behind->committed) == committed) {
     UnlinkRun(behind);
     run->length += behind->length;
     behind->address = 0;
@@ -204,6 +209,12 @@ void PageHeap::ReturnRun(PageRun* run) {
     behind->backLink = 0;
   }
   Behind(run)->backLink = run->length;
+  return run;
+}
+
+void PageHeap::ReturnRun(PageRun* run) {
+  pagesInUse_ -= run->length;
+  run = MergeFreeNeighbours(run, true);
   run->inUse = 0;
   run->dirty = 1;
   FileRun(run);
@@ -243,26 +254,7 @@ void PageHeap::DecommitIdle() {
       run->dirty = 0;
       decommitted_ += run->length;
       target -= run->length;
-      if (run->backLink != 0) {
-        PageRun* before = run - run->backLink;
-        if (!before->inUse && !before->committed) {
-          UnlinkRun(before);
-          before->length += run->length;
-          run->address = 0;
-          run->length = 0;
-          run->backLink = 0;
-          run = before;
-        }
-      }
-      PageRun* behind = Behind(run);
-      if (!behind->inUse && !behind->committed) {
-        UnlinkRun(behind);
-        run->length += behind->length;
-        behind->address = 0;
-        behind->length = 0;
-        behind->backLink = 0;
-      }
-      Behind(run)->backLink = run->length;
+      run = MergeFreeNeighbours(run, false);
       FileRun(run);
       run = head->prev;
     }
@@ -314,15 +306,7 @@ bool PageHeap::Grow(size_t n) {
       size_t missing = n - rest;
       void* hint = reinterpret_cast<void*>(newest->reserveEnd);
       size_t reserved = 0;
-      void* base = nullptr;
-      if (n < kRegionPages) {
-        reserved = kRegionPages;
-        base = VmReserve(hint, reserved * kPageSize);
-      }
-      if (!base) {
-        reserved = missing;
-        base = VmReserve(hint, reserved * kPageSize);
-      }
+      void* base = ReservePages(hint, n, missing, &reserved);
       if (base) {
         first = newest->commitEnd;
         uintptr_t end = uintptr_t(base) + missing * kPageSize;
@@ -344,15 +328,7 @@ bool PageHeap::Grow(size_t n) {
     }
     if (!continues) {
       size_t reserved = 0;
-      void* base = nullptr;
-      if (n < kRegionPages) {
-        reserved = kRegionPages;
-        base = VmReserve(nullptr, reserved * kPageSize);
-      }
-      if (!base) {
-        reserved = n;
-        base = VmReserve(nullptr, reserved * kPageSize);
-      }
+      void* base = ReservePages(nullptr, n, n, &reserved);
       if (!base) return false;
       added = new PageRegion;
       if (!added || !VmCommit(base, n * kPageSize)) {

@@ -74,11 +74,16 @@ class PageHeap : public HeapObject {
   void FileRun(PageRun* run);
   void UnlinkRun(PageRun* run);
   void ReturnRun(PageRun* run);
+  // Joins run with the free runs right before and behind it that are committed
+  // as given, and returns the joined run (unfiled).
+  PageRun* MergeFreeNeighbours(PageRun* run, bool committed);
   void DecommitIdle();
   void SplitRun(PageRun* run, uint32_t n);
   bool ReplaceRunArray(size_t newLength);
   bool CommitRange(uintptr_t address, size_t size);
   bool DecommitRange(uintptr_t address, size_t size);
+  // Applies change to the range one reservation at a time; false when it fails.
+  bool EachReservation(uintptr_t address, size_t size, bool (*change)(void*, size_t));
   PageRun* Behind(PageRun* run) { return run + run->length; }
   void ReleaseAll();
 
