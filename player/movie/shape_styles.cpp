@@ -38,6 +38,19 @@ GradientColor FromLanes(LaneColor c) {
   return {uint8_t(c.Red()), uint8_t(c.Green()), uint8_t(c.Blue()), uint8_t(c.Alpha())};
 }
 
+// The ramp's stop colours from their words (red in the low byte), through the
+// shape's colour transform when it has one; a transform that can lower alpha
+// makes the fill transparent.
+void SetRampColours(const SColorTransform& transform, uint32_t* words, FillRecord* fill, GradientRecord* g) {
+  if (transform.flags) {
+    transform.ApplyToRamp(words, &g->stops.count);
+    if (transform.alphaMul < 256 || transform.alphaAdd < 0) fill->transparent = 1;
+  }
+  for (int i = 0; i < g->stops.count; ++i)
+    g->stops.colors[i] = {uint8_t(words[i]), uint8_t(words[i] >> 8), uint8_t(words[i] >> 16),
+                          uint8_t(words[i] >> 24)};
+}
+
 }  // namespace
 
 void ShapeParser::SetSolid(FillRecord* fill, LaneColor colour) { SetStyleColour(fill, colour, colorTransform); }
@@ -103,13 +116,7 @@ bool ShapeParser::ReadFillStyle(FillRecord* fill) {
       words[i] = reader.ReadColor(hasAlpha);
       if ((words[i] >> 24) < 255) fill->transparent = 1;
     }
-    if (colorTransform.flags) {
-      colorTransform.ApplyToRamp(words, &g->stops.count);
-      if (colorTransform.alphaMul < 256 || colorTransform.alphaAdd < 0) fill->transparent = 1;
-    }
-    for (int i = 0; i < g->stops.count; ++i)
-      g->stops.colors[i] = {uint8_t(words[i]), uint8_t(words[i] >> 8), uint8_t(words[i] >> 16),
-                            uint8_t(words[i] >> 24)};
+    SetRampColours(colorTransform, words, fill, g);
     g->kind = type;
     g->focalRatio = 0;
     if (type == 0x13) g->focalRatio = static_cast<int16_t>(reader.ReadU16());
@@ -151,13 +158,7 @@ bool ShapeParser::ReadMorphFillStyle(FillRecord* fill) {
       const GradientColor c = FromLanes(LerpLanes(c0, c1, ratio));
       words[i] = c.red | (c.green << 8) | (c.blue << 16) | (uint32_t(c.alpha) << 24);
     }
-    if (colorTransform.flags) {
-      colorTransform.ApplyToRamp(words, &g->stops.count);
-      if (colorTransform.alphaMul < 256 || colorTransform.alphaAdd < 0) fill->transparent = 1;
-    }
-    for (int i = 0; i < g->stops.count; ++i)
-      g->stops.colors[i] = {uint8_t(words[i]), uint8_t(words[i] >> 8), uint8_t(words[i] >> 16),
-                            uint8_t(words[i] >> 24)};
+    SetRampColours(colorTransform, words, fill, g);
     g->kind = type;
     g->focalRatio = 0;
     if (type == 0x13) {
