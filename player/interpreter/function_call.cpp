@@ -347,6 +347,23 @@ void CommitQuickCall(Player& player, CallContextPool* pool, ScriptContext* conte
   context->activationOmitted = 1;
 }
 
+// The last step of a quick call: the finished call's record, filled in
+// place with the function's own extent, runs its body.
+void StartQuickBody(ScriptContext* context, ActionRecord* record, ScriptFunction* function,
+                    SecurityContext* security, TimelineThread* clip) {
+  const ScriptFunction::CallHeader& h = function->callHeader();
+  const auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
+  record->start = bodyStart;
+  record->position = bodyStart;
+  record->contextWord = security->domainWord;
+  record->actions = function->code() + h.bodyOffset;
+  record->target = clip;
+  record->handler = -1;
+  record->security = security;
+  record->limit = static_cast<int32_t>(h.bodySize);
+  context->kind = 1;
+}
+
 // A call of the common shape, set up in one pass as the general path below
 // would set it up: a header that needs only registers, a caller of version
 // 6 or later, a captured chain of two or more links (the activation is left
@@ -371,8 +388,6 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   if (record == nullptr || context->registers == nullptr || context->registerCapacity < h.registerCount) return false;
   TimelineThread* clip = nullptr;
   if (!FindQuickCallPlace(player, chain, target, &security, &clip)) return false;
-  const uint8_t* body = function->code() + h.bodyOffset;
-  auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
 
   // The call is made from here on: nothing below allocates or fails.
   CommitQuickCall(player, pool, context, record, function, chain, clip);
@@ -405,17 +420,7 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   stack.SetCountInPlace(depth - static_cast<uint32_t>(argc));
   if ((h.flags & kPreloadThis) != 0) file.Write(1, thisValue);
 
-  // The body: the finished call's record, filled in place with the
-  // function's own extent.
-  record->start = bodyStart;
-  record->position = bodyStart;
-  record->contextWord = security->domainWord;
-  record->actions = body;
-  record->target = clip;
-  record->handler = -1;
-  record->security = security;
-  record->limit = static_cast<int32_t>(h.bodySize);
-  context->kind = 1;
+  StartQuickBody(context, record, function, security, clip);
   return true;
 }
 
@@ -429,7 +434,6 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
 // touched, for any other call.
 bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& stack, ScriptFunction* function,
                           ScriptValue thisValue, TimelineThread* target, int argc) {
-  const ScriptFunction::CallHeader& h = function->callHeader();
   if (state.fastPathsOff || player.boundVariableCount != 0 || !state.argumentsAccessorsMade) return false;
   ScopeLink* chain = function->scope();
   SecurityContext* security = function->securityContext();
@@ -446,8 +450,6 @@ bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& s
   if (!FindQuickCallPlace(player, chain, target, &security, &clip)) return false;
   int nameVersion = player.targetVersion();
   KeepSlotNames(player, function, nameVersion);
-  const uint8_t* body = function->code() + h.bodyOffset;
-  auto bodyStart = static_cast<uint32_t>(function->position()) + h.bodyOffset;
 
   // The call is made from here on: nothing below allocates or fails.
   CommitQuickCall(player, pool, context, record, function, chain, clip);
@@ -478,17 +480,7 @@ bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& s
   context->arguments = args;
   context->argumentCount = static_cast<uint32_t>(argc);
 
-  // The body: the finished call's record, filled in place with the
-  // function's own extent.
-  record->start = bodyStart;
-  record->position = bodyStart;
-  record->contextWord = security->domainWord;
-  record->actions = body;
-  record->target = clip;
-  record->handler = -1;
-  record->security = security;
-  record->limit = static_cast<int32_t>(h.bodySize);
-  context->kind = 1;
+  StartQuickBody(context, record, function, security, clip);
   return true;
 }
 
