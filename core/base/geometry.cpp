@@ -23,6 +23,19 @@ constexpr uint32_t kVectorLengthTable[66] = {
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
+// The rectangle of 64-bit sides, saturated to int32; empty when a side
+// passed its opposite.
+void SetSaturated(SRect* rect, int64_t xmin, int64_t xmax, int64_t ymin, int64_t ymax) {
+  if (xmin > xmax || ymin > ymax) {
+    rect->SetEmpty();
+    return;
+  }
+  rect->xmin = SaturateInt32(xmin);
+  rect->xmax = SaturateInt32(xmax);
+  rect->ymin = SaturateInt32(ymin);
+  rect->ymax = SaturateInt32(ymax);
+}
+
 // R(value x factor) for a 64-bit value, saturated to int32.
 int32_t SaturatedProduct(int64_t value, int32_t factor) {
   return SaturateInt32(RoundShift(value * factor, 16));
@@ -233,14 +246,7 @@ void SRect::Inset(int32_t n, SRect* rect) {
   if (rect->IsEmpty()) return;
   const int64_t xmin = int64_t{rect->xmin} + n, xmax = int64_t{rect->xmax} - n;
   const int64_t ymin = int64_t{rect->ymin} + n, ymax = int64_t{rect->ymax} - n;
-  if (xmin > xmax || ymin > ymax) {
-    rect->SetEmpty();
-    return;
-  }
-  rect->xmin = SaturateInt32(xmin);
-  rect->xmax = SaturateInt32(xmax);
-  rect->ymin = SaturateInt32(ymin);
-  rect->ymax = SaturateInt32(ymax);
+  SetSaturated(rect, xmin, xmax, ymin, ymax);
 }
 
 void SRect::Outset(int32_t n, SRect* rect) { Inset(SaturateInt32(-int64_t{n}), rect); }
@@ -249,14 +255,7 @@ void SRect::ScaleBy(SRect* rect, int32_t k) {
   if (rect->IsEmpty()) return;
   const int64_t xmin = int64_t{rect->xmin} * k, xmax = int64_t{rect->xmax} * k;
   const int64_t ymin = int64_t{rect->ymin} * k, ymax = int64_t{rect->ymax} * k;
-  if (xmin > xmax || ymin > ymax) {
-    rect->SetEmpty();
-    return;
-  }
-  rect->xmin = SaturateInt32(xmin);
-  rect->xmax = SaturateInt32(xmax);
-  rect->ymin = SaturateInt32(ymin);
-  rect->ymax = SaturateInt32(ymax);
+  SetSaturated(rect, xmin, xmax, ymin, ymax);
 }
 
 void SRect::MapBetween(const SRect& reference, const SRect& moved, SRect* rect) {
