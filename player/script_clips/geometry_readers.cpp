@@ -22,6 +22,16 @@ bool ReadMember(ScriptRuntime& rt, ScriptObject* object, const char* name, doubl
 
 int32_t Truncated(double d) { return TruncateInt32(TruncateTowardZero(d)); }
 
+// The object's x and y members, each truncated; false at the first one missing.
+bool ReadCorner(ScriptRuntime& rt, ScriptObject* object, int32_t* x, int32_t* y) {
+  double d = 0;
+  if (!ReadMember(rt, object, "x", &d)) return false;
+  *x = Truncated(d);
+  if (!ReadMember(rt, object, "y", &d)) return false;
+  *y = Truncated(d);
+  return true;
+}
+
 ScriptObject* ObjectOf(ScriptValue value) {
   value = value.LookThrough();
   return value.IsObject() ? value.Object() : nullptr;
@@ -32,11 +42,8 @@ ScriptObject* ObjectOf(ScriptValue value) {
 int ReadRectObject(ScriptRuntime& rt, ScriptValue value, ScriptRectRecord* out) {
   ScriptObject* object = ObjectOf(value);
   if (object == nullptr) return 0;
+  if (!ReadCorner(rt, object, &out->x, &out->y)) return 0;
   double d = 0;
-  if (!ReadMember(rt, object, "x", &d)) return 0;
-  out->x = Truncated(d);
-  if (!ReadMember(rt, object, "y", &d)) return 0;
-  out->y = Truncated(d);
   // The right and bottom sides are trunc(left + width) and trunc(top + height).
   if (!ReadMember(rt, object, "width", &d)) return 0;
   out->width = static_cast<int32_t>(int64_t{Truncated(out->x + d)} - out->x);
@@ -48,12 +55,7 @@ int ReadRectObject(ScriptRuntime& rt, ScriptValue value, ScriptRectRecord* out) 
 int ReadPointObject(ScriptRuntime& rt, ScriptValue value, ScriptPointRecord* out) {
   ScriptObject* object = ObjectOf(value);
   if (object == nullptr) return 0;
-  double d = 0;
-  if (!ReadMember(rt, object, "x", &d)) return 0;
-  out->x = Truncated(d);
-  if (!ReadMember(rt, object, "y", &d)) return 0;
-  out->y = Truncated(d);
-  return 1;
+  return ReadCorner(rt, object, &out->x, &out->y) ? 1 : 0;
 }
 
 int ReadMatrixObject(ScriptRuntime& rt, ScriptValue value, SMatrix* out, bool version8Rules) {
