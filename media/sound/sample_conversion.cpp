@@ -6,7 +6,17 @@
 
 namespace vxm {
 
-void HalveRate8(uint8_t* b, int32_t frames, bool stereo) {
+namespace {
+
+// The mean of two samples, rounded toward zero (for 8-bit samples, which are
+// unsigned, the same as dropping the half).
+template <typename Sample>
+Sample Mean(int a, int b) {
+  return Sample((a + b) / 2);
+}
+
+template <typename Sample>
+void HalveRate(Sample* b, int32_t frames, bool stereo) {
   int32_t out = (frames + 1) / 2;
   if (!stereo) {
     for (int32_t i = 0; i < out; ++i) b[i] = b[2 * i];
@@ -14,46 +24,44 @@ void HalveRate8(uint8_t* b, int32_t frames, bool stereo) {
   }
   for (int32_t i = 0; i < out; ++i) {
     int32_t j = 2 * i + 1 < frames ? 2 * i + 1 : 2 * i;
-    b[2 * i] = uint8_t((b[4 * i] + b[2 * j]) >> 1);
-    b[2 * i + 1] = uint8_t((b[4 * i + 1] + b[2 * j + 1]) >> 1);
+    b[2 * i] = Mean<Sample>(b[4 * i], b[2 * j]);
+    b[2 * i + 1] = Mean<Sample>(b[4 * i + 1], b[2 * j + 1]);
   }
 }
 
-void HalveRate16(int16_t* b, int32_t frames, bool stereo) {
-  int32_t out = (frames + 1) / 2;
-  if (!stereo) {
-    for (int32_t i = 0; i < out; ++i) b[i] = b[2 * i];
-    return;
-  }
-  for (int32_t i = 0; i < out; ++i) {
-    int32_t j = 2 * i + 1 < frames ? 2 * i + 1 : 2 * i;
-    b[2 * i] = int16_t((b[4 * i] + b[2 * j]) / 2);
-    b[2 * i + 1] = int16_t((b[4 * i + 1] + b[2 * j + 1]) / 2);
+template <typename Sample>
+void DoubleRate(Sample* b, int32_t frames, bool stereo, const Sample* previous) {
+  const int c = stereo ? 2 : 1;
+  for (int32_t k = frames - 1; k >= 0; --k) {
+    for (int ch = c - 1; ch >= 0; --ch) {
+      int cur = b[k * c + ch];
+      int before = k >= 1 ? b[(k - 1) * c + ch] : previous[ch];
+      b[(2 * k + 1) * c + ch] = Sample(cur);
+      b[2 * k * c + ch] = Mean<Sample>(before, cur);
+    }
   }
 }
+
+template <typename Sample>
+void StereoToMono(Sample* b, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) b[i] = Mean<Sample>(b[2 * i], b[2 * i + 1]);
+}
+
+template <typename Sample>
+void MonoToStereo(Sample* b, int32_t frames) {
+  for (int32_t i = frames - 1; i >= 0; --i) b[2 * i] = b[2 * i + 1] = b[i];
+}
+
+}  // namespace
+
+void HalveRate8(uint8_t* b, int32_t frames, bool stereo) { HalveRate(b, frames, stereo); }
+void HalveRate16(int16_t* b, int32_t frames, bool stereo) { HalveRate(b, frames, stereo); }
 
 void DoubleRate8(uint8_t* b, int32_t frames, bool stereo, const uint8_t* previous) {
-  const int c = stereo ? 2 : 1;
-  for (int32_t k = frames - 1; k >= 0; --k) {
-    for (int ch = c - 1; ch >= 0; --ch) {
-      int cur = b[k * c + ch];
-      int before = k >= 1 ? b[(k - 1) * c + ch] : previous[ch];
-      b[(2 * k + 1) * c + ch] = uint8_t(cur);
-      b[2 * k * c + ch] = uint8_t((before + cur) >> 1);
-    }
-  }
+  DoubleRate(b, frames, stereo, previous);
 }
-
 void DoubleRate16(int16_t* b, int32_t frames, bool stereo, const int16_t* previous) {
-  const int c = stereo ? 2 : 1;
-  for (int32_t k = frames - 1; k >= 0; --k) {
-    for (int ch = c - 1; ch >= 0; --ch) {
-      int cur = b[k * c + ch];
-      int before = k >= 1 ? b[(k - 1) * c + ch] : previous[ch];
-      b[(2 * k + 1) * c + ch] = int16_t(cur);
-      b[2 * k * c + ch] = int16_t((before + cur) / 2);
-    }
-  }
+  DoubleRate(b, frames, stereo, previous);
 }
 
 void Widen8To16(uint8_t* buffer, int32_t frames, bool stereo) {
@@ -71,21 +79,10 @@ void Narrow16To8(uint8_t* buffer, int32_t frames, bool stereo) {
   }
 }
 
-void StereoToMono8(uint8_t* b, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) b[i] = uint8_t((b[2 * i] + b[2 * i + 1]) >> 1);
-}
-
-void StereoToMono16(int16_t* b, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) b[i] = int16_t((b[2 * i] + b[2 * i + 1]) / 2);
-}
-
-void MonoToStereo8(uint8_t* b, int32_t frames) {
-  for (int32_t i = frames - 1; i >= 0; --i) b[2 * i] = b[2 * i + 1] = b[i];
-}
-
-void MonoToStereo16(int16_t* b, int32_t frames) {
-  for (int32_t i = frames - 1; i >= 0; --i) b[2 * i] = b[2 * i + 1] = b[i];
-}
+void StereoToMono8(uint8_t* b, int32_t frames) { StereoToMono(b, frames); }
+void StereoToMono16(int16_t* b, int32_t frames) { StereoToMono(b, frames); }
+void MonoToStereo8(uint8_t* b, int32_t frames) { MonoToStereo(b, frames); }
+void MonoToStereo16(int16_t* b, int32_t frames) { MonoToStereo(b, frames); }
 
 void ConvertSamples(uint8_t* buffer, int32_t count44, uint32_t source, uint32_t target,
                     const uint8_t* previous) {
