@@ -21,14 +21,43 @@ void TraceVariable(ActionAssembler& a, const char* name) {
   Read(a, name);
   a.Op(kOpTrace);
 }
+// name(args...), its result left on the stack.
+void CallNamed(ActionAssembler& a, const char* name, const std::vector<PushItem>& args) {
+  for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
+  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed);
+}
 // name(args...) with its result traced.
 void CallAndTrace(ActionAssembler& a, const char* name, const std::vector<PushItem>& args) {
-  for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
-  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed).Op(kOpTrace);
+  CallNamed(a, name, args);
+  a.Op(kOpTrace);
 }
 void CallAndDrop(ActionAssembler& a, const char* name, const std::vector<PushItem>& args) {
-  for (size_t i = args.size(); i > 0; --i) a.Push(args[i - 1]);
-  a.Push({I(static_cast<int>(args.size())), S(name)}).Op(kOpCallNamed).Op(kOpDrop);
+  CallNamed(a, name, args);
+  a.Op(kOpDrop);
+}
+// object.addProperty(member, function () { return answer; }, null)
+void AddGetter(ActionAssembler& a, const char* object, const char* member, const char* answer) {
+  a.Push(PushItem::Null());
+  a.BeginFunction("", {});
+  a.Push(S(answer)).Op(kOpReturn);
+  a.EndFunction();
+  a.Push({S(member), I(3)});
+  Read(a, object);
+  a.Push(S("addProperty")).Op(kOpCallMember).Op(kOpDrop);
+}
+// delete object.member
+void DeleteMember(ActionAssembler& a, const char* object, const char* member) {
+  Read(a, object);
+  a.Push(S(member)).Op(kOpDeleteMember).Op(kOpDrop);
+}
+// N = "timeline"; function f(n) { return N; } trace(f(3))
+void ReadParameterByOtherCase(ActionAssembler& a) {
+  Write(a, "N", S("timeline"));
+  a.BeginFunction("f", {"n"});
+  Read(a, "N");
+  a.Op(kOpReturn);
+  a.EndFunction();
+  CallAndTrace(a, "f", {I(3)});
 }
 // o = {a: value}
 void MakeObject(ActionAssembler& a, const char* name, const char* member, PushItem value) {
@@ -61,24 +90,10 @@ const HeadCase kCases[] = {
      },
      "3\n4\n5\ntimeline\n0\ntimeline\n"},
     {"names differing in case find a parameter below version 7 only", 6,
-     [](ActionAssembler& a) {
-       Write(a, "N", S("timeline"));
-       a.BeginFunction("f", {"n"});
-       Read(a, "N");
-       a.Op(kOpReturn);
-       a.EndFunction();
-       CallAndTrace(a, "f", {I(3)});
-     },
+     ReadParameterByOtherCase,
      "3\n"},
     {"names differing in case pass a parameter from version 7", 7,
-     [](ActionAssembler& a) {
-       Write(a, "N", S("timeline"));
-       a.BeginFunction("f", {"n"});
-       Read(a, "N");
-       a.Op(kOpReturn);
-       a.EndFunction();
-       CallAndTrace(a, "f", {I(3)});
-     },
+     ReadParameterByOtherCase,
      "timeline\n"},
     {"arguments and this by name come from their own entries", 6,
      [](ActionAssembler& a) {
@@ -116,21 +131,13 @@ const HeadCase kCases[] = {
        a.Push(I(1)).Op(kOpEquals);
        auto skipGetter = a.NewLabel();
        a.Op(kOpLogicalNot).JumpIf(skipGetter);
-       // o.addProperty("v", function () { return "got"; }, null)
-       a.Push(PushItem::Null());
-       a.BeginFunction("", {});
-       a.Push(S("got")).Op(kOpReturn);
-       a.EndFunction();
-       a.Push({S("v"), I(3)});
-       Read(a, "o");
-       a.Push(S("addProperty")).Op(kOpCallMember).Op(kOpDrop);
+       AddGetter(a, "o", "v", "got");
        a.Place(skipGetter);
        Read(a, "i");
        a.Push(I(2)).Op(kOpEquals);
        auto skipDelete = a.NewLabel();
        a.Op(kOpLogicalNot).JumpIf(skipDelete);
-       Read(a, "o");
-       a.Push(S("v")).Op(kOpDeleteMember).Op(kOpDrop);
+       DeleteMember(a, "o", "v");
        a.Place(skipDelete);
        a.Push({S("i"), S("i")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable);
        a.Jump(top);
@@ -208,21 +215,12 @@ const HeadCase kCases[] = {
        CallAndTrace(a, "f", {I(0)});
        Write(a, "t", S("second"));
        CallAndTrace(a, "f", {I(0)});
-       // this.addProperty("t", function () { return "getter"; }, null)
-       a.Push(PushItem::Null());
-       a.BeginFunction("", {});
-       a.Push(S("getter")).Op(kOpReturn);
-       a.EndFunction();
-       a.Push({S("t"), I(3)});
-       Read(a, "this");
-       a.Push(S("addProperty")).Op(kOpCallMember).Op(kOpDrop);
+       AddGetter(a, "this", "t", "getter");
        CallAndTrace(a, "f", {I(0)});
-       Read(a, "this");
-       a.Push(S("t")).Op(kOpDeleteMember).Op(kOpDrop);
+       DeleteMember(a, "this", "t");
        Write(a, "t", S("third"));
        CallAndTrace(a, "f", {I(0)});
-       Read(a, "this");
-       a.Push(S("t")).Op(kOpDeleteMember).Op(kOpDrop);
+       DeleteMember(a, "this", "t");
        CallAndTrace(a, "f", {I(0)});
      },
      "first\nfirst\nsecond\ngetter\nthird\n"},  // undefined traces nothing
