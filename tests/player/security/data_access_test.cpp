@@ -87,6 +87,20 @@ class CrossDomainLoadTest : public ::testing::Test {
     server_.Stop();
     SetHttpTestOverrides(nullptr, nullptr);
   }
+  // b.test publishes a policy for a.test (its X-Mine header too); a.test publishes none.
+  void ServePolicyOfBForA() {
+    server_.Route("/crossdomain.xml", [](const TestHttpRequest& r, TestHttpConnection& c) {
+      if (r.Header("host").rfind("b.test", 0) == 0) {
+        c.Send(TestHttpServer::Answer(200,
+                                      "<cross-domain-policy><allow-access-from domain=\"a.test\"/>"
+                                      "<allow-http-request-headers-from domain=\"a.test\" headers=\"X-Mine\"/>"
+                                      "</cross-domain-policy>",
+                                      "Content-Type: text/xml\r\n"));
+      } else {
+        c.Send(TestHttpServer::Answer(404, ""));
+      }
+    });
+  }
   std::string Url(const char* host, const char* path) { return std::string("http://") + host + ":" + port_ + path; }
   // A variables load by a movie of a.test; the client's events.
   std::vector<std::string> Load(const std::string& url, const char* headerBlock = nullptr) {
@@ -133,18 +147,7 @@ class CrossDomainLoadTest : public ::testing::Test {
 };
 
 TEST_F(CrossDomainLoadTest, AnotherDomainsDataNeedsItsPolicy) {
-  // b.test publishes a policy for a.test; a.test publishes none.
-  server_.Route("/crossdomain.xml", [](const TestHttpRequest& r, TestHttpConnection& c) {
-    if (r.Header("host").rfind("b.test", 0) == 0) {
-      c.Send(TestHttpServer::Answer(200,
-                                    "<cross-domain-policy><allow-access-from domain=\"a.test\"/>"
-                                    "<allow-http-request-headers-from domain=\"a.test\" headers=\"X-Mine\"/>"
-                                    "</cross-domain-policy>",
-                                    "Content-Type: text/xml\r\n"));
-    } else {
-      c.Send(TestHttpServer::Answer(404, ""));
-    }
-  });
+  ServePolicyOfBForA();
   auto same = Load(Url("a.test", "/vars.txt"));
   EXPECT_TRUE(Has(same, "data a=1"));
   EXPECT_EQ(server_.CountRequests("/crossdomain.xml"), 0);  // same domain: no policy asked
@@ -184,17 +187,7 @@ TEST_F(CrossDomainLoadTest, APolicyReachedThroughARedirectToAnotherDomainIsUnusa
 }
 
 TEST_F(CrossDomainLoadTest, CustomHeadersFollowARedirectOnlyWithTheHeadersPolicy) {
-  server_.Route("/crossdomain.xml", [](const TestHttpRequest& r, TestHttpConnection& c) {
-    if (r.Header("host").rfind("b.test", 0) == 0) {
-      c.Send(TestHttpServer::Answer(200,
-                                    "<cross-domain-policy><allow-access-from domain=\"a.test\"/>"
-                                    "<allow-http-request-headers-from domain=\"a.test\" headers=\"X-Mine\"/>"
-                                    "</cross-domain-policy>",
-                                    "Content-Type: text/xml\r\n"));
-    } else {
-      c.Send(TestHttpServer::Answer(404, ""));
-    }
-  });
+  ServePolicyOfBForA();
   server_.Route("/hop", [this](const TestHttpRequest&, TestHttpConnection& c) {
     c.Send(TestHttpServer::Answer(302, "", "Location: " + Url("b.test", "/vars.txt") + "\r\n"));
   });
