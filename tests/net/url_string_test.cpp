@@ -5,16 +5,10 @@
 #include <string>
 
 #include "core/memory/mem_alloc.h"
+#include "tests/net/parsed_url.h"
 
 namespace vxm::test {
 namespace {
-
-UrlString Parsed(const char* text) {
-  UrlString url;
-  url.text.SetText(text);
-  url.Parse();
-  return url;
-}
 
 TEST(UrlStringTest, ParseFillsKindHostPortAndPath) {
   struct Case {
@@ -43,15 +37,15 @@ TEST(UrlStringTest, ParseFillsKindHostPortAndPath) {
       {"mailto:x@y", kUrlFile, "", 80, "mailto:x@y"},
   };
   for (const Case& c : cases) {
-    UrlString url = Parsed(c.text);
+    UrlString url = ParsedUrl(c.text);
     EXPECT_EQ(url.kind, c.kind) << c.text;
     EXPECT_STREQ(url.host.Data(), c.host) << c.text;
     EXPECT_EQ(url.port, c.port) << c.text;
     EXPECT_STREQ(url.path.Data(), c.path) << c.text;
   }
-  EXPECT_STREQ(Parsed("C:\\movies\\a.vxm").text.Data(), "file:///C:\\movies\\a.vxm");
-  EXPECT_STREQ(Parsed("ftp://u:pw@f.example:2121/a").ftpHost.Data(), "f.example");
-  EXPECT_STREQ(Parsed("ftp://f.example/a").SecurityHost().Data(), "f.example");
+  EXPECT_STREQ(ParsedUrl("C:\\movies\\a.vxm").text.Data(), "file:///C:\\movies\\a.vxm");
+  EXPECT_STREQ(ParsedUrl("ftp://u:pw@f.example:2121/a").ftpHost.Data(), "f.example");
+  EXPECT_STREQ(ParsedUrl("ftp://f.example/a").SecurityHost().Data(), "f.example");
 }
 
 TEST(UrlStringTest, JoinsWithTheBase) {
@@ -78,7 +72,7 @@ TEST(UrlStringTest, JoinsWithTheBase) {
     JoinUrl(c.base, c.relative, c.replaceLast, &out);
     EXPECT_STREQ(out.Data(), c.joined) << c.base << " + " << c.relative;
   }
-  UrlString base = Parsed("http://h/a/b.vxm?x=1");
+  UrlString base = ParsedUrl("http://h/a/b.vxm?x=1");
   UrlString url;
   url.Resolve("../c.vxm", &base, true);
   EXPECT_STREQ(url.text.Data(), "http://h/c.vxm");
@@ -93,7 +87,7 @@ TEST(UrlStringTest, AbsoluteUrlsByKind) {
   };
   const Case cases[] = {{"file:///x", true}, {"C:\\x", true}, {"\\\\srv\\x", true}, {"a/b.vxm", false},
                         {"http://h/x", true}, {"http:///x", false}};
-  for (const Case& c : cases) EXPECT_EQ(Parsed(c.text).IsAbsolute(), c.absolute) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ParsedUrl(c.text).IsAbsolute(), c.absolute) << c.text;
 }
 
 TEST(UrlStringTest, LocalPathsAndFileUrlsConvert) {
@@ -202,7 +196,7 @@ TEST(UrlStringTest, PathsThatEscapeTheirRoot) {
 // The parts of a URL between the system code page and UTF-8: every part
 // converts, and the mark says whether a conversion changed one.
 TEST(UrlStringTest, CodePageConversionsOfTheParts) {
-  UrlString url = Parsed("http://h/caf\xE9.vxm");
+  UrlString url = ParsedUrl("http://h/caf\xE9.vxm");
   url.ToUtf8(true);
   EXPECT_STREQ(url.text.Data(), "http://h/caf\xC3\xA9.vxm");
   EXPECT_STREQ(url.path.Data(), "/caf\xC3\xA9.vxm");
@@ -213,13 +207,13 @@ TEST(UrlStringTest, CodePageConversionsOfTheParts) {
   EXPECT_STREQ(url.text.Data(), "http://h/caf\xE9.vxm");
   EXPECT_STREQ(url.path.Data(), "/caf\xE9.vxm");
   EXPECT_FALSE(url.converted) << "not marked when not asked to";
-  UrlString ascii = Parsed("http://h/plain.vxm");
+  UrlString ascii = ParsedUrl("http://h/plain.vxm");
   ascii.ToUtf8(true);
   EXPECT_STREQ(ascii.text.Data(), "http://h/plain.vxm");
   EXPECT_FALSE(ascii.converted) << "nothing changed";
 
   // Opening a file: from version 6 a non-ASCII path leaves UTF-8.
-  UrlString file = Parsed("file:///C|/caf\xC3\xA9.vxm");
+  UrlString file = ParsedUrl("file:///C|/caf\xC3\xA9.vxm");
   char* v6 = file.PathForFileOpen(6);
   char* v5 = file.PathForFileOpen(5);
   EXPECT_STREQ(v6, "C:\\caf\xE9.vxm");

@@ -9,16 +9,10 @@
 #include "player/security/security_registry.h"
 #include "net/url_string.h"
 #include "player/player_globals.h"
+#include "tests/net/parsed_url.h"
 
 namespace vxm::test {
 namespace {
-
-UrlString Url(const char* text) {
-  UrlString url;
-  url.text.SetText(text);
-  url.Parse();
-  return url;
-}
 
 class SecurityDomainNameTest : public ::testing::Test {
  protected:
@@ -26,7 +20,7 @@ class SecurityDomainNameTest : public ::testing::Test {
   void TearDown() override { globals_.Release(); }
   std::string Name(const char* url, SecurityContextRecord* context, bool forceExact) {
     StringBuffer out;
-    SecurityDomainName(Url(url), &out, context, forceExact);
+    SecurityDomainName(ParsedUrl(url), &out, context, forceExact);
     return out.Data() != nullptr ? out.Data() : "";
   }
   PlayerGlobals globals_;
@@ -49,7 +43,7 @@ TEST_F(SecurityDomainNameTest, ByKindVersionAndForcedExactness) {
   };
   for (const Case& c : cases) {
     SecurityRegistry registry(&globals_);
-    SecurityContextRecord* context = registry.FindOrCreateContext(Url(c.url), c.contextVersion, false, 1);
+    SecurityContextRecord* context = registry.FindOrCreateContext(ParsedUrl(c.url), c.contextVersion, false, 1);
     ASSERT_NE(context, nullptr) << c.url;
     EXPECT_EQ(Name(c.url, context, c.forceExact), c.name) << c.url << " v" << c.contextVersion;
   }
@@ -58,7 +52,7 @@ TEST_F(SecurityDomainNameTest, ByKindVersionAndForcedExactness) {
 TEST_F(SecurityDomainNameTest, TheFirstUseLocksTheExactSettings) {
   for (int version : {6, 8}) {
     SecurityRegistry registry(&globals_);
-    SecurityContextRecord* context = registry.FindOrCreateContext(Url("http://w.a.b.c/m.vxm"), version, false, 1);
+    SecurityContextRecord* context = registry.FindOrCreateContext(ParsedUrl("http://w.a.b.c/m.vxm"), version, false, 1);
     ASSERT_NE(context, nullptr);
     const bool before = context->GetExactSettings();
     context->SetExactSettings(!before);  // still free to change

@@ -7,16 +7,10 @@
 #include <utility>
 
 #include "player/player_globals.h"
+#include "tests/net/parsed_url.h"
 
 namespace vxm::test {
 namespace {
-
-UrlString Url(const char* text) {
-  UrlString url;
-  url.text.SetText(text);
-  url.Parse();
-  return url;
-}
 
 class SecurityRegistryTest : public ::testing::Test {
  protected:
@@ -50,7 +44,7 @@ TEST_F(SecurityRegistryTest, SandboxTypeByOriginTrustAndRequest) {
     globals_.settings.localFileLegacyAction = c.legacyAction;
     SecurityRegistry registry(&globals_);
     if (c.trusted) registry.AddTrustedLocalPath("file:///tmp");
-    SecurityContextRecord* context = registry.FindOrCreateContext(Url(c.url), c.version, false, c.localRequest);
+    SecurityContextRecord* context = registry.FindOrCreateContext(ParsedUrl(c.url), c.version, false, c.localRequest);
     ASSERT_NE(context, nullptr) << c.url;
     EXPECT_EQ(context->SandboxType(), c.type) << c.url << " v" << c.version;
     EXPECT_EQ(context->sandboxType, c.type);
@@ -78,7 +72,7 @@ TEST_F(SecurityRegistryTest, TrustFilesTrustTheirPathsAndTheUsersOnlyWhenAllowed
   for (const Case& c : cases) {
     globals_.settings.allowUserLocalTrust = c.allowUser;
     SecurityRegistry registry(&globals_);
-    SecurityContextRecord* context = registry.FindOrCreateContext(Url(c.url), 8, false, kLocalFileAccess);
+    SecurityContextRecord* context = registry.FindOrCreateContext(ParsedUrl(c.url), 8, false, kLocalFileAccess);
     ASSERT_NE(context, nullptr) << c.url;
     EXPECT_EQ(context->SandboxType(), c.type) << c.url << " " << c.allowUser;
   }
@@ -86,28 +80,28 @@ TEST_F(SecurityRegistryTest, TrustFilesTrustTheirPathsAndTheUsersOnlyWhenAllowed
 
 TEST_F(SecurityRegistryTest, ContextsAndDomainRecordsAreShared) {
   SecurityRegistry registry(&globals_);
-  SecurityContextRecord* v6 = registry.FindOrCreateContext(Url("http://w.a.b.c/m.vxm"), 6, false, kLocalFileAccess);
+  SecurityContextRecord* v6 = registry.FindOrCreateContext(ParsedUrl("http://w.a.b.c/m.vxm"), 6, false, kLocalFileAccess);
   ASSERT_NE(v6, nullptr);
   EXPECT_STREQ(v6->exactRecord->url.text.Data(), "http://w.a.b.c/m.vxm");
   ASSERT_NE(v6->superRecord, nullptr);
   EXPECT_EQ(v6->Domain(0), v6->superRecord);  // below 7 the superdomain decides
-  SecurityContextRecord* v7 = registry.FindOrCreateContext(Url("http://w.a.b.c/n.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* v7 = registry.FindOrCreateContext(ParsedUrl("http://w.a.b.c/n.vxm"), 7, false, kLocalFileAccess);
   EXPECT_EQ(v7->superRecord, nullptr);
   EXPECT_EQ(v7->exactRecord, v6->exactRecord);
-  SecurityContextRecord* https = registry.FindOrCreateContext(Url("https://w.a.b.c/n.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* https = registry.FindOrCreateContext(ParsedUrl("https://w.a.b.c/n.vxm"), 7, false, kLocalFileAccess);
   EXPECT_NE(https->exactRecord, v7->exactRecord);  // http and https of one host differ
-  SecurityContextRecord* f1 = registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 8, false, kLocalFileAccess);
-  SecurityContextRecord* f2 = registry.FindOrCreateContext(Url("file:///home/b.vxm"), 8, false, kLocalFileAccess);
+  SecurityContextRecord* f1 = registry.FindOrCreateContext(ParsedUrl("file:///tmp/a.vxm"), 8, false, kLocalFileAccess);
+  SecurityContextRecord* f2 = registry.FindOrCreateContext(ParsedUrl("file:///home/b.vxm"), 8, false, kLocalFileAccess);
   EXPECT_EQ(f1->exactRecord, f2->exactRecord);  // all local files share one record
-  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 8, false, kLocalFileAccess), f1);
+  EXPECT_EQ(registry.FindOrCreateContext(ParsedUrl("file:///tmp/a.vxm"), 8, false, kLocalFileAccess), f1);
   // The same local movie asked for with network access gets no shared context.
-  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 8, false, kLocalNetworkAccess), nullptr);
-  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/a.vxm"), 7, false, kLocalFileAccess), nullptr);
-  EXPECT_EQ(registry.FindOrCreateContext(Url("http://x/never"), 0, false, kLocalFileAccess), nullptr);
+  EXPECT_EQ(registry.FindOrCreateContext(ParsedUrl("file:///tmp/a.vxm"), 8, false, kLocalNetworkAccess), nullptr);
+  EXPECT_EQ(registry.FindOrCreateContext(ParsedUrl("file:///tmp/a.vxm"), 7, false, kLocalFileAccess), nullptr);
+  EXPECT_EQ(registry.FindOrCreateContext(ParsedUrl("http://x/never"), 0, false, kLocalFileAccess), nullptr);
   // A placeholder takes its version (and network records) later.
-  SecurityContextRecord* p = registry.FindOrCreateContext(Url("file:///tmp/p.vxm"), 5, true, kLocalFileAccess);
+  SecurityContextRecord* p = registry.FindOrCreateContext(ParsedUrl("file:///tmp/p.vxm"), 5, true, kLocalFileAccess);
   ASSERT_TRUE(p->placeholder);
-  EXPECT_EQ(registry.FindOrCreateContext(Url("file:///tmp/p.vxm"), 8, false, kLocalNetworkAccess), p);
+  EXPECT_EQ(registry.FindOrCreateContext(ParsedUrl("file:///tmp/p.vxm"), 8, false, kLocalNetworkAccess), p);
   EXPECT_FALSE(p->placeholder);
   EXPECT_EQ(p->version, 8);
   EXPECT_EQ(p->SandboxType(), kSandboxLocalWithNetwork);
@@ -121,7 +115,7 @@ TEST_F(SecurityRegistryTest, TheSystemContext) {
   EXPECT_EQ(system->version, 7);
   system->SetVersion(6);
   EXPECT_EQ(system->version, 7);
-  SecurityContextRecord* other = registry.FindOrCreateContext(Url("http://o.example/m.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* other = registry.FindOrCreateContext(ParsedUrl("http://o.example/m.vxm"), 7, false, kLocalFileAccess);
   EXPECT_TRUE(registry.CanAccess(system, other, false));
   EXPECT_FALSE(registry.CanAccess(other, system, false));
 }
@@ -150,7 +144,7 @@ TEST_F(SecurityRegistryTest, ContentFromTheSettingsSiteNeverGetsTheSystemContext
   for (const auto& [road, contextOf] : roads) {
     const std::string n = std::to_string(asked++);
     for (const std::string& url : {asked == 1 ? site : site + n, site + "ui" + n + ".vxm", site + "../x/ui" + n + ".vxm"}) {
-      SecurityContextRecord* c = contextOf(Url(url.c_str()));
+      SecurityContextRecord* c = contextOf(ParsedUrl(url.c_str()));
       ASSERT_NE(c, nullptr) << road << " " << url;
       EXPECT_NE(c, system) << road << " " << url;
       EXPECT_FALSE(c->exactRecord->system) << road << " " << url;
@@ -159,15 +153,15 @@ TEST_F(SecurityRegistryTest, ContentFromTheSettingsSiteNeverGetsTheSystemContext
       EXPECT_TRUE(registry.CanAccess(system, c, false)) << road << " " << url;
     }
   }
-  SecurityContextRecord* a = registry.ContextForVersion(Url((site + "a.vxm").c_str()), 8, kLocalFileAccess);
-  SecurityContextRecord* b = registry.ContextForVersion(Url((site + "b.vxm").c_str()), 8, kLocalFileAccess);
+  SecurityContextRecord* a = registry.ContextForVersion(ParsedUrl((site + "a.vxm").c_str()), 8, kLocalFileAccess);
+  SecurityContextRecord* b = registry.ContextForVersion(ParsedUrl((site + "b.vxm").c_str()), 8, kLocalFileAccess);
   EXPECT_FALSE(registry.CanAccess(a, b, false));
   EXPECT_EQ(registry.SystemContext(), system);
 }
 
 TEST_F(SecurityRegistryTest, CrossContextAccess) {
   SecurityRegistry registry(&globals_);
-  auto make = [&](const char* url, int version) { return registry.FindOrCreateContext(Url(url), version, false, kLocalFileAccess); };
+  auto make = [&](const char* url, int version) { return registry.FindOrCreateContext(ParsedUrl(url), version, false, kLocalFileAccess); };
   SecurityContextRecord* a5 = make("http://a.example/m.vxm", 5);
   SecurityContextRecord* b5 = make("http://b.example/m.vxm", 5);
   SecurityContextRecord* b6 = make("http://b.example/n.vxm", 6);
@@ -203,9 +197,9 @@ TEST_F(SecurityRegistryTest, CrossContextAccess) {
 TEST_F(SecurityRegistryTest, LocalMoviesAndTheWarning) {
   SecurityRegistry registry(&globals_);
   // Version 7: the warning is not kept for the author's prompt.
-  SecurityContextRecord* local = registry.FindOrCreateContext(Url("file:///tmp/l.vxm"), 7, false, kLocalFileAccess);
-  SecurityContextRecord* remote = registry.FindOrCreateContext(Url("http://r.example/m.vxm"), 7, false, kLocalFileAccess);
-  SecurityContextRecord* net = registry.FindOrCreateContext(Url("file:///tmp/n.vxm"), 7, false, kLocalNetworkAccess);
+  SecurityContextRecord* local = registry.FindOrCreateContext(ParsedUrl("file:///tmp/l.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* remote = registry.FindOrCreateContext(ParsedUrl("http://r.example/m.vxm"), 7, false, kLocalFileAccess);
+  SecurityContextRecord* net = registry.FindOrCreateContext(ParsedUrl("file:///tmp/n.vxm"), 7, false, kLocalNetworkAccess);
   EXPECT_EQ(registry.warningState(), 0);
   EXPECT_FALSE(registry.CanAccess(local, remote, false));
   EXPECT_EQ(registry.warningState(), 2);  // once per player
