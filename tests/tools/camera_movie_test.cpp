@@ -26,15 +26,7 @@ namespace {
 Bytes CameraMovie(const std::string& setup, int lastFrame, const std::string& getArgument = "") {
   const std::string first = GetDeviceTracingStatus("cam", "Camera", getArgument.empty() ? "0" : getArgument + ", 1") +
                             TraceMembers("camera", "cam", {"name", "width", "height", "fps"}) + R"(
-    )" + setup + R"(
-    Push "cam"
-    ReadVariable
-    Push 1, "vid"
-    ReadVariable
-    Push "attachVideo"
-    CallMember
-    Drop
-  )";
+    )" + setup + "\n" + CallWithVariable("vid", "attachVideo", "cam");
   const std::string last = TraceMembers("state", "cam", {"muted", "activityLevel"}) + "Stop\n";
   MovieBuilder b(8);
   b.FrameRate(0x0F00);
@@ -55,32 +47,8 @@ Bytes CameraMovie(const std::string& setup, int lastFrame, const std::string& ge
   return b.Build();
 }
 
-const char* const kOnActivity = R"(
-    Push "cam"
-    ReadVariable
-    Push "onActivity"
-    function (on)
-      Push "activity "
-      Push "on"
-      ReadVariable
-      Add
-      Push " "
-      Add
-      Push "cam"
-      ReadVariable
-      Push "activityLevel"
-      ReadMember
-      Add
-      Push " "
-      Add
-      Push "_root"
-      ReadVariable
-      Push "_currentframe"
-      ReadMember
-      Add
-      Trace
-    end
-    WriteMember
+// Traces each onActivity call with its frame number.
+const std::string kOnActivity = SetActivityTracing("cam", "Push \"_root\"\nReadVariable\nPush \"_currentframe\"\nReadMember\n") + R"(
     Push 1000, 50, 2, "cam"
     ReadVariable
     Push "setMotionLevel"

@@ -27,34 +27,7 @@ namespace {
 Bytes MicrophoneMovie(int lastFrame, const std::string& setup = "", int laterFrame = 0,
                       const std::string& later = "") {
   const std::string first = GetDeviceTracingStatus("mic", "Microphone") + TraceMembers("mic", "mic", {"name", "rate"}) +
-                            R"(
-    Push "mic"
-    ReadVariable
-    Push "onActivity"
-    function (on)
-      Push "activity "
-      Push "on"
-      ReadVariable
-      Add
-      Push " "
-      Add
-      Push "mic"
-      ReadVariable
-      Push "activityLevel"
-      ReadMember
-      Add
-      Trace
-    end
-    WriteMember
-    )" + setup + R"(
-    Push "mic"
-    ReadVariable
-    Push 1, "_root"
-    ReadVariable
-    Push "attachAudio"
-    CallMember
-    Drop
-  )";
+                            SetActivityTracing("mic") + setup + "\n" + CallWithVariable("_root", "attachAudio", "mic");
   const std::string last = TraceMembers("state", "mic", {"muted", "activityLevel"}) + "Stop\n";
   MovieBuilder b(8);
   b.FrameRate(0x0F00);

@@ -18,15 +18,7 @@ namespace vxm::tools {
 namespace {
 
 Bytes CameraOnStage() {
-  const std::string script = GetDeviceTracingStatus("cam", "Camera") + R"(
-    Push "cam"
-    ReadVariable
-    Push 1, "vid"
-    ReadVariable
-    Push "attachVideo"
-    CallMember
-    Drop
-  )";
+  const std::string script = GetDeviceTracingStatus("cam", "Camera") + CallWithVariable("vid", "attachVideo", "cam");
   MovieBuilder b(8);
   b.FrameRect(RectRecord{0, 550 * 20, 0, 400 * 20});
   b.tags().Tag(EncodeVideoStream({1, 0, 160, 120, 0x02, 2}));

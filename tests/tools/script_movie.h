@@ -86,6 +86,25 @@ inline std::string GetDeviceTracingStatus(const std::string& device, const std::
          "end\nWriteMember\n";
 }
 
+// Assembly that calls the method of the variable `object` with the value of
+// the variable `argument` and drops the answer (attachVideo, attachAudio).
+inline std::string CallWithVariable(const std::string& object, const std::string& method,
+                                    const std::string& argument) {
+  return "Push \"" + argument + "\"\nReadVariable\nPush 1, \"" + object + "\"\nReadVariable\nPush \"" + method +
+         "\"\nCallMember\nDrop\n";
+}
+
+// Assembly that gives the variable `device` an onActivity that traces
+// "activity ", its argument and the device's activityLevel, each after a
+// space; `more` is the code of one more value to trace after a space.
+inline std::string SetActivityTracing(const std::string& device, const std::string& more = "") {
+  std::string text = "Push \"" + device + "\"\nReadVariable\nPush \"onActivity\"\n" +
+                     "function (on)\nPush \"activity \"\nPush \"on\"\nReadVariable\nAdd\nPush \" \"\nAdd\n" +
+                     "Push \"" + device + "\"\nReadVariable\nPush \"activityLevel\"\nReadMember\nAdd\n";
+  if (!more.empty()) text += "Push \" \"\nAdd\n" + more + "Add\n";
+  return text + "Trace\nend\nWriteMember\n";
+}
+
 // The trace lines of a run's output, in order ("trace: " removed).
 inline std::vector<std::string> TraceLines(const std::string& out) {
   std::vector<std::string> lines;
