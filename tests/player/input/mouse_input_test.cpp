@@ -16,6 +16,34 @@ using tools::ClipActionData;
 
 class MouseInputTest : public InputPlayerTest {
  protected:
+  // A frame script that makes an object a listener of Mouse (see AddListenerOwner).
+  static void AddMouseListenerScript(tools::MovieBuilder& b) {
+    ActionAssembler a;
+    AddListenerOwner(a, "Mouse");
+    a.Op(0x00);
+    b.tags().Tag(tools::EncodeFrameActions(a.Finish()));
+  }
+  // Sprite 5, a 10x10 px square (character 1, defined here) at its origin.
+  static void AddSquareClip(tools::MovieBuilder& b) {
+    b.tags().Tag(Square(1));
+    tools::TagStream inner;
+    inner.Tag(tools::EncodePlacement(PlaceAt(1, 1, 0, 0)));
+    inner.FrameEnd();
+    b.tags().Tag(tools::EncodeSprite(5, inner));
+  }
+  // An empty sprite (5) placed at (x, y) px whose clip event traces `text`.
+  static void AddEventClip(tools::MovieBuilder& b, uint16_t depth, int32_t x, int32_t y, int version,
+                           uint32_t event, const char* text) {
+    tools::TagStream empty;
+    empty.FrameEnd();
+    b.tags().Tag(tools::EncodeSprite(5, empty));
+    tools::Placement clip = PlaceAt(5, depth, x, y);
+    ClipActionData data;
+    data.version = version;
+    data.records.push_back({event, 0, Trace(text)});
+    clip.clipActions = data;
+    b.tags().Tag(tools::EncodePlacement(clip));
+  }
   // Version 8: a button at (0,0)-(10,10) px tracing "a<t>", another at
   // (40,0) tracing "b<t>", and listener owners Mouse when `listeners`.
   void PlayTwoButtons(bool listeners = false) {
@@ -26,10 +54,7 @@ class MouseInputTest : public InputPlayerTest {
     b.tags().Tag(tools::EncodePlacement(PlaceAt(2, 1, 0, 0)));
     b.tags().Tag(tools::EncodePlacement(PlaceAt(3, 2, 40, 0)));
     if (listeners) {
-      ActionAssembler a;
-      AddListenerOwner(a, "Mouse");
-      a.Op(0x00);
-      b.tags().Tag(tools::EncodeFrameActions(a.Finish()));
+      AddMouseListenerScript(b);
     }
     b.tags().FrameEnd();
     Play(b.Build());
@@ -76,20 +101,9 @@ TEST_F(MouseInputTest, ClipEventsRunBeforeTheListenersAndButtonActionsAfter) {
   tools::MovieBuilder b = Movie(8);
   b.tags().Tag(Square(1));
   b.tags().Tag(TracingButton(2, "a"));
-  tools::TagStream empty;
-  empty.FrameEnd();
-  b.tags().Tag(tools::EncodeSprite(5, empty));
   b.tags().Tag(tools::EncodePlacement(PlaceAt(2, 1, 0, 0)));
-  tools::Placement clip = PlaceAt(5, 2, 50, 50);
-  ClipActionData data;
-  data.version = 8;
-  data.records.push_back({0x10, 0, Trace("clip:mouseDown")});
-  clip.clipActions = data;
-  b.tags().Tag(tools::EncodePlacement(clip));
-  ActionAssembler a;
-  AddListenerOwner(a, "Mouse");
-  a.Op(0x00);
-  b.tags().Tag(tools::EncodeFrameActions(a.Finish()));
+  AddEventClip(b, 2, 50, 50, 8, 0x10, "clip:mouseDown");
+  AddMouseListenerScript(b);
   b.tags().FrameEnd();
   Play(b.Build());
   player_->OnMouseMove(5, 5, false);
@@ -109,15 +123,7 @@ class MouseMoveOutside : public MouseInputTest, public ::testing::WithParamInter
 TEST_P(MouseMoveOutside, ReachesClipsOutsideTheWindowOnlyFromVersion6WithTheButtonDown) {
   const OutsideCase& c = GetParam();
   tools::MovieBuilder b = Movie(c.version);
-  tools::TagStream empty;
-  empty.FrameEnd();
-  b.tags().Tag(tools::EncodeSprite(5, empty));
-  tools::Placement clip = PlaceAt(5, 1, 50, 50);
-  ClipActionData data;
-  data.version = c.version;
-  data.records.push_back({0x08, 0, Trace("move")});
-  clip.clipActions = data;
-  b.tags().Tag(tools::EncodePlacement(clip));
+  AddEventClip(b, 1, 50, 50, c.version, 0x08, "move");
   b.tags().FrameEnd();
   Play(b.Build());
   player_->OnMouseMove(50, 50, false);
@@ -139,10 +145,7 @@ TEST_F(MouseInputTest, TheWheelCallsListenersFromVersion6WithTheDeltaAndTheClipU
     SetUp();
     tools::MovieBuilder b = Movie(version);
     if (version >= 6) {
-      ActionAssembler a;
-      AddListenerOwner(a, "Mouse");
-      a.Op(0x00);
-      b.tags().Tag(tools::EncodeFrameActions(a.Finish()));
+      AddMouseListenerScript(b);
     }
     b.tags().FrameEnd();
     Play(b.Build());
@@ -176,11 +179,7 @@ TEST_F(MouseInputTest, EventsAreDroppedWhileNotPlayingButTheHeldFlagFollowsThePr
 
 TEST_F(MouseInputTest, AClipWithAnOnPressMethodActsAsAButton) {
   tools::MovieBuilder b = Movie(8);
-  b.tags().Tag(Square(1));
-  tools::TagStream inner;
-  inner.Tag(tools::EncodePlacement(PlaceAt(1, 1, 0, 0)));
-  inner.FrameEnd();
-  b.tags().Tag(tools::EncodeSprite(5, inner));
+  AddSquareClip(b);
   b.tags().Tag(tools::EncodePlacement(PlaceAt(5, 1, 20, 20, "c")));
   ActionAssembler a;
   a.Push(tools::PushItem::String("c")).Op(0x1C).Push(tools::PushItem::String("onPress"));
@@ -205,11 +204,7 @@ class DragTest : public MouseInputTest {
   // A named clip (a 10x10 square inside) at (20,20) px, and a named target clip at (60,60).
   void PlayClips() {
     tools::MovieBuilder b = Movie(8);
-    b.tags().Tag(Square(1));
-    tools::TagStream inner;
-    inner.Tag(tools::EncodePlacement(PlaceAt(1, 1, 0, 0)));
-    inner.FrameEnd();
-    b.tags().Tag(tools::EncodeSprite(5, inner));
+    AddSquareClip(b);
     b.tags().Tag(tools::EncodePlacement(PlaceAt(5, 1, 60, 60, "target")));
     b.tags().Tag(tools::EncodePlacement(PlaceAt(5, 2, 20, 20, "dragged")));
     b.tags().FrameEnd();
