@@ -24,6 +24,22 @@ class DisplayTeardownTest : public DisplayTreeTest {
     p.clipActions = data;
     return p;
   }
+  // A version 6 movie, stopped, whose depth 1 holds a container clip (sprite
+  // 4) of the inner frame: its character 1 a red square, 3 an empty clip.
+  // The container, or null.
+  DisplayObject* StartContainer(const tools::TagStream& inner) {
+    tools::TagStream empty;
+    empty.FrameEnd();
+    MovieBuilder b(6);
+    b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200));
+    b.tags().Tag(tools::EncodeSprite(3, empty));
+    b.tags().Tag(tools::EncodeSprite(4, inner));
+    b.tags().Tag(tools::EncodePlacement(PlaceAt(4, 1)));
+    b.tags().FrameEnd();
+    Sprite* m = Start(b.Build());
+    m->StopPlaying();
+    return At(m->displayObject, 1);
+  }
 };
 
 TEST_F(DisplayTeardownTest, RemovingAMaskedObjectLetsItsMaskDrawAgainAndRemovingAMaskUnmasks) {
@@ -76,23 +92,13 @@ TEST_F(DisplayTeardownTest, RemovingAMaskedObjectLetsItsMaskDrawAgainAndRemoving
 TEST_F(DisplayTeardownTest, UnloadKeepsTheWaitingClipAndLaterSiblingClipsButNotShapes) {
   // A container clip: depth 1 a plain clip, 2 a clip with an unload handler,
   // 3 a shape, 4 a plain clip after it.
-  tools::TagStream empty;
-  empty.FrameEnd();
   tools::TagStream inner;
   inner.Tag(tools::EncodePlacement(PlaceAt(3, 1)));
   inner.Tag(tools::EncodePlacement(ClipWith(3, 2, kUnload)));
   inner.Tag(tools::EncodePlacement(PlaceAt(1, 3)));
   inner.Tag(tools::EncodePlacement(PlaceAt(3, 4)));
   inner.FrameEnd();
-  MovieBuilder b(6);
-  b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200));
-  b.tags().Tag(tools::EncodeSprite(3, empty));
-  b.tags().Tag(tools::EncodeSprite(4, inner));
-  b.tags().Tag(tools::EncodePlacement(PlaceAt(4, 1)));
-  b.tags().FrameEnd();
-  Sprite* m = Start(b.Build());
-  m->StopPlaying();
-  DisplayObject* container = At(m->displayObject, 1);
+  DisplayObject* container = StartContainer(inner);
   ASSERT_NE(container, nullptr);
   ASSERT_EQ(Depths(container), (std::vector<int32_t>{1, 2, 3, 4}));
   DisplayObject* waiting = At(container, 2);
@@ -109,21 +115,11 @@ TEST_F(DisplayTeardownTest, UnloadKeepsTheWaitingClipAndLaterSiblingClipsButNotS
 }
 
 TEST_F(DisplayTeardownTest, UnloadWithoutHandlersRemovesEveryChild) {
-  tools::TagStream empty;
-  empty.FrameEnd();
   tools::TagStream inner;
   inner.Tag(tools::EncodePlacement(PlaceAt(3, 1)));
   inner.Tag(tools::EncodePlacement(PlaceAt(1, 2)));
   inner.FrameEnd();
-  MovieBuilder b(6);
-  b.tags().Tag(Solid(1, {255, 0, 0, 255}, 0, 0, 200, 200));
-  b.tags().Tag(tools::EncodeSprite(3, empty));
-  b.tags().Tag(tools::EncodeSprite(4, inner));
-  b.tags().Tag(tools::EncodePlacement(PlaceAt(4, 1)));
-  b.tags().FrameEnd();
-  Sprite* m = Start(b.Build());
-  m->StopPlaying();
-  DisplayObject* container = At(m->displayObject, 1);
+  DisplayObject* container = StartContainer(inner);
   EXPECT_FALSE(list().UnloadChildren(container));
   EXPECT_TRUE(Depths(container).empty());
   EXPECT_EQ(container->extras().retainedChildren, nullptr);
