@@ -63,6 +63,16 @@ void ExpectImage(const RenderFixture& f, Expected expected, int tolerance) {
   EXPECT_EQ(bad, 0);
 }
 
+// The build made edges, each with its fill on the left only (rule 1).
+void ExpectFillsOnTheLeftOnly(const RenderFixture& f) {
+  ASSERT_NE(f.edges(), nullptr);
+  for (RasterEdge* e = f.edges(); e; e = e->next) {
+    EXPECT_NE(e->fill0, nullptr);
+    EXPECT_EQ(e->fill1, nullptr);
+    EXPECT_EQ(e->rule, 1);
+  }
+}
+
 TEST(ShapeRenderBuild, RedSquareMatchesTheExpectedImage) {
   ShapeDef def;
   def.code = 22;
@@ -169,12 +179,7 @@ TEST(ShapeRenderBuild, OnlyARightFillIsDrawnAsItsLeftFill) {
   RenderFixture f(kSize, kSize, kFactor);
   auto p = ParserFor(tag, TwipsToSubpixels(), f.Settings());
   ASSERT_TRUE(f.Build(p.get(), false));
-  ASSERT_NE(f.edges(), nullptr);
-  for (RasterEdge* e = f.edges(); e; e = e->next) {
-    EXPECT_NE(e->fill0, nullptr);
-    EXPECT_EQ(e->fill1, nullptr);
-    EXPECT_EQ(e->rule, 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectFillsOnTheLeftOnly(f));
   f.Paint();
   EXPECT_EQ(f.Pixel(15, 15), 0xFF0000FFu);
   EXPECT_EQ(f.Pixel(2, 2), 0xFFFFFFFFu);
@@ -196,12 +201,7 @@ TEST(ShapeRenderBuild, MorphEdgesWithOneFillOnBothSidesUseOneSide) {
   RenderFixture f(kSize, kSize, kFactor);
   auto p = ParserFor(tag, TwipsToSubpixels(), f.Settings());
   ASSERT_TRUE(f.Build(p.get(), true));
-  ASSERT_NE(f.edges(), nullptr);
-  for (RasterEdge* e = f.edges(); e; e = e->next) {
-    EXPECT_NE(e->fill0, nullptr);
-    EXPECT_EQ(e->fill1, nullptr);
-    EXPECT_EQ(e->rule, 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectFillsOnTheLeftOnly(f));
 }
 
 TEST(ShapeRenderBuild, ZeroWidthShapeLinesStillStroke) {
