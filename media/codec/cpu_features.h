@@ -18,8 +18,8 @@ enum CodecKernelLevel : int {
   kKernelsAvx2 = 2,  // AVX2 with the system saving the wide registers
 };
 
-// The best level the processor runs; plain when the environment sets
-// VXM_PLAIN_KERNELS (to anything but "0"). Read once.
+// The best level the processor runs; plain when the environment forces the
+// plain kernels (PlainKernelsForced). Read once.
 int ProcessorKernelLevel();
 // The level kernel tables chosen from now on use: the processor's, unless a
 // test or benchmark lowered it. Decoders take their tables when created.
