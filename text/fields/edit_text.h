@@ -38,7 +38,7 @@ struct InlineImageTag;
 struct PlaceRecord;
 struct KeyEvent;
 struct StyleSheetHook;
-class HtmlFormatStack;
+class FormatStack;
 class TextFormatNative;
 
 // flags: the low 16 bits come from the edit-text record.
@@ -362,7 +362,7 @@ class EditText : public GcObject, public BoundTextField {
   // The sheet's style of the tag (or of ".name") applied to currentFormat and
   // currentParagraph; its display goes into the stack's top entry. False
   // without such a style.
-  bool ApplyStyle(const char* name, bool isTag, HtmlFormatStack* stack);
+  bool ApplyStyle(const char* name, bool isTag, FormatStack* stack);
   // The "A:hover" / "A:active" highlight of the link under a device point.
   void UpdateLinkHighlight(int32_t x, int32_t y, bool buttonDown);
   // The pointer left the field: the link gets its own formats back.

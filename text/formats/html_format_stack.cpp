@@ -7,7 +7,7 @@
 
 namespace vxm {
 
-bool HtmlFormatStack::Push(const char* tagName, const TextFormatRecord& run, const ParagraphFormat& paragraph) {
+bool FormatStack::Push(const char* tagName, const TextFormatRecord& run, const ParagraphFormat& paragraph) {
   if (depth_ >= kMaxDepth) return false;
   void* memory = MemAlloc(sizeof(Entry));
   if (memory == nullptr) return false;
@@ -25,7 +25,7 @@ bool HtmlFormatStack::Push(const char* tagName, const TextFormatRecord& run, con
   return true;
 }
 
-bool HtmlFormatStack::Pop(RunFormatRecord* run, ParagraphFormat* paragraph) {
+bool FormatStack::Pop(RunFormatRecord* run, ParagraphFormat* paragraph) {
   Entry* entry = top_;
   if (entry == nullptr) return false;
   if (run != nullptr) *run = entry->savedRun;
@@ -38,11 +38,11 @@ bool HtmlFormatStack::Pop(RunFormatRecord* run, ParagraphFormat* paragraph) {
   return true;
 }
 
-bool HtmlFormatStack::TopIs(const char* name) const {
+bool FormatStack::TopIs(const char* name) const {
   return top_ != nullptr && top_->tagName != nullptr && StrEqualNoCase(top_->tagName, name);
 }
 
-void HtmlFormatStack::Clear() {
+void FormatStack::Clear() {
   while (Pop(nullptr, nullptr)) {
   }
 }

@@ -14,15 +14,15 @@ namespace vxm {
 // kDisplayNone): an unknown tag without a style.
 constexpr int32_t kDisplayIgnored = 3;
 
-class HtmlFormatStack {
+class FormatStack {
  public:
   // Open tags beyond this many are ignored by the import.
   static constexpr int32_t kMaxDepth = 512;
 
-  HtmlFormatStack() = default;
-  ~HtmlFormatStack() { Clear(); }
-  HtmlFormatStack(const HtmlFormatStack&) = delete;
-  HtmlFormatStack& operator=(const HtmlFormatStack&) = delete;
+  FormatStack() = default;
+  ~FormatStack() { Clear(); }
+  FormatStack(const FormatStack&) = delete;
+  FormatStack& operator=(const FormatStack&) = delete;
 
   // A new top entry with copies of the name (may be null), the run and the
   // paragraph; display 0. False when full or without memory.

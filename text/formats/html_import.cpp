@@ -399,7 +399,7 @@ class HtmlImport {
 
   EditText* f_;
   int version_;
-  HtmlFormatStack stack_;
+  FormatStack stack_;
   RunFormatRecord endFormat_;
   bool paragraphOpen_ = false;
   bool styledOpen_ = false;

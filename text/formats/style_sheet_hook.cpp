@@ -37,7 +37,7 @@ TextFormatNative* StyleSheetHook::FindStyle(ScriptRuntime& rt, const char* selec
   return TextFormatNativeOf(style->value.Object());
 }
 
-bool EditText::ApplyStyle(const char* name, bool isTag, HtmlFormatStack* stack) {
+bool EditText::ApplyStyle(const char* name, bool isTag, FormatStack* stack) {
   if (styleSheet == nullptr || player == nullptr || name == nullptr) return false;
   const std::string selector = isTag ? std::string(name) : "." + std::string(name);
   const TextFormatNative* style = styleSheet->FindStyle(*player, selector.c_str());
