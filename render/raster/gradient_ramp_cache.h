@@ -1,4 +1,4 @@
-// GradientRampCache: colour ramps shared by content, counted, built once per
+// GradientCache: colour ramps shared by content, counted, built once per
 // distinct stop list and interpolation.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace vxm {
 
-class GradientRampCache {
+class GradientCache {
  public:
   // The ramp of the record's stops and interpolation (one more reference),
   // or null when memory ran out.
