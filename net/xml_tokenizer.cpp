@@ -118,12 +118,12 @@ struct SemicolonFinder {
 
 }  // namespace
 
-const XmlEntityTable& DefaultXmlEntityTable() {
-  static const XmlEntityTable table{kEntities, sizeof kEntities / sizeof kEntities[0]};
+const EntityTable& DefaultXmlEntityTable() {
+  static const EntityTable table{kEntities, sizeof kEntities / sizeof kEntities[0]};
   return table;
 }
 
-void CondenseXmlWhitespace(std::string* text) { CondenseWhite(text); }
+void CondenseWhitespace(std::string* text) { CondenseWhite(text); }
 
 namespace {
 
@@ -154,7 +154,7 @@ void DecodeReferences(Text* text, Decode decode) {
 
 }  // namespace
 
-void DecodeXmlEntities(std::string* text, const XmlEntityTable& table, int version, bool useCodePage) {
+void DecodeEntities(std::string* text, const EntityTable& table, int version, bool useCodePage) {
   DecodeReferences(text, [&](const char* name, const char* nameEnd, std::string* out) {
     int32_t v;
     if (NumericReference(name, nameEnd, &v)) {
@@ -185,7 +185,7 @@ void DecodeXmlEntities(std::string* text, const XmlEntityTable& table, int versi
   });
 }
 
-void DecodeXmlEntitiesW(std::u16string* text, bool useCodePage) {
+void DecodeEntitiesW(std::u16string* text, bool useCodePage) {
   static const struct {
     char16_t unit;
     const char16_t* name;
@@ -277,8 +277,8 @@ template <class Unit, class Token>
 bool BasicXmlTokenizer<Unit, Token>::Finish(const Unit* from, const Unit* to, Text* out, bool condense) {
   out->assign(from, to);
   if constexpr (sizeof(Unit) == 1) {
-    if (condense) CondenseXmlWhitespace(out);
-    DecodeXmlEntities(out, *entities, rules_.version, rules_.useCodePage);
+    if (condense) CondenseWhitespace(out);
+    DecodeEntities(out, *entities, rules_.version, rules_.useCodePage);
     if (rules_.version >= 6 && sourceCodePage != 0 && !out->empty()) {
       char* utf8 = MultiByteToUtf8N(out->data(), out->size(), sourceCodePage);
       if (utf8 == nullptr) return false;
@@ -287,7 +287,7 @@ bool BasicXmlTokenizer<Unit, Token>::Finish(const Unit* from, const Unit* to, Te
     }
   } else {
     if (condense) CondenseWhite(out);
-    DecodeXmlEntitiesW(out, rules_.useCodePage);
+    DecodeEntitiesW(out, rules_.useCodePage);
   }
   return true;
 }

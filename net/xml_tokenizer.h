@@ -46,11 +46,11 @@ struct XmlEntity {
   const char* name;
 };
 // amp, quot, apos, lt, gt and nbsp (0xA0), compared ignoring ASCII case.
-struct XmlEntityTable {
+struct EntityTable {
   const XmlEntity* entries;
   size_t count;
 };
-const XmlEntityTable& DefaultXmlEntityTable();
+const EntityTable& DefaultXmlEntityTable();
 
 template <class Text>
 struct BasicXmlToken {
@@ -102,7 +102,7 @@ class BasicXmlTokenizer {
 
   // Narrow text only: the named entities and the code of the text (6 the
   // system code page: token texts are converted to UTF-8 from version 6).
-  const XmlEntityTable* entities = &DefaultXmlEntityTable();
+  const EntityTable* entities = &DefaultXmlEntityTable();
   int sourceCodePage = 0;
 
  private:
@@ -126,9 +126,9 @@ using XmlTokenizer = BasicXmlTokenizer<char, XmlToken>;
 using XmlTokenizerW = BasicXmlTokenizer<uint16_t, XmlTokenW>;
 
 // The in-place steps of the tokenizer, for its callers and tests.
-void CondenseXmlWhitespace(std::string* text);
-void DecodeXmlEntities(std::string* text, const XmlEntityTable& table, int version, bool useCodePage);
-void DecodeXmlEntitiesW(std::u16string* text, bool useCodePage);
+void CondenseWhitespace(std::string* text);
+void DecodeEntities(std::string* text, const EntityTable& table, int version, bool useCodePage);
+void DecodeEntitiesW(std::u16string* text, bool useCodePage);
 
 // The five characters that XML markup escapes ("&lt;" and so on), written
 // into out; U+00A0 is left as it is.

@@ -122,7 +122,7 @@ TEST(XmlTokenizerTest, IgnoreWhiteDropsOnlyWhitespaceBetweenMarkup) {
 TEST(XmlTokenizerTest, CondenseWhiteMakesOneSpaceOfEachRun) {
   EXPECT_EQ(Dump("  a \t\n b  <x/>", XmlTokenizerRules{8, false, false, true}), "3: a b  1:x/ end");
   std::string s = "\n\nx";
-  CondenseXmlWhitespace(&s);
+  CondenseWhitespace(&s);
   EXPECT_EQ(s, " x");
 }
 
@@ -149,12 +149,12 @@ TEST(XmlTokenizerTest, DecodesEntitiesAndLeavesUnknownOnesAsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     std::string s = c.in;
-    DecodeXmlEntities(&s, DefaultXmlEntityTable(), c.version, false);
+    DecodeEntities(&s, DefaultXmlEntityTable(), c.version, false);
     EXPECT_EQ(s, c.out);
   }
   // Wide text knows six lowercase names and writes numeric values as units.
   std::u16string w = u"&AMP;&amp;&nbsp;&#x263A;&apos;";
-  DecodeXmlEntitiesW(&w, false);
+  DecodeEntitiesW(&w, false);
   EXPECT_EQ(w, u"&AMP;&\u00A0\u263A'");
 }
 
@@ -213,7 +213,7 @@ TEST(XmlTokenizerTest, ManyAmpersandsAndLongTextsStayLinear) {
   std::string text(200000, '&');
   text += ";";
   std::string s = text;
-  DecodeXmlEntities(&s, DefaultXmlEntityTable(), 8, false);
+  DecodeEntities(&s, DefaultXmlEntityTable(), 8, false);
   EXPECT_EQ(s, text);
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "<n>";
