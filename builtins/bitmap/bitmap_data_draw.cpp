@@ -45,7 +45,7 @@ uint32_t StageBitmapFlags(Player& player) {
 // The display object a value names: a clip reference, a target path or an
 // object standing for a clip. Whether the caller may read it is the draw's
 // own check, which answers -5.
-DisplayObject* DisplayObjectOfValue(NativeCall* call, ScriptValue value) {
+DisplayObject* DisplayObjectFromValue(NativeCall* call, ScriptValue value) {
   value = value.LookThrough();
   if (ObjectRef* ref = value.ClipRef()) {
     ScriptObject* object = ref->Resolve(*call->player, true);
@@ -85,7 +85,7 @@ int DrawIntoBitmap(NativeCall* call, BitmapData* bitmap) {
   if (sourceBitmap != nullptr) {
     if (!sourceBitmap->IsValid()) return -3;
   } else {
-    object = DisplayObjectOfValue(call, sourceValue);
+    object = DisplayObjectFromValue(call, sourceValue);
     if (object == nullptr) return -2;
   }
   const int f = StageFactor(player);

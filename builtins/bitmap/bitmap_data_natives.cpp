@@ -282,7 +282,7 @@ void Method(NativeCall* call, int32_t method, BitmapData* bitmap) {
     case kGetColorBoundsRect: {
       uint32_t colour = a.Colour(1);
       if (bitmap->transparent()) colour = bitmap->StoredWord(colour);
-      const SRect r = ColorBoundsRect(*bitmap, a.Colour(0), colour, a.Bool(2, true));
+      const SRect r = GetColorBoundsRect(*bitmap, a.Colour(0), colour, a.Bool(2, true));
       NewScriptRectangle(call, r.xmin, r.ymin, int32_t(r.Width()), int32_t(r.Height()));
       return;
     }

@@ -102,7 +102,7 @@ bool BitmapData::FloodFill(int64_t x, int64_t y, uint32_t argb) {
   return true;
 }
 
-SRect ColorBoundsRect(const BitmapData& bitmap, uint32_t mask, uint32_t colour, bool findColor) {
+SRect GetColorBoundsRect(const BitmapData& bitmap, uint32_t mask, uint32_t colour, bool findColor) {
   SRect none;
   SRect::FromPoints(0, 0, 0, 0, &none);
   if (!bitmap.IsValid()) return none;

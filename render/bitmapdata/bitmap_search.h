@@ -23,7 +23,7 @@ bool FloodFillPixels(BitmapData* bitmap, int64_t x, int64_t y, uint32_t word, SR
 // The bounds of the pixels whose stored word AND mask equals (findColor) or
 // differs from colour (already a stored word for transparent data); the
 // zero rectangle when none qualifies.
-SRect ColorBoundsRect(const BitmapData& bitmap, uint32_t mask, uint32_t colour, bool findColor);
+SRect GetColorBoundsRect(const BitmapData& bitmap, uint32_t mask, uint32_t colour, bool findColor);
 
 
 }  // namespace vxm

@@ -139,15 +139,15 @@ TEST(BitmapSearchTest, ColorBoundsRect) {
   for (const Case& c : cases) {
     OwnedBitmap b(10, 10, false, kBlack);
     for (auto [x, y] : c.marks) b.SetWord(x, y, kRed);
-    EXPECT_EQ(ColorBoundsRect(*b.get(), 0xFFFFFFFFu, kRed, true), c.expected);
+    EXPECT_EQ(GetColorBoundsRect(*b.get(), 0xFFFFFFFFu, kRed, true), c.expected);
   }
   // findColor false: the pixels that differ.
   OwnedBitmap b(10, 10, false, kBlack);
   b.SetWord(4, 4, kRed);
-  EXPECT_EQ(ColorBoundsRect(*b.get(), 0xFFFFFFFFu, kBlack, false), Rect(4, 4, 1, 1));
-  EXPECT_EQ(ColorBoundsRect(*b.get(), 0xFFFFFFFFu, kRed, false), Rect(0, 0, 10, 10));
+  EXPECT_EQ(GetColorBoundsRect(*b.get(), 0xFFFFFFFFu, kBlack, false), Rect(4, 4, 1, 1));
+  EXPECT_EQ(GetColorBoundsRect(*b.get(), 0xFFFFFFFFu, kRed, false), Rect(0, 0, 10, 10));
   // The mask selects channels; opaque data forces the alpha byte of both.
-  EXPECT_EQ(ColorBoundsRect(*b.get(), 0x00FF0000u, 0x00FF0000u, true), Rect(4, 4, 1, 1));
+  EXPECT_EQ(GetColorBoundsRect(*b.get(), 0x00FF0000u, 0x00FF0000u, true), Rect(4, 4, 1, 1));
 }
 
 TEST(BitmapSearchTest, HitTestsOfPointsAndRectangles) {
