@@ -57,7 +57,7 @@ SignedContentStatus Finish(SignedContentStatus status, const char* line, std::st
 
 }  // namespace
 
-SignedContentStatus VerifySignedContent(const uint8_t* message, size_t length, const uint8_t* root,
+SignedContentStatus VerifySignedComponent(const uint8_t* message, size_t length, const uint8_t* root,
                                         size_t rootLength, std::vector<uint8_t>* content, std::string* log) {
   content->clear();
   X509Ptr rootCert = ReadCertificate(root, rootLength);

@@ -25,7 +25,7 @@ enum SignedContentStatus : int {
 
 // Verifies the DER message against the root (DER or PEM); on success the
 // signed content is in *content. *log gets one line that says why.
-SignedContentStatus VerifySignedContent(const uint8_t* message, size_t length, const uint8_t* root,
+SignedContentStatus VerifySignedComponent(const uint8_t* message, size_t length, const uint8_t* root,
                                         size_t rootLength, std::vector<uint8_t>* content, std::string* log);
 
 }  // namespace vxm

@@ -51,7 +51,7 @@ int UnpackComponent(const PlayerGlobals* globals, const uint8_t* content, size_t
   }
   std::vector<uint8_t> verified;
   std::string line;
-  const SignedContentStatus checked = VerifySignedContent(content, length, root.data(), root.size(), &verified, &line);
+  const SignedContentStatus checked = VerifySignedComponent(content, length, root.data(), root.size(), &verified, &line);
   AppendToLog(logFile, line);
   if (checked != kSignedContentVerified || verified.size() < 8 || std::memcmp(verified.data(), "Quib", 4) != 0) {
     return kProductBadPackage;

@@ -16,7 +16,7 @@ class SignedContentTest : public ::testing::Test {
   SignedContentTest() : root_(MakeCertificate("Test Root", CertRole::kRoot, nullptr)) {}
 
   SignedContentStatus Verify(const std::vector<uint8_t>& message, const std::vector<uint8_t>& root) {
-    return VerifySignedContent(message.data(), message.size(), root.data(), root.size(), &content_, &log_);
+    return VerifySignedComponent(message.data(), message.size(), root.data(), root.size(), &content_, &log_);
   }
   SignedContentStatus Verify(const std::vector<uint8_t>& message) { return Verify(message, root_.Der()); }
 
