@@ -28,7 +28,7 @@ std::string InstallPathOf(Player& player, const std::string& name) {
   return services != nullptr ? GetProductInstallPath(services->roots().objectRoot, name) : std::string();
 }
 
-bool IsInstalled(const std::string& path) {
+bool IsProductInstalled(const std::string& path) {
   uint64_t size = 0;
   return !path.empty() && StorageFileSize(path.c_str(), &size);
 }
@@ -40,8 +40,8 @@ bool MayLaunch(Player& player) {
   return running != nullptr && (running->system || running->sandboxType == kSandboxLocalTrusted);
 }
 
-bool Launch(Player& player, const std::string& path) {
-  if (!IsInstalled(path) || !MayLaunch(player)) return false;
+bool LaunchProduct(Player& player, const std::string& path) {
+  if (!IsProductInstalled(path) || !MayLaunch(player)) return false;
   const std::string folder = path.substr(0, path.rfind('/'));
   return SpawnProgramInFolder(path.c_str(), folder.c_str());
 }
@@ -73,9 +73,9 @@ std::string ProductLockName(const std::string& name) {
   return "CorvantaMutexGamma" + lower;
 }
 
-std::string ReadInstalledProductVersion(const std::string& programPath) {
+std::string GetInstalledProductVersion(const std::string& programPath) {
   std::vector<uint8_t> bytes;
-  if (programPath.empty() || !IsInstalled(programPath) ||
+  if (programPath.empty() || !IsProductInstalled(programPath) ||
       !ReadStorageFile((programPath + ".version").c_str(), 256, &bytes)) {
     return {};
   }
@@ -107,11 +107,11 @@ void ProductNatives(NativeCall* call) {
     case kIsRunning:
       return call->result.SetBool(IsInstanceLockHeld(ProductLockName(name)));
     case kIsInstalled:
-      return call->result.SetBool(IsInstalled(InstallPathOf(player, name)));
+      return call->result.SetBool(IsProductInstalled(InstallPathOf(player, name)));
     case kLaunch:
-      return call->result.SetBool(Launch(player, InstallPathOf(player, name)));
+      return call->result.SetBool(LaunchProduct(player, InstallPathOf(player, name)));
     case kInstalledVersion: {
-      const std::string version = ReadInstalledProductVersion(InstallPathOf(player, name));
+      const std::string version = GetInstalledProductVersion(InstallPathOf(player, name));
       call->result.Clear();
       if (!version.empty()) call->result.AssignStringCopyText(player, version.c_str(), 8);
       return;

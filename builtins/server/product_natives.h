@@ -15,7 +15,7 @@ std::string ProductLockName(const std::string& name);
 // "a.b.c.d" from the version file beside the installed program
 // ("<program>.version", its first line of up to four numbers); empty when
 // there is none.
-std::string ReadInstalledProductVersion(const std::string& programPath);
+std::string GetInstalledProductVersion(const std::string& programPath);
 
 void ProductNatives(NativeCall* call);
 
