@@ -177,7 +177,7 @@ void DateNatives(NativeCall* call) {
       return;
     }
     case kGetTimezoneOffset:
-      call->result.SetNumber(player, (t - LocalTimeOf(t)) / kMsPerMinute);
+      call->result.SetNumber(player, (t - LocalTime(t)) / kMsPerMinute);
       return;
     case kToString:
       SetText(call, t, version);
@@ -192,11 +192,11 @@ void DateNatives(NativeCall* call) {
       call->result.SetNumber(player, NAN);
       return;
     }
-    call->result.SetNumber(player, Getter(method, utc ? t : LocalTimeOf(t)));
+    call->result.SetNumber(player, Getter(method, utc ? t : LocalTime(t)));
     return;
   }
   double updated;
-  if (!Setter(method, args, utc ? t : LocalTimeOf(t), version, &updated)) return;
+  if (!Setter(method, args, utc ? t : LocalTime(t), version, &updated)) return;
   if (!utc) updated = UtcFromLocal(updated);
   updated = TimeClip(updated);
   SetDateObjectTime(self, updated);

@@ -17,7 +17,7 @@ constexpr char kMonthNames[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 }  // namespace
 
-double LocalTimeOf(double t) {
+double LocalTime(double t) {
   return t + static_cast<double>(GetUtcOffsetMs()) + static_cast<double>(GetDaylightOffsetMs(t));
 }
 
@@ -29,7 +29,7 @@ double UtcFromLocal(double local) {
 void DateToString(double t, char (&out)[kDateTextSize]) {
   std::strcpy(out, "Invalid Date");
   if (std::isnan(t)) return;
-  double local = LocalTimeOf(t);
+  double local = LocalTime(t);
   double month = MonthFromTime(local);
   double weekday = WeekDay(local);
   if (!(month >= 0 && month <= 11 && weekday >= 0 && weekday <= 6)) return;

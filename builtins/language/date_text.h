@@ -6,7 +6,7 @@ namespace vxm {
 constexpr int kDateTextSize = 64;
 
 // t + the zone's standard offset + the daylight offset at t.
-double LocalTimeOf(double t);
+double LocalTime(double t);
 // The time value of a local time.
 double UtcFromLocal(double local);
 // "Tue Dec 21 22:45:03 GMT+0100 2026", or "Invalid Date".
