@@ -92,7 +92,7 @@ std::string LowerAscii(std::string s) {
 // The chosen default camera's index: the one the user named in the
 // settings, else the first whose name says it is no capture-card driver
 // (remembered as the user's choice); "0" when none is chosen.
-std::string DefaultCameraIndex(Player& player, CaptureManager& manager) {
+std::string GetDefaultCameraIndex(Player& player, CaptureManager& manager) {
   StorageServices* services = StorageServices::Of(player);
   std::string setting;
   if (services != nullptr) {
@@ -122,7 +122,7 @@ std::string DefaultCameraIndex(Player& player, CaptureManager& manager) {
 
 CaptureDevice* DefaultCameraDevice(Player& player) {
   CaptureManager* manager = Cameras(player);
-  return manager != nullptr ? manager->FindDevice(DefaultCameraIndex(player, *manager)) : nullptr;
+  return manager != nullptr ? manager->FindDevice(GetDefaultCameraIndex(player, *manager)) : nullptr;
 }
 
 void GetCamera(NativeCall* call) {
@@ -142,7 +142,7 @@ void GetCamera(NativeCall* call) {
   } else {
     for (CameraObject* c = list->head(); c != nullptr && index.empty(); c = c->next)
       if (c->isDefault()) index = c->device()->index();
-    if (index.empty()) index = DefaultCameraIndex(player, *manager);
+    if (index.empty()) index = GetDefaultCameraIndex(player, *manager);
   }
   CaptureDevice* device = manager->FindDevice(index);
   if (device == nullptr) return;
