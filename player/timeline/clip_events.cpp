@@ -19,7 +19,7 @@ int ClipEventToIndex(uint32_t event) {
   return index;
 }
 
-const char* ButtonStateLabel(int index, bool labelFlag) {
+const char* GetButtonStateLabel(int index, bool labelFlag) {
   switch (index) {
     case 10: case 15: return "_down";
     case 11: case 13: return "_over";
@@ -114,7 +114,7 @@ bool ClipActions::IsLoadOrUnloadAction(const uint8_t* actions, int32_t handler) 
 }
 
 void ClipActions::JumpToButtonLabel(int index, bool labelFlag) {
-  const char* label = ButtonStateLabel(index, labelFlag);
+  const char* label = GetButtonStateLabel(index, labelFlag);
   if (label == nullptr) return;
   int32_t frame = owner_->FindLabel(label, 0);
   if (frame >= 0) owner_->GotoAndStop(frame);

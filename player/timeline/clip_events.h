@@ -47,7 +47,7 @@ constexpr uint32_t kClipEventsPointerAndKey = 0xF8;
 int ClipEventToIndex(uint32_t event);
 // The frame label a button-like event index goes to ("_up", "_over",
 // "_down"; dragOut "_up" with the label flag, else "_over"), else null.
-const char* ButtonStateLabel(int index, bool labelFlag);
+const char* GetButtonStateLabel(int index, bool labelFlag);
 
 // One attached block: a placement's clip-action data.
 struct ClipActionBlock {

@@ -230,7 +230,7 @@ TEST(ClipPropertyIndexTest, ClipIndexesFocusEventsAndButtonLabels) {
                           {14, false, "_up"},   {15, false, "_down"}, {16, true, "_up"},   {16, false, "_over"},
                           {9, false, nullptr},  {17, true, nullptr}};
   for (const Label& l : labels) {
-    const char* got = ButtonStateLabel(l.transition, l.idleSide);
+    const char* got = GetButtonStateLabel(l.transition, l.idleSide);
     EXPECT_STREQ(got, l.label) << l.transition;
   }
 }
