@@ -26,7 +26,7 @@ PrintColor UnpremultiplyColor(PrintColor c) {
   return PrintColor{c.blue * 255 / c.alpha, c.green * 255 / c.alpha, c.red * 255 / c.alpha, 255};
 }
 
-void QuadraticToCubic(SPoint p0, SPoint c, SPoint p1, SPoint* c1, SPoint* c2) {
+void QuadToCubic(SPoint p0, SPoint c, SPoint p1, SPoint* c1, SPoint* c2) {
   *c1 = SPoint{TwoThirdsTowards(p0.x, c.x), TwoThirdsTowards(p0.y, c.y)};
   *c2 = SPoint{TwoThirdsTowards(p1.x, c.x), TwoThirdsTowards(p1.y, c.y)};
 }
@@ -118,7 +118,7 @@ void PathPrinter::TraceFill(int32_t first, SRect* box) {
         printer_->LineTo(c.x1, c.y1);
       } else {
         SPoint c1, c2;
-        QuadraticToCubic({c.x0, c.y0}, {c.cx, c.cy}, {c.x1, c.y1}, &c1, &c2);
+        QuadToCubic({c.x0, c.y0}, {c.cx, c.cy}, {c.x1, c.y1}, &c1, &c2);
         printer_->CurveTo(c1.x, c1.y, c2.x, c2.y, c.x1, c.y1);
       }
       c.fill0 = nullptr;

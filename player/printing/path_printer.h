@@ -36,7 +36,7 @@ PrintColor UnpremultiplyColor(PrintColor colour);
 
 // The inner points of the cubic that draws the quadratic p0, c, p1: two
 // thirds of the way from each end towards the control point.
-void QuadraticToCubic(SPoint p0, SPoint c, SPoint p1, SPoint* c1, SPoint* c2);
+void QuadToCubic(SPoint p0, SPoint c, SPoint p1, SPoint* c1, SPoint* c2);
 
 class PathPrinter {
  public:

@@ -208,7 +208,7 @@ void VectorPagePrinter::AddMaskEdges(PathPrinter* paths, DisplayObject* mask, co
 // The opaque colour (0xRRGGBB) of a bitmap fill whose bitmap has a palette
 // of two entries, one clear and one opaque: such a bitmap prints as that
 // colour through a one-bit mask, so that the page shows where it is clear.
-bool TwoColourBitmapColour(const FillRecord* fill, uint32_t* colour) {
+bool GetOpaqueColorOfTwoColorBitmap(const FillRecord* fill, uint32_t* colour) {
   if (fill->kind != kFillBitmap) return false;
   const BitmapFillRecord* record = BitmapFillOf(fill);
   const BitmapSurface* bitmap = record != nullptr ? record->bitmap : nullptr;
@@ -225,7 +225,7 @@ bool TwoColourBitmapColour(const FillRecord* fill, uint32_t* colour) {
 
 // Rows of one bit a pixel, the leftmost in the top bit, set where the
 // 32-bit surface is fully opaque; top row first.
-std::vector<uint8_t> OpacityMask(const PixelSurface* surface, int32_t* rowBytes) {
+std::vector<uint8_t> MakeOpacityMask(const PixelSurface* surface, int32_t* rowBytes) {
   *rowBytes = (surface->width + 7) / 8;
   std::vector<uint8_t> mask(size_t(*rowBytes) * size_t(surface->height), 0);
   for (int32_t row = 0; row < surface->height; ++row) {
@@ -364,7 +364,7 @@ void VectorPagePrinter::PaintImageFill(DisplayObject* o, const RenderState& stat
     FreeEdgeChain(&list_.edgeOwner, sides);
   };
   uint32_t opaque = 0;
-  const bool twoColour = TwoColourBitmapColour(fill, &opaque);
+  const bool twoColour = GetOpaqueColorOfTwoColorBitmap(fill, &opaque);
   PixelSurface* image = nullptr;
   for (int s = shift; image == nullptr && s <= kLastFillShift; s = s < kFirstFillShift ? kFirstFillShift + 1 : s + 1) {
     image = RenderIntoSurface(o, state, box, s, twoColour ? kFormat32Alpha : kFormat24, true, draw);
@@ -372,7 +372,7 @@ void VectorPagePrinter::PaintImageFill(DisplayObject* o, const RenderState& stat
   if (image == nullptr) return;
   if (twoColour) {
     int32_t rowBytes = 0;
-    const std::vector<uint8_t> mask = OpacityMask(image, &rowBytes);
+    const std::vector<uint8_t> mask = MakeOpacityMask(image, &rowBytes);
     printer_->PaintMaskInPath(mask.data(), rowBytes, image->width, image->height, box, nonZero, uint8_t(opaque >> 16),
                               uint8_t(opaque >> 8), uint8_t(opaque));
   } else {

@@ -97,7 +97,7 @@ TEST(PathPrinter, QuadraticsBecomeCubicsTwoThirdsTowardsTheControlPoint) {
   };
   for (const Case& k : cases) {
     SPoint c1, c2;
-    QuadraticToCubic(k.p0, k.c, k.p1, &c1, &c2);
+    QuadToCubic(k.p0, k.c, k.p1, &c1, &c2);
     EXPECT_EQ(c1, k.c1) << k.p0.x << "," << k.p0.y;
     EXPECT_EQ(c2, k.c2) << k.p0.x << "," << k.p0.y;
   }
