@@ -45,7 +45,7 @@ bool GifDecoder::ReadBytes(uint8_t* out, uint32_t n) {
   return true;
 }
 
-bool GifDecoder::ReadColourTable(uint32_t n, ColourTable* table) {
+bool GifDecoder::ReadColorTable(uint32_t n, ColourTable* table) {
   table->count = n;
   std::memset(table->entries, 0, sizeof table->entries);
   for (uint32_t i = 0; i < n && i < 256; ++i) {
@@ -66,7 +66,7 @@ bool GifDecoder::ReadHeader() {
   uint8_t flags = header[10];
   backgroundIndex_ = header[11];
   globalTableSize_ = static_cast<uint16_t>(2u << (flags & 7));
-  if (flags & 0x80) return ReadColourTable(globalTableSize_, &globalTable_);
+  if (flags & 0x80) return ReadColorTable(globalTableSize_, &globalTable_);
   return true;
 }
 
@@ -119,7 +119,7 @@ bool GifDecoder::Decode() {
       uint8_t flags = d[8];
       const ColourTable* table = &globalTable_;
       if (flags & 0x80) {
-        if (!ReadColourTable(2u << (flags & 7), &localTable_)) return false;
+        if (!ReadColorTable(2u << (flags & 7), &localTable_)) return false;
         table = &localTable_;
       }
       return DecodeImage(ReadLe16(d), ReadLe16(d + 2), ReadLe16(d + 4), ReadLe16(d + 6), *table,

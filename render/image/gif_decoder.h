@@ -32,7 +32,7 @@ class GifDecoder {
   struct LzwState;
 
   bool ReadBytes(uint8_t* out, uint32_t n);
-  bool ReadColourTable(uint32_t n, ColourTable* table);
+  bool ReadColorTable(uint32_t n, ColourTable* table);
   int32_t ReadCode(int32_t bits);
   bool DecodeImage(int32_t left, int32_t top, int32_t width, int32_t height,
                    const ColourTable& table, bool interlaced);
