@@ -50,7 +50,7 @@ void FillYuvToRgbTables(uint32_t* tables) {
   }
 }
 
-uint32_t* CreateYuvToRgbTables() {
+uint32_t* CreateConversionTables() {
   auto* tables = static_cast<uint32_t*>(CodecAlloc(kYuvToRgbTableWords * sizeof(uint32_t)));
   if (tables != nullptr) FillYuvToRgbTables(tables);
   return tables;

@@ -15,7 +15,7 @@ namespace vxm {
 namespace {
 
 struct Tables {
-  uint32_t* words = CreateYuvToRgbTables();
+  uint32_t* words = CreateConversionTables();
   ~Tables() { CodecFree(words); }
 };
 
