@@ -7,7 +7,7 @@
 
 namespace vxm {
 
-enum TextEncoding : int {
+enum TextEncodingKind : int {
   kEncodingUtf8 = 0,
   kEncodingUtf16BigEndian = 1,
   kEncodingUtf16LittleEndian = 2,
