@@ -72,3 +72,48 @@ function(vxm_add_test_folder name)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        ${filter} PROPERTIES TIMEOUT 600)
 endfunction()
+
+# vxm_add_stress_test(NAME PROGRAM program FILTER pattern [SHARDS n] [CASE_SHARDS m] [TIMEOUT s]
+#                     [ENVIRONMENT var=value...])
+# Runs the cases of a test program that the GoogleTest filter matches under
+# the collector's stress mode (VXM_GC_STRESS=16 unless ENVIRONMENT says
+# otherwise). Long runs are split into tests that CTest runs side by side,
+# NAME.1, NAME.2, ...: SHARDS deals the matched tests out among n runs
+# (GoogleTest's sharding), and CASE_SHARDS splits the cases of each long test
+# (tests/tools/case_shard.h) among m runs, for filters that match only tests
+# whose cases are split so.
+function(vxm_add_stress_test name)
+  cmake_parse_arguments(ARG "" "PROGRAM;FILTER;SHARDS;CASE_SHARDS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  if(NOT TARGET ${ARG_PROGRAM})
+    return()
+  endif()
+  foreach(count SHARDS CASE_SHARDS)
+    if(NOT ARG_${count})
+      set(ARG_${count} 1)
+    endif()
+  endforeach()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(NOT ARG_ENVIRONMENT)
+    set(ARG_ENVIRONMENT VXM_GC_STRESS=16)
+  endif()
+  math(EXPR runs "${ARG_SHARDS} * ${ARG_CASE_SHARDS}")
+  if(runs EQUAL 1)
+    add_test(NAME ${name} COMMAND ${ARG_PROGRAM} --gtest_filter=${ARG_FILTER})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT})
+    return()
+  endif()
+  math(EXPR lastShard "${ARG_SHARDS} - 1")
+  math(EXPR lastCaseShard "${ARG_CASE_SHARDS} - 1")
+  set(number 0)
+  foreach(shard RANGE ${lastShard})
+    foreach(caseShard RANGE ${lastCaseShard})
+      math(EXPR number "${number} + 1")
+      add_test(NAME ${name}.${number} COMMAND ${ARG_PROGRAM} --gtest_filter=${ARG_FILTER})
+      set_tests_properties(${name}.${number} PROPERTIES
+                           ENVIRONMENT "${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};VXM_CASE_SHARD=${caseShard}/${ARG_CASE_SHARDS}"
+                           TIMEOUT ${ARG_TIMEOUT})
+    endforeach()
+  endforeach()
+endfunction()

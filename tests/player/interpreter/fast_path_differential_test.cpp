@@ -12,6 +12,7 @@
 #include "call_program.h"
 #include "core/memory/garbage_collector.h"
 #include "differential_runner.h"
+#include "tests/tools/case_shard.h"
 
 namespace vxm::test {
 namespace {
@@ -52,7 +53,9 @@ TEST_P(CallPathDifferentialTest, CallHeavyProgramsAgreeWithTheFullLoop) {
   // Under the collector's stress mode every allocation runs a marking step:
   // a few scenarios per version keep the run short.
   const uint64_t kSeeds = GcStressSettings().on ? 2 : 60;
+  CaseShard shard;
   for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+    if (!shard.Takes()) continue;
     CallScenario scenario = MakeCallScenario(ProgramRandom(seed * 104729 + static_cast<uint64_t>(version)), version);
     std::string fast = RunScenario(scenario, false);
     std::string full = RunScenario(scenario, true);

@@ -12,6 +12,7 @@
 
 #include "core/memory/garbage_collector.h"
 #include "pool_programs.h"
+#include "tests/tools/case_shard.h"
 
 namespace vxm::test {
 namespace {
@@ -220,8 +221,10 @@ TEST(NameArithmeticTest, RandomUpdatesOfEveryKindAgreeWithTheFullLoop) {
   // Under the collector's stress mode every allocation runs a marking step:
   // a few programs per version keep the run short.
   const uint64_t kSeeds = GcStressSettings().on ? 2 : 60;
+  CaseShard shard;
   for (int version : {5, 6, 7, 10}) {
     for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+      if (!shard.Takes()) continue;
       RandomProgram program(seed * 6151 + static_cast<uint64_t>(version), version);
       tools::Bytes block = program.BuildUpdates();
       std::string fast = RunAndDescribe(block, version, false);

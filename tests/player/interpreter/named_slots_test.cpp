@@ -17,6 +17,7 @@
 #include "differential_cases.h"
 #include "player/interpreter/named_slots.h"
 #include "tools/lib/action_assembler.h"
+#include "tests/tools/case_shard.h"
 
 namespace vxm::test {
 namespace {
@@ -385,8 +386,10 @@ const Program kPrograms[] = {
 };
 
 TEST(NamedSlotsTest, CallsWithoutTheirActivationRunAsWithIt) {
+  CaseShard shard;
   for (int version : {6, 7, 8}) {
     for (const Program& p : kPrograms) {
+      if (!shard.Takes()) continue;
       SCOPED_TRACE(testing::Message() << p.what << ", version " << version);
       const char* trace = version >= 7 && p.trace7 != nullptr ? p.trace7 : p.trace6;
       ExpectLikeTheFullLoop(p.build(), version, trace, p.what);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "differential_cases.h"
+#include "tests/tools/case_shard.h"
 
 namespace vxm::test {
 
@@ -96,7 +97,9 @@ struct PoolProgram {
 // Every program runs alike with the fast paths on and off and gives its trace.
 template <size_t N>
 void ExpectProgramsLikeTheFullLoop(const PoolProgram (&programs)[N]) {
+  CaseShard shard;
   for (const PoolProgram& c : programs) {
+    if (!shard.Takes()) continue;
     tools::ActionAssembler a;
     StartPool(a);
     c.write(a);
