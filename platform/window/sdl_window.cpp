@@ -136,9 +136,33 @@ class SdlWindow final : public WindowBackend {
     Resize(width, height);
   }
 
+  // Full screen is the window without its frame over the whole screen, and
+  // back at its place and size: done by the window itself, it needs no
+  // window manager to honour a request (without one such a request left
+  // the window where it was with a picture of the screen's size in it).
   bool SetFullScreen(bool fullScreen) override {
     if (window_ == nullptr) return false;
-    return SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (fullScreen == fullScreen_) return true;
+    if (fullScreen) {
+      SDL_Rect screen;
+      const int display = SDL_GetWindowDisplayIndex(window_);
+      if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0) return false;
+      SDL_GetWindowPosition(window_, &savedX_, &savedY_);
+      savedWidth_ = width_;
+      savedHeight_ = height_;
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SetClientSize(screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SetClientSize(savedWidth_, savedHeight_);
+      SDL_SetWindowPosition(window_, savedX_, savedY_);
+    }
+    fullScreen_ = fullScreen;
+    // The player hears of the new size as of any other.
+    if (queue_ != nullptr) queue_->Post(WM_SIZE, kSizeRestored, MakePointParam(width_, height_));
+    return true;
   }
 
   void SetCursorKind(int kind) override {
@@ -251,6 +275,8 @@ class SdlWindow final : public WindowBackend {
   SDL_Texture* texture_ = nullptr;
   SDL_Cursor* cursors_[4] = {};
   bool videoStarted_ = false;
+  bool fullScreen_ = false;
+  int savedX_ = 0, savedY_ = 0, savedWidth_ = 0, savedHeight_ = 0;  // the window before full screen
   bool capture_ = false;
   int cursorKind_ = kCursorArrow;
   int width_ = 0, height_ = 0;

@@ -393,6 +393,44 @@ TEST_F(XvfbScreenshotTest, F10OpensTheFileMenuAndItsExitEndsTheProgram) {
   EXPECT_EQ(code, 0) << "Exit did not end the program";
 }
 
+// Ctrl+F covers the screen with the movie shown whole (no window manager
+// runs on the test's server), and Escape brings the window back to its
+// place and size with the frame as before.
+TEST_F(XvfbScreenshotTest, FullScreenCoversTheScreenAndEscapeBringsTheWindowBack) {
+  if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+  if (!Pointer({"version"})) GTEST_SKIP() << "no keyboard to drive (xdotool)";
+  const std::string movie = WriteMovie();
+  const HeadlessRun plain = Headless(movie, "");
+  StartPlayer(movie);
+  ASSERT_GT(player_, 0);
+  ASSERT_EQ(WaitForFrame(plain), 0);
+  const std::string window = x_.PlayerWindow();
+  int windowX = -1, windowY = -1;
+  ASSERT_TRUE(x_.WindowOrigin(window, &windowX, &windowY));
+  ASSERT_TRUE(Pointer({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(Pointer({"key", "ctrl+f"}));
+  // The 200 x 120 stage shown whole in 640 x 480: 3.2 times, 48 pixels of
+  // the stage colour above and below.
+  auto stagePoint = [](int x, int y) { return std::pair<int, int>{int(x * 3.2), 48 + int(y * 3.2)}; };
+  WindowDump shown;
+  const bool covered = PollUntil([&] {
+    int x = -1, y = -1;
+    if (!x_.WindowOrigin(window, &x, &y) || x != 0 || y != 0 || !TakeScreenshot(&shown)) return false;
+    const auto rectangle = stagePoint(70, 50), triangle = stagePoint(160, 40);
+    return shown.width == 640 && shown.height == 480 && shown.At(2, 2) == 0x2090D0u && shown.At(637, 477) == 0x2090D0u &&
+           shown.At(rectangle.first, rectangle.second) == 0xE03020u &&
+           shown.At(triangle.first, triangle.second) == 0x203040u;
+  });
+  EXPECT_TRUE(covered) << "shown " << shown.width << " x " << shown.height;
+  ASSERT_TRUE(Pointer({"key", "Escape"}));
+  EXPECT_EQ(WaitForFrame(plain), 0) << "the window did not come back";
+  int backX = -1, backY = -1;
+  ASSERT_TRUE(x_.WindowOrigin(window, &backX, &backY));
+  EXPECT_EQ(backX, windowX);
+  EXPECT_EQ(backY, windowY);
+  EXPECT_GT(player_, 0) << "the player ended early";
+}
+
 // A movie whose first frame runs new vexil.net.FileReference().browse().
 Bytes BrowseMovie() {
   tools::MovieBuilder movie(8);
