@@ -317,6 +317,10 @@ class Player : private PlayerHeap, public PlayerCore {
   // remoting answer) and the load into it completes.
   virtual void OnStreamComplete(UrlStream* stream);
   virtual int ShowWarning() { return 0; }
+  // The load of the movie OpenRootMovie opened has ended: problem is null
+  // when it arrived as a movie, else why it cannot be played ("it is not a
+  // movie", "HTTP status 404", ...). Called once for each OpenRootMovie.
+  virtual void RootMovieEnded(const char* problem) { (void)problem; }
   virtual void ResizeWindowToMovie(int width, int height) { (void)width; (void)height; }
   // URL resolution. ResolveUrl: against the base URL text parsed alone
   // (the movie URL when the base text is "."), or against the movie URL
@@ -556,8 +560,11 @@ class Player : private PlayerHeap, public PlayerCore {
   void ForgetDisplayObject(DisplayObject* object) override;
   // ---- Player commands (player/player_commands.cpp).
   // A movie path or URL into level 0 (the player is reset first); false
-  // when no stream could be started.
+  // when no stream could be started. Its end is told by RootMovieEnded.
   bool OpenRootMovie(const char* pathOrUrl, bool encodingFlag);
+  // Tells RootMovieEnded of the root movie's end, once; false when its
+  // load had ended already.
+  bool EndRootMovieLoad(const char* problem);
   // The sprite of a level, created when missing; null for refused levels.
   Sprite* GetOrCreateLevel(int32_t level, bool keep, bool allowHigh);
   void UnloadLevel(int32_t level);
@@ -699,6 +706,7 @@ class Player : private PlayerHeap, public PlayerCore {
   int32_t scaleMode = 0;
   uint32_t viewFlags = 0;
   bool closing = false;  // the host window is going away
+  bool rootMovieLoading = false;  // OpenRootMovie's load has not ended yet
 
   // Frame-driver steps, public for tests. Records how late a stream-sound
   // frame was; the frames to add to catch up with the sound.

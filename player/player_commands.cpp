@@ -58,6 +58,14 @@ bool IsNetworkUrl(const char* url) {
 }
 
 
+// The schemes a movie can be fetched by.
+bool IsFetchedScheme(const char* url) {
+  for (const char* scheme : {"file:", "http://", "https://", "ftp://"}) {
+    if (StartsWithNoCase(url, scheme) != nullptr) return true;
+  }
+  return false;
+}
+
 bool PutVersionOn(Player& player, ScriptObject* object) {
   if (object == nullptr) return false;
   ScriptValue version;
@@ -74,21 +82,39 @@ bool Player::OpenRootMovie(const char* pathOrUrl, bool encodingFlag) {
   (void)encodingFlag;  // URL texts are UTF-8 throughout
   abortFlag = false;
   if (pathOrUrl == nullptr || pathOrUrl[0] == 0) return false;
+  rootMovieLoading = true;
   StringBuffer url("");
   if (std::strstr(pathOrUrl, "://") != nullptr || StartsWithNoCase(pathOrUrl, "file:") != nullptr) {
     url.AppendText(pathOrUrl);
+    if (!IsFetchedScheme(pathOrUrl)) {
+      EndRootMovieLoad("its scheme is not one the player fetches (file, http, https, ftp)");
+      return false;
+    }
   } else {
     // A path of this system: its file URL.
     char absolute[kMaxPathBytes];
-    if (!AbsolutePathOf(pathOrUrl, absolute, sizeof absolute) || !PosixPathToFileUrl(absolute, &url)) return false;
+    if (!AbsolutePathOf(pathOrUrl, absolute, sizeof absolute) || !PosixPathToFileUrl(absolute, &url)) {
+      EndRootMovieLoad("the path is too long");
+      return false;
+    }
   }
   Reset();
+  rootMovieLoading = true;
   SetBaseUrl(url.Data());
   UrlStreamRequest request;
   request.url = url.Data();
   request.target.SetInt(*this, 0);
   request.flags = 1;
-  return OpenUrlStream(request) != nullptr;
+  if (OpenUrlStream(request) != nullptr) return true;
+  EndRootMovieLoad("no load could be started");
+  return false;
+}
+
+bool Player::EndRootMovieLoad(const char* problem) {
+  if (!rootMovieLoading) return false;
+  rootMovieLoading = false;
+  RootMovieEnded(problem);
+  return true;
 }
 
 Sprite* Player::GetOrCreateLevel(int32_t level, bool keep, bool allowHigh) {

@@ -108,6 +108,7 @@ bool Player::QuitIfCorruptMovie() {
 void Player::Reset() {
   bool wasResetting = resetting;
   resetting = true;
+  rootMovieLoading = false;
   if (connections_ != nullptr) connections_->Reset();
   // Shared objects are written while their movies and contexts still exist.
   if (storage_ != nullptr) storage_->Reset();

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -173,6 +174,10 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request, HttpFetchListener* li
     result = kFetchStopped;
   } else if (code != CURLE_OK) {
     result = kFetchFailed;
+    // The system's own word where it has one ("Connection refused"), else the client's.
+    long systemError = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError) != CURLE_OK) systemError = 0;
+    listener->OnFailed(systemError != 0 ? std::strerror(int(systemError)) : curl_easy_strerror(code));
   } else if (!transfer.responded && !transfer.Respond()) {
     result = kFetchStopped;  // an answer without a body
   }

@@ -47,6 +47,9 @@ class HttpFetchListener {
   virtual bool OnBody(const uint8_t* data, size_t count) = 0;
   // Polled during the transfer; true stops it.
   virtual bool StopRequested() = 0;
+  // The transfer failed (before HttpFetch returns kFetchFailed): why, as
+  // the system tells it ("Connection refused", "Could not resolve host").
+  virtual void OnFailed(const char* reason) { (void)reason; }
 };
 
 enum HttpFetchResult : int {

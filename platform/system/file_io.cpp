@@ -116,6 +116,16 @@ bool FileExists(const char* path) {
   return translated.ok && stat(translated.text, &info) == 0;
 }
 
+const char* LocalFileProblem(const char* path) {
+  Path translated(path);
+  if (!translated.ok) return "the path cannot be used";
+  struct stat info;
+  if (stat(translated.text, &info) != 0) return errno == ENOENT ? "there is no such file" : std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  if (access(translated.text, R_OK) != 0) return std::strerror(errno);
+  return nullptr;
+}
+
 bool FileDelete(const char* path) {
   Path translated(path);
   return translated.ok && unlink(translated.text) == 0;

@@ -49,6 +49,9 @@ uint32_t FileGetSize(FileHandle file);
 bool FileClose(FileHandle file);
 
 bool FileExists(const char* path);
+// Why a file cannot be read: "there is no such file", "it is a folder" or
+// the system's reason; null when it can.
+const char* LocalFileProblem(const char* path);
 bool FileDelete(const char* path);
 bool FileMove(const char* newPath, const char* existingPath);
 bool DirectoryRemove(const char* path);

@@ -11,7 +11,6 @@
 namespace vxm {
 namespace {
 
-constexpr const char kChooserProgram[] = "zenity";
 // The most a chooser may answer (many long paths).
 constexpr size_t kMaxChooserOutput = 1 << 20;
 
@@ -57,6 +56,8 @@ bool ControlFree(const std::string& text) {
 }
 
 }  // namespace
+
+const char kChooserProgram[] = "zenity";
 
 std::vector<std::string> ChooserArguments(const FileChooserRequest& request) {
   std::vector<std::string> args = {"--file-selection"};
@@ -113,8 +114,9 @@ bool HasScriptedFileChoice() {
 
 const FileChooserRequest& LastFileChooserRequest() { return Scripted().last; }
 
-bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>* paths) {
+bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>* paths, bool* noChooser) {
   paths->clear();
+  if (noChooser != nullptr) *noChooser = false;
   {
     std::lock_guard<std::mutex> hold(Scripted().lock);
     Scripted().last = request;
@@ -132,14 +134,16 @@ bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>*
     case PortalChoice::kCancelled: return false;
     case PortalChoice::kUnavailable: break;
   }
-  return RunChooserProgram(request, paths);
+  return RunChooserProgram(request, paths, noChooser);
 }
 
-bool RunChooserProgram(const FileChooserRequest& request, std::vector<std::string>* paths) {
+bool RunChooserProgram(const FileChooserRequest& request, std::vector<std::string>* paths, bool* notStarted) {
   paths->clear();
   std::string output;
   int exitCode = -1;
-  if (!RunAndCapture(kChooserProgram, ChooserArguments(request), kMaxChooserOutput, &output, &exitCode)) return false;
+  const bool started = RunAndCapture(kChooserProgram, ChooserArguments(request), kMaxChooserOutput, &output, &exitCode);
+  if (notStarted != nullptr) *notStarted = !started;
+  if (!started) return false;
   if (exitCode != 0) return false;
   *paths = ParseChooserOutput(output);
   if (!request.multiple && paths->size() > 1) paths->resize(1);

@@ -34,8 +34,10 @@ struct FileChooserRequest {
 };
 
 // Shows the chooser; true with the chosen full paths (UTF-8) when the user
-// chose, false when cancelled or when no chooser could be shown.
-bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>* paths);
+// chose, false when cancelled or when no chooser could be shown; then
+// *noChooser (when given) tells whether none could: no portal serves a
+// chooser and the chooser program cannot be started.
+bool RunFileChooser(const FileChooserRequest& request, std::vector<std::string>* paths, bool* noChooser = nullptr);
 
 // Runs without a display ask the desktop's chooser as well while set (the
 // headless runner's --chooser, for tests of the desktop's dialogs).
@@ -49,8 +51,12 @@ bool HasScriptedFileChoice();
 // The last request shown (scripted or not), for runs that report it.
 const FileChooserRequest& LastFileChooserRequest();
 
-// Asks the chooser program (a window run's path, display or not).
-bool RunChooserProgram(const FileChooserRequest& request, std::vector<std::string>* paths);
+// The chooser program's name ("zenity"), looked for on PATH.
+extern const char kChooserProgram[];
+// Asks the chooser program (a window run's path, display or not);
+// *notStarted (when given) tells whether it could not be started at all.
+bool RunChooserProgram(const FileChooserRequest& request, std::vector<std::string>* paths,
+                       bool* notStarted = nullptr);
 // The chooser program's arguments for a request (zenity's options).
 std::vector<std::string> ChooserArguments(const FileChooserRequest& request);
 // Its answer on standard output: one path a line; empty lines dropped.

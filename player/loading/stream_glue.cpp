@@ -2,6 +2,7 @@
 // receives a stream, the sprites that collect loads for script objects, and
 // the handlers for size, data, completion and failure.
 #include <cstring>
+#include <string>
 
 #include "core/base/cstring_utils.h"
 #include "player/actions/url_requests.h"
@@ -16,6 +17,7 @@
 #include "player/loading/player_stream_client.h"
 #include "player/loading/sound_loads.h"
 #include "player/loading/url_request_queue.h"
+#include "player/movie/movie_stream.h"
 #include "player/movie/sprite.h"
 #include "net/stream_registry.h"
 
@@ -247,6 +249,18 @@ void Player::DeliverStreamData(UrlStream& stream, const uint8_t* data, int32_t l
   s->OnLoadData(data, static_cast<size_t>(length));
 }
 
+namespace {
+
+// Why a level whose bytes have all arrived plays no movie; null when it does.
+const char* MovieProblem(const Sprite& s) {
+  if (s.headerRead) return nullptr;
+  if (s.load.received == 0) return "it is empty";
+  if (s.stream == nullptr || !s.stream->SignatureSeen()) return "it is not a movie";
+  return "its header is damaged or cut short";
+}
+
+}  // namespace
+
 void Player::OnStreamFinished(UrlStream& stream) {
   if (QuitIfCorruptMovie()) return;
   Sprite* s = streamClient_ != nullptr ? streamClient_->ResolveTarget(stream) : nullptr;
@@ -254,7 +268,10 @@ void Player::OnStreamFinished(UrlStream& stream) {
   s->load.httpStatus = stream.httpStatus();
   s->loadFlags |= stream.flags() & kRequestAmfBody;
   if (s->framesLoaded < 0) OnStreamSize(stream, s->load.received);
+  const bool root = rootMovieLoading && s == levelZero();
+  const char* problem = MovieProblem(*s);
   OnStreamComplete(&stream);
+  if (root) EndRootMovieLoad(problem);
 }
 
 void Player::OnStreamFailed(UrlStream& stream) {
@@ -262,7 +279,14 @@ void Player::OnStreamFailed(UrlStream& stream) {
   if (s == nullptr) return;
   s->load.httpStatus = stream.httpStatus();
   s->loadFlags |= stream.flags() & kRequestAmfBody;
+  const bool root = rootMovieLoading && s == levelZero();
   LoadVariablesIntoClip(s, false, GetCurrentVersion());
+  if (!root) return;
+  std::string problem = stream.failureReason();
+  const int32_t status = stream.httpStatus();
+  if (status != 0 && status != 200) problem = "HTTP status " + std::to_string(status);
+  if (problem.empty()) problem = "it cannot be read";
+  EndRootMovieLoad(problem.c_str());
 }
 
 void Player::OpenUrlInWindow(const char* url, const char* window, bool newWindow) {

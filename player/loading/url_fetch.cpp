@@ -63,6 +63,7 @@ class FetchJob : public HttpFetchListener {
   bool OnResponse(const HttpResponseInfo& info) override;
   bool OnBody(const uint8_t* data, size_t count) override;
   bool StopRequested() override { return stream_->cancelled(); }
+  void OnFailed(const char* reason) override { failure_ = reason != nullptr ? reason : ""; }
 
  private:
   void Fetch();
@@ -78,6 +79,7 @@ class FetchJob : public HttpFetchListener {
   bool hasPost_ = false;
   std::vector<uint8_t> post_;
   bool hasBlock_ = false;
+  std::string failure_;  // why the transfer failed, as the client says
   std::string block_;
   bool customHeaders_ = false;
   // What the answer said.
@@ -93,9 +95,12 @@ void FetchJob::Post(uint32_t code, int32_t value, const void* bytes, size_t leng
   message.value = value;
   if (bytes != nullptr) {
     message.bytes = static_cast<uint8_t*>(MemAlloc(length + (text ? 1 : 0)));
-    if (message.bytes == nullptr) return;
-    std::memcpy(message.bytes, bytes, length);
-    if (text) message.bytes[length] = 0;
+    // Without memory a failure still goes, without its reason.
+    if (message.bytes == nullptr && code != kStreamMsgFailed) return;
+    if (message.bytes != nullptr) {
+      std::memcpy(message.bytes, bytes, length);
+      if (text) message.bytes[length] = 0;
+    }
   }
   StreamRegistry::PostIfAlive(registry_, message);
 }
@@ -226,6 +231,10 @@ void FetchJob::Fetch() {
     Post(kStreamMsgComplete, 0);
     return;
   }
+  if (!failure_.empty()) {
+    Post(kStreamMsgFailed, 0, failure_.c_str(), failure_.size(), true);
+    return;
+  }
   Post(kStreamMsgFailed, 0);
 }
 
@@ -247,7 +256,17 @@ bool UrlStream::ReadLocalFile() {
   url.Parse();
   StringBuffer path;
   FileHandle file;
-  if (!FileUrlToPosixPath(url, &path) || !FileOpen(&file, path.Data(), kFileRead)) {
+  if (!FileUrlToPosixPath(url, &path)) {
+    OnError();
+    return false;
+  }
+  if (const char* problem = LocalFileProblem(path.Data())) {
+    failureReason_ = problem;
+    OnError();
+    return false;
+  }
+  if (!FileOpen(&file, path.Data(), kFileRead)) {
+    failureReason_ = "it cannot be read";
     OnError();
     return false;
   }

@@ -341,6 +341,7 @@ void UrlStream::HandleMessage(const StreamMessage& message) {
   switch (message.code) {
     case kStreamMsgData: OnData(message.bytes, message.value); break;
     case kStreamMsgFailed:
+      if (text != nullptr) failureReason_ = text;
       OnError();
       Cancel();
       break;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/script/script_value.h"
@@ -168,6 +169,8 @@ class UrlStream : public StreamTask {
   uint32_t flags() const { return flags_; }
   const LoadContext& loadContext() const { return loadContext_; }
   int32_t httpStatus() const { return httpStatus_; }
+  // Why the fetch failed, as the platform tells it; empty when it did not say.
+  const std::string& failureReason() const { return failureReason_; }
   void SetHttpStatus(int32_t status) { httpStatus_ = status; }
   const char* responseHeaders() const { return responseHeaders_.Data(); }
   const char* nameOverride() const { return nameOverride_.Data(); }
@@ -213,6 +216,7 @@ class UrlStream : public StreamTask {
   bool redirectPending_ = false;
   LoadContext loadContext_;
   int32_t httpStatus_ = 0;
+  std::string failureReason_;
   StringBuffer responseHeaders_;
   void* loaderRecord_ = nullptr;
   bool loaderStarted_ = false;

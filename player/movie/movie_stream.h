@@ -38,6 +38,11 @@ class MovieStream {
   // A compressed stream has ended, or failed: later input is ignored.
   bool inflateFinished() const { return inflateFinished_; }
   int error() const { return error_; }
+  // Whether the first bytes are a movie's signature ("MXV" or "CXV").
+  bool SignatureSeen() const {
+    return headerCount_ >= 3 && (headerBytes_[0] == 'M' || headerBytes_[0] == 'C') && headerBytes_[1] == 'X' &&
+           headerBytes_[2] == 'V';
+  }
 
  private:
   void StartBuffer(const uint8_t* header);

@@ -181,6 +181,11 @@ void HeadlessPlayer::DropFile(const std::string& path) {
   std::fprintf(out_, "drop: %s%s\n", path.c_str(), OpenMovieForUser(*this, path) ? "" : " (not opened)");
 }
 
+void HeadlessPlayer::RootMovieEnded(const char* problem) {
+  std::string path;
+  if (!UserMovieEnded(*this, problem, &path) && !path.empty()) std::fprintf(out_, "open: %s: %s\n", path.c_str(), problem);
+}
+
 void HeadlessPlayer::SetFullScreen(bool on) {
   fullScreen_ = on;
   std::fprintf(out_, "window: full screen %s\n", on ? "on" : "off");

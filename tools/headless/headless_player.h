@@ -99,6 +99,10 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   // dropped on the window.
   void PrintFileMenu();
   void DropFile(const std::string& path);
+  // A movie opened from the File menu or dropped goes into the recent
+  // movies once it has arrived as a movie; one that failed is printed as
+  // "open: PATH: REASON".
+  void RootMovieEnded(const char* problem) override;
 
   // The File menu's host: full screen is a flag printed as "window: full
   // screen on|off"; the recent movies live in the user's key store; a

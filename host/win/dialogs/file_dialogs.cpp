@@ -125,13 +125,14 @@ bool PrepareFileDialog(Player& player, TextMeasurer& measurer, const FileDialogR
 }
 
 bool RunFileDialog(Player& player, const FileDialogRequest& request, std::vector<std::string>* paths,
-                   const std::string& owner) {
+                   const std::string& owner, bool* noChooser) {
   paths->clear();
+  if (noChooser != nullptr) *noChooser = false;
   DeviceFontMeasurer measurer;
   FileChooserRequest chooser;
   if (!PrepareFileDialog(player, measurer, request, &chooser)) return false;
   chooser.owner = owner;
-  return RunFileChooser(chooser, paths);
+  return RunFileChooser(chooser, paths, noChooser);
 }
 
 }  // namespace vxm

@@ -31,8 +31,9 @@ std::string DialogSiteOf(const SecurityContext* context);
 bool PrepareFileDialog(Player& player, TextMeasurer& measurer, const FileDialogRequest& request,
                        FileChooserRequest* out);
 // Prepares and shows the dialog (the chooser or its scripted answers),
-// owned by the window the desktop names `owner` when one is given.
+// owned by the window the desktop names `owner` when one is given; false
+// when it was cancelled or none could be shown (*noChooser tells which).
 bool RunFileDialog(Player& player, const FileDialogRequest& request, std::vector<std::string>* paths,
-                   const std::string& owner = std::string());
+                   const std::string& owner = std::string(), bool* noChooser = nullptr);
 
 }  // namespace vxm

@@ -64,8 +64,15 @@ bool OpenMovieForUser(FrameMenuHost& host, const std::string& path) {
   if (host.embedded() || path.empty()) return false;
   Player& player = host.framePlayer();
   player.displayList().ResetBackgroundColor();
-  if (!player.OpenRootMovie(path.c_str(), false)) return false;
-  RecentMovies(host.keyStore()).Add(path);
+  host.NoteUserMovie(path);
+  return player.OpenRootMovie(path.c_str(), false);
+}
+
+bool UserMovieEnded(FrameMenuHost& host, const char* problem, std::string* path) {
+  *path = std::move(host.userMovie_);
+  host.userMovie_.clear();
+  if (problem != nullptr) return false;
+  if (!path->empty()) RecentMovies(host.keyStore()).Add(*path);
   return true;
 }
 

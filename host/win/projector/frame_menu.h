@@ -32,8 +32,17 @@ class FrameMenuHost {
   // Where the recent movies are kept; null: nowhere.
   virtual KeyStore* keyStore() = 0;
 
+  // The movie a person asked for while its load runs (see OpenMovieForUser
+  // and UserMovieEnded).
+  void NoteUserMovie(const std::string& path) { userMovie_ = path; }
+  const std::string& userMovie() const { return userMovie_; }
+
  protected:
   ~FrameMenuHost() = default;
+
+ private:
+  friend bool UserMovieEnded(FrameMenuHost& host, const char* problem, std::string* path);
+  std::string userMovie_;
 };
 
 // The File menu: Open, Close, Create Projector, Full Screen, the recent
@@ -42,10 +51,17 @@ class FrameMenuHost {
 // and Create Projector only for a movie opened and loaded completely).
 PopupMenu FileMenu(FrameMenuHost& host);
 
-// A movie path or URL a person chose: the background is reset, the movie
-// opened into level 0 and put first in the recent movies. False when it
-// could not be opened (or an appended movie forbids it).
+// A movie path or URL a person chose: the background is reset and the movie
+// opened into level 0; it goes first in the recent movies once it has
+// arrived as a movie (UserMovieEnded). False when no load could be started
+// (or an appended movie forbids it).
 bool OpenMovieForUser(FrameMenuHost& host, const std::string& path);
+// The load of the root movie has ended (the player's RootMovieEnded): the
+// movie a person asked for goes first in the recent movies when it arrived
+// as a movie (problem null); one that failed is left out. Its path (empty
+// when the movie was not one a person asked for) comes back in *path; true
+// when there was no problem.
+bool UserMovieEnded(FrameMenuHost& host, const char* problem, std::string* path);
 
 // A command of the File menu or its accelerators; false when the id is not one.
 bool RunFrameCommand(FrameMenuHost& host, uint32_t id);

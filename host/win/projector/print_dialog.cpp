@@ -1,6 +1,7 @@
 // The window program's print dialog: the system's printers (host/win/dialogs/
 // print_dialog.h), or, when VXM_PRINT_FILE names one, a PDF file that every
 // job is written into without a dialog.
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/win/dialogs/print_dialog.h"
@@ -17,6 +18,7 @@ int ProjectorPlayer::ShowPrintDialog(PrintJob* job) {
   if (path == nullptr || path[0] == 0) return RunWindowPrintDialog(window_, job) ? 1 : 0;
   auto* printer = new PdfPrintDevice(path);
   if (printer->startFailed) {
+    std::fprintf(stderr, "vexil: %s: cannot write the printed pages: printing is cancelled\n", path);
     delete printer;
     return 0;
   }

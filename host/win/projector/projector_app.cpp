@@ -2,12 +2,9 @@
 #include "host/win/projector/projector_writer.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "core/base/cstring_utils.h"
 #include "core/memory/mem_alloc.h"
 #include "host/win/desktop/message_loop.h"
-#include "host/win/services/recent_movies.h"
 #include "platform/window/virtual_keys.h"
 #include "player/movie/sprite.h"
 
@@ -28,11 +25,6 @@ void SetLocalSandbox(PlayerGlobals* globals, bool on, bool lock) {
   setting->value = on ? 1 : 0;
   setting->set = 1;
   if (lock) setting->locked = 1;
-}
-
-// A path of the command line or a file URL (read when its stream opens).
-bool IsLocalMovie(const char* path) {
-  return StartsWithNoCase(path, "file:") != nullptr || strstr(path, "://") == nullptr;
 }
 
 }  // namespace
@@ -91,7 +83,7 @@ intptr_t ProjectorApp::FrameWindowProc(const WindowMessage& message) {
       DestroyPlayerWindow();
       return 0;
     case WM_DESTROY:
-      events_.PostQuitMessage(0);
+      events_.PostQuitMessage(exitCode_);
       return 0;
     case WM_COMMAND:
       RunFrameCommand(*this, uint32_t(message.wParam & 0xFFFF));
@@ -112,6 +104,12 @@ intptr_t ProjectorApp::FrameWindowProc(const WindowMessage& message) {
 void ProjectorApp::DestroyPlayerWindow() {
   if (destroyed_) return;
   destroyed_ = true;
+  // The player quits on a corrupt movie: that is no success.
+  if (IsMovieCorrupt()) {
+    fprintf(stderr, "vexil: %s: the movie is corrupt: the player closes\n",
+            currentMovie_.empty() ? "the movie" : currentMovie_.c_str());
+    exitCode_ = 1;
+  }
   StopFrameTimer();
   if (frameWindow_ != nullptr) frameWindow_->Destroy();
   // The window's last message.
@@ -187,10 +185,7 @@ bool ProjectorApp::CreateMainWindow(int argc, const char* const* argv, const cha
 
   if (programPath != nullptr) programPath_ = programPath;
   StartupMovie movie;
-  if (ChooseStartupMovie(argc, argv, programPath, &movie) && StartMovie(movie, programPath) &&
-      movie.kind == kStartupCommandLine && movie.path != nullptr) {
-    RecentMovies(keyStore()).Add(movie.path);
-  }
+  if (ChooseStartupMovie(argc, argv, programPath, &movie)) StartMovie(movie, programPath);
   ReleaseStartupMovie(&movie);
   frameWindow_->Show(true);
   return true;
@@ -200,6 +195,7 @@ bool ProjectorApp::StartMovie(const StartupMovie& movie, const char* programPath
   Sprite* level0 = levelZero();
   if (movie.kind == kStartupAppended) {
     embedded_ = true;
+    if (programPath != nullptr) currentMovie_ = programPath;
     movieTrust = kMovieAppended;
     SetLocalSandbox(globals(), false, false);
     if (level0 == nullptr || FeedAppendedMovie(programPath, &FeedLevelZero, level0) < 0) return false;
@@ -211,16 +207,19 @@ bool ProjectorApp::StartMovie(const StartupMovie& movie, const char* programPath
   movieTrust = kMovieLocalUntrusted;
   // A path or a URL: level 0 loads it through its stream. A local file is
   // read at once; a network movie arrives through the window's messages
-  // and starts playing once its first frame is in.
-  if (!OpenRootMovie(movie.path, false)) {
-    fprintf(stderr, "vexil: %s: cannot open the movie\n", movie.path);
-    return false;
+  // and starts playing once its first frame is in. How the load ends
+  // comes to RootMovieEnded, which also says why a movie failed.
+  NoteUserMovie(movie.path);
+  return OpenRootMovie(movie.path, false);
+}
+
+void ProjectorApp::RootMovieEnded(const char* problem) {
+  std::string path;
+  if (UserMovieEnded(*this, problem, &path)) {
+    if (!path.empty()) currentMovie_ = path;
+    return;
   }
-  if (IsLocalMovie(movie.path) && (levelZero() == nullptr || !levelZero()->headerRead)) {
-    fprintf(stderr, "vexil: %s: cannot open the movie\n", movie.path);
-    return false;
-  }
-  return true;
+  fprintf(stderr, "vexil: %s: cannot open the movie: %s\n", path.empty() ? "the movie" : path.c_str(), problem);
 }
 
 void ProjectorApp::StartLevelZero() {

@@ -65,6 +65,10 @@ class ProjectorApp : public ProjectorPlayer, public FrameMenuHost {
   // Returns the standard palette to the pool (shutdown).
   void ReleasePalette();
 
+  // The root movie's load has ended: a movie a person asked for goes into
+  // the recent movies, one that failed is said on the standard error.
+  void RootMovieEnded(const char* problem) override;
+
   EventQueue& events() { return events_; }
   bool windowOpen() const { return frameWindow_ != nullptr && frameWindow_->IsOpen(); }
   // Test hook: the window to use instead of the one CreateWindowBackend picks.
@@ -91,6 +95,8 @@ class ProjectorApp : public ProjectorPlayer, public FrameMenuHost {
   std::string programPath_;
   std::unique_ptr<KeyStore> keyStore_;
   bool destroyed_ = false;
+  int exitCode_ = 0;          // the quit message's code: 1 after a corrupt movie
+  std::string currentMovie_;  // the path or URL of the movie that plays
   bool paletteReady_ = false;
   PooledPalette* standardPalette_ = nullptr;
 };

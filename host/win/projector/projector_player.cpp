@@ -1,5 +1,6 @@
 #include "host/win/projector/projector_player.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -176,7 +177,16 @@ int ProjectorPlayer::ShowWarning() {
 }
 
 bool ProjectorPlayer::ShowFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
-  return RunFileDialog(*this, request, paths, window_ != nullptr ? window_->OwnerHandle() : std::string());
+  bool noChooser = false;
+  const bool chosen =
+      RunFileDialog(*this, request, paths, window_ != nullptr ? window_->OwnerHandle() : std::string(), &noChooser);
+  if (noChooser) {
+    fprintf(stderr,
+            "vexil: no file dialog can be shown: no desktop portal offers one and the chooser program %s "
+            "cannot be started (install %s)\n",
+            kChooserProgram, kChooserProgram);
+  }
+  return chosen;
 }
 
 int ProjectorPlayer::OpenUrlInBrowser(const char* url, const char* target, const uint8_t* postData,

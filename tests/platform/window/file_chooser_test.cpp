@@ -137,6 +137,18 @@ TEST_F(ChooserProgramTest, TheChosenPathsComeBackAndTheTitleStaysOneArgument) {
             "--file-selection\n--title=Upload from \"site\"; rm -rf ~ $(x)\n--multiple\n--separator=\n\n");
 }
 
+// A chooser program that cannot be started is told apart from a cancel.
+TEST_F(ChooserProgramTest, AMissingChooserProgramIsToldApartFromACancel) {
+  setenv("VXM_TEST_STATUS", "1", 1);
+  std::vector<std::string> paths;
+  bool notStarted = true;
+  EXPECT_FALSE(RunChooserProgram(FileChooserRequest{}, &paths, &notStarted));
+  EXPECT_FALSE(notStarted) << "the chooser ran and was cancelled";
+  setenv("PATH", (folder_ + "/nowhere").c_str(), 1);
+  EXPECT_FALSE(RunChooserProgram(FileChooserRequest{}, &paths, &notStarted));
+  EXPECT_TRUE(notStarted);
+}
+
 TEST_F(ChooserProgramTest, ACancelledChooserGivesNothing) {
   setenv("VXM_TEST_ANSWER", "/half/typed", 1);
   setenv("VXM_TEST_STATUS", "1", 1);

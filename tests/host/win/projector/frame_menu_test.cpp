@@ -24,6 +24,7 @@
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_messages.h"
 #include "player/movie/sprite.h"
+#include "player/print_job.h"
 #include "tests/host/child_process.h"
 #include "tests/platform/system/temp_folder.h"
 #include "tools/lib/action_assembler.h"
@@ -204,9 +205,10 @@ class FrameWindowTest : public ::testing::Test {
   void ClientSize(int* w, int* h) { app_->window()->GetClientSize(w, h); }
   // F10 pressed and let go as the window gets it (the key translation makes
   // it a system key), each message as the message loop hands it on.
-  void PressF10() {
-    app_->events().Post(WM_SYSKEYDOWN, VK_F10, 1);
-    app_->events().Post(WM_SYSKEYUP, VK_F10, intptr_t(0xC0000001u));
+  void PressF10() { PressKey(VK_F10, true); }
+  void PressKey(uint32_t key, bool system = false) {
+    app_->events().Post(system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1);
+    app_->events().Post(system ? WM_SYSKEYUP : WM_KEYUP, key, intptr_t(0xC0000001u));
     WindowMessage message, command;
     while (app_->events().PeekMessage(&message, true)) {
       const bool accelerator = !app_->trapAllKeys() && TranslateAccelerator(message, &command);
@@ -286,6 +288,117 @@ TEST_F(FrameWindowTest, F10OpensTheFileMenuUnlessTheMovieTrapsKeysOrHidesTheMenu
   ASSERT_NE(shown.Find(kMenuIdExit), nullptr);
   EXPECT_NE(shown.Find(kMenuIdOpen), nullptr);
   EXPECT_NE(shown.Find(kMenuIdCreateProjector), nullptr);
+}
+
+// Sets an environment variable (null: unsets it) while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// Ctrl+O with no chooser to show, and printing into a file that cannot be
+// written, say what is missing instead of doing nothing.
+TEST_F(FrameWindowTest, OpenWithoutAChooserAndPrintWithoutItsFileSayWhatIsMissing) {
+  Start(Movie("a.vxm", 320, 200));
+  {
+    // No portal on a session bus, no chooser program on PATH; the run asks
+    // the desktop as a window would.
+    const ScopedEnv path("PATH", folder_.File("no-programs").c_str());
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr), runtime("XDG_RUNTIME_DIR", nullptr);
+    SetChooserWithoutDisplay(true);
+    testing::internal::CaptureStderr();
+    SetKeyDown(VK_CONTROL, true);
+    PressKey('O');
+    SetKeyDown(VK_CONTROL, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    SetChooserWithoutDisplay(false);
+    EXPECT_EQ(said,
+              "vexil: no file dialog can be shown: no desktop portal offers one and the chooser program zenity "
+              "cannot be started (install zenity)\n");
+  }
+  // A print file that cannot be written is said too.
+  const std::string unwritable = folder_.File("no/such/folder/pages.pdf");
+  const ScopedEnv print("VXM_PRINT_FILE", unwritable.c_str());
+  PrintJob job;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(app_->ShowPrintDialog(&job), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vexil: " + unwritable + ": cannot write the printed pages: printing is cancelled\n");
+}
+
+// A file that plays no movie, named on the command line or dropped, says
+// why on the standard error and stays out of the recent movies.
+TEST_F(FrameWindowTest, FilesThatAreNoMovieSayWhyAndStayOutOfTheRecentMovies) {
+  const std::string good = Movie("good.vxm", 320, 200);
+  const std::string folder = folder_.File("folder.vxm");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  Bytes shortMovie = ReadFile(good);
+  shortMovie.resize(10);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder_.File("missing.vxm"), "there is no such file"},
+      {folder, "it is a folder"},
+      {folder_.Write("empty.vxm", Bytes{}), "it is empty"},
+      {folder_.Write("text.vxm", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e', '!'}), "it is not a movie"},
+      {folder_.Write("short.vxm", shortMovie), "its header is damaged or cut short"},
+  };
+  testing::internal::CaptureStderr();
+  Start(cases[0].path);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vexil: " + cases[0].path + ": cannot open the movie: there is no such file\n");
+  EXPECT_TRUE(app_->windowOpen());
+  Send(WM_DROPFILES, 0, const_cast<char*>(good.c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::internal::CaptureStderr();
+    Send(WM_DROPFILES, 0, const_cast<char*>(c.path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vexil: " + c.path + ": cannot open the movie: " + c.reason + "\n");
+  }
+  EXPECT_EQ(RecentMovies(app_->keyStore()).List(), std::vector<std::string>{good});
+}
+
+// A movie found corrupt while it plays closes the window: the program says
+// so and ends with 1, not as after a quit.
+TEST_F(FrameWindowTest, ACorruptMovieSaysSoAndEndsTheProgramWithOne) {
+  tools::MovieBuilder movie(8);
+  movie.tags().FrameEnd();
+  movie.tags().Tag(9, Bytes{1, 2, 3}, tools::TagOptions{tools::HeaderForm::kLong, 0x80000000u});
+  movie.tags().FrameEnd();
+  const std::string path = folder_.Write("corrupt.vxm", movie.Build());
+  testing::internal::CaptureStderr();
+  Start(path);
+  const int code = RunMessageLoop(&app_->events(), app_->trapAllKeysFlag(),
+                                  [](const WindowMessage& message, void* context) -> intptr_t {
+                                    return static_cast<ProjectorApp*>(context)->WindowProc(message);
+                                  },
+                                  app_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vexil: " + path + ": the movie is corrupt: the player closes\n");
+  EXPECT_EQ(code, 1);
 }
 
 TEST_F(FrameWindowTest, CreateProjectorWritesTheMovieAfterTheProgram) {

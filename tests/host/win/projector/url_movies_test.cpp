@@ -3,6 +3,10 @@
 // messages 1026-1035 through its message loop.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,10 +15,13 @@
 #include "core/memory/mem_alloc.h"
 #include "host/win/desktop/message_loop.h"
 #include "host/win/projector/projector_app.h"
+#include "host/win/services/recent_movies.h"
+#include "platform/system/key_store.h"
 #include "platform/system/clock.h"
 #include "player/movie/sprite.h"
 #include "net/stream_registry.h"
 #include "tests/net/test_http_server.h"
+#include "tests/platform/system/temp_folder.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
 
@@ -51,6 +58,9 @@ class UrlMoviesTest : public ::testing::Test {
     });
     server_.Route("/text.txt", [](const test::TestHttpRequest&, test::TestHttpConnection& c) {
       c.Send(test::TestHttpServer::Answer(200, "just some text, not a movie"));
+    });
+    server_.Route("/empty.vxm", [](const test::TestHttpRequest&, test::TestHttpConnection& c) {
+      c.Send(test::TestHttpServer::Answer(200, ""));
     });
   }
   void TearDown() override {
@@ -151,6 +161,60 @@ TEST_F(UrlMoviesTest, UrlsThatNameNoMoviePlayNothing) {
     EXPECT_FALSE(app_->levelZero()->headerRead);
     EXPECT_FALSE(app_->playing);
     EXPECT_FALSE(app_->frameTimer()->periodic());
+    EXPECT_TRUE(app_->windowOpen());
+  }
+}
+
+// A loopback port where nothing listens: one a socket had, closed again.
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (s >= 0) close(s);
+  return port;
+}
+
+// A URL that plays no movie says why on the standard error and stays out of
+// the recent movies; the window stays for another movie. One that plays
+// goes in, and nothing is said.
+TEST_F(UrlMoviesTest, UrlsThatNameNoMovieSayWhyAndStayOutOfTheRecentMovies) {
+  const int closed = ClosedPort();
+  ASSERT_GT(closed, 0);
+  struct Case {
+    std::string url;
+    std::string reason;  // what the line says after the URL; empty: the movie plays
+  };
+  const Case cases[] = {
+      {Url("/text.txt"), "cannot open the movie: it is not a movie\n"},
+      {Url("/missing.vxm"), "cannot open the movie: HTTP status 404\n"},
+      {Url("/empty.vxm"), "cannot open the movie: it is empty\n"},
+      {"http://127.0.0.1:" + std::to_string(closed) + "/movie.vxm", "cannot open the movie: Connection refused\n"},
+      {"gopher://127.0.0.1/movie.vxm",
+       "cannot open the movie: its scheme is not one the player fetches (file, http, https, ftp)\n"},
+      {Url("/movie.vxm"), ""},
+  };
+  const test::TempFolder folder("vxm_recent_");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    firstHalfTaken_ = true;
+    NewApp();
+    app_->UseKeyStore(std::make_unique<KeyStore>(folder.path() + "/keys.ini"));
+    const char* argv[] = {"vexil", c.url.c_str()};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
+    RunLoop([&] { return !app_->rootMovieLoading; });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(app_->rootMovieLoading);
+    EXPECT_EQ(said, c.reason.empty() ? std::string() : "vexil: " + c.url + ": " + c.reason);
+    const std::vector<std::string> recent = RecentMovies(app_->keyStore()).List();
+    EXPECT_EQ(recent, c.reason.empty() ? std::vector<std::string>{c.url} : std::vector<std::string>{});
     EXPECT_TRUE(app_->windowOpen());
   }
 }
