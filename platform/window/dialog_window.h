@@ -30,9 +30,10 @@ class DialogContent {
   virtual bool done() const = 0;
 };
 
-// Shows the dialog centred over the owner, with the keyboard focus, and
-// runs its own event loop until the content is done; false when no window
-// could be shown (the content is left as it was).
+// Shows the dialog centred over the owner (without one, over the screen,
+// once SDL's video is up), with the keyboard focus, and runs its own event
+// loop until the content is done; false when no window could be shown (the
+// content is left as it was). SDL's quit event closes it and stays queued.
 bool RunSdlDialog(SDL_Window* owner, const char* titleUtf8, DialogContent& content);
 
 }  // namespace vxm

@@ -1,13 +1,13 @@
 #include "platform/window/message_box.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "platform/window/sdl_question_box.h"
 #include "platform/window/window_backend.h"
 
 namespace vxm {
@@ -18,21 +18,13 @@ bool ShowMessageBox(int kind, const char* title, const char* text) {
     return kind == kMessageBoxYesNo && answer != nullptr && strcmp(answer, "yes") == 0;
   }
   if (kind != kMessageBoxYesNo) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title ? title : "", text ? text : "", nullptr);
+    RunSdlQuestionBox(title, text, {"OK"}, 0, 0);
     return false;
   }
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-  };
-  SDL_MessageBoxData box = {};
-  box.flags = SDL_MESSAGEBOX_WARNING;
-  box.title = title ? title : "";
-  box.message = text ? text : "";
-  box.numbuttons = 2;
-  box.buttons = buttons;
-  int chosen = 0;
-  return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
+  // A quit asked for meanwhile (Ctrl+C, kill) answers Yes: the question
+  // asks whether to stop something, and the program is ending.
+  const int chosen = RunSdlQuestionBox(title, text, {"Yes", "No"}, 0, 1);
+  return chosen == 0 || chosen == kQuestionQuit;
 }
 
 namespace {
@@ -66,22 +58,10 @@ int ShowButtonBox(const char* title, const char* text, const char* const* button
     }
   }
   if (HeadlessRequested() || buttons == nullptr || count <= 0) return escapeIndex;
-  std::vector<SDL_MessageBoxButtonData> data(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    Uint32 flags = 0;
-    if (i == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (i == escapeIndex) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    data[size_t(i)] = SDL_MessageBoxButtonData{flags, i, buttons[i] != nullptr ? buttons[i] : ""};
-  }
-  SDL_MessageBoxData box = {};
-  box.flags = SDL_MESSAGEBOX_WARNING;
-  box.title = title ? title : "";
-  box.message = text ? text : "";
-  box.numbuttons = count;
-  box.buttons = data.data();
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 || chosen >= count) return escapeIndex;
-  return chosen;
+  std::vector<std::string> captions;
+  for (int i = 0; i < count; ++i) captions.push_back(buttons[i] != nullptr ? buttons[i] : "");
+  const int chosen = RunSdlQuestionBox(title, text, captions, defaultIndex, escapeIndex);
+  return chosen >= 0 && chosen < count ? chosen : escapeIndex;
 }
 
 }  // namespace vxm

@@ -10,7 +10,9 @@ enum MessageBoxKind : int {
   kMessageBoxWarning = 1,
 };
 
-// True when the user chose Yes (a warning box answers false).
+// True when the user chose Yes, or when the program was asked to quit (by
+// SIGINT or SIGTERM) while the question was up; a warning box answers false.
+// The boxes are the player's own windows, their text wrapped to the screen.
 bool ShowMessageBox(int kind, const char* titleUtf8, const char* textUtf8);
 
 // A warning with buttons of its own (UTF-8 captions, Return picks

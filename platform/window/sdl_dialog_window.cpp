@@ -38,16 +38,19 @@ void Show(SDL_Window* window, const CanvasPicture& picture) {
 }  // namespace
 
 bool RunSdlDialog(SDL_Window* owner, const char* title, DialogContent& content) {
-  if (owner == nullptr) return false;
+  if (owner == nullptr && SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
   CanvasPicture picture = content.Paint();
   if (picture.width <= 0 || picture.height <= 0) return false;
-  int ownerX = 0, ownerY = 0, ownerW = 0, ownerH = 0;
-  SDL_GetWindowPosition(owner, &ownerX, &ownerY);
-  SDL_GetWindowSize(owner, &ownerW, &ownerH);
-  int x = ownerX + (ownerW - picture.width) / 2, y = ownerY + (ownerH - picture.height) / 2;
   SDL_Rect screen{0, 0, 1 << 15, 1 << 15};
-  const int display = SDL_GetWindowDisplayIndex(owner);
+  const int display = owner != nullptr ? SDL_GetWindowDisplayIndex(owner) : 0;
   if (display >= 0) SDL_GetDisplayBounds(display, &screen);
+  // Over the owner, else in the middle of the screen.
+  int ownerX = screen.x, ownerY = screen.y, ownerW = screen.w, ownerH = screen.h;
+  if (owner != nullptr) {
+    SDL_GetWindowPosition(owner, &ownerX, &ownerY);
+    SDL_GetWindowSize(owner, &ownerW, &ownerH);
+  }
+  int x = ownerX + (ownerW - picture.width) / 2, y = ownerY + (ownerH - picture.height) / 2;
   if (x + picture.width > screen.x + screen.w) x = screen.x + screen.w - picture.width;
   if (y + picture.height > screen.y + screen.h) y = screen.y + screen.h - picture.height;
   if (x < screen.x) x = screen.x;
@@ -55,7 +58,7 @@ bool RunSdlDialog(SDL_Window* owner, const char* title, DialogContent& content) 
   SDL_Window* window = SDL_CreateWindow(title != nullptr ? title : "", x, y, picture.width, picture.height,
                                         SDL_WINDOW_SKIP_TASKBAR);
   if (window == nullptr) return false;
-  SDL_SetWindowModalFor(window, owner);
+  if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
   const uint32_t id = SDL_GetWindowID(window);

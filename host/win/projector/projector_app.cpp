@@ -184,10 +184,13 @@ bool ProjectorApp::CreateMainWindow(int argc, const char* const* argv, const cha
   AttachWindow(frameWindow_.get(), &events_, &ProjectorApp::FrameProc, this);
 
   if (programPath != nullptr) programPath_ = programPath;
+  // The window shows before the movie starts: reading a movie runs its
+  // first frame's actions, which may take long.
+  frameWindow_->Show(true);
+  FillBackground(0xFF, 0xFF, 0xFF);
   StartupMovie movie;
   if (ChooseStartupMovie(argc, argv, programPath, &movie)) StartMovie(movie, programPath);
   ReleaseStartupMovie(&movie);
-  frameWindow_->Show(true);
   return true;
 }
 

@@ -431,6 +431,66 @@ TEST_F(XvfbScreenshotTest, FullScreenCoversTheScreenAndEscapeBringsTheWindowBack
   EXPECT_GT(player_, 0) << "the player ended early";
 }
 
+// A movie whose frame 1 script never ends, with a script time limit of two
+// seconds.
+Bytes EndlessScriptMovie() {
+  tools::MovieBuilder movie(8);
+  movie.FrameRect({0, kStageWidth * 20, 0, kStageHeight * 20, -1});
+  movie.tags().Tag(tools::EncodeScriptLimits(256, 2));
+  tools::ActionAssembler a;
+  const tools::ActionAssembler::Label top = a.NewLabel();
+  a.Place(top).Jump(top);
+  movie.tags().Tag(tools::EncodeFrameActions(a.End().Finish())).FrameEnd();
+  return movie.Build();
+}
+
+// While a frame 1 script runs on, the window is up; the question whether to
+// stop it fits the screen, its text wrapped; SIGTERM and SIGINT end the
+// program while it is up.
+TEST_F(XvfbScreenshotTest, AnEndlessFirstFrameShowsTheWindowAndAQuestionThatFitsAndGivesWayToSignals) {
+  if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+  if (!Pointer({"version"})) GTEST_SKIP() << "no windows to look up (xdotool)";
+  const std::string movie = folder_ + "/endless.vxm";
+  const Bytes bytes = EndlessScriptMovie();
+  std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // The visible windows named as the player's, in the order they came.
+  auto shown = [&] {
+    std::string out;
+    std::vector<std::string> windows;
+    if (!Pointer({"search", "--onlyvisible", "--name", "^Vexil$"}, &out)) return windows;
+    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      windows.push_back(out.substr(start, end - start));
+    }
+    return windows;
+  };
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    struct sigaction defaultAction = {}, saved = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(signal, &defaultAction, &saved);
+    StartPlayer(movie);
+    sigaction(signal, &saved, nullptr);
+    ASSERT_GT(player_, 0);
+    // Up within the limit, before the question.
+    std::vector<std::string> windows;
+    EXPECT_TRUE(PollUntil([&] { return (windows = shown()).size() == 1; }, 1500)) << "no window while the script runs";
+    ASSERT_TRUE(PollUntil([&] { return (windows = shown()).size() == 2; }, 15000)) << "no question";
+    std::string geometry;
+    ASSERT_TRUE(Pointer({"getwindowgeometry", "--shell", windows.back()}, &geometry));
+    const int width = std::atoi(geometry.c_str() + geometry.find("WIDTH=") + 6);
+    int x = -1, y = -1;
+    ASSERT_TRUE(x_.WindowOrigin(windows.back(), &x, &y));
+    EXPECT_GT(width, 100);
+    EXPECT_LE(x + width, 640) << "the question runs off the screen";
+    kill(player_, signal);
+    const int code = hosttest::WaitForExit(player_, 5000);
+    if (code != -1) player_ = -1;
+    EXPECT_EQ(code, 0) << "-1: the question held the program";
+    Stop(player_);
+    player_ = -1;
+  }
+}
+
 // A movie whose first frame runs new vexil.net.FileReference().browse().
 Bytes BrowseMovie() {
   tools::MovieBuilder movie(8);
