@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <algorithm>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,6 +26,7 @@
 #include "tools/lib/sample_movies.h"
 #include "tests/host/child_process.h"
 #include "tests/platform/system/temp_folder.h"
+#include "tests/scoped_env.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 
@@ -159,18 +159,6 @@ Bytes SharedObjectMovie() {
   return b.Build();
 }
 
-// Whether a file whose name ends in suffix lies below the folder.
-bool FileBelow(const std::string& folder, const std::string& suffix) {
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      return true;
-  }
-  return false;
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -192,9 +180,9 @@ TEST(HeadlessRunTest, StorageKeepsSharedObjectsAndRecentMoviesInItsFolder) {
   RunResult r = RunTool({"--storage", folder, "--events", events, "--frames", "2", movie});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "drop: " + dropped + "\n");
-  EXPECT_TRUE(FileBelow(folder, "kept.sol"));
+  EXPECT_TRUE(test::FileBelow(folder, "kept.sol"));
   EXPECT_NE(FileText(folder + "/vexil/keys.ini").find(dropped), std::string::npos);
-  EXPECT_FALSE(FileBelow(userData, "kept.sol"));
+  EXPECT_FALSE(test::FileBelow(userData, "kept.sol"));
   EXPECT_EQ(FileText(userConfig + "/vexil/keys.ini").find(dropped), std::string::npos);
   EXPECT_EQ(std::getenv("XDG_CONFIG_HOME"), userConfig);
   EXPECT_EQ(std::getenv("XDG_DATA_HOME"), userData);
@@ -276,29 +264,6 @@ TEST(HeadlessRunTest, TraceLinesOnlyWithTraceAndQuitFromBytecode) {
   EXPECT_EQ(quiet.out, "host: quit\n");
 }
 
-// Sets an environment variable while it lives; the old value comes back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 // Traces System.capabilities.<name> for each name, then quits.
 Bytes CapabilitiesMovie(int version, const std::vector<std::string>& names) {
   MovieBuilder b(version);
@@ -321,7 +286,7 @@ TEST(HeadlessRunTest, MoviesSeeAFixedVirtualScreenAndTheLocalesLanguage) {
   };
   const Case cases[] = {{8, "de_DE.UTF-8", "de"}, {7, "ja_JP.UTF-8", "ja"}, {8, "pt_BR", "pt"}};
   for (const Case& c : cases) {
-    ScopedEnv locale("LC_ALL", c.locale);
+    test::ScopedEnv locale("LC_ALL", c.locale);
     const std::string movie =
         WriteMovie("caps.vxm", CapabilitiesMovie(c.version, {"screenResolutionX", "screenResolutionY", "os",
                                                              "language", "hasIME", "serverString"}));

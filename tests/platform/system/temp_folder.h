@@ -54,4 +54,16 @@ inline const TempFolder& ProcessTempFolder() {
   return folder;
 }
 
+// Whether a file whose name ends in `suffix` lies anywhere below the folder.
+inline bool FileBelow(const std::string& folder, const std::string& suffix) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace vxm::test

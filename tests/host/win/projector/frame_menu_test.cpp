@@ -27,6 +27,7 @@
 #include "player/print_job.h"
 #include "tests/host/child_process.h"
 #include "tests/platform/system/temp_folder.h"
+#include "tests/scoped_env.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -290,33 +291,6 @@ TEST_F(FrameWindowTest, F10OpensTheFileMenuUnlessTheMovieTrapsKeysOrHidesTheMenu
   EXPECT_NE(shown.Find(kMenuIdCreateProjector), nullptr);
 }
 
-// Sets an environment variable (null: unsets it) while it lives.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 // Ctrl+O with no chooser to show, and printing into a file that cannot be
 // written, say what is missing instead of doing nothing.
 TEST_F(FrameWindowTest, OpenWithoutAChooserAndPrintWithoutItsFileSayWhatIsMissing) {
@@ -324,8 +298,8 @@ TEST_F(FrameWindowTest, OpenWithoutAChooserAndPrintWithoutItsFileSayWhatIsMissin
   {
     // No portal on a session bus, no chooser program on PATH; the run asks
     // the desktop as a window would.
-    const ScopedEnv path("PATH", folder_.File("no-programs").c_str());
-    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr), runtime("XDG_RUNTIME_DIR", nullptr);
+    const test::ScopedEnv path("PATH", folder_.File("no-programs").c_str());
+    const test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr), runtime("XDG_RUNTIME_DIR", nullptr);
     SetChooserWithoutDisplay(true);
     testing::internal::CaptureStderr();
     SetKeyDown(VK_CONTROL, true);
@@ -339,7 +313,7 @@ TEST_F(FrameWindowTest, OpenWithoutAChooserAndPrintWithoutItsFileSayWhatIsMissin
   }
   // A print file that cannot be written is said too.
   const std::string unwritable = folder_.File("no/such/folder/pages.pdf");
-  const ScopedEnv print("VXM_PRINT_FILE", unwritable.c_str());
+  const test::ScopedEnv print("VXM_PRINT_FILE", unwritable.c_str());
   PrintJob job;
   testing::internal::CaptureStderr();
   EXPECT_EQ(app_->ShowPrintDialog(&job), 0);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -108,18 +107,6 @@ TEST(PlayerProgram, AMovieOnTheCommandLineIsPlayedInstead) {
   EXPECT_LT(SecondsSince(start), 4.0);
 }
 
-// True once a file ending in `suffix` exists below the folder.
-bool FileBelow(const std::string& folder, const std::string& suffix) {
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      return true;
-  }
-  return false;
-}
-
 // With the sound device up SDL owns SIGINT and SIGTERM; without a display
 // the player must still close on them, as on the close button.
 TEST(PlayerProgram, TerminateAndInterruptEndAPlayerWithoutADisplay) {
@@ -156,7 +143,7 @@ TEST(PlayerProgram, TerminateAndInterruptEndAPlayerWithoutADisplay) {
     ASSERT_GT(player, 0);
     bool ready = false;
     for (int waited = 0; waited < 15000 && !ready; waited += 20) {
-      ready = FileBelow(folders.data(), ".sol");
+      ready = test::FileBelow(folders.data(), ".sol");
       if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!ready) hosttest::Stop(player);

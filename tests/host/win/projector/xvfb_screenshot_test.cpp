@@ -201,6 +201,15 @@ class XvfbScreenshotTest : public ::testing::Test {
                                                   "XDG_CONFIG_HOME=" + folder_ + "/config"});
   }
 
+  // Starts the player on the movie, waits for the frame, and gives the
+  // window the keyboard's focus; its id and place.
+  bool StartFocusedPlayer(const std::string& movie, const HeadlessRun& frame, std::string* window, int* x, int* y) {
+    StartPlayer(movie);
+    if (player_ <= 0 || WaitForFrame(frame) != 0) return false;
+    *window = x_.PlayerWindow();
+    return x_.WindowOrigin(*window, x, y) && Pointer({"windowfocus", "--sync", *window});
+  }
+
   // Polls until the window shows the frame; the pixels that differ at the
   // last look (-1 when the window could not be read or had another size).
   int WaitForFrame(const HeadlessRun& expected) {
@@ -365,23 +374,17 @@ TEST_F(XvfbScreenshotTest, F10OpensTheFileMenuAndItsExitEndsTheProgram) {
   if (display_.empty()) GTEST_SKIP() << "no X server could be started (Xvfb)";
   if (!Pointer({"version"})) GTEST_SKIP() << "no keyboard to drive (xdotool)";
   const std::string movie = WriteMovie();
-  const HeadlessRun plain = Headless(movie, "");
-  StartPlayer(movie);
-  ASSERT_GT(player_, 0);
-  ASSERT_EQ(WaitForFrame(plain), 0);
+  std::string window;
+  int windowX = -1, windowY = -1;
+  ASSERT_TRUE(StartFocusedPlayer(movie, Headless(movie, ""), &window, &windowX, &windowY));
   // The program put its movie first in the recent movies, which the
   // headless run reads too: both menus list it.
   const std::vector<PopupMenu> menus = PrintedMenus(Headless(movie, "key f10\n").out);
   ASSERT_EQ(menus.size(), 1u);
   ASSERT_NE(menus[0].Find(20007), nullptr) << "no Exit";
-  const std::string window = x_.PlayerWindow();
-  int windowX = -1, windowY = -1;
-  ASSERT_TRUE(x_.WindowOrigin(window, &windowX, &windowY));
   std::unique_ptr<DeviceFont> font = CreatePopupMenuFont();
   const PopupMenuLayout layout = LayOutPopupMenu(menus[0].items, font.get());
-  // The keyboard's focus on the window, the pointer away from where the
-  // menu opens (where it would light an item).
-  ASSERT_TRUE(Pointer({"windowfocus", "--sync", window}));
+  // The pointer away from where the menu opens (where it would light an item).
   ASSERT_TRUE(Pointer({"mousemove", "--sync", std::to_string(windowX + std::max(layout.width, kStageWidth) + 10),
                        std::to_string(windowY + 10)}));
   ASSERT_TRUE(Pointer({"key", "F10"}));
@@ -401,13 +404,9 @@ TEST_F(XvfbScreenshotTest, FullScreenCoversTheScreenAndEscapeBringsTheWindowBack
   if (!Pointer({"version"})) GTEST_SKIP() << "no keyboard to drive (xdotool)";
   const std::string movie = WriteMovie();
   const HeadlessRun plain = Headless(movie, "");
-  StartPlayer(movie);
-  ASSERT_GT(player_, 0);
-  ASSERT_EQ(WaitForFrame(plain), 0);
-  const std::string window = x_.PlayerWindow();
+  std::string window;
   int windowX = -1, windowY = -1;
-  ASSERT_TRUE(x_.WindowOrigin(window, &windowX, &windowY));
-  ASSERT_TRUE(Pointer({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(StartFocusedPlayer(movie, plain, &window, &windowX, &windowY));
   ASSERT_TRUE(Pointer({"key", "ctrl+f"}));
   // The 200 x 120 stage shown whole in 640 x 480: 3.2 times, 48 pixels of
   // the stage colour above and below.
