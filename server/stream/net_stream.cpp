@@ -386,7 +386,7 @@ bool NetStream::ReadValues(const StreamMessage* message, ValueStack& values) {
   return values.count() > 0;
 }
 
-void NetStream::OnCommandMessage(StreamMessage* message) {
+void NetStream::OnCommand(StreamMessage* message) {
   if (scriptObject_ == nullptr || connection_ == nullptr) return;
   SecurityScope scope(player_, scriptObject_->GetSecurityOwner());
   ValueStack* values = new ValueStack(player_.collector());
@@ -555,7 +555,7 @@ bool NetStream::Service() {
   for (int n = 0; n < kCommandsPerFrame && connection_ != nullptr; ++n) {
     StreamMessage* message = channels_[2].TakeIncoming(kMsgCommand);
     if (message == nullptr) break;
-    OnCommandMessage(message);
+    OnCommand(message);
     StreamMessage::Dispose(message);
   }
   // Media held for the stream before its id was known.

@@ -186,7 +186,7 @@ class NetStream final : public ConnectionStream,
   void RegisterChannels();
   void SendCommandValues(ValueStack& values);
   void SendSimpleCommand(const char* name, bool onConnection, const ScriptValue* extra);
-  void OnCommandMessage(StreamMessage* message);
+  void OnCommand(StreamMessage* message);
   bool ReadValues(const StreamMessage* message, ValueStack& values);
   void DispatchData(StreamMessage* message);
   bool DeliverDataMessage();
