@@ -93,7 +93,7 @@ void AsyncConnection::HandleMessage(const StreamMessage& message) {
   const uint32_t value = uint32_t(message.value);
   uint32_t address = 0;
   if (message.code == kMsgHostResolved && message.bytes != nullptr) std::memcpy(&address, message.bytes, sizeof address);
-  HandleSocketNotice(message.code, value & 0xFFFF, value >> 16, address);
+  HandleSocketMessage(message.code, value & 0xFFFF, value >> 16, address);
 }
 
 void AsyncConnection::ReadAll() {
@@ -120,7 +120,7 @@ void AsyncConnection::ReadAll() {
   }
 }
 
-void AsyncConnection::HandleSocketNotice(uint32_t message, uint32_t event, uint32_t error, uint32_t address) {
+void AsyncConnection::HandleSocketMessage(uint32_t message, uint32_t event, uint32_t error, uint32_t address) {
   if (finished()) return;
   BusyScope busy(&busy_);
   AddRef();  // a report may let the registry's reference go

@@ -34,7 +34,7 @@ class AsyncConnection : public BufferedConnection {
 
   void HandleMessage(const StreamMessage& message) override;
   // One notice (the message code, the event, its error, a lookup's address).
-  void HandleSocketNotice(uint32_t message, uint32_t event, uint32_t error, uint32_t address);
+  void HandleSocketMessage(uint32_t message, uint32_t event, uint32_t error, uint32_t address);
 
  protected:
   AsyncConnection(StreamRegistry* registry, const void* owner);
