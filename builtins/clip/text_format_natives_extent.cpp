@@ -102,7 +102,7 @@ void MeasureTextExtent(NativeCall* call, const TextFormatNative& format) {
   char* text = ValueToCString(player, call->argv[0]);
   if (text != nullptr && text[0] != '\0') {
     RunFormatRecord record;
-    ApplyToRecord(format, &record, version);
+    format.ApplyToRecord(&record, version);
     if (version < 7) {
       MeasureDetached(player, record, text, &extent);
     } else {

@@ -42,8 +42,8 @@ bool EditText::ApplyStyle(const char* name, bool isTag, FormatStack* stack) {
   const std::string selector = isTag ? std::string(name) : "." + std::string(name);
   const TextFormatNative* style = styleSheet->FindStyle(*player, selector.c_str());
   if (style == nullptr) return false;
-  ApplyToRecord(*style, &currentFormat, GetMovieVersion());
-  ApplyToParagraph(*style, &currentParagraph);
+  style->ApplyToRecord(&currentFormat, GetMovieVersion());
+  style->ApplyToParagraph(&currentParagraph);
   if (stack != nullptr) stack->SetTopDisplay(style->display);
   return true;
 }

@@ -99,7 +99,8 @@ uint32_t RecordColorToScript(uint32_t color) {
   return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-void ApplyToRecord(const TextFormatNative& n, TextFormatRecord* record, int version) {
+void TextFormatNative::ApplyToRecord(TextFormatRecord* record, int version) const {
+  const TextFormatNative& n = *this;
   if (n.Has(kFormatFont)) {
     if (char* name = NarrowCopy(n.font)) {
       record->SetFontName(name, version);
@@ -138,7 +139,8 @@ void ApplyToRecord(const TextFormatNative& n, TextFormatRecord* record, int vers
   }
 }
 
-void ApplyToParagraph(const TextFormatNative& n, ParagraphFormat* p) {
+void TextFormatNative::ApplyToParagraph(ParagraphFormat* p) const {
+  const TextFormatNative& n = *this;
   if (n.Has(kFormatAlign)) p->align = n.align;
   if (n.Has(kFormatLeftMargin)) p->leftMargin = ToTwips(n.leftMargin);
   if (n.Has(kFormatRightMargin)) p->rightMargin = ToTwips(n.rightMargin);
@@ -149,7 +151,8 @@ void ApplyToParagraph(const TextFormatNative& n, ParagraphFormat* p) {
   if (n.Has(kFormatBullet)) p->bullet = n.bullet;
 }
 
-void ReadRecord(TextFormatNative* n, const TextFormatRecord& record, int version) {
+void TextFormatNative::ReadRecord(const TextFormatRecord& record, int version) {
+  TextFormatNative* n = this;
   PlayerCore& rt = *n->player;
   n->present |= kFormatCharacterBits;
   n->SetFont(NewStringFromNarrow(rt, record.FontNameFor(version), version));
@@ -164,7 +167,8 @@ void ReadRecord(TextFormatNative* n, const TextFormatRecord& record, int version
   n->SetTarget(NewStringFromNarrow(rt, record.target, version));
 }
 
-void ReadParagraph(TextFormatNative* n, const ParagraphFormat& p) {
+void TextFormatNative::ReadParagraph(const ParagraphFormat& p) {
+  TextFormatNative* n = this;
   n->present |= kFormatParagraphBits;
   n->align = p.align;
   n->bullet = p.bullet;
@@ -176,7 +180,8 @@ void ReadParagraph(TextFormatNative* n, const ParagraphFormat& p) {
   n->blockIndent = ToPixels(p.blockIndent);
 }
 
-void MergeRun(TextFormatNative* n, const TextFormatRecord& record, uint32_t* conflicts, int version) {
+void TextFormatNative::MergeRun(const TextFormatRecord& record, uint32_t* conflicts, int version) {
+  TextFormatNative* n = this;
   PlayerCore& rt = *n->player;
   auto text = [&](uint32_t bit, const char* value, void (TextFormatNative::*set)(ScriptString*),
                   ScriptString* TextFormatNative::*slot) {
@@ -213,7 +218,8 @@ void MergeRun(TextFormatNative* n, const TextFormatRecord& record, uint32_t* con
   MergeValue(n, kFormatColor, conflicts, &n->color, RecordColorToScript(record.color));
 }
 
-void MergeParagraph(TextFormatNative* n, const ParagraphFormat& p, uint32_t* conflicts) {
+void TextFormatNative::MergeParagraph(const ParagraphFormat& p, uint32_t* conflicts) {
+  TextFormatNative* n = this;
   MergeValue(n, kFormatAlign, conflicts, &n->align, p.align);
   MergeValue(n, kFormatLeftMargin, conflicts, &n->leftMargin, ToPixels(p.leftMargin));
   MergeValue(n, kFormatRightMargin, conflicts, &n->rightMargin, ToPixels(p.rightMargin));

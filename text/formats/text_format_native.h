@@ -62,6 +62,20 @@ class TextFormatNative : public GcObject {
   bool SetTabStops(const int32_t* stops, int32_t count);
   void ClearTabStops();
 
+  // Present character properties into a run record (size limited to
+  // 20..2540 twips, letter spacing rounded to twips).
+  void ApplyToRecord(TextFormatRecord* record, int version) const;
+  // Present paragraph properties into a paragraph record (pixels to twips).
+  void ApplyToParagraph(ParagraphFormat* paragraph) const;
+  // Every character property from a run record (all present).
+  void ReadRecord(const TextFormatRecord& record, int version);
+  // Every paragraph property from a paragraph record (all present).
+  void ReadParagraph(const ParagraphFormat& paragraph);
+  // Reading a range back: a property stays present only while every run (or
+  // paragraph) met agrees; conflicts collects the properties that did not.
+  void MergeRun(const TextFormatRecord& record, uint32_t* conflicts, int version);
+  void MergeParagraph(const ParagraphFormat& paragraph, uint32_t* conflicts);
+
   int32_t* tabStops = nullptr;  // MemAlloc, pixels
   int32_t tabStopCount = 0;
   PlayerCore* player = nullptr;
@@ -85,20 +99,6 @@ class TextFormatNative : public GcObject {
   uint32_t kerning = 0;
   double letterSpacing = 0;  // pixels
 };
-
-// Present character properties into a run record (size limited to
-// 20..2540 twips, letter spacing rounded to twips).
-void ApplyToRecord(const TextFormatNative& native, TextFormatRecord* record, int version);
-// Present paragraph properties into a paragraph record (pixels to twips).
-void ApplyToParagraph(const TextFormatNative& native, ParagraphFormat* paragraph);
-// Every character property from a run record (all present).
-void ReadRecord(TextFormatNative* native, const TextFormatRecord& record, int version);
-// Every paragraph property from a paragraph record (all present).
-void ReadParagraph(TextFormatNative* native, const ParagraphFormat& paragraph);
-// Reading a range back: a property stays present only while every run (or
-// paragraph) met agrees; conflicts collects the properties that did not.
-void MergeRun(TextFormatNative* native, const TextFormatRecord& record, uint32_t* conflicts, int version);
-void MergeParagraph(TextFormatNative* native, const ParagraphFormat& paragraph, uint32_t* conflicts);
 
 // Colours between 0xRRGGBB and the record's byte order (red lowest, alpha 255).
 uint32_t ScriptColorToRecord(uint32_t rgb);

@@ -27,11 +27,11 @@ void EditText::GetTextFormat(TextFormatNative* native, int32_t begin, int32_t en
     const CharCell& cell = line->cells[p.column];
     if (cell.run != lastRun) {
       lastRun = cell.run;
-      if (const RunFormatRecord* run = GetRun(cell.run)) MergeRun(native, *run, &conflicts, version);
+      if (const RunFormatRecord* run = GetRun(cell.run)) native->MergeRun(*run, &conflicts, version);
     }
     if (cell.paragraph != lastParagraph) {
       lastParagraph = cell.paragraph;
-      if (const ParagraphFormat* paragraph = GetParagraph(cell.paragraph)) MergeParagraph(native, *paragraph, &conflicts);
+      if (const ParagraphFormat* paragraph = GetParagraph(cell.paragraph)) native->MergeParagraph(*paragraph, &conflicts);
     }
     ++p.column;
     ++i;
@@ -40,8 +40,8 @@ void EditText::GetTextFormat(TextFormatNative* native, int32_t begin, int32_t en
 
 void EditText::GetNewTextFormat(TextFormatNative* native) {
   if (native == nullptr) return;
-  vxm::ReadRecord(native, currentFormat, GetMovieVersion());
-  vxm::ReadParagraph(native, currentParagraph);
+  native->ReadRecord(currentFormat, GetMovieVersion());
+  native->ReadParagraph(currentParagraph);
 }
 
 void EditText::SetTextFormat(const TextFormatNative& native, int32_t begin, int32_t end) {
@@ -72,7 +72,7 @@ void EditText::SetTextFormat(const TextFormatNative& native, int32_t begin, int3
       if (const RunFormatRecord* run = GetRun(cell.run)) {
         RunFormatRecord changed;
         changed = *run;
-        ApplyToRecord(native, &changed, version);
+        native.ApplyToRecord(&changed, version);
         newRun = InternRun(changed);
       }
     }
@@ -81,7 +81,7 @@ void EditText::SetTextFormat(const TextFormatNative& native, int32_t begin, int3
       newParagraph = -1;
       if (const ParagraphFormat* paragraph = GetParagraph(cell.paragraph)) {
         ParagraphFormat changed(*paragraph);
-        ApplyToParagraph(native, &changed);
+        native.ApplyToParagraph(&changed);
         newParagraph = InternParagraph(changed);
       }
     }
@@ -106,9 +106,9 @@ void EditText::SetNewTextFormat(const TextFormatNative& native) {
   const int version = GetMovieVersion();
   RunFormatRecord format;
   format = currentFormat;
-  ApplyToRecord(native, &format, version);
+  native.ApplyToRecord(&format, version);
   ParagraphFormat paragraph(currentParagraph);
-  ApplyToParagraph(native, &paragraph);
+  native.ApplyToParagraph(&paragraph);
   currentFormat = format;
   currentParagraph = paragraph;
 }
