@@ -136,7 +136,7 @@ SchemeList::SchemeList() : schemes{"http://", "https://", "ftp://", "rtmp://", n
 
 void EmptyCallback4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {}
 
-char* UrlSchemeOf(const char* url) {
+char* GetUrlScheme(const char* url) {
   const char* colon = url != nullptr ? std::strchr(url, ':') : nullptr;
   if (colon == nullptr) return StrDup("http:");
   for (const char* p = url; p < colon; ++p) {

@@ -44,7 +44,7 @@ void EmptyCallback4(uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 // New MemAlloc text of the URL's scheme with its colon ("https:"); "http:"
 // when the text before the first ':' is not all letters, '+' and '-'.
-char* UrlSchemeOf(const char* url);
+char* GetUrlScheme(const char* url);
 
 // The level of a "_vexil"/"_level" prefixed text, or -1. caseSensitive picks
 // the exact comparison (the current target's case flag; false without a

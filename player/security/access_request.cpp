@@ -163,7 +163,7 @@ void LegacyDomainQuestion(AccessRequest* r) {
       std::string target = ExactDomainOf(r->targetUrl());
       if (IsHttps(r->targetUrl()) && !IsHttps(r->requesterUrl())) {
         target = "https:" + target;
-        char* scheme = UrlSchemeOf(r->requesterUrl());
+        char* scheme = GetUrlScheme(r->requesterUrl());
         requester = std::string(scheme != nullptr ? scheme : "http:") + requester;
         MemFree(scheme);
       }

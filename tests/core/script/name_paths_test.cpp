@@ -70,7 +70,7 @@ TEST_F(NamePathTest, UrlSchemes) {
                         {"index.html", "http:"}, {"svn+ssh://x", "svn+ssh:"},
                         {"a.b:c", "http:"}};
   for (const Case& c : cases) {
-    char* s = UrlSchemeOf(c.url);
+    char* s = GetUrlScheme(c.url);
     EXPECT_STREQ(s, c.scheme) << c.url;
     MemFree(s);
   }
