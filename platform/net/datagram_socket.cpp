@@ -58,7 +58,7 @@ uint16_t DatagramSocket::localPort() const {
   return ntohs(address.sin_port);
 }
 
-int64_t DatagramSocket::ReceiveFrom(void* bytes, size_t size, SocketAddress* from, uint32_t timeoutMs) {
+int64_t DatagramSocket::RecvFrom(void* bytes, size_t size, SocketAddress* from, uint32_t timeoutMs) {
   if (from != nullptr) from->Clear();
   if (handle_ < 0) return -1;
   if (timeoutMs > 0) {
@@ -89,7 +89,7 @@ int64_t DatagramSocket::SendTo(const void* bytes, size_t count, const SocketAddr
   return n;
 }
 
-int64_t DatagramSocket::SendBroadcast(const void* bytes, size_t count, uint16_t port) {
+int64_t DatagramSocket::Broadcast(const void* bytes, size_t count, uint16_t port) {
   if (handle_ >= 0) return 0;
   if (!OpenSocket()) return 0;
   if (!SetBroadcast(handle_, true)) return 0;

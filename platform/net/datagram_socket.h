@@ -1,4 +1,4 @@
-// DatagramSocket: one UDP socket. SendTo never broadcasts; SendBroadcast sends
+// DatagramSocket: one UDP socket. SendTo never broadcasts; Broadcast sends
 // to the process's broadcast target, which is the whole local network
 // (255.255.255.255) unless set otherwise, so that tests can keep it on the
 // loopback address.
@@ -27,14 +27,14 @@ class DatagramSocket {
 
   // Bytes received, -1 on failure or an empty datagram; from = the sender.
   // With timeoutMs > 0, waits at most that long (-1 when nothing came).
-  int64_t ReceiveFrom(void* bytes, size_t size, SocketAddress* from, uint32_t timeoutMs = 0);
+  int64_t RecvFrom(void* bytes, size_t size, SocketAddress* from, uint32_t timeoutMs = 0);
   // Bytes sent, 0 when broadcasting could not be turned off, -1 on failure.
   int64_t SendTo(const void* bytes, size_t count, const SocketAddress& to);
   // Refused (0) while a socket is open; otherwise a new socket sends the
   // bytes to the broadcast target at port.
-  int64_t SendBroadcast(const void* bytes, size_t count, uint16_t port);
+  int64_t Broadcast(const void* bytes, size_t count, uint16_t port);
 
-  // The process-wide target of SendBroadcast (network byte order).
+  // The process-wide target of Broadcast (network byte order).
   static void SetBroadcastTarget(uint32_t networkAddress);
   static uint32_t BroadcastTarget();
 

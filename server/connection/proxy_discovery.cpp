@@ -98,7 +98,7 @@ bool ProxyDiscovery::SendQuery(uint16_t discoveryPort, const std::string& uri, i
   query.AddOption(DhcpMessage::kMessageType, std::vector<uint8_t>{kInform});
   query.AddOption(DhcpMessage::kParameterList, std::vector<uint8_t>{DhcpMessage::kVendorSpecific});
   const std::vector<uint8_t> bytes = query.Serialize();
-  if (socket_.SendBroadcast(bytes.data(), bytes.size(), discoveryPort) < static_cast<int64_t>(bytes.size())) {
+  if (socket_.Broadcast(bytes.data(), bytes.size(), discoveryPort) < static_cast<int64_t>(bytes.size())) {
     socket_.Close();
     return false;
   }
@@ -149,7 +149,7 @@ void ProxyDiscovery::Listen() {
   uint8_t buffer[kMaxReply];
   while (!stopListening_.load() && socket_.IsOpen()) {
     SocketAddress from;
-    const int64_t n = socket_.ReceiveFrom(buffer, sizeof buffer, &from, kReceivePollMs);
+    const int64_t n = socket_.RecvFrom(buffer, sizeof buffer, &from, kReceivePollMs);
     if (n <= 0 || stopListening_.load()) continue;
     const uint8_t seen = 0;
     socket_.SendTo(&seen, 1, from);

@@ -196,7 +196,7 @@ class LoopbackProxy {
     uint8_t buffer[2048];
     SocketAddress from;
     int64_t n = -1;
-    for (int i = 0; i < 100 && n <= 0 && !stop_; ++i) n = socket_.ReceiveFrom(buffer, sizeof buffer, &from, 50);
+    for (int i = 0; i < 100 && n <= 0 && !stop_; ++i) n = socket_.RecvFrom(buffer, sizeof buffer, &from, 50);
     if (n <= 0) return;
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -208,7 +208,7 @@ class LoopbackProxy {
     }
     SocketAddress sender;
     for (int i = 0; i < 20 && !stop_; ++i) {
-      if (socket_.ReceiveFrom(buffer, sizeof buffer, &sender, 50) == 1 && buffer[0] == 0) ++receipts_;
+      if (socket_.RecvFrom(buffer, sizeof buffer, &sender, 50) == 1 && buffer[0] == 0) ++receipts_;
     }
   }
   DatagramSocket socket_;
