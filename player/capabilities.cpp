@@ -57,7 +57,7 @@ void FormatPlatformCapabilities(StringBuffer* out, const PlatformCapabilities& p
   }
 }
 
-void BuildCapabilitiesString(CapabilitiesRecord* record, const AdminSettings* settings,
+void BuildCapabilitiesQuery(CapabilitiesRecord* record, const AdminSettings* settings,
                             const PlatformCapabilities& platform, StringBuffer* out) {
   record->SetAdministratorFlags(settings);
   StringBuffer platformPart("");
@@ -74,10 +74,10 @@ void BuildCapabilitiesString(CapabilitiesRecord* record, const AdminSettings* se
                     TextOrEmpty(r.playerType), r.avHardwareDisable, r.localFileReadDisable, r.windowlessDisable);
 }
 
-void BuildCapabilitiesString(CapabilitiesRecord* record, Player& player, StringBuffer* out) {
+void BuildCapabilitiesQuery(CapabilitiesRecord* record, Player& player, StringBuffer* out) {
   PlatformCapabilities platform;
   player.GetPlatformCapabilities(LevelZeroVersion(player), &platform);
-  BuildCapabilitiesString(record, player.globals() != nullptr ? &player.globals()->settings : nullptr, platform,
+  BuildCapabilitiesQuery(record, player.globals() != nullptr ? &player.globals()->settings : nullptr, platform,
                          out);
 }
 
@@ -103,7 +103,7 @@ void SetPlatformCapabilityProperties(Player& player, ScriptObject* object, int m
 void Player::BuildCapabilities() {
   CapabilitiesRecord record;
   record.version = kVersionString;
-  BuildCapabilitiesString(&record, *this, &capabilities_);
+  BuildCapabilitiesQuery(&record, *this, &capabilities_);
 }
 
 }  // namespace vxm

@@ -61,11 +61,11 @@ void AppendEscapedVersion(StringBuffer* out, const char* version);
 void FormatPlatformCapabilities(StringBuffer* out, const PlatformCapabilities& platform);
 // Sets the record's administrator flags from the settings and writes the
 // whole query string "A=t&SA=t...&V=<version><platform part>&PT=..&WD=f".
-void BuildCapabilitiesString(CapabilitiesRecord* record, const AdminSettings* settings,
+void BuildCapabilitiesQuery(CapabilitiesRecord* record, const AdminSettings* settings,
                             const PlatformCapabilities& platform, StringBuffer* out);
 // The same for the player: its settings and the platform values for the
 // level-0 movie's version.
-void BuildCapabilitiesString(CapabilitiesRecord* record, Player& player, StringBuffer* out);
+void BuildCapabilitiesQuery(CapabilitiesRecord* record, Player& player, StringBuffer* out);
 // Puts the platform properties on a capabilities object, in order:
 // manufacturer, screenResolutionX/Y, screenDPI, screenColor,
 // pixelAspectRatio, os, language, hasIME.

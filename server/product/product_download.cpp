@@ -88,7 +88,7 @@ std::string ProductDownload::BuildDownloadUrl() const {
   }
   StringBuffer capabilities;
   CapabilitiesRecord record;
-  BuildCapabilitiesString(&record, player_, &capabilities);
+  BuildCapabilitiesQuery(&record, player_, &capabilities);
   const char* query = capabilities.Data() != nullptr ? capabilities.Data() : "";
   const char* join = base.find('?') != std::string::npos ? "&" : "?";
   return base + join + "product=" + name_ + "&signed=true&" + query;

@@ -53,7 +53,7 @@ TEST(CapabilitiesQuery, TheWholeStringOfTheExampleMachine) {
   CapabilitiesRecord record;
   AdminSettings settings;
   StringBuffer out("");
-  BuildCapabilitiesString(&record, &settings, ExampleMachine(), &out);
+  BuildCapabilitiesQuery(&record, &settings, ExampleMachine(), &out);
   EXPECT_EQ(Text(out), std::string("A=t&SA=t&SV=t&EV=t&MP3=t&AE=t&VE=t&ACC=f&PR=t&SP=t&SB=f&DEB=f"
                                    "&V=WIN%208%2C0%2C42%2C0") +
                            kExamplePlatformPart + "&PT=StandAlone&AVD=f&LFD=f&WD=f");
@@ -74,7 +74,7 @@ TEST(CapabilitiesQuery, AdministratorFlagsComeFromTheSettings) {
     settings.windowlessDisable = c.windowless;
     CapabilitiesRecord record;
     StringBuffer out("");
-    BuildCapabilitiesString(&record, &settings, ExampleMachine(), &out);
+    BuildCapabilitiesQuery(&record, &settings, ExampleMachine(), &out);
     const std::string text = Text(out);
     ASSERT_GE(text.size(), std::strlen(c.tail));
     EXPECT_EQ(text.substr(text.size() - std::strlen(c.tail)), c.tail) << c.avHardware << c.localFileRead;
@@ -84,7 +84,7 @@ TEST(CapabilitiesQuery, AdministratorFlagsComeFromTheSettings) {
   CapabilitiesRecord record;
   record.avHardwareDisable = 1;
   StringBuffer out("");
-  BuildCapabilitiesString(&record, nullptr, ExampleMachine(), &out);
+  BuildCapabilitiesQuery(&record, nullptr, ExampleMachine(), &out);
   EXPECT_NE(Text(out).find("&AVD=f&LFD=f&WD=f"), std::string::npos);
 }
 
