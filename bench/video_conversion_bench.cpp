@@ -27,7 +27,7 @@ constexpr int kWidth = 1280, kHeight = 720;
 struct Picture {
   std::vector<uint8_t> y, u, v;
   std::vector<uint32_t> out;
-  uint32_t* tables = CreateConversionTables();
+  uint32_t* tables = CreateYuvToRgbTables();
   YuvPlanesView view;
   RgbPicture rgb;
   Picture() : y(size_t(kWidth) * kHeight), u(y.size() / 4), v(y.size() / 4), out(y.size()) {

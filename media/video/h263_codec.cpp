@@ -37,7 +37,7 @@ H263EncoderHandle* CreateEncoder(int32_t width, int32_t height) {
   handle->width = width;
   handle->height = height;
   if (H263Encoder::Create(&handle->core, width, height) != 0) handle->core = nullptr;
-  handle->tables = CreateConversionTables();
+  handle->tables = CreateYuvToRgbTables();
   GetRgbToYuvTables();
   if (handle->core != nullptr) {
     const size_t lumaBytes = size_t(Align16(width)) * size_t(Align16(height));
@@ -108,7 +108,7 @@ H263DecoderHandle* CreateDecoder(int32_t width, int32_t height) {
   auto* handle = static_cast<H263DecoderHandle*>(CodecAllocFilled(sizeof(H263DecoderHandle), 0));
   if (handle == nullptr) return nullptr;
   if (H263Decoder::Create(&handle->core, width, height) != 0) handle->core = nullptr;
-  handle->tables = CreateConversionTables();
+  handle->tables = CreateYuvToRgbTables();
   return handle;
 }
 

@@ -34,7 +34,7 @@ Vp6CodecHandle* Create() {
   if (block == nullptr) return nullptr;
   auto* handle = new (block) Vp6CodecHandle();
   handle->bytePlanes = 1;
-  handle->tables = CreateConversionTables();
+  handle->tables = CreateYuvToRgbTables();
   handle->decoder = Vp6Decoder::Create(0, 0, mhz);
   return handle;
 }

@@ -50,7 +50,7 @@ void FillYuvToRgbTables(uint32_t* tables) {
   }
 }
 
-uint32_t* CreateConversionTables() {
+uint32_t* CreateYuvToRgbTables() {
   auto* tables = static_cast<uint32_t*>(CodecAlloc(kYuvToRgbTableWords * sizeof(uint32_t)));
   if (tables != nullptr) FillYuvToRgbTables(tables);
   return tables;

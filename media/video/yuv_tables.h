@@ -16,7 +16,7 @@ constexpr int kYuvVTable = 256;
 constexpr int kYuvUTable = 512;
 
 // A new block of the tables from CodecAlloc (free with CodecFree), or null.
-uint32_t* CreateConversionTables();
+uint32_t* CreateYuvToRgbTables();
 void FillYuvToRgbTables(uint32_t* tables);
 
 // The channel terms that the tables pack, straight from their formulas.

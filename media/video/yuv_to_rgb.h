@@ -13,7 +13,7 @@ namespace vxm {
 
 // What the converters read of a decoder's current picture.
 struct YuvPlanesView {
-  const uint32_t* tables = nullptr;  // CreateConversionTables
+  const uint32_t* tables = nullptr;  // CreateYuvToRgbTables
   int32_t width = 0, height = 0;
   const void* planes[4] = {};  // Y, U, V, alpha (bytes; may be null)
   int32_t lumaStride = 0, chromaStride = 0, alphaStride = 0;  // in samples

@@ -15,7 +15,7 @@ namespace vxm {
 namespace {
 
 struct Tables {
-  uint32_t* words = CreateConversionTables();
+  uint32_t* words = CreateYuvToRgbTables();
   ~Tables() { CodecFree(words); }
 };
 

@@ -173,7 +173,7 @@ EncodedVideo EncodeVp6(int w, int h, int frames, int keyPeriod) {
     out.frames.push_back(writer.WriteFrame(spec));
     const Vp6FrameBuffer& p = writer.picture();
     DecodedPictureHandle view{};
-    view.tables = CreateConversionTables();
+    view.tables = CreateYuvToRgbTables();
     view.width = w;
     view.height = h;
     view.planes[0] = p.y;

@@ -36,7 +36,7 @@ int Decode(Vp6CodecHandle* h, const Vp6Bytes& bytes, int width, int height,
 // The shared conversion of the writer's planes (with an alpha plane when given).
 std::vector<uint32_t> Converted(const Vp6FrameBuffer& f, const Vp6FrameBuffer* alpha, int w, int h) {
   DecodedPictureHandle view{};
-  view.tables = CreateConversionTables();
+  view.tables = CreateYuvToRgbTables();
   view.width = w;
   view.height = h;
   view.planes[0] = f.y;
