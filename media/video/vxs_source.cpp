@@ -489,7 +489,7 @@ void VxsSource::ClearQueue() {
   shared_->ClearRingLocked();
 }
 
-StreamMessage* VxsSource::Pop() {
+StreamMessage* VxsSource::PopMessage() {
   std::lock_guard<std::mutex> guard(shared_->lock);
   if (shared_->readIndex == shared_->writeIndex) return nullptr;
   StreamMessage* message = shared_->ring[shared_->readIndex];

@@ -68,7 +68,7 @@ class VxsSource {
   void Seek(int32_t targetMs);
   void ClearQueue();
   // The next message, owned by the caller; null when the ring is empty.
-  StreamMessage* Pop();
+  StreamMessage* PopMessage();
   // The flags of `mask` that are set, which are cleared.
   uint32_t TakeFlags(uint32_t mask);
   uint32_t Flags();

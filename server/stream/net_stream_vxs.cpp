@@ -208,7 +208,7 @@ void NetStream::ServiceVxs() {
   for (int n = 0; n < kMessagesPerFrame; ++n) {
     span = playout_.BufferLength();
     if (!playout_.NeedsAudio() && span > fillTo) break;
-    StreamMessage* message = vxs_->Pop();
+    StreamMessage* message = vxs_->PopMessage();
     if (message == nullptr) break;
     const uint8_t type = message->Type();
     if (type == kMsgAudio || type == kMsgVideo || type == kMsgData) {

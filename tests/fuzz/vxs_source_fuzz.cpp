@@ -17,7 +17,7 @@ namespace {
 void Drain(VxsSource& source, int passes) {
   for (int i = 0; i < passes; ++i) {
     source.RunReaderPass();
-    while (StreamMessage* m = source.Pop()) {
+    while (StreamMessage* m = source.PopMessage()) {
       volatile uint8_t first = m->Length() > 0 ? m->data[0] : 0;
       (void)first;
       StreamMessage::Dispose(m);

@@ -67,7 +67,7 @@ struct Popped {
 
 std::vector<Popped> PopAll(VxsSource& source) {
   std::vector<Popped> out;
-  while (StreamMessage* m = source.Pop()) {
+  while (StreamMessage* m = source.PopMessage()) {
     out.push_back({m->Type(), m->Timestamp(), Bytes(m->data, m->data + m->Length())});
     StreamMessage::Dispose(m);
   }
@@ -277,7 +277,7 @@ TEST(VxsSource, BadSignatureNeverReadsTheHeader) {
   download.Deliver(file.size());
   for (int i = 0; i < 100; ++i) source.RunReaderPass();
   EXPECT_EQ(source.Flags() & (kVxsHeaderRead | kVxsEnd | kVxsNotFound), 0u);
-  EXPECT_EQ(source.Pop(), nullptr);
+  EXPECT_EQ(source.PopMessage(), nullptr);
   // It kept trying: with the signature mended the header is read.
   {
     std::lock_guard<std::recursive_mutex> guard(download.memory->lock);
@@ -344,7 +344,7 @@ TEST(VxsSource, DestroyingWhileTheReaderIsBusyIsSafe) {
     source.Play(FileUrl(path), true);
     if (round % 2) source.Seek(round * 10);
     std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
-    StreamMessage::Dispose(source.Pop());
+    StreamMessage::Dispose(source.PopMessage());
   }
 }
 
@@ -454,12 +454,12 @@ TEST(VxsSource, ATagRunningPastTheEndOfAWholeFileEndsIt) {
   EXPECT_EQ(source.TakeFlags(kVxsEnd), uint32_t{kVxsEnd});
   for (int i = 0; i < 20; ++i) source.RunReaderPass();
   EXPECT_EQ(source.Flags() & kVxsEnd, 0u);
-  EXPECT_EQ(source.Pop(), nullptr);
+  EXPECT_EQ(source.PopMessage(), nullptr);
   // Before the file is whole the same tag only waits.
   VxsSource early(nullptr, 8, false);
   early.Play(HttpUrl(), false);
   ASSERT_EQ(early.OnLoaderData(file.data(), int32_t(at + 20), int64_t(file.size())), VxsLoadResult::kStored);
-  for (int i = 0; i < 50; ++i) StreamMessage::Dispose(early.Pop()), early.RunReaderPass();
+  for (int i = 0; i < 50; ++i) StreamMessage::Dispose(early.PopMessage()), early.RunReaderPass();
   EXPECT_EQ(early.Flags() & kVxsEnd, 0u);
 }
 
