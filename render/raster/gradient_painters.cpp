@@ -62,7 +62,7 @@ bool PrepareGradientFill(FillRecord* fill) {
   if (!g) return false;
   if (g->matrix.IsFloat()) SMatrix::ToFixed(&g->matrix);
   SetGradientFocalTerms(g);
-  if (!g->ramp) g->ramp = GradientCache::Acquire(*g);
+  if (!g->ramp) g->ramp = GradientRampCache::Acquire(*g);
   if (!g->ramp) return false;
   fill->paint = PaintGradientSpan;
   const bool opaque = fill->transparent == 0 && !fill->layers;
@@ -74,7 +74,7 @@ bool PrepareGradientFill(FillRecord* fill) {
 void ReleaseGradientRenderData(FillRecord* fill) {
   GradientRecord* g = GradientOf(fill);
   if (!g || !g->ramp) return;
-  GradientCache::Release(g->ramp);
+  GradientRampCache::Release(g->ramp);
   g->ramp = nullptr;
 }
 

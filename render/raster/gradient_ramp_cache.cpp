@@ -55,7 +55,7 @@ RampEntry* EntryOf(const uint32_t* ramp) {
 
 }  // namespace
 
-const uint32_t* GradientCache::Acquire(const GradientRecord& record) {
+const uint32_t* GradientRampCache::Acquire(const GradientRecord& record) {
   const uint8_t interpolation = record.flags & kGradientInterpolationMask;
   SpinLockGuard guard(&gRampLock);
   RampEntry** bucket = BucketOf(record.stops, interpolation);
@@ -76,7 +76,7 @@ const uint32_t* GradientCache::Acquire(const GradientRecord& record) {
   return e->ramp;
 }
 
-void GradientCache::Release(const uint32_t* ramp) {
+void GradientRampCache::Release(const uint32_t* ramp) {
   if (!ramp) return;
   RampEntry* dying = EntryOf(ramp);
   SpinLockGuard guard(&gRampLock);
@@ -90,7 +90,7 @@ void GradientCache::Release(const uint32_t* ramp) {
   RasterFree(dying);
 }
 
-int GradientCache::EntryCount() {
+int GradientRampCache::EntryCount() {
   SpinLockGuard guard(&gRampLock);
   int n = 0;
   for (RampEntry* head : gRampBuckets)

@@ -1,4 +1,4 @@
-// GradientCache: colour ramps shared by content, counted, built once per
+// GradientRampCache: colour ramps shared by content, counted, built once per
 // distinct stop list and interpolation.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace vxm {
 
-class GradientCache {
+class GradientRampCache {
  public:
   // The ramp of the record's stops and interpolation (one more reference),
   // or null when memory ran out.

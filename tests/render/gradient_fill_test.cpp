@@ -91,56 +91,56 @@ TEST(GradientSpread, ReflectRepeatAndPad) {
 }
 
 TEST(GradientRampCache, SharesRampsByContentAndFreesTheLast) {
-  const int before = GradientCache::EntryCount();
+  const int before = GradientRampCache::EntryCount();
   GradientRecord a, b, c;
   a.stops = b.stops = Stops({{0, {1, 2, 3, 255}}, {255, {4, 5, 6, 255}}});
   b.matrix.tx = 99;  // the matrix does not change the ramp
   c.stops = a.stops;
   c.flags = kGradientLinearRgb;
-  const uint32_t* ra = GradientCache::Acquire(a);
-  const uint32_t* rb = GradientCache::Acquire(b);
-  const uint32_t* rc = GradientCache::Acquire(c);
+  const uint32_t* ra = GradientRampCache::Acquire(a);
+  const uint32_t* rb = GradientRampCache::Acquire(b);
+  const uint32_t* rc = GradientRampCache::Acquire(c);
   ASSERT_NE(ra, nullptr);
   EXPECT_EQ(ra, rb);
   EXPECT_NE(ra, rc);
-  EXPECT_EQ(GradientCache::EntryCount(), before + 2);
-  GradientCache::Release(ra);
-  EXPECT_EQ(GradientCache::EntryCount(), before + 2);
-  GradientCache::Release(rb);
-  GradientCache::Release(rc);
-  EXPECT_EQ(GradientCache::EntryCount(), before);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before + 2);
+  GradientRampCache::Release(ra);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before + 2);
+  GradientRampCache::Release(rb);
+  GradientRampCache::Release(rc);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before);
 }
 
 TEST(GradientRampCache, SpreadBitsShareAndEqualEndsStillTellKeysApart) {
-  const int before = GradientCache::EntryCount();
+  const int before = GradientRampCache::EntryCount();
   GradientRecord pad, reflect;
   pad.stops = reflect.stops = Stops({{0, {9, 9, 9, 255}}, {255, {1, 1, 1, 255}}});
   reflect.flags = kGradientSpreadReflect;  // above the interpolation bits
-  const uint32_t* rp = GradientCache::Acquire(pad);
-  EXPECT_EQ(GradientCache::Acquire(reflect), rp);
+  const uint32_t* rp = GradientRampCache::Acquire(pad);
+  EXPECT_EQ(GradientRampCache::Acquire(reflect), rp);
   // Keys with the same first and last colour and count hash alike; their
   // middle stops still make them different ramps.
   std::vector<GradientRecord> middles(40);
   std::vector<const uint32_t*> ramps;
   for (size_t i = 0; i < middles.size(); ++i) {
     middles[i].stops = Stops({{0, {9, 9, 9, 255}}, {128, {uint8_t(i), 0, 0, 255}}, {255, {1, 1, 1, 255}}});
-    ramps.push_back(GradientCache::Acquire(middles[i]));
+    ramps.push_back(GradientRampCache::Acquire(middles[i]));
     ASSERT_NE(ramps.back(), nullptr);
     EXPECT_NE(ramps.back(), rp);
     if (i > 0) {
       EXPECT_NE(ramps[i], ramps[i - 1]);
     }
   }
-  EXPECT_EQ(GradientCache::EntryCount(), before + 41);
-  for (size_t i = 0; i < ramps.size(); ++i) EXPECT_EQ(GradientCache::Acquire(middles[i]), ramps[i]) << i;
+  EXPECT_EQ(GradientRampCache::EntryCount(), before + 41);
+  for (size_t i = 0; i < ramps.size(); ++i) EXPECT_EQ(GradientRampCache::Acquire(middles[i]), ramps[i]) << i;
   for (size_t i = 0; i < ramps.size(); ++i) {
-    GradientCache::Release(ramps[i]);
-    GradientCache::Release(ramps[i]);
+    GradientRampCache::Release(ramps[i]);
+    GradientRampCache::Release(ramps[i]);
   }
-  GradientCache::Release(rp);
-  EXPECT_EQ(GradientCache::EntryCount(), before + 1);
-  GradientCache::Release(rp);
-  EXPECT_EQ(GradientCache::EntryCount(), before);
+  GradientRampCache::Release(rp);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before + 1);
+  GradientRampCache::Release(rp);
+  EXPECT_EQ(GradientRampCache::EntryCount(), before);
 }
 
 // An index ramp: entry i has blue i & 255 and green i >> 8.
