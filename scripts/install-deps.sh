@@ -20,7 +20,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-cjk xvfb x11-apps xdotool
   libglib2.0-dev libglib2.0-bin dbus-daemon
-  zenity
+  zenity xdg-utils
 )
 
 missing=()
