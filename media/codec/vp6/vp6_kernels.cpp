@@ -127,26 +127,26 @@ Vp6Kernels MakePlainKernels() {
   Vp6Kernels k{};
   for (int i = 0; i < 64; ++i) k.coefficientOrder[i] = uint8_t(i);
   k.predictBlock = Vp6PredictBlock;
-  k.predictBlockBilinear = Vp6PredictBlockBilinear;
-  k.copyBlock12x12 = Vp6CopyBlock12x12;
-  k.copyBlock8x8 = Vp6CopyBlock8x8;
-  k.expandBlock8x8 = Vp6ExpandBlock8x8;
+  k.predictBlockBilinear = PredictBlockBilinear;
+  k.copyBlock12x12 = CopyBlock12x12;
+  k.copyBlock8x8 = CopyBlock8x8;
+  k.expandBlock8x8 = ExpandBlock8x8;
   k.clearSimdState = NoSimdState;
   for (int n = 0; n <= 64; ++n)
-    k.inverseTransform[n] = n <= 1 ? Vp6InverseTransformDc
-                            : n <= 10 ? Vp6InverseTransform10
-                                      : Vp6InverseTransformFull;
-  k.reconstructIntra = Vp6ReconstructIntra;
-  k.reconstructInter = Vp6ReconstructInter;
-  k.reconstructPredicted = Vp6ReconstructPredicted;
-  k.loopFilterVerticalEdge = Vp6LoopFilterVerticalEdge;
-  k.loopFilterHorizontalEdge = Vp6LoopFilterHorizontalEdge;
-  k.buildBoundingTable = Vp6BuildBoundingTable;
-  k.postLoopFilterVerticalEdge = Vp6PostLoopFilterVerticalEdge;
-  k.postLoopFilterHorizontalEdge = Vp6PostLoopFilterHorizontalEdge;
-  k.deblockBand = Vp6DeblockBand;
-  k.deringBlockStrong = Vp6DeringBlockStrong;
-  k.deringBlockWeak = Vp6DeringBlockWeak;
+    k.inverseTransform[n] = n <= 1 ? InverseTransformDc
+                            : n <= 10 ? InverseTransform10
+                                      : InverseTransformFull;
+  k.reconstructIntra = ReconstructIntra;
+  k.reconstructInter = ReconstructInter;
+  k.reconstructPredicted = ReconstructPredicted;
+  k.loopFilterVerticalEdge = LoopFilterVerticalEdge;
+  k.loopFilterHorizontalEdge = LoopFilterHorizontalEdge;
+  k.buildBoundingTable = BuildBoundingTable;
+  k.postLoopFilterVerticalEdge = PostLoopFilterVerticalEdge;
+  k.postLoopFilterHorizontalEdge = PostLoopFilterHorizontalEdge;
+  k.deblockBand = DeblockBand;
+  k.deringBlockStrong = DeringBlockStrong;
+  k.deringBlockWeak = DeringBlockWeak;
   return k;
 }
 
@@ -233,39 +233,39 @@ void Vp6PredictBlock(const uint8_t* p1, const uint8_t* p2, int16_t* out, ptrdiff
   for (int i = 0; i < 64; ++i) out[i] = int16_t(values[i]);
 }
 
-void Vp6PredictBlockBilinear(const uint8_t* p1, const uint8_t* p2, uint8_t* out, ptrdiff_t stride,
+void PredictBlockBilinear(const uint8_t* p1, const uint8_t* p2, uint8_t* out, ptrdiff_t stride,
                              int fx, int fy) {
   int values[64];
   if (!PredictInts(p1, p2, values, stride, fx, fy, false, 0)) return;
   for (int i = 0; i < 64; ++i) out[i] = uint8_t(values[i]);
 }
 
-void Vp6CopyBlock12x12(const uint8_t* src, uint8_t* dst, ptrdiff_t srcStride, ptrdiff_t dstStride) {
+void CopyBlock12x12(const uint8_t* src, uint8_t* dst, ptrdiff_t srcStride, ptrdiff_t dstStride) {
   for (int r = 0; r < 12; ++r) std::memcpy(dst + r * dstStride, src + r * srcStride, 12);
 }
 
-void Vp6CopyBlock8x8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+void CopyBlock8x8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
   for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, src + r * stride, 8);
 }
 
-void Vp6ExpandBlock8x8(const uint8_t* src, int16_t* out, ptrdiff_t stride) {
+void ExpandBlock8x8(const uint8_t* src, int16_t* out, ptrdiff_t stride) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) out[8 * r + c] = src[r * stride + c];
 }
 
-void Vp6InverseTransformFull(const int16_t* coeffs, const int16_t* dequant, int16_t* residual) {
+void InverseTransformFull(const int16_t* coeffs, const int16_t* dequant, int16_t* residual) {
   int32_t work[64];
   for (int i = 0; i < 64; ++i) work[kVp6Zigzag[i]] = int32_t(coeffs[i]) * dequant[i];
   TransformWork(work, 8, residual);
 }
 
-void Vp6InverseTransform10(const int16_t* coeffs, const int16_t* dequant, int16_t* residual) {
+void InverseTransform10(const int16_t* coeffs, const int16_t* dequant, int16_t* residual) {
   int32_t work[64] = {};
   for (int i = 0; i < 10; ++i) work[kVp6Zigzag[i]] = int32_t(coeffs[i]) * dequant[i];
   TransformWork(work, 4, residual);
 }
 
-void Vp6InverseTransformDc(const int16_t* coeffs, const int16_t* dequant, int16_t* residual) {
+void InverseTransformDc(const int16_t* coeffs, const int16_t* dequant, int16_t* residual) {
   const int16_t v = int16_t((int32_t(coeffs[0]) * dequant[0] + 15) >> 5);
   for (int i = 0; i < 64; ++i) residual[i] = v;
 }
@@ -277,19 +277,19 @@ inline uint8_t WrapClamp(int a, int b) { return uint8_t(Clamp255(int16_t(uint16_
 
 }  // namespace
 
-void Vp6ReconstructIntra(int16_t*, uint8_t* dst, const int16_t* residual, ptrdiff_t stride) {
+void ReconstructIntra(int16_t*, uint8_t* dst, const int16_t* residual, ptrdiff_t stride) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) dst[r * stride + c] = WrapClamp(residual[8 * r + c], 128);
 }
 
-void Vp6ReconstructInter(int16_t*, uint8_t* dst, const uint8_t* prediction, const int16_t* residual,
+void ReconstructInter(int16_t*, uint8_t* dst, const uint8_t* prediction, const int16_t* residual,
                          ptrdiff_t stride) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
       dst[r * stride + c] = WrapClamp(residual[8 * r + c], prediction[r * stride + c]);
 }
 
-void Vp6ReconstructPredicted(int16_t* prediction, const int16_t* residual, uint8_t* dst,
+void ReconstructPredicted(int16_t* prediction, const int16_t* residual, uint8_t* dst,
                              ptrdiff_t stride) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
@@ -307,12 +307,12 @@ inline void LoopFilterLine(uint8_t* p, ptrdiff_t step, int t) {
 
 }  // namespace
 
-void Vp6LoopFilterVerticalEdge(int quantizer, uint8_t* p, ptrdiff_t stride) {
+void LoopFilterVerticalEdge(int quantizer, uint8_t* p, ptrdiff_t stride) {
   const int t = kVp6LoopFilterThresholds[quantizer & 63];
   for (int line = 0; line < 12; ++line) LoopFilterLine(p + line * stride, 1, t);
 }
 
-void Vp6LoopFilterHorizontalEdge(int quantizer, uint8_t* p, ptrdiff_t stride) {
+void LoopFilterHorizontalEdge(int quantizer, uint8_t* p, ptrdiff_t stride) {
   const int t = kVp6LoopFilterThresholds[quantizer & 63];
   for (int column = 0; column < 12; ++column) LoopFilterLine(p + column, stride, t);
 }

@@ -105,20 +105,20 @@ const Vp6Kernels& Vp6SelectedKernels();
 // Plain members, named for the tests.
 void Vp6PredictBlock(const uint8_t* p1, const uint8_t* p2, int16_t* out, ptrdiff_t stride, int fx,
                      int fy, int fourTap, int filterSet);
-void Vp6PredictBlockBilinear(const uint8_t* p1, const uint8_t* p2, uint8_t* out, ptrdiff_t stride,
+void PredictBlockBilinear(const uint8_t* p1, const uint8_t* p2, uint8_t* out, ptrdiff_t stride,
                              int fx, int fy);
-void Vp6CopyBlock12x12(const uint8_t* src, uint8_t* dst, ptrdiff_t srcStride, ptrdiff_t dstStride);
-void Vp6CopyBlock8x8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
-void Vp6ExpandBlock8x8(const uint8_t* src, int16_t* out, ptrdiff_t stride);
-void Vp6InverseTransformFull(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
-void Vp6InverseTransform10(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
-void Vp6InverseTransformDc(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
-void Vp6ReconstructIntra(int16_t* scratch, uint8_t* dst, const int16_t* residual, ptrdiff_t stride);
-void Vp6ReconstructInter(int16_t* scratch, uint8_t* dst, const uint8_t* prediction,
+void CopyBlock12x12(const uint8_t* src, uint8_t* dst, ptrdiff_t srcStride, ptrdiff_t dstStride);
+void CopyBlock8x8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void ExpandBlock8x8(const uint8_t* src, int16_t* out, ptrdiff_t stride);
+void InverseTransformFull(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void InverseTransform10(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void InverseTransformDc(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void ReconstructIntra(int16_t* scratch, uint8_t* dst, const int16_t* residual, ptrdiff_t stride);
+void ReconstructInter(int16_t* scratch, uint8_t* dst, const uint8_t* prediction,
                          const int16_t* residual, ptrdiff_t stride);
-void Vp6ReconstructPredicted(int16_t* prediction, const int16_t* residual, uint8_t* dst,
+void ReconstructPredicted(int16_t* prediction, const int16_t* residual, uint8_t* dst,
                              ptrdiff_t stride);
-void Vp6LoopFilterVerticalEdge(int quantizer, uint8_t* p, ptrdiff_t stride);
-void Vp6LoopFilterHorizontalEdge(int quantizer, uint8_t* p, ptrdiff_t stride);
+void LoopFilterVerticalEdge(int quantizer, uint8_t* p, ptrdiff_t stride);
+void LoopFilterHorizontalEdge(int quantizer, uint8_t* p, ptrdiff_t stride);
 
 }  // namespace vxm

@@ -233,7 +233,7 @@ void Vp6PostState::Free() {
   activityCount = 0;
 }
 
-const int32_t* Vp6BuildBoundingTable(int32_t* table512, int threshold) {
+const int32_t* BuildBoundingTable(int32_t* table512, int threshold) {
   std::memset(table512, 0, 512 * sizeof(int32_t));
   int32_t* centre = table512 + 256;
   const int t = std::clamp(threshold, 0, 127);
@@ -246,15 +246,15 @@ const int32_t* Vp6BuildBoundingTable(int32_t* table512, int threshold) {
   return centre;
 }
 
-void Vp6PostLoopFilterVerticalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound) {
+void PostLoopFilterVerticalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound) {
   for (int line = 0; line < 8; ++line) PostFilterLine(p + line * stride + 2, 1, bound);
 }
 
-void Vp6PostLoopFilterHorizontalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound) {
+void PostLoopFilterHorizontalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound) {
   for (int column = 0; column < 8; ++column) PostFilterLine(p + column, stride, bound);
 }
 
-void Vp6DeblockBand(Vp6PostState* state, const uint8_t* src, uint8_t* dst, ptrdiff_t stride,
+void DeblockBand(Vp6PostState* state, const uint8_t* src, uint8_t* dst, ptrdiff_t stride,
                     int blockColumns, int activity, const uint8_t* qTable) {
   const int q = qTable[state->quantizer & 63];
   const int flatLimit = (3 * q) >> 2;
@@ -285,15 +285,15 @@ void Vp6DeblockBand(Vp6PostState* state, const uint8_t* src, uint8_t* dst, ptrdi
   }
 }
 
-void Vp6DeringBlockStrong(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer) {
+void DeringBlockStrong(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer) {
   DeringBlock<false>(src, dst, stride, quantizer);
 }
 
-void Vp6DeringBlockWeak(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer) {
+void DeringBlockWeak(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer) {
   DeringBlock<true>(src, dst, stride, quantizer);
 }
 
-void Vp6LoopFilterFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
+void LoopFilterFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                         bool lumaOnly) {
   const Vp6Kernels& k = Vp6SelectedKernels();
   const int32_t* bound =
@@ -305,7 +305,7 @@ void Vp6LoopFilterFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6Frame
   LoopFilterPlane(src.v, out.v, src.uvWidth, src.uvHeight, src.uvStride, bound, k);
 }
 
-void Vp6DeblockFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
+void DeblockFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                      bool lumaOnly) {
   const Vp6Kernels& k = Vp6SelectedKernels();
   const int bw = src.yWidth >> 3, bh = src.yHeight >> 3, n = bw * bh;
@@ -320,7 +320,7 @@ void Vp6DeblockFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuf
                kVp6DeblockQuantThresholds, k);
 }
 
-void Vp6DeringFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
+void DeringFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                     bool lumaOnly) {
   const Vp6Kernels& k = Vp6SelectedKernels();
   const int bw = src.yWidth >> 3, bh = src.yHeight >> 3, n = bw * bh;
@@ -334,13 +334,13 @@ void Vp6DeringFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuff
 void Vp6PostProcess(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                     bool lumaOnly) {
   switch (state->level) {
-    case 1: Vp6LoopFilterFrame(state, src, out, lumaOnly); break;
-    case 2: Vp6DeblockFrame(state, src, out, lumaOnly); break;
+    case 1: LoopFilterFrame(state, src, out, lumaOnly); break;
+    case 2: DeblockFrame(state, src, out, lumaOnly); break;
     case 3:
     case 4:
-      Vp6DeblockFrame(state, src, out, lumaOnly);
+      DeblockFrame(state, src, out, lumaOnly);
       out.ExtendBorders(lumaOnly);
-      Vp6DeringFrame(state, out, out, lumaOnly);
+      DeringFrame(state, out, out, lumaOnly);
       break;
     default: break;
   }

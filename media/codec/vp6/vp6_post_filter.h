@@ -30,25 +30,25 @@ struct Vp6PostState {
 };
 
 // Bound(x, t) for x = -256..255 into `table512`; returns its centre.
-const int32_t* Vp6BuildBoundingTable(int32_t* table512, int threshold);
+const int32_t* BuildBoundingTable(int32_t* table512, int threshold);
 // `p`: two samples left of the edge in the top line.
-void Vp6PostLoopFilterVerticalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound);
+void PostLoopFilterVerticalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound);
 // `p`: the first sample below the edge in the leftmost column.
-void Vp6PostLoopFilterHorizontalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound);
+void PostLoopFilterHorizontalEdge(uint8_t* p, ptrdiff_t stride, const int32_t* bound);
 // One band: the horizontal edge at `src`/`dst` (its first row) and the
 // vertical edges of the band above it; `activity` indexes the band above.
-void Vp6DeblockBand(Vp6PostState* state, const uint8_t* src, uint8_t* dst, ptrdiff_t stride,
+void DeblockBand(Vp6PostState* state, const uint8_t* src, uint8_t* dst, ptrdiff_t stride,
                     int blockColumns, int activity, const uint8_t* qTable);
 // In place when src == dst: each row's results are stored together.
-void Vp6DeringBlockStrong(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer);
-void Vp6DeringBlockWeak(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer);
+void DeringBlockStrong(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer);
+void DeringBlockWeak(const uint8_t* src, uint8_t* dst, ptrdiff_t stride, int quantizer);
 
 // Frame filters; the state's level and quantiser are set by the caller.
-void Vp6LoopFilterFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
+void LoopFilterFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                         bool lumaOnly);
-void Vp6DeblockFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
+void DeblockFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                      bool lumaOnly);
-void Vp6DeringFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
+void DeringFrame(Vp6PostState* state, const Vp6FrameBuffer& src, Vp6FrameBuffer& out,
                     bool lumaOnly);
 // The whole step of a level: 0 nothing, 1 loop filter, 2 deblock, 3 and 4
 // deblock, border extension, deringing in place.

@@ -130,7 +130,7 @@ TEST(Vp6KernelsTest, LoopFilterMovesTheTwoSamplesNextToTheEdge) {
       line[4] = uint8_t(k.c);
       line[5] = uint8_t(k.d);
     }
-    Vp6LoopFilterVerticalEdge(20, area + 4, 16);
+    LoopFilterVerticalEdge(20, area + 4, 16);
     for (int r = 0; r < 12; ++r) {
       EXPECT_EQ(area[16 * r + 2], k.a);
       EXPECT_EQ(area[16 * r + 3], k.b2) << k.c;
@@ -146,7 +146,7 @@ TEST(Vp6KernelsTest, LoopFilterMovesTheTwoSamplesNextToTheEdge) {
     area[32 + c] = 58;
     area[48 + c] = 58;
   }
-  Vp6LoopFilterHorizontalEdge(63, area + 32, 16);
+  LoopFilterHorizontalEdge(63, area + 32, 16);
   // v = (50 - 58 + 24 + 4) >> 3 = 2 = t.
   for (int c = 0; c < 12; ++c) {
     EXPECT_EQ(area[16 + c], 52);
@@ -162,14 +162,14 @@ TEST(Vp6KernelsTest, DcOnlyTransformRoundsByFifteenAndShiftsByFive) {
     int16_t coeffs[64] = {}, dequant[64], residual[64];
     for (int16_t& d : dequant) d = int16_t(k.q);
     coeffs[0] = int16_t(k.c);
-    Vp6InverseTransformDc(coeffs, dequant, residual);
+    InverseTransformDc(coeffs, dequant, residual);
     for (int16_t v : residual) ASSERT_EQ(v, k.expected) << k.c;
   }
   // The full transform of a DC of -655 gives -21: one below the DC kernel.
   int16_t coeffs[64] = {}, dequant[64], residual[64];
   for (int16_t& d : dequant) d = 1;
   coeffs[0] = -655;
-  Vp6InverseTransformFull(coeffs, dequant, residual);
+  InverseTransformFull(coeffs, dequant, residual);
   for (int16_t v : residual) EXPECT_EQ(v, -21);
 }
 
@@ -179,8 +179,8 @@ TEST(Vp6KernelsTest, TenCoefficientTransformEqualsTheFullOne) {
     int16_t coeffs[64] = {}, dequant[64], a[64], b[64];
     for (int16_t& d : dequant) d = int16_t(4 + random() % 370);
     for (int i = 0; i < 10; ++i) coeffs[i] = int16_t(int(random() % 121) - 60);
-    Vp6InverseTransform10(coeffs, dequant, a);
-    Vp6InverseTransformFull(coeffs, dequant, b);
+    InverseTransform10(coeffs, dequant, a);
+    InverseTransformFull(coeffs, dequant, b);
     ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << trial;
   }
 }
@@ -191,7 +191,7 @@ TEST(Vp6KernelsTest, FullTransformOfOneAcCoefficient) {
   int16_t coeffs[64] = {}, dequant[64], residual[64];
   for (int16_t& d : dequant) d = 1;
   coeffs[1] = 1000;
-  Vp6InverseTransformFull(coeffs, dequant, residual);
+  InverseTransformFull(coeffs, dequant, residual);
   auto m = [](int k, int v) { return (k * v) >> 16; };
   const int a = m(64277, 1000), b = m(12785, 1000);
   const int ad = m(46341, a), bd = m(46341, b);
@@ -215,9 +215,9 @@ TEST(Vp6KernelsTest, ReconstructionWrapsInSixteenBitsThenClamps) {
       residual[i] = int16_t(k.residual);
       prediction16[i] = int16_t(k.prediction);
     }
-    Vp6ReconstructInter(scratch, dst, pred, residual, 8);
+    ReconstructInter(scratch, dst, pred, residual, 8);
     EXPECT_EQ(dst[9], k.expected) << k.prediction << " + " << k.residual;
-    Vp6ReconstructPredicted(prediction16, residual, dst, 8);
+    ReconstructPredicted(prediction16, residual, dst, 8);
     EXPECT_EQ(dst[63], k.expected) << k.prediction << " + " << k.residual;
   }
   struct IntraCase {
@@ -227,7 +227,7 @@ TEST(Vp6KernelsTest, ReconstructionWrapsInSixteenBitsThenClamps) {
     uint8_t dst[8 * 8];
     int16_t residual[64], scratch[64];
     for (int16_t& r : residual) r = int16_t(k.residual);
-    Vp6ReconstructIntra(scratch, dst, residual, 8);
+    ReconstructIntra(scratch, dst, residual, 8);
     EXPECT_EQ(dst[0], k.expected) << k.residual;
   }
 }
@@ -236,7 +236,7 @@ TEST(Vp6KernelsTest, TableChoosesTheTransformByEndPosition) {
   const Vp6Kernels& k = Vp6PlainKernels();
   const Vp6Kernels& v = Vp6VectorKernels();
   for (int n = 0; n <= 64; ++n) {
-    const auto expected = n <= 1 ? Vp6InverseTransformDc : n <= 10 ? Vp6InverseTransform10 : Vp6InverseTransformFull;
+    const auto expected = n <= 1 ? InverseTransformDc : n <= 10 ? InverseTransform10 : InverseTransformFull;
     EXPECT_EQ(k.inverseTransform[n], expected) << n;
     EXPECT_EQ(v.inverseTransform[n], v.inverseTransform[n <= 1 ? 0 : n <= 10 ? 2 : 11]) << n;
   }
@@ -248,11 +248,11 @@ TEST(Vp6KernelsTest, BlockCopiesAndWidening) {
   Plane p;
   for (int i = 0; i < 32 * 32; ++i) p.samples[i] = uint8_t(i * 7);
   uint8_t area[16 * 12];
-  Vp6CopyBlock12x12(p.At(0, 0), area, kStride, 16);
+  CopyBlock12x12(p.At(0, 0), area, kStride, 16);
   for (int r = 0; r < 12; ++r)
     for (int c = 0; c < 12; ++c) ASSERT_EQ(area[16 * r + c], *p.At(r, c));
   int16_t wide[64];
-  Vp6ExpandBlock8x8(p.At(1, 1), wide, kStride);
+  ExpandBlock8x8(p.At(1, 1), wide, kStride);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) ASSERT_EQ(wide[8 * r + c], *p.At(r + 1, c + 1));
 }

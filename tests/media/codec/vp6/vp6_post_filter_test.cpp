@@ -20,7 +20,7 @@ namespace {
 TEST(Vp6PostFilterTest, BoundingTableHoldsBoundForEveryIndex) {
   int32_t table[512];
   for (int t = 0; t <= 15; ++t) {
-    const int32_t* centre = Vp6BuildBoundingTable(table, t);
+    const int32_t* centre = BuildBoundingTable(table, t);
     for (int x = -256; x <= 255; ++x) ASSERT_EQ(centre[x], Vp6Bound(x, t)) << x << " " << t;
   }
 }
@@ -34,7 +34,7 @@ TEST(Vp6PostFilterTest, TablesFollowTheirDefinitions) {
 
 TEST(Vp6PostFilterTest, LoopFilterFlatAndSteepLines) {
   int32_t table[512];
-  const int32_t* bound = Vp6BuildBoundingTable(table, 10);
+  const int32_t* bound = BuildBoundingTable(table, 10);
   struct Case {
     int in[4], out[4];
   } cases[] = {
@@ -46,13 +46,13 @@ TEST(Vp6PostFilterTest, LoopFilterFlatAndSteepLines) {
     uint8_t lines[8 * 8];
     for (int r = 0; r < 8; ++r)
       for (int i = 0; i < 4; ++i) lines[8 * r + 2 + i] = uint8_t(c.in[i]);
-    Vp6PostLoopFilterVerticalEdge(lines + 2, 8, bound);
+    PostLoopFilterVerticalEdge(lines + 2, 8, bound);
     for (int r = 0; r < 8; ++r)
       for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[8 * r + 2 + i], c.out[i]) << c.in[0] << " " << i;
     uint8_t columns[4 * 8];
     for (int i = 0; i < 4; ++i)
       for (int col = 0; col < 8; ++col) columns[8 * i + col] = uint8_t(c.in[i]);
-    Vp6PostLoopFilterHorizontalEdge(columns + 16, 8, bound);
+    PostLoopFilterHorizontalEdge(columns + 16, 8, bound);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(columns[8 * i + 5], c.out[i]);
   }
 }
@@ -71,10 +71,10 @@ struct Band {
     state.activity = activity;
     state.activityCount = 2;
     state.quantizer = 20;  // Q = 19, flat limit 14; t = 8
-    state.boundCentre = Vp6BuildBoundingTable(state.bounding, kVp6PostFilterLimits[20]);
+    state.boundCentre = BuildBoundingTable(state.bounding, kVp6PostFilterLimits[20]);
   }
   ~Band() { state.activity = nullptr; }
-  void Run() { Vp6DeblockBand(&state, src + 8 * 8, dst + 8 * 8, 8, 1, 0, kVp6DeblockQuantThresholds); }
+  void Run() { DeblockBand(&state, src + 8 * 8, dst + 8 * 8, 8, 1, 0, kVp6DeblockQuantThresholds); }
   int Out(int row) const { return dst[row * 8 + 3]; }
 };
 
@@ -122,7 +122,7 @@ TEST(Vp6PostFilterTest, DeringingWeighsNeighboursByTheirDifference) {
     std::memset(src, 100, sizeof src);
     std::memset(dst, 0, sizeof dst);
     src[(1 + 3) * 16 + 1 + 3] = uint8_t(c.centre);
-    (c.weak ? Vp6DeringBlockWeak : Vp6DeringBlockStrong)(src + 17, dst + 17, 16, c.q);
+    (c.weak ? DeringBlockWeak : DeringBlockStrong)(src + 17, dst + 17, 16, c.q);
     EXPECT_EQ(dst[(1 + 3) * 16 + 1 + 3], c.centreOut) << c.centre << " " << c.q << " " << c.weak;
     EXPECT_EQ(dst[(1 + 3) * 16 + 1 + 2], c.leftOut) << c.centre << " " << c.q << " " << c.weak;
     EXPECT_EQ(dst[(1 + 0) * 16 + 1 + 0], 100);
@@ -163,13 +163,13 @@ TEST(Vp6PostFilterTest, DeringLadderFollowsTheActivityOfEachBlock) {
     state.activityCount = 6;
     state.level = c.level;
     state.quantizer = 10;
-    Vp6DeringFrame(&state, frame.f, frame.f, true);
+    DeringFrame(&state, frame.f, frame.f, true);
     state.activity = nullptr;
     for (int b = 0; b < 4; ++b) {
       uint8_t* p = expected.Block(b);
       const int stride = expected.f.yStride;
-      if (c.passes[b] == 1) Vp6DeringBlockWeak(p, p, stride, 10);
-      for (int i = 0; i < (c.passes[b] == 3 ? 3 : c.passes[b] == 2 ? 1 : 0); ++i) Vp6DeringBlockStrong(p, p, stride, 10);
+      if (c.passes[b] == 1) DeringBlockWeak(p, p, stride, 10);
+      for (int i = 0; i < (c.passes[b] == 3 ? 3 : c.passes[b] == 2 ? 1 : 0); ++i) DeringBlockStrong(p, p, stride, 10);
     }
     EXPECT_EQ(test::Vp6PictureDifference(frame.f, expected.f, true), "") << c.level << " " << c.activity[0];
   }
@@ -187,7 +187,7 @@ TEST(Vp6PostFilterTest, LoopFilterFrameFiltersEveryBlockEdge) {
     for (int c = 0; c < 16; ++c) src.y[r * src.yStride + c] = c < 8 ? 100 : 110;
   Vp6PostState state;
   state.quantizer = 20;
-  Vp6LoopFilterFrame(&state, src, out, true);
+  LoopFilterFrame(&state, src, out, true);
   for (int r = 0; r < 6; ++r) {
     const uint8_t* row = out.y + r * out.yStride;
     EXPECT_EQ(row[5], 100);
