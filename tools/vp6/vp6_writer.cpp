@@ -206,7 +206,7 @@ void WriteBoolRun(Vp6BoolEncoder& e, const uint8_t* r, int run) {
   for (int i = 0; i < 6; ++i) e.WriteBool(((run - 9) >> i) & 1, r[8 + i]);
 }
 
-// The path to `symbol` in a tree built by Vp6BuildHuffmanTree.
+// The path to `symbol` in a tree built by BuildHuffmanTree.
 bool HuffmanPath(const uint16_t* tree, int index, int symbol, std::vector<int>* path) {
   for (int bit = 0; bit < 2; ++bit) {
     const uint16_t entry = tree[index + bit];
@@ -568,15 +568,15 @@ Vp6Bytes Vp6StreamWriter::WriteFrame(const Vp6FrameSpec& spec) {
     uint32_t w[12];
     for (int plane = 0; plane < 2; ++plane) {
       Vp6TokenWeights(m.dcProbs[plane], w);
-      Vp6BuildHuffmanTree(m.dcTrees[plane], w, 12);
+      BuildHuffmanTree(m.dcTrees[plane], w, 12);
       Vp6RunWeights(m.runProbs[plane], w);
-      Vp6BuildHuffmanTree(m.runTrees[plane], w, 9);
+      BuildHuffmanTree(m.runTrees[plane], w, 9);
     }
     for (int type = 0; type < 3; ++type)
       for (int plane = 0; plane < 2; ++plane)
         for (int band = 0; band < 6; ++band) {
           Vp6TokenWeights(m.acProbs[plane][type][band], w);
-          Vp6BuildHuffmanTree(m.acTrees[type][plane][band], w, 12);
+          BuildHuffmanTree(m.acTrees[type][plane][band], w, 12);
         }
   }
   const uint8_t* bands = huffman ? kVp6HuffmanBands : kVp6BoolBands;

@@ -66,7 +66,7 @@ uint8_t BoolDecoder::ReadProbability() {
   return uint8_t(p == 0 ? 1 : p);
 }
 
-void Vp6RawBitReader::Init(const uint8_t* bytes, size_t size) {
+void RawBitReader::Init(const uint8_t* bytes, size_t size) {
   data = bytes;
   length = bytes != nullptr ? size : 0;
   overrun = false;
@@ -75,13 +75,13 @@ void Vp6RawBitReader::Init(const uint8_t* bytes, size_t size) {
   position = 4;
 }
 
-uint32_t Vp6RawBitReader::NextWord() {
+uint32_t RawBitReader::NextWord() {
   const uint32_t word = ReadWord(data, length, position, &overrun);
   position += 4;
   return word;
 }
 
-uint32_t Vp6RawBitReader::ReadBits(int n) {
+uint32_t RawBitReader::ReadBits(int n) {
   uint32_t v = 0;
   for (int i = 0; i < n; ++i) {
     if (bitsLeft == 0) {

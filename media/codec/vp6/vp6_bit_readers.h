@@ -65,7 +65,7 @@ struct BoolDecoder {
   }
 };
 
-struct Vp6RawBitReader {
+struct RawBitReader {
   const uint8_t* data = nullptr;
   size_t length = 0;
   uint32_t cache = 0;

@@ -241,7 +241,7 @@ void Vp6RunWeights(const uint8_t* r, uint32_t* w) {
   w[8] = ((255 - r[0]) * (255 - r[4])) >> 8;
 }
 
-void Vp6BuildHuffmanTree(uint16_t* tree, const uint32_t* weights, int n) {
+void BuildHuffmanTree(uint16_t* tree, const uint32_t* weights, int n) {
   struct Node {
     uint32_t weight;
     uint16_t entry;
@@ -270,15 +270,15 @@ void Vp6Decoder::BuildHuffmanTrees() {
   uint32_t weights[12];
   for (int plane = 0; plane < 2; ++plane) {
     Vp6TokenWeights(dcProbs_[plane], weights);
-    Vp6BuildHuffmanTree(dcTrees_[plane], weights, 12);
+    BuildHuffmanTree(dcTrees_[plane], weights, 12);
     Vp6RunWeights(runProbs_[plane], weights);
-    Vp6BuildHuffmanTree(runTrees_[plane], weights, 9);
+    BuildHuffmanTree(runTrees_[plane], weights, 9);
   }
   for (int type = 0; type < 3; ++type)
     for (int plane = 0; plane < 2; ++plane)
       for (int band = 0; band < 6; ++band) {
         Vp6TokenWeights(acProbs_[plane][type][band], weights);
-        Vp6BuildHuffmanTree(acTrees_[type][plane][band], weights, 12);
+        BuildHuffmanTree(acTrees_[type][plane][band], weights, 12);
       }
 }
 

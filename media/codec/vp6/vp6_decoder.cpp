@@ -133,7 +133,7 @@ void Vp6Decoder::InitBlockStates() {
 
 bool Vp6Decoder::ParseHeader(const uint8_t* data, size_t length) {
   if (data == nullptr || length == 0) return false;
-  Vp6RawBitReader raw;
+  RawBitReader raw;
   raw.Init(data, length);
   frameType_ = int(raw.ReadBits(1));
   const int q = int(raw.ReadBits(6));

@@ -249,6 +249,6 @@ void Vp6TokenWeights(const uint8_t* p, uint32_t* weights);  // 12 weights from 1
 void Vp6RunWeights(const uint8_t* r, uint32_t* weights);    // 9 weights from 8 probabilities
 // A Huffman tree of n symbols as pairs of entries: odd entries are leaves
 // (symbol = entry >> 1), even ones the index of the next pair.
-void Vp6BuildHuffmanTree(uint16_t* tree, const uint32_t* weights, int n);
+void BuildHuffmanTree(uint16_t* tree, const uint32_t* weights, int n);
 
 }  // namespace vxm

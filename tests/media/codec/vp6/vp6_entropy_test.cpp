@@ -82,7 +82,7 @@ TEST(Vp6BoolCoderTest, ReadsZerosPastTheEndOfShortData) {
   }
   EXPECT_FALSE(reference.overrun);
 
-  Vp6RawBitReader raw;
+  RawBitReader raw;
   raw.Init(data.get(), 1);
   EXPECT_EQ(raw.ReadBits(4), 0xBu);
   EXPECT_EQ(raw.ReadBits(16), 0x7000u);
@@ -99,7 +99,7 @@ TEST(Vp6BoolCoderTest, ReadsZerosPastTheEndOfShortData) {
 
 TEST(Vp6BoolCoderTest, RawAndHuffmanReadersTakeBitsMostSignificantFirst) {
   const uint8_t data[8] = {0xA5, 0x0F, 0x12, 0x34, 0x80, 0, 0, 1};
-  Vp6RawBitReader raw;
+  RawBitReader raw;
   raw.Init(data, sizeof data);
   EXPECT_EQ(raw.ReadBits(3), 5u);
   EXPECT_EQ(raw.ReadBits(13), 0x050Fu);
@@ -118,7 +118,7 @@ TEST(Vp6HuffmanTest, EqualWeightsGoToTheNewerNode) {
   // first (pair 1), then s0 with that node (pair 0).
   const uint32_t weights[3] = {1, 1, 1};
   uint16_t tree[4];
-  Vp6BuildHuffmanTree(tree, weights, 3);
+  BuildHuffmanTree(tree, weights, 3);
   EXPECT_EQ(tree[0], 1);  // s0
   EXPECT_EQ(tree[1], 2);  // the pair at 2
   EXPECT_EQ(tree[2], 5);  // s2
@@ -128,7 +128,7 @@ TEST(Vp6HuffmanTest, EqualWeightsGoToTheNewerNode) {
 TEST(Vp6HuffmanTest, ZeroWeightsStillGetCodes) {
   const uint32_t weights[4] = {0, 0, 100, 0};
   uint16_t tree[6];
-  Vp6BuildHuffmanTree(tree, weights, 4);
+  BuildHuffmanTree(tree, weights, 4);
   // Every symbol is reachable from the root.
   std::vector<int> seen;
   std::vector<int> stack = {0};
