@@ -11,6 +11,7 @@
 
 #include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/media_tags.h"

@@ -16,6 +16,7 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/simple_shapes.h"
 
 namespace vxm::tools {
 namespace {
@@ -119,17 +120,7 @@ TEST(EventText, CharKeepsTheWholeRestOfTheLineAsUtf16Units) {
 Bytes ButtonMovie() {
   MovieBuilder b(8);
   b.FrameRect({0, 2000, 0, 2000});
-  ShapeDef def;
-  def.code = 32;
-  def.id = 1;
-  def.bounds = {0, 200, 0, 200, -1};
-  def.styles.fills.push_back(FillStyle::Solid({255, 0, 0, 255}));
-  ShapeRecords r(ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
-  r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  r.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
-  r.EndShape();
-  def.records = r.Finish();
-  b.tags().Tag(EncodeShape(def));
+  b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
   ButtonDef button;
   button.id = 2;
   ButtonRecord record;

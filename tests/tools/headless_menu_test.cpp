@@ -17,6 +17,7 @@
 #include "tests/player/security/temp_config_folder.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/control_tags.h"
 
 namespace vxm::tools {

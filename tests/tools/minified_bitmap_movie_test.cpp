@@ -15,6 +15,7 @@
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 #include "tests/tools/script_movie.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/media_tags.h"
 #include "tools/lib/movie_bytes.h"
@@ -50,23 +51,12 @@ EncodedTag DetailedBitmap(uint16_t id) {
 // A size x size pixel square filled with the bitmap, shrunk to 0.3 and
 // turned by angle.
 EncodedTag BitmapSquare(uint16_t id, int size, uint8_t fillType, double angle) {
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = id;
-  shape.bounds = {0, size * 20, 0, size * 20, -1};
   MatrixRecord m = MatrixRecord::ScaleTranslate(int32_t(6 * std::cos(angle) * 65536),
                                                 int32_t(6 * std::cos(angle) * 65536), 20 * 4, 20 * 3);
   m.hasRotate = true;
   m.rotateSkew0 = int32_t(6 * std::sin(angle) * 65536);
   m.rotateSkew1 = -m.rotateSkew0;
-  shape.styles.fills.push_back(FillStyle::Bitmap(1, m, fillType));
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  const int32_t s = size * 20;
-  records.Line(s, 0).Line(0, s).Line(-s, 0).Line(0, -s);
-  records.EndShape();
-  shape.records = records.Finish();
-  return EncodeShape(shape);
+  return FilledSquare(id, size, FillStyle::Bitmap(1, m, fillType));
 }
 
 Bytes MinifiedBitmapMovie(const char* quality) {

@@ -14,6 +14,7 @@
 #include "tests/player/printing/printed_pages.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/media_tags.h"
@@ -63,19 +64,9 @@ EncodedTag OutlinedSquare(uint16_t id, int size, int width, Rgba colour) {
 
 // A 10-pixel square shaded from black on the left to white on the right.
 EncodedTag GradientSquare(uint16_t id) {
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = id;
-  shape.bounds = {0, 200, 0, 200, -1};
   // The gradient square (32768 twips wide) scaled onto the 200 twips.
   const MatrixRecord m = MatrixRecord::ScaleTranslate(0x10000 * 200 / 32768, 0x10000 * 200 / 32768, 100, 100);
-  shape.styles.fills.push_back(FillStyle::Gradient(0x10, m, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}));
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  records.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
-  records.EndShape();
-  shape.records = records.Finish();
-  return EncodeShape(shape);
+  return FilledSquare(id, 10, FillStyle::Gradient(0x10, m, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}));
 }
 
 EncodedTag PlaceAt(uint16_t id, uint16_t depth, int x, int y, std::optional<ColorTransformRecord> colour = {},
@@ -370,17 +361,7 @@ Bytes TwoColourBitmapMovie() {
     for (uint32_t x = 0; x < rowBytes; ++x) bitmap.rows.push_back(x < 5 ? 1 : 0);
   }
   b.tags().Tag(EncodeLosslessBitmap(bitmap));
-  ShapeDef shape;
-  shape.code = 32;
-  shape.id = 3;
-  shape.bounds = {0, 200, 0, 200, -1};
-  shape.styles.fills.push_back(FillStyle::Bitmap(2, MatrixRecord::ScaleTranslate(20 << 16, 20 << 16, 0, 0), 0x43));
-  ShapeRecords records(ShapeFormat::ForCode(32), shape.styles.FillBits(), shape.styles.LineBits());
-  records.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  records.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
-  records.EndShape();
-  shape.records = records.Finish();
-  b.tags().Tag(EncodeShape(shape));
+  b.tags().Tag(FilledSquare(3, 10, FillStyle::Bitmap(2, MatrixRecord::ScaleTranslate(20 << 16, 20 << 16, 0, 0), 0x43)));
   b.tags().Tag(PlaceAt(1, 1, 0, 0));
   b.tags().Tag(PlaceAt(3, 2, 5, 5));
   b.tags().Tag(PrintFrameActions());

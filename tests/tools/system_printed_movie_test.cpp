@@ -15,6 +15,7 @@
 #include "tests/tools/assembly_script.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 

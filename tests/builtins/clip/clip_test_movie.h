@@ -6,27 +6,17 @@
 // Frame 2 removes plain.
 #pragma once
 
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
-#include "tools/lib/shape_tags.h"
 
 namespace vxm::test {
 
 inline tools::Bytes ClipTestMovie(int version) {
   using namespace tools;
   MovieBuilder b(version);
-  ShapeDef def;
-  def.code = 32;
-  def.id = 1;
-  def.bounds = {0, 400, 0, 400, -1};
-  def.styles.fills.push_back(FillStyle::Solid({255, 0, 0, 255}));
-  ShapeRecords r(ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
-  r.StyleChange(ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-  r.Line(400, 0).Line(0, 400).Line(-400, 0).Line(0, -400);
-  r.EndShape();
-  def.records = r.Finish();
-  b.tags().Tag(EncodeShape(def));
+  b.tags().Tag(Square(1, 20, {255, 0, 0, 255}));
   ButtonDef button;
   button.id = 2;
   ButtonRecord record;

@@ -14,6 +14,7 @@
 #include "core/script/security_context.h"
 #include "tests/builtins/language/native_call_helper.h"
 #include "tests/builtins/language/natives_fixture.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/shape_tags.h"
 
@@ -92,17 +93,7 @@ class PrintJobNativesTest : public NativesTest {
     // "clip": three frames, a 10-pixel square in each, placed at (20, 20).
     tools::MovieBuilder movie(8);
     tools::TagStream& t = movie.tags();
-    tools::ShapeDef square;
-    square.code = 32;
-    square.id = 1;
-    square.bounds = {0, 200, 0, 200, -1};
-    square.styles.fills.push_back(tools::FillStyle::Solid({0, 0, 255, 255}));
-    tools::ShapeRecords r(tools::ShapeFormat::ForCode(32), square.styles.FillBits(), square.styles.LineBits());
-    r.StyleChange(tools::ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-    r.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
-    r.EndShape();
-    square.records = r.Finish();
-    t.Tag(tools::EncodeShape(square));
+    t.Tag(tools::Square(1, 10, {0, 0, 255, 255}));
     tools::TagStream frames;
     tools::Placement inner;
     inner.characterId = 1;

@@ -12,6 +12,7 @@
 #include "player/display/display_object.h"
 #include "player/movie/sprite.h"
 #include "tests/player/recording_host_player.h"
+#include "tests/tools/simple_shapes.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
@@ -70,19 +71,7 @@ class InputPlayerTest : public ::testing::Test {
     a.Op(0x4F);
   }
   // A 10x10 pixel square shape at the origin.
-  static tools::EncodedTag Square(uint16_t id) {
-    tools::ShapeDef def;
-    def.code = 32;
-    def.id = id;
-    def.bounds = {0, 200, 0, 200, -1};
-    def.styles.fills.push_back(tools::FillStyle::Solid({200, 0, 0, 255}));
-    tools::ShapeRecords r(tools::ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
-    r.StyleChange(tools::ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-    r.Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
-    r.EndShape();
-    def.records = r.Finish();
-    return tools::EncodeShape(def);
-  }
+  static tools::EncodedTag Square(uint16_t id) { return tools::Square(id, 10, {200, 0, 0, 255}); }
   // A second-form button (shape 1 in every state and as hit area) tracing
   // "<prefix><transition>" on every transition.
   static tools::EncodedTag TracingButton(uint16_t id, const std::string& prefix, uint8_t menuFlags = 0) {

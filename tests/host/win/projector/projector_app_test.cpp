@@ -38,6 +38,7 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 #include "tests/platform/system/temp_folder.h"
+#include "tests/tools/simple_shapes.h"
 
 namespace vxm {
 namespace {
@@ -747,17 +748,7 @@ class InputRouteTest : public ProjectorAppTest {
   void Start() {
     tools::MovieBuilder movie(8);
     movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
-    tools::ShapeDef def;
-    def.code = 32;
-    def.id = 1;
-    def.bounds = {0, 400, 0, 400, -1};
-    def.styles.fills.push_back(tools::FillStyle::Solid({255, 0, 0, 255}));
-    tools::ShapeRecords r(tools::ShapeFormat::ForCode(32), def.styles.FillBits(), def.styles.LineBits());
-    r.StyleChange(tools::ShapeRecords::Change{{{0, 0}}, 1u, {}, {}, nullptr, -1});
-    r.Line(400, 0).Line(0, 400).Line(-400, 0).Line(0, -400);
-    r.EndShape();
-    def.records = r.Finish();
-    movie.tags().Tag(tools::EncodeShape(def));
+    movie.tags().Tag(tools::Square(1, 20, {255, 0, 0, 255}));
     tools::ButtonDef button;
     button.id = 2;
     tools::ButtonRecord record;
