@@ -11,6 +11,7 @@
 #include "render/image/gif_decoder.h"
 #include "render/image/png_decoder.h"
 #include "render/pixels/bitmap_surface.h"
+#include "tests/render/gif_memory_reader.h"
 #include "tests/render/image_writers.h"
 
 namespace {
@@ -105,23 +106,10 @@ void OursGif(benchmark::State& state) {
 
 void GiflibGif(benchmark::State& state) {
   const imgtest::Bytes& file = GifFile();
-  struct Reader {
-    const imgtest::Bytes* data;
-    size_t pos;
-  };
   for (auto _ : state) {
-    Reader reader{&file, 0};
+    imgtest::GifMemoryReader reader{&file, 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(
-        &reader,
-        [](GifFileType* g, GifByteType* buf, int n) -> int {
-          auto* r = static_cast<Reader*>(g->UserData);
-          int count = int(std::min<size_t>(size_t(n), r->data->size() - r->pos));
-          std::memcpy(buf, r->data->data() + r->pos, size_t(count));
-          r->pos += size_t(count);
-          return count;
-        },
-        &error);
+    GifFileType* gif = imgtest::OpenGifInMemory(&reader, &error);
     benchmark::DoNotOptimize(DGifSlurp(gif));
     DGifCloseFile(gif, &error);
   }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "tests/render/gif_memory_reader.h"
 #include "tests/render/image_writers.h"
 #include "tests/render/surface_pixels.h"
 
@@ -41,21 +42,9 @@ GifResult DecodeGif(const Bytes& file) {
 // way the player shows it (background from the table in use, or 0 when the
 // background index is the transparent one; transparent pixels 0).
 bool ReferenceDecode(const Bytes& file, std::vector<uint32_t>* out) {
-  struct Reader {
-    const Bytes* data;
-    size_t pos;
-  } reader{&file, 0};
+  imgtest::GifMemoryReader reader{&file, 0};
   int error = 0;
-  GifFileType* gif = DGifOpen(
-      &reader,
-      [](GifFileType* g, GifByteType* buf, int n) -> int {
-        auto* r = static_cast<Reader*>(g->UserData);
-        int count = int(std::min<size_t>(size_t(n), r->data->size() - r->pos));
-        std::memcpy(buf, r->data->data() + r->pos, size_t(count));
-        r->pos += size_t(count);
-        return count;
-      },
-      &error);
+  GifFileType* gif = imgtest::OpenGifInMemory(&reader, &error);
   if (gif == nullptr) return false;
   bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1;
   if (ok) {
