@@ -19,6 +19,7 @@
 #include "media/sound/sound_mixer.h"
 #include "media/sound/speech_codec.h"
 #include "platform/audio/wave_out.h"
+#include "tests/platform/system/file_bytes.h"
 #include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
@@ -73,14 +74,7 @@ std::vector<uint8_t> LameTone(int seconds) {
                         std::to_string(seconds) + " sine 440 > /dev/null 2>&1 && lame --quiet -t -b 128 " +
                         base + ".wav " + base + ".mp3 > /dev/null 2>&1";
   std::vector<uint8_t> mp3;
-  if (std::system(command.c_str()) == 0) {
-    if (std::FILE* f = std::fopen((base + ".mp3").c_str(), "rb")) {
-      uint8_t chunk[4096];
-      size_t n;
-      while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) mp3.insert(mp3.end(), chunk, chunk + n);
-      std::fclose(f);
-    }
-  }
+  if (std::system(command.c_str()) == 0) mp3 = vxm::test::ReadFileBytes(base + ".mp3");
   std::remove((base + ".wav").c_str());
   std::remove((base + ".mp3").c_str());
   return mp3;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/system/file_bytes.h"
 #include "tests/platform/system/temp_folder.h"
 
 namespace vxm {
@@ -48,13 +49,7 @@ inline std::vector<uint8_t> EncodeTone(int frames, uint32_t rate) {
   WriteWav(base + ".wav", pcm, rate);
   std::string command = "lame --quiet -t -m m -b 96 " + base + ".wav " + base + ".mp3";
   if (std::system(command.c_str()) != 0) return {};
-  std::vector<uint8_t> mp3;
-  if (std::FILE* f = std::fopen((base + ".mp3").c_str(), "rb")) {
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) mp3.insert(mp3.end(), chunk, chunk + n);
-    std::fclose(f);
-  }
+  std::vector<uint8_t> mp3 = test::ReadFileBytes(base + ".mp3");
   std::remove((base + ".wav").c_str());
   std::remove((base + ".mp3").c_str());
   return mp3;
