@@ -4,6 +4,7 @@
 // repaint that follows each move.
 #include <benchmark/benchmark.h>
 
+#include "bench/still_movie_stage.h"
 #include "core/memory/garbage_collector.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
@@ -62,22 +63,9 @@ tools::Bytes Scene(bool cached) {
 
 void BM_ClipOf500ShapesMoves(benchmark::State& state) {
   const bool cached = state.range(0) == 1;
-  GarbageCollector gc;
-  PlayerCore* player = new PlayerCore(&gc);
-  PixelSurface pixels{kWidth, kHeight, kFormat32};
-  tools::Bytes file = Scene(cached);
-  player->InitCore();
-  DisplayList& list = player->displayList();
-  list.SetSurface(&pixels);
-  list.SetStageView({0, kWidth * 20, 0, kHeight * 20}, {0, kWidth, 0, kHeight}, 2, 0);
-  Sprite* movie = new (&gc) Sprite(player);
-  player->SetLevel(0, movie);
-  movie->PushMovieBytes(file.data(), file.size());
-  movie->GotoFrame(0, false);
-  movie->StopPlaying();
-  list.RenderDirtyRegions();
-  list.ClearScreenRects();
-  DisplayObject* clip = movie->displayObject->firstChild;
+  StillMovieStage stage(kWidth, kHeight, Scene(cached));
+  DisplayList& list = stage.player->displayList();
+  DisplayObject* clip = stage.movie->displayObject->firstChild;
   int step = 0;
   for (auto _ : state) {
     step = (step + 1) % 300;  // whole pixels to the right and down
@@ -87,8 +75,6 @@ void BM_ClipOf500ShapesMoves(benchmark::State& state) {
     list.ClearScreenRects();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  list.SetSurface(nullptr);
-  delete player;
 }
 BENCHMARK(BM_ClipOf500ShapesMoves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

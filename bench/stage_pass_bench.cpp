@@ -4,6 +4,7 @@
 // and only its old and new rectangles are repainted.
 #include <benchmark/benchmark.h>
 
+#include "bench/still_movie_stage.h"
 #include "core/memory/garbage_collector.h"
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
@@ -60,31 +61,8 @@ tools::Bytes Scene() {
   return m.Build();
 }
 
-struct Stage {
-  GarbageCollector* gc = new GarbageCollector();
-  PlayerCore* player = new PlayerCore(gc);
-  PixelSurface pixels{kWidth, kHeight, kFormat32};
-  Sprite* movie = nullptr;
-  tools::Bytes file = Scene();
-
-  Stage() {
-    player->InitCore();
-    DisplayList& list = player->displayList();
-    list.SetSurface(&pixels);
-    list.SetStageView({0, kWidth * 20, 0, kHeight * 20}, {0, kWidth, 0, kHeight}, 2, 0);
-    movie = new (gc) Sprite(player);
-    player->SetLevel(0, movie);
-    movie->PushMovieBytes(file.data(), file.size());
-    movie->GotoFrame(0, false);
-    movie->StopPlaying();
-    list.RenderDirtyRegions();
-    list.ClearScreenRects();
-  }
-  ~Stage() {
-    player->displayList().SetSurface(nullptr);
-    delete player;
-    delete gc;
-  }
+struct Stage : StillMovieStage {
+  Stage() : StillMovieStage(kWidth, kHeight, Scene()) {}
   DisplayObject* Small() {
     DisplayObject* o = movie->displayObject->firstChild;
     while (o != nullptr && o->depth != kShapes + 1) o = o->next;

@@ -8,6 +8,7 @@
 // argument is the number of threads the stage's frames are drawn on.
 #include <benchmark/benchmark.h>
 
+#include "bench/still_movie_stage.h"
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -72,31 +73,17 @@ tools::Bytes Scene(tools::OutlineFont& outlines, const std::string& text) {
 }
 
 struct Stage {
-  GarbageCollector* gc = new GarbageCollector();
-  PlayerCore* player = new PlayerCore(gc);
-  PixelSurface pixels{kWidth, kHeight, kFormat32};
-  Sprite* movie = nullptr;
-  DisplayObject* field = nullptr;
-  tools::Bytes file;
+  // Held apart so that the player goes before the process's text settings.
+  std::unique_ptr<StillMovieStage> still;
+  PlayerCore* player;
+  DisplayObject* field;
 
-  explicit Stage(tools::OutlineFont& font) : file(Scene(font, Paragraph())) {
-    player->InitCore();
-    DisplayList& list = player->displayList();
-    list.SetSurface(&pixels);
-    list.SetStageView({0, kWidth * 20, 0, kHeight * 20}, {0, kWidth, 0, kHeight}, 2, 0);
-    movie = new (gc) Sprite(player);
-    player->SetLevel(0, movie);
-    movie->PushMovieBytes(file.data(), file.size());
-    movie->GotoFrame(0, false);
-    movie->StopPlaying();
-    field = movie->displayObject->firstChild;
-    list.RenderDirtyRegions();
-    list.ClearScreenRects();
-  }
+  explicit Stage(tools::OutlineFont& font)
+      : still(std::make_unique<StillMovieStage>(kWidth, kHeight, Scene(font, Paragraph()))),
+        player(still->player),
+        field(still->movie->displayObject->firstChild) {}
   ~Stage() {
-    player->displayList().SetSurface(nullptr);
-    delete player;
-    delete gc;
+    still.reset();
     ReleaseTextAaSettings(ProcessPlayerGlobals());
   }
   // The field's drawing goes; the next repaint rebuilds it.
