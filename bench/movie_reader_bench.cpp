@@ -3,6 +3,7 @@
 // the loading buffer, the tag headers and each placement's fields.
 #include <benchmark/benchmark.h>
 
+#include "bench/placement_frames.h"
 #include <algorithm>
 
 #include "player/movie/movie_header.h"
@@ -17,17 +18,7 @@ namespace {
 
 tools::Bytes PlacementMovie(int frames, int placements, bool compressed) {
   tools::MovieBuilder m(8);
-  for (int f = 0; f < frames; ++f) {
-    for (int p = 0; p < placements; ++p) {
-      tools::Placement place;
-      place.move = f > 0;
-      place.depth = static_cast<uint16_t>(p + 1);
-      if (f == 0) place.characterId = 1;
-      place.matrix = tools::MatrixRecord::Translate(f * 20, p * 20);
-      m.tags().Tag(tools::EncodePlacement(place));
-    }
-    m.tags().FrameEnd();
-  }
+  AddPlacementFrames(m, frames, placements);
   tools::MovieFileOptions options;
   options.compressed = compressed;
   return m.Build(options);

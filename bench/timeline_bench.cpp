@@ -4,6 +4,7 @@
 // backward seek that rebuilds the 1,000 objects.
 #include <benchmark/benchmark.h>
 
+#include "bench/placement_frames.h"
 #include "core/memory/garbage_collector.h"
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
@@ -20,17 +21,7 @@ tools::Bytes SteppedMovie(int frames, int placements) {
   shape.id = 1;
   shape.bounds = {0, 100, 0, 100, -1};
   m.tags().Tag(tools::EncodeShape(shape));
-  for (int f = 0; f < frames; ++f) {
-    for (int p = 0; p < placements; ++p) {
-      tools::Placement place;
-      place.move = f > 0;
-      place.depth = static_cast<uint16_t>(p + 1);
-      if (f == 0) place.characterId = 1;
-      place.matrix = tools::MatrixRecord::Translate(f * 20, p * 20);
-      m.tags().Tag(tools::EncodePlacement(place));
-    }
-    m.tags().FrameEnd();
-  }
+  AddPlacementFrames(m, frames, placements);
   return m.Build();
 }
 
