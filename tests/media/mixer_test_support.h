@@ -11,6 +11,7 @@
 
 #include "media/sound/sound_mixer.h"
 #include "platform/audio/wave_out.h"
+#include "tests/media/null_wave_mixer.h"
 
 namespace vxm {
 
@@ -46,15 +47,8 @@ struct TestSound {
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWaveBackend(WaveBackend::kNull);
-    NullWaveOut::SetVirtualTime(true);
-    NullWaveOut::SetCaps(kWaveCapsAll);
-    NullWaveOut::SetOpenFails(false);
-    NullWaveOut::ClearRecording();
     g_mixerTestNow = 1000;
-    mixer.SetClock(&MixerTestClock);
-    mixer.SetTimerEnabled(false);
-    mixer.Init();
+    InitMixerOnNullWaveOut(mixer, &MixerTestClock);
   }
   void TearDown() override { mixer.Shutdown(); }
 

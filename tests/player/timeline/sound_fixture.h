@@ -12,6 +12,7 @@
 #include "platform/audio/wave_out.h"
 #include "player/timeline/sound_service.h"
 #include "player/timeline/timeline_sound.h"
+#include "tests/media/null_wave_mixer.h"
 #include "tests/player/timeline/timeline_fixture.h"
 #include "tools/lib/media_tags.h"
 
@@ -23,15 +24,8 @@ inline uint32_t SoundTestClock() { return g_soundTestNow; }
 class TimelineSoundTest : public TimelineTest {
  protected:
   void SetUp() override {
-    SetWaveBackend(WaveBackend::kNull);
-    NullWaveOut::SetVirtualTime(true);
-    NullWaveOut::SetCaps(kWaveCapsAll);
-    NullWaveOut::SetOpenFails(false);
-    NullWaveOut::ClearRecording();
     g_soundTestNow = 1000;
-    mixer_.SetClock(&SoundTestClock);
-    mixer_.SetTimerEnabled(false);
-    mixer_.Init();
+    InitMixerOnNullWaveOut(mixer_, &SoundTestClock);
     SetProcessMixer(&mixer_);
     TimelineTest::SetUp();
   }
