@@ -32,12 +32,7 @@ class FunctionActionsTest : public PlayerScriptTest {
   // stack is kept so that the test can read it.
   void Run(const std::vector<Bytes>& blocks) {
     blocks_ = blocks;
-    Sprite* root = player().levelZero();
-    for (const Bytes& b : blocks_) {
-      ASSERT_TRUE(player().displayList().queues[kQueueFrame]->Add(&player(), b.data(), 0, root, -1, &root->security,
-                                                                  static_cast<int32_t>(b.size())));
-    }
-    ActionInterpreter::DoActions(player(), true);
+    RunFrameBlocks(player(), blocks_);
   }
   PropEntry* LevelVariable(const char* name) {
     ScriptObject* o = player().levelZero()->scriptObject;

@@ -61,12 +61,7 @@ class InterpreterLoopTest : public ::testing::Test {
   // stack is kept (as for a nested run) so the test can read it.
   void Run(const std::vector<Bytes>& blocks, bool keepStack = true) {
     blocks_ = blocks;
-    Sprite* root = player_->levelZero();
-    for (const Bytes& b : blocks_) {
-      ASSERT_TRUE(player_->displayList().queues[kQueueFrame]->Add(player_, b.data(), 0, root, -1, &root->security,
-                                                                  static_cast<int32_t>(b.size())));
-    }
-    ActionInterpreter::DoActions(*player_, keepStack);
+    RunFrameBlocks(*player_, blocks_, keepStack);
   }
   std::string Text(ScriptValue v) {
     char* text = ValueToCString(*player_, v);

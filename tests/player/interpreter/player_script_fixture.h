@@ -5,15 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/script/conversions.h"
 #include "player/interpreter/interpreter_state.h"
 #include "core/memory/mem_alloc.h"
 #include "core/script/value_stack.h"
+#include "player/display/display_list.h"
+#include "player/interpreter/action_interpreter.h"
+#include "player/movie/sprite.h"
+#include "player/timeline/action_queue.h"
 #include "player/player.h"
 #include "tools/lib/action_assembler.h"
 
 namespace vxm::test {
+
+// Queues the blocks as frame actions of level 0 and runs them; with
+// keepStack the operand stack is kept (as for a nested run) so that the test
+// can read it. The blocks must outlive the run: the queue holds their bytes.
+inline void RunFrameBlocks(Player& player, const std::vector<tools::Bytes>& blocks, bool keepStack = true) {
+  Sprite* root = player.levelZero();
+  for (const tools::Bytes& b : blocks) {
+    ASSERT_TRUE(player.displayList().queues[kQueueFrame]->Add(&player, b.data(), 0, root, -1, &root->security,
+                                                              static_cast<int32_t>(b.size())));
+  }
+  ActionInterpreter::DoActions(player, keepStack);
+}
 
 class PlayerScriptTest : public ::testing::Test {
  protected:
