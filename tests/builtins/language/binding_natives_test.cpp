@@ -19,11 +19,6 @@ class BindingNativesTest : public LibraryTest {
     LibraryTest::SetUp();
     ASSERT_NE(Global(), nullptr);
   }
-  ScriptValue Text(const char* s) {
-    ScriptValue v;
-    v.SetStringCopy(p(), s, 8);
-    return v;
-  }
   ScriptValue Int(int32_t n) { return ScriptValue::InlineInt(n); }
   ScriptValue Number(double d) {
     ScriptValue v;

@@ -43,6 +43,12 @@ class LibraryTest : public ::testing::Test {
     p().currentContext = &root()->security;
   }
   ScriptObject* Global() { return p().GetGlobalObject(true); }
+  // A string value of the text (version 8 rules).
+  ScriptValue Text(const char* s) {
+    ScriptValue v;
+    v.SetStringCopy(p(), s, 8);
+    return v;
+  }
 
   // Runs assembly text as frame code of level 0; false when it does not
   // assemble.

@@ -21,11 +21,6 @@ class UnboundNativesTest : public LibraryTest {
     LibraryTest::SetUp();
     ASSERT_NE(Global(), nullptr);
   }
-  ScriptValue Text(const char* s) {
-    ScriptValue v;
-    v.SetStringCopy(p(), s, 8);
-    return v;
-  }
   ScriptValue Number(double d) {
     ScriptValue v;
     v.SetNumber(p(), d);
