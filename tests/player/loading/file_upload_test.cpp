@@ -15,6 +15,7 @@
 #include "platform/net/http_fetch.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/system/periodic_timer.h"
+#include "tests/net/loopback_hosts.h"
 #include "tests/net/test_http_server.h"
 
 namespace vxm::test {
@@ -181,11 +182,9 @@ TEST(FileUploadTlsTest, HttpsUploadsGoToAServerWhoseCertificateIsTrusted) {
   std::filesystem::create_directory(dir);
   const std::string path = dir + "/secret.txt";
   std::ofstream(path, std::ios::binary) << "payload";
-  const std::string resolve = "a.test:" + std::to_string(server.port()) + ":127.0.0.1";
-  const char* entries[] = {resolve.c_str(), nullptr};
   const std::string url = "https://a.test:" + std::to_string(server.port()) + "/up";
   for (bool trusted : {true, false}) {
-    SetHttpTestOverrides(trusted ? TestHttpServer::CertificateFile().c_str() : nullptr, entries);
+    ResolveToLoopback(server.port(), {"a.test"}, trusted ? TestHttpServer::CertificateFile().c_str() : nullptr);
     FileUpload upload;
     ASSERT_TRUE(upload.Start(url, path, "secret.txt", 3));
     for (int i = 0; i < 2000 && (!upload.state().done.load() || upload.running()); ++i) SleepMs(10);

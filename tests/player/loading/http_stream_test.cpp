@@ -13,6 +13,7 @@
 #include "player/player_globals.h"
 #include "core/script/security_context.h"
 #include "tests/player/loading/recording_stream_client.h"
+#include "tests/net/loopback_hosts.h"
 #include "tests/net/test_http_server.h"
 
 namespace vxm::test {
@@ -26,11 +27,8 @@ class HttpStreamTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start(GetParam()));
-    const std::string port = std::to_string(server_.port());
-    resolveA_ = "a.test:" + port + ":127.0.0.1";
-    resolveB_ = "b.test:" + port + ":127.0.0.1";
-    const char* entries[] = {resolveA_.c_str(), resolveB_.c_str(), nullptr};
-    SetHttpTestOverrides(GetParam() ? TestHttpServer::CertificateFile().c_str() : nullptr, entries);
+    ResolveToLoopback(server_.port(), {"a.test", "b.test"},
+                      GetParam() ? TestHttpServer::CertificateFile().c_str() : nullptr);
     player_ = std::make_unique<Player>(&globals_);
     ASSERT_TRUE(player_->Init());
   }
@@ -62,7 +60,6 @@ class HttpStreamTest : public ::testing::TestWithParam<bool> {
   }
 
   TestHttpServer server_;
-  std::string resolveA_, resolveB_;
   PlayerGlobals globals_;
   std::unique_ptr<Player> player_;
   RecordingStreamClient client_;
@@ -325,9 +322,7 @@ TEST(HttpsTrustTest, AnUntrustedCertificateFailsTheLoad) {
   TestHttpServer server;
   ASSERT_TRUE(server.Start(true));
   server.Route("/x", [](const TestHttpRequest&, TestHttpConnection& c) { c.Send(TestHttpServer::Answer(200, "x")); });
-  const std::string entry = "a.test:" + std::to_string(server.port()) + ":127.0.0.1";
-  const char* entries[] = {entry.c_str(), nullptr};
-  SetHttpTestOverrides(nullptr, entries);  // the system's trust only
+  ResolveToLoopback(server.port(), {"a.test"});  // the system's trust only
   PlayerGlobals globals;
   RecordingStreamClient client;
   {

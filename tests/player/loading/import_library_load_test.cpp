@@ -15,6 +15,7 @@
 #include "player/movie/character.h"
 #include "player/player.h"
 #include "player/movie/sprite.h"
+#include "tests/net/loopback_hosts.h"
 #include "tests/player/loading/loopback_loads.h"
 #include "tests/player/recording_host_player.h"
 #include "tools/lib/control_tags.h"
@@ -31,10 +32,7 @@ class ImportLibraryLoadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(loads_.Start());
     port_ = std::to_string(loads_.server().port());
-    for (const char* host : {"a.test", "b.test"}) resolve_.push_back(std::string(host) + ":" + port_ + ":127.0.0.1");
-    for (auto& r : resolve_) entries_.push_back(r.c_str());
-    entries_.push_back(nullptr);
-    SetHttpTestOverrides(nullptr, entries_.data());
+    ResolveToLoopback(loads_.server().port(), {"a.test", "b.test"});
     FreshPlayer();
   }
   void FreshPlayer() {
@@ -104,8 +102,6 @@ class ImportLibraryLoadTest : public ::testing::Test {
   RecordingHostPlayer* player_ = nullptr;
   LoopbackLoads loads_;
   std::string port_;
-  std::vector<std::string> resolve_;
-  std::vector<const char*> entries_;
 };
 
 TEST_F(ImportLibraryLoadTest, ALibraryIsLoadedOnceIntoAHiddenLevel) {

@@ -14,6 +14,7 @@
 #include "player/player_globals.h"
 #include "core/script/security_context.h"
 #include "tests/player/loading/recording_stream_client.h"
+#include "tests/net/loopback_hosts.h"
 #include "tests/net/test_http_server.h"
 
 namespace vxm::test {
@@ -70,10 +71,7 @@ class CrossDomainLoadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.Start(false));
     port_ = std::to_string(server_.port());
-    resolveA_ = "a.test:" + port_ + ":127.0.0.1";
-    resolveB_ = "b.test:" + port_ + ":127.0.0.1";
-    const char* entries[] = {resolveA_.c_str(), resolveB_.c_str(), nullptr};
-    SetHttpTestOverrides(nullptr, entries);
+    ResolveToLoopback(server_.port(), {"a.test", "b.test"});
     player_ = std::make_unique<Player>(&globals_);
     ASSERT_TRUE(player_->Init());
     policies_ = std::make_unique<PolicyLoader>(player_.get());
@@ -139,7 +137,7 @@ class CrossDomainLoadTest : public ::testing::Test {
   }
 
   TestHttpServer server_;
-  std::string port_, resolveA_, resolveB_;
+  std::string port_;
   PlayerGlobals globals_;
   std::unique_ptr<Player> player_;
   std::unique_ptr<PolicyLoader> policies_;

@@ -23,6 +23,7 @@
 #include "player/player.h"
 #include "player/movie/sprite.h"
 #include "player/loading/url_request_queue.h"
+#include "tests/net/loopback_hosts.h"
 #include "tests/player/loading/loopback_loads.h"
 #include "tests/player/recording_host_player.h"
 #include "tests/render/image_writers.h"
@@ -57,10 +58,7 @@ class LoadedMovieSecurityTest : public ::testing::Test {
     g_calls.clear();
     ASSERT_TRUE(loads_.Start());
     port_ = std::to_string(loads_.server().port());
-    for (const char* host : {"a.test", "b.test"}) resolve_.push_back(std::string(host) + ":" + port_ + ":127.0.0.1");
-    for (auto& r : resolve_) entries_.push_back(r.c_str());
-    entries_.push_back(nullptr);
-    SetHttpTestOverrides(nullptr, entries_.data());
+    ResolveToLoopback(loads_.server().port(), {"a.test", "b.test"});
     FreshPlayer();
   }
   // A new player for the next case of a table (the server stays).
@@ -158,8 +156,6 @@ class LoadedMovieSecurityTest : public ::testing::Test {
   RecordingHostPlayer* player_ = nullptr;
   LoopbackLoads loads_;
   std::string port_;
-  std::vector<std::string> resolve_;
-  std::vector<const char*> entries_;
   std::vector<ScriptObject*> held_;
 };
 

@@ -16,6 +16,7 @@
 #include "player/player_globals.h"
 #include "net/stream_registry.h"
 #include "core/script/security_context.h"
+#include "tests/net/loopback_hosts.h"
 #include "tests/net/test_http_server.h"
 #include "tests/player/security/test_socket_policy_server.h"
 
@@ -37,13 +38,7 @@ class PolicyLoaderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.Start(false));
     port_ = std::to_string(server_.port());
-    for (const char* host : {"a.test", "b.test", "x.w.test", "y.w.test"}) {
-      resolve_.push_back(std::string(host) + ":" + port_ + ":127.0.0.1");
-    }
-    entries_.clear();
-    for (auto& r : resolve_) entries_.push_back(r.c_str());
-    entries_.push_back(nullptr);
-    SetHttpTestOverrides(nullptr, entries_.data());
+    ResolveToLoopback(server_.port(), {"a.test", "b.test", "x.w.test", "y.w.test"});
     Fresh();
   }
   // A new player (and loader) for the next case; the servers stay.
@@ -113,8 +108,6 @@ class PolicyLoaderTest : public ::testing::Test {
 
   TestHttpServer server_;
   std::string port_;
-  std::vector<std::string> resolve_;
-  std::vector<const char*> entries_;
   PlayerGlobals globals_;
   std::unique_ptr<Player> player_;
   PolicyLoader* loader_ = nullptr;
