@@ -5,20 +5,13 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "tests/text/antialias/fake_distance_field.h"
 #include "text/antialias/distance_field.h"
 
 namespace vxm {
 namespace {
 
 constexpr uint32_t kHandle = kDistanceFieldEngine;
-
-void* FakeField(uint32_t size) {
-  auto* block = static_cast<uint8_t*>(MemAlloc(size));
-  std::memset(block, 0, size);
-  WriteFieldWord(block, kFieldTagAt, kFieldTag);
-  WriteFieldWord(block, kFieldSizeAt, size);
-  return block;
-}
 
 // Keys of glyph 65 of font 0xF0F0 whose third word stands for the level.
 FieldKeySet Keys(uint32_t level, uint32_t movieLevel) {

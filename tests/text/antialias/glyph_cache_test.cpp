@@ -5,21 +5,13 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "tests/text/antialias/fake_distance_field.h"
 #include "text/antialias/distance_field.h"
 
 namespace vxm {
 namespace {
 
 constexpr uint32_t kHandle = kDistanceFieldEngine;
-
-// A block that passes for a distance field of the given byte size.
-void* FakeField(uint32_t size) {
-  auto* block = static_cast<uint8_t*>(MemAlloc(size));
-  std::memset(block, 0, size);
-  WriteFieldWord(block, kFieldTagAt, kFieldTag);
-  WriteFieldWord(block, kFieldSizeAt, size);
-  return block;
-}
 
 struct Key {
   uint32_t words[3];
