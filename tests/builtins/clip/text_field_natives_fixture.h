@@ -21,17 +21,6 @@ namespace vxm::test {
 
 class TextFieldNativesTest : public NativesTest {
  protected:
-  // An embedded-font field of the rectangle (twips), 12 points.
-  static tools::TextField EmbeddedField(int32_t width, int32_t height, uint16_t flags = 0x0100) {
-    tools::TextField f;
-    f.id = 2;
-    f.bounds = {0, width, 0, height, -1};
-    f.flags = flags;
-    f.fontId = 1;
-    f.height = 240;
-    return f;
-  }
-
   // Level 0 becomes a movie of the version with the box font (exported as
   // "BoxExport" too) and, when given, the field placed at depth 1 as "field".
   void LoadMovie(int version, const std::optional<tools::TextField>& field = std::nullopt,
@@ -39,16 +28,7 @@ class TextFieldNativesTest : public NativesTest {
     RestartPlayer();
     bytes_.clear();
     tools::MovieBuilder b(version);
-    tools::FontWithLayout font;
-    font.code = spec.code;
-    font.id = 1;
-    font.flags = spec.flags;
-    font.language = spec.language;
-    font.name = spec.name;
-    font.ascent = spec.ascent;
-    font.descent = spec.descent;
-    for (const auto& [code, advance] : spec.glyphs) font.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(font));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord(spec)));
     b.tags().Tag(tools::EncodeExports({{1, "BoxExport"}}));
     if (field) {
       b.tags().Tag(tools::EncodeTextField(*field));

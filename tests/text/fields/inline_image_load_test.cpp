@@ -52,16 +52,7 @@ class InlineImageLoadTest : public ::testing::Test {
   // 200 x 200 pixels named "field" at depth 1.
   EditText* StartWithField() {
     MovieBuilder b(8);
-    tools::FontWithLayout f;
-    const FontSpec font = DefaultFont();
-    f.id = 1;
-    f.flags = font.flags;
-    f.language = font.language;
-    f.name = font.name;
-    f.ascent = font.ascent;
-    f.descent = font.descent;
-    for (const auto& [code, advance] : font.glyphs) f.glyphs.push_back(BoxGlyph(code, advance));
-    b.tags().Tag(tools::EncodeFontWithLayout(f));
+    b.tags().Tag(tools::EncodeFontWithLayout(BoxFontRecord()));
     tools::TextField field;
     field.id = 2;
     field.bounds = {0, 4000, 0, 4000, -1};

@@ -68,6 +68,17 @@ inline tools::FontWithLayout BoxFontRecord(const FontSpec& font = DefaultFont(),
   return f;
 }
 
+// Field 2 of font 1 at 12 points, embedded, of the rectangle in twips.
+inline tools::TextField EmbeddedField(int32_t width, int32_t height, uint16_t flags = 0x0100) {
+  tools::TextField f;
+  f.id = 2;
+  f.bounds = {0, width, 0, height, -1};
+  f.flags = flags;
+  f.fontId = 1;
+  f.height = 240;
+  return f;
+}
+
 class TextFieldTest : public TimelineTest {
  protected:
   // Places field 2 (font 1) at depth 1 of a movie of the version; null when
@@ -122,15 +133,8 @@ class TextFieldTest : public TimelineTest {
     b.tags().Tag(tools::EncodeExports({{4, "pic"}}));
   }
 
-  // An embedded-font field (12 points) of the rectangle in twips.
   static tools::TextField Embedded(int32_t width, int32_t height, uint16_t flags = 0x0100) {
-    tools::TextField f;
-    f.id = 2;
-    f.bounds = {0, width, 0, height, -1};
-    f.flags = flags;
-    f.fontId = 1;
-    f.height = 240;
-    return f;
+    return EmbeddedField(width, height, flags);
   }
 
   static bool SetText(EditText* field, const std::u16string& text) {
