@@ -12,6 +12,7 @@
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
 #include "tests/fuzz/fuzz_box_font.h"
+#include "tests/fuzz/fuzz_level_movie.h"
 #include "text/fields/edit_text.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -26,18 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tools::MovieBuilder b(5 + data[0] % 4);
     b.tags().Tag(tools::EncodeFontWithLayout(fuzz::BoxFont()));
     b.tags().Tag(37, tools::Bytes(data + 1, data + size));
-    tools::Placement p;
-    p.characterId = size >= 3 ? uint16_t(data[1] | data[2] << 8) : 0;
-    p.depth = 1;
-    b.tags().Tag(tools::EncodePlacement(p));
-    b.tags().FrameEnd();
-    const tools::Bytes movieBytes = b.Build();
-    auto* movie = new (gc) Sprite(player);
-    player->SetLevel(0, movie);
-    movie->PushMovieBytes(movieBytes.data(), movieBytes.size());
-    movie->GotoFrame(0, false);
-    DisplayObject* root = player->displayList().root;
-    for (DisplayObject* o = root != nullptr && root->firstChild != nullptr ? root->firstChild->firstChild : nullptr; o != nullptr; o = o->next) {
+    const uint16_t id = size >= 3 ? uint16_t(data[1] | data[2] << 8) : 0;
+    for (DisplayObject* o = fuzz::PlayAtLevelZero(player, gc, b, id); o != nullptr; o = o->next) {
       EditText* field = EditTextOf(o);
       if (field == nullptr) continue;
       field->UpdateMatrix();

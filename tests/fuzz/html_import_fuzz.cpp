@@ -13,6 +13,7 @@
 #include "player/player_core.h"
 #include "player/movie/sprite.h"
 #include "tests/fuzz/fuzz_box_font.h"
+#include "tests/fuzz/fuzz_level_movie.h"
 #include "text/fields/edit_text.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -33,18 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.flags = uint16_t(0x0200 | 0x0040 | (data[0] & 0x10 ? 0x0020 : 0) | (data[0] & 0x20 ? 0x0100 : 0));
     record.fontId = 1;
     b.tags().Tag(tools::EncodeTextField(record));
-    tools::Placement p;
-    p.characterId = 2;
-    p.depth = 1;
-    b.tags().Tag(tools::EncodePlacement(p));
-    b.tags().FrameEnd();
-    const tools::Bytes movieBytes = b.Build();
-    auto* movie = new (gc) Sprite(player);
-    player->SetLevel(0, movie);
-    movie->PushMovieBytes(movieBytes.data(), movieBytes.size());
-    movie->GotoFrame(0, false);
-    DisplayObject* root = player->displayList().root;
-    DisplayObject* o = root != nullptr && root->firstChild != nullptr ? root->firstChild->firstChild : nullptr;
+    DisplayObject* o = fuzz::PlayAtLevelZero(player, gc, b, 2);
     if (EditText* field = o != nullptr ? EditTextOf(o) : nullptr) {
       field->condenseWhite = (data[0] & 0x40) != 0;
       const std::string html(reinterpret_cast<const char*>(data + 1), size - 1);
