@@ -171,8 +171,8 @@ bool CaptureBinding::CopyFrame(uint8_t* frame, int32_t w, int32_t h) {
 
 int CaptureBinding::GetCpuUsage() { return owner_ != nullptr ? owner_->GetCpuUsage() : 0; }
 
-void DrawCaptureFrame(const uint8_t* frame, int32_t width, int32_t height, uint32_t* pixels,
-                      int32_t rowPixels) {
+void CaptureBinding::DrawFrame(const uint8_t* frame, int32_t width, int32_t height, uint32_t* pixels,
+                               int32_t rowPixels) {
   if (frame == nullptr || pixels == nullptr) return;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* from = frame + size_t(height - 1 - y) * size_t(width) * 3;

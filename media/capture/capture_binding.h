@@ -57,6 +57,10 @@ class CaptureBinding {
 
   // Adds a platform mode to a mode list by the duplicate rule.
   static void AddMode(const VideoCaptureMode& native, std::vector<CaptureMode>* modes);
+  // Draws a bottom-up 24-bit frame upright into 32-bit pixels (blue, green,
+  // red, alpha 255), `rowPixels` apart.
+  static void DrawFrame(const uint8_t* frame, int32_t width, int32_t height, uint32_t* pixels,
+                        int32_t rowPixels);
 
  private:
   static void OnSample(void* self, const VideoSample& sample);
@@ -72,10 +76,5 @@ class CaptureBinding {
   const VideoSample* currentSample_ = nullptr;  // the capture thread's
   CaptureDevice* device_ = nullptr;
 };
-
-// Draws a bottom-up 24-bit frame upright into 32-bit pixels (blue, green,
-// red, alpha 255), `rowPixels` apart.
-void DrawCaptureFrame(const uint8_t* frame, int32_t width, int32_t height, uint32_t* pixels,
-                      int32_t rowPixels);
 
 }  // namespace vxm

@@ -304,8 +304,8 @@ void CameraObject::DrawIntoVideos(StreamMessage* held) {
       BitmapSurface* bitmap = video->extras().bitmapSurface;
       bitmap->Lock();
       if (bitmap->bits != nullptr)
-        DrawCaptureFrame(device_->frame(), w, h, reinterpret_cast<uint32_t*>(bitmap->bits),
-                         bitmap->rowBytes / 4);
+        CaptureBinding::DrawFrame(device_->frame(), w, h, reinterpret_cast<uint32_t*>(bitmap->bits),
+                                  bitmap->rowBytes / 4);
       bitmap->Unlock();
       bitmap->cleared = 0;
     }

@@ -457,7 +457,7 @@ TEST(CaptureFrameDrawingTest, BottomUpFramesDrawUprightAndOpaque) {
   const uint8_t frame[2 * 2 * 3] = {1, 2, 3, 4, 5, 6,  // bottom row
                                     7, 8, 9, 10, 11, 12};
   uint32_t pixels[3 * 2] = {};
-  DrawCaptureFrame(frame, 2, 2, pixels, 3);
+  CaptureBinding::DrawFrame(frame, 2, 2, pixels, 3);
   EXPECT_EQ(pixels[0], 0xFF090807u);
   EXPECT_EQ(pixels[1], 0xFF0C0B0Au);
   EXPECT_EQ(pixels[2], 0u);  // beyond the row
