@@ -206,16 +206,16 @@ bool Id3Reader::DecodeFrame(const char* id, const std::string& body, std::string
   }
   if (twoStrings) {
     size_t used = 0;
-    DecodeId3Text(b, n, encoding, &used);
+    DecodeText(b, n, encoding, &used);
     b += used;
     n -= used;
     if (id[0] == 'W') encoding = 0;
   }
-  *text = DecodeId3Text(b, n, id[0] == 'W' ? 0 : encoding, nullptr);
+  *text = DecodeText(b, n, id[0] == 'W' ? 0 : encoding, nullptr);
   return true;
 }
 
-std::string DecodeId3Text(const uint8_t* data, size_t length, int encoding, size_t* used) {
+std::string Id3Reader::DecodeText(const uint8_t* data, size_t length, int encoding, size_t* used) {
   std::string out;
   size_t i = 0;
   if (encoding == 0 || encoding == 3) {

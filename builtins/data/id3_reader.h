@@ -32,6 +32,12 @@ class Id3Reader {
 
   int majorVersion() const { return major_; }
 
+  // Text of an ID3v2 string in the given encoding (0 ISO-8859-1, 1 UTF-16
+  // with or without a byte order mark, 2 UTF-16 big-endian, 3 UTF-8) as
+  // UTF-8, up to its terminator or the end of the data. *used gets the bytes
+  // taken, terminator included (may be null).
+  static std::string DecodeText(const uint8_t* data, size_t length, int encoding, size_t* used);
+
  private:
   // With unsync, a 0x00 that follows a 0xFF is dropped.
   void DropStuffing(bool unsync);
@@ -47,12 +53,6 @@ class Id3Reader {
   bool unsync_ = false;
   uint8_t last_ = 0;
 };
-
-// Text of an ID3v2 string in the given encoding (0 ISO-8859-1, 1 UTF-16
-// with or without a byte order mark, 2 UTF-16 big-endian, 3 UTF-8) as
-// UTF-8, up to its terminator or the end of the data. *used gets the bytes
-// taken, terminator included (may be null).
-std::string DecodeId3Text(const uint8_t* data, size_t length, int encoding, size_t* used);
 
 // The fields of an ID3v1 trailer (128 bytes starting "TAG"), trailing
 // spaces, tabs and line ends removed; track is empty when the trailer has
