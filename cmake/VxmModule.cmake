@@ -81,7 +81,8 @@ endfunction()
 # NAME.1, NAME.2, ...: SHARDS deals the matched tests out among n runs
 # (GoogleTest's sharding), and CASE_SHARDS splits the cases of each long test
 # (tests/tools/case_shard.h) among m runs, for filters that match only tests
-# whose cases are split so.
+# whose cases are split so. They are the longest tests of their programs and
+# start before the others (COST), so that the run ends with short ones.
 function(vxm_add_stress_test name)
   cmake_parse_arguments(ARG "" "PROGRAM;FILTER;SHARDS;CASE_SHARDS;TIMEOUT" "ENVIRONMENT" ${ARGN})
   if(NOT TARGET ${ARG_PROGRAM})
@@ -101,7 +102,7 @@ function(vxm_add_stress_test name)
   math(EXPR runs "${ARG_SHARDS} * ${ARG_CASE_SHARDS}")
   if(runs EQUAL 1)
     add_test(NAME ${name} COMMAND ${ARG_PROGRAM} --gtest_filter=${ARG_FILTER})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT} COST 1000)
     return()
   endif()
   math(EXPR lastShard "${ARG_SHARDS} - 1")
@@ -113,7 +114,7 @@ function(vxm_add_stress_test name)
       add_test(NAME ${name}.${number} COMMAND ${ARG_PROGRAM} --gtest_filter=${ARG_FILTER})
       set_tests_properties(${name}.${number} PROPERTIES
                            ENVIRONMENT "${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};VXM_CASE_SHARD=${caseShard}/${ARG_CASE_SHARDS}"
-                           TIMEOUT ${ARG_TIMEOUT})
+                           TIMEOUT ${ARG_TIMEOUT} COST 1000)
     endforeach()
   endforeach()
 endfunction()
