@@ -8,18 +8,14 @@
 //   movie_script_bench --benchmark_repetitions=3
 // bench-links: vxm_headless vxm_builtins duktape
 #include <benchmark/benchmark.h>
-#include <duktape.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "core/bytecode/action_codes.h"
 #include "core/bytecode/action_format.h"
 #include "core/memory/garbage_collector.h"
-#include "tools/headless/headless_run.h"
+#include "bench/whole_movie_runs.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/movie_builder.h"
 
@@ -31,42 +27,14 @@ using tools::Bytes;
 using tools::FunctionParam;
 using tools::PushItem;
 
-// The sizes of the programs. For instruction-counting runs the environment
-// variable MOVIE_SCRIPT_BENCH_SMALL shrinks them: 1 gives fib(20) and loops
-// of a hundredth, 2 fib(18) and loops of a two-hundredth (the difference of
-// the two runs is the cost of the extra steps, start-up left out).
-int SmallLevel() {
-  const char* small = std::getenv("MOVIE_SCRIPT_BENCH_SMALL");
-  return small == nullptr ? 0 : std::atoi(small);
-}
-int Steps(int full) { return SmallLevel() == 1 ? full / 100 : SmallLevel() == 2 ? full / 200 : full; }
+using bench::SmallLevel;
+using bench::Steps;
+
 const int kFibArgument = SmallLevel() == 1 ? 20 : SmallLevel() == 2 ? 18 : 27;
 const int kVariableSteps = Steps(3000000);
 const int kMemberSteps = Steps(1000000);
 const int kAppendSteps = Steps(200000);
 const int kClipReadSteps = Steps(1000000);
-
-// Instruction-counting runs give the collector a clock that moves a fixed
-// step at every reading: its marking steps, bounded in time, then do the
-// same work on every run whatever the machine's load.
-uint64_t CountedTicks() {
-  static uint64_t ticks = 0;
-  return ticks += 20000;
-}
-
-// The engine's program: the source with each %d replaced by the count.
-std::string Source(const char* text, int count) {
-  std::string out;
-  for (const char* p = text; *p != 0; ++p) {
-    if (p[0] == '%' && p[1] == 'd') {
-      out += std::to_string(count);
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 
 // while (i < count) { body; i++ }  with i a timeline variable (constant 0).
 void NamedLoop(ActionAssembler& a, int count, void (*body)(ActionAssembler&)) {
@@ -186,66 +154,21 @@ Bytes ClipMemberReads() {
   return a.End().Finish();
 }
 
-// The movie file of one frame whose frame code is the block.
-std::string WriteMovie(const Bytes& block, int version, const char* name) {
-  tools::MovieBuilder b(version);
-  b.tags().Tag(12, block).FrameEnd();
-  Bytes movie = b.Build();
-  std::string path = "movie_script_bench_" + std::string(name) + "_" + std::to_string(getpid()) + ".vxm";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return "";
-  bool written = std::fwrite(movie.data(), 1, movie.size(), f) == movie.size();
-  return std::fclose(f) == 0 && written ? path : "";
-}
-
-// One whole headless run: the last text the movie traced.
-std::string PlayMovie(const std::string& path) {
-  tools::HeadlessRunOptions options;
-  options.moviePath = path.c_str();
-  options.frames = 1;
-  options.trace = true;
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  if (out == nullptr || err == nullptr) return "";
-  tools::RunHeadless(options, out, err);
-  std::string text;
-  std::rewind(out);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), out)) > 0) text.append(buffer, n);
-  std::fclose(out);
-  std::fclose(err);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  size_t line = text.rfind('\n');
-  std::string last = line == std::string::npos ? text : text.substr(line + 1);
-  const std::string prefix = "trace: ";
-  return last.compare(0, prefix.size(), prefix) == 0 ? last.substr(prefix.size()) : last;
-}
-
-// One whole engine run: a new heap, the program compiled and run, its result.
-std::string RunEngine(const char* source) {
-  duk_context* ctx = duk_create_heap_default();
-  if (ctx == nullptr) return "";
-  std::string result = duk_peval_string(ctx, source) == 0 ? duk_safe_to_string(ctx, -1) : "error";
-  duk_destroy_heap(ctx);
-  return result;
-}
-
 void SideBySide(benchmark::State& state, const Bytes& block, int version, const char* name,
                 const std::string& source) {
-  std::string path = WriteMovie(block, version, name);
+  std::string path = bench::WriteOneFrameMovie(block, version, std::string("movie_script_bench_") + name);
   if (path.empty()) {
     state.SkipWithError("cannot write the movie");
     return;
   }
-  if (SmallLevel() != 0) GarbageCollector::SetTickSourceForTesting(&CountedTicks);
+  if (SmallLevel() != 0) GarbageCollector::SetTickSourceForTesting(&bench::CountedTicks);
   double player = 0, engine = 0;
   std::string played, expected;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    played = PlayMovie(path);
+    played = bench::PlayMovie(path);
     auto middle = std::chrono::steady_clock::now();
-    expected = RunEngine(source.c_str());
+    expected = bench::RunEngine(source);
     auto end = std::chrono::steady_clock::now();
     player += std::chrono::duration<double>(middle - start).count();
     engine += std::chrono::duration<double>(end - middle).count();
@@ -264,28 +187,28 @@ void SideBySide(benchmark::State& state, const Bytes& block, int version, const 
 
 void BM_FibByName(benchmark::State& s) {
   SideBySide(s, FibByName(), 6, "fib_by_name",
-             Source("function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
+             bench::Sized("function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
 }
 void BM_FibRegisterByName(benchmark::State& s) {
   SideBySide(s, FibInRegister(false), 8, "fib_register",
-             Source("function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
+             bench::Sized("function fib(n){if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
 }
 void BM_FibRegisterWithArguments(benchmark::State& s) {
   SideBySide(s, FibInRegister(true), 8, "fib_arguments",
-             Source("function fib(n){arguments;if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
+             bench::Sized("function fib(n){arguments;if(n<2)return n;return fib(n-1)+fib(n-2);} fib(%d)", kFibArgument));
 }
 void BM_TimelineVariableSum(benchmark::State& s) {
-  SideBySide(s, TimelineSum(), 6, "timeline_sum", Source("s=0; for(i=0;i<%d;i++) s=s+i; s", kVariableSteps));
+  SideBySide(s, TimelineSum(), 6, "timeline_sum", bench::Sized("s=0; for(i=0;i<%d;i++) s=s+i; s", kVariableSteps));
 }
 void BM_MemberIncrement(benchmark::State& s) {
-  SideBySide(s, MemberIncrement(), 6, "member_increment", Source("o={a:0}; for(i=0;i<%d;i++) o.a=o.a+1; o.a", kMemberSteps));
+  SideBySide(s, MemberIncrement(), 6, "member_increment", bench::Sized("o={a:0}; for(i=0;i<%d;i++) o.a=o.a+1; o.a", kMemberSteps));
 }
 void BM_StringAppend(benchmark::State& s) {
-  SideBySide(s, StringAppend(), 6, "string_append", Source("s=''; for(i=0;i<%d;i++) s=s+'x'; s.length", kAppendSteps));
+  SideBySide(s, StringAppend(), 6, "string_append", bench::Sized("s=''; for(i=0;i<%d;i++) s=s+'x'; s.length", kAppendSteps));
 }
 void BM_RootAndThisReads(benchmark::State& s) {
   SideBySide(s, ClipMemberReads(), 6, "clip_reads",
-             Source("var _root=this; v=1; for(i=0;i<%d;i++) r=_root.v+this.v; r", kClipReadSteps));
+             bench::Sized("var _root=this; v=1; for(i=0;i<%d;i++) r=_root.v+this.v; r", kClipReadSteps));
 }
 
 #define SIDE_BY_SIDE(name) BENCHMARK(name)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()

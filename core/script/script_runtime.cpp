@@ -155,6 +155,7 @@ bool ScriptRuntime::CanReach(const ScriptObject* object, int mode) {
 
 void ScriptRuntime::SweepNames() {
   BumpNameLookupEpoch();  // a swept name's address may name another later
+  ++nameSweeps_;
   names_.Sweep(gc_);
   for (uint32_t i = 0; i < indexCacheSize_; ++i) {
     if (indexNames_[i] != nullptr && !gc_->IsMarked(indexNames_[i])) indexNames_[i] = nullptr;

@@ -37,6 +37,9 @@ class ScriptRuntime {
 
   // The version in force: the running script context's, else the level-0 movie's.
   int currentVersion() const { return currentVersion_; }
+  // How many times names were swept: a name found before stays the one
+  // interning its text finds (by the same rules) while this stands.
+  uint64_t nameSweeps() const { return nameSweeps_; }
   void setCurrentVersion(int v) { currentVersion_ = v; }
   // The current target clip's movie version; its case flag (version 7 and
   // later: names compare exactly) is the case rule.
@@ -217,6 +220,7 @@ class ScriptRuntime {
   ScriptString* emptyString_ = nullptr;
   int currentVersion_ = 8;
   int targetVersion_ = 8;
+  uint64_t nameSweeps_ = 0;
   ScriptValue wellKnown_[kWellKnownCount];
   // The `arguments` record of the holder object, made on first use.
   AccessorRecord* sharedArguments_ = nullptr;

@@ -9,6 +9,7 @@
 #include "player/interpreter/interpreter_state.h"
 #include "player/interpreter/scope_lookup_cache.h"
 #include "player/interpreter/stretch_code.h"
+#include "player/interpreter/stretch_names.h"
 #include "player/player.h"
 
 namespace vxm {
@@ -66,11 +67,10 @@ ScriptValue Step(GarbageCollector* gc, uint8_t code, ScriptValue v) {
 
 }  // namespace
 
-bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused) {
+bool RunNameArithmetic(ActionContext& cx, StretchCode& code, const StretchOp* fused) {
   Player& player = cx.player;
   ScriptContext* running = cx.context;
-  const ConstantPool* pool = static_cast<const ConstantPool*>(running->constantPool);
-  if (pool == nullptr || running->activationOmitted != 0 || running != player.displayList().contextTop) return false;
+  if (running->activationOmitted != 0 || running != player.displayList().contextTop) return false;
   TimelineThread* target = running->setTargetFlag ? running->setTarget : cx.record->target;
   if (target == nullptr) return false;
   // Frame code writes the variables of a target it may reach only.
@@ -80,14 +80,17 @@ bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused) {
   // [push x, x][read][push y][read][op][write], [push x, x][read][push n or
   // register][op][write] or [push x, x][read][step][write].
   const uint32_t ops = fused->target;
-  ScriptValue name = pool->At(static_cast<uint32_t>(fused[1].word));
+  ScriptValue name = PushedName(cx, code, fused[1]);
+  if (name.Tag() != kTagName) return false;
   const ScopeAnswer* kept = nullptr;
   ScriptValue x = KeptNumber(player, target, name, &kept);
   if (kept == nullptr || !IsNumberWord(x)) return false;
   ScriptValue operand = ScriptValue::Undefined();
   if (ops == 7) {
     const ScopeAnswer* other = nullptr;
-    operand = KeptNumber(player, target, pool->At(static_cast<uint32_t>(fused[4].word)), &other);
+    ScriptValue otherName = PushedName(cx, code, fused[4]);
+    if (otherName.Tag() != kTagName) return false;
+    operand = KeptNumber(player, target, otherName, &other);
     if (other == nullptr || !IsNumberWord(operand)) return false;
   } else if (ops == 6 && fused[4].kind == kStretchPushRegister) {
     // A named cell in a register is pushed as its value.

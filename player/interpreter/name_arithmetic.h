@@ -11,12 +11,14 @@
 namespace vxm {
 
 struct ActionContext;
+struct StretchCode;
 struct StretchOp;
 
 // Runs the group behind fused (see kStretchFuseNameArithmetic) when every
 // name has a kept answer, both values are numbers and the write would only
 // store; false, with nothing changed that script could see, otherwise. The
-// stack's count must be written back (a number may be boxed).
-bool RunNameArithmetic(ActionContext& cx, const StretchOp* fused);
+// stack's count must be written back (a number may be boxed, an inline name
+// interned). The names are pool entries or inline names of code.
+bool RunNameArithmetic(ActionContext& cx, StretchCode& code, const StretchOp* fused);
 
 }  // namespace vxm

@@ -17,6 +17,7 @@
 #include "player/interpreter/named_slots.h"
 #include "core/script/plain_store.h"
 #include "player/interpreter/stretch_code.h"
+#include "player/interpreter/stretch_names.h"
 #include "core/script/script_heap.h"
 #include "core/script/value_stack.h"
 #include "player/timeline/action_queue.h"
@@ -185,7 +186,7 @@ StretchEnd RunSimpleStretch(FrameRun& run) {
       &&jumpOut, &&jumpIf, &&jumpIfOut, &&jumpIfEnd, &&endBlock, &&arithmetic, &&step, &&compare,
       &&compareJump, &&compareJumpOut, &&compareJumpEnd, &&leaveOp, &&fuseRegisterImmediate, &&fuseImmediate,
       &&fuseRegister, &&fuseStepRegister, &&fuseCompareJump, &&pushString, &&call, &&ret, &&handler, &&readMember,
-      &&writeMember, &&fuseNameArithmetic, &&fuseNamedSlot};
+      &&writeMember, &&fuseNameArithmetic, &&fuseNamedSlot, &&pushName};
   ActionContext& cx = run.cx;
   InterpreterState& state = cx.state;
   // The running frame: it changes at a call the run enters and at a return.
@@ -308,6 +309,20 @@ pushString: {
   *sp++ = v;  // a string holds no counted reference
   VXM_NEXT(ip + 1);
 }
+pushName: {
+  // Inline text its consumer takes as a name: the name interning it finds.
+  if (sp == limit) goto pushSlow;
+  NameSite& site = code->names[ip->word];
+  ScriptValue v;
+  if (InlineNameHolds(cx, site)) {
+    v = ScriptValue::FromWord(site.nameWord);
+  } else {
+    sync();  // interned (a string may be allocated)
+    v = FindInlineName(cx, site);
+  }
+  *sp++ = v;  // neither holds a counted reference
+  VXM_NEXT(ip + 1);
+}
 pushSlow: {
   // The stack must grow first. When it cannot, the first entry of a record
   // goes to the full loop; a later one goes with the rest of its record to
@@ -343,7 +358,7 @@ pushRestFrom: {
     // later entries: they stand for what the handler just ran).
     const uint32_t record = ip->pc;
     for (const StretchOp* p = ip + 1; p->pc == record; ++p) {
-      if (p->kind < kStretchFuseRegisterImmediate) ip = p;
+      if (!IsFusedStretchOp(p->kind)) ip = p;
     }
   }
   if (player.abortFlag) {
@@ -633,23 +648,22 @@ fuseCompareJump: {
 fuseNameArithmetic:
   // x = x op y on numbers by the names' kept answers; the stack stays as it is.
   if (actionsLeft <= ip->count) goto unfused;
-  sync();  // a result may be boxed
-  if (!RunNameArithmetic(cx, ip)) goto unfused;
+  sync();  // a result may be boxed, an inline name interned
+  if (!RunNameArithmetic(cx, *code, ip)) goto unfused;
   actionsLeft -= ip->count;
   ip += ip->target + 1;
   goto* kLabels[ip->kind];
 fuseNamedSlot:
   // A parameter read by name in a call running without its activation.
   if (actionsLeft > ip->count && sp != limit && cx.context->namedSlots != 0) {
-    if (const ConstantPool* pool = constantPool()) {
-      ScriptValue v;
-      if (NamedSlotValue(player, cx.context, pool->At(static_cast<uint32_t>(ip->word)), &v)) {
-        v.AddRef();
-        *sp++ = v;
-        actionsLeft -= ip->count;
-        ip += ip->target + 1;
-        goto* kLabels[ip->kind];
-      }
+    sync();  // an inline name may be interned
+    ScriptValue v;
+    if (NamedSlotValue(player, cx.context, PushedName(cx, *code, ip[1]), &v)) {
+      v.AddRef();
+      *sp++ = v;
+      actionsLeft -= ip->count;
+      ip += ip->target + 1;
+      goto* kLabels[ip->kind];
     }
   }
   goto unfused;

@@ -129,15 +129,150 @@ class Translator {
       }
     }
     out_->source.assign(block_ + out_->start, block_ + end_);
+    MarkInlineNames();
     Fuse();
   }
 
  private:
-  // A push record of one pool name twice, the start of x = x op y.
-  static bool NamePairAt(const std::vector<StretchOp>& u, size_t i) {
-    return i + 1 < u.size() && u[i].kind == kStretchPushConstant && (u[i].flags & kStretchFirst) &&
-           u[i + 1].kind == kStretchPushConstant && u[i + 1].pc == u[i].pc && u[i + 1].word == u[i].word &&
-           u[i + 1].count == 1;
+  // Follows the operand stack through the operations, each value by the
+  // operation that pushed it, and turns the inline-text pushes whose one
+  // consumer takes them as a name into name pushes. A value that anything
+  // else reads, copies, or that may go on along a branch or past the
+  // translation keeps its string.
+  void MarkInlineNames() {
+    enum : uint8_t { kAsName = 1, kAsValue = 2 };
+    struct Held {
+      int32_t pusher;   // the inline-text push, else -1
+      int64_t integer;  // an inline integer pushed, else -1 (a call's count)
+    };
+    std::vector<Held> stack;
+    std::vector<uint8_t> use(ops_.size(), 0);
+    auto push = [&](int32_t pusher, int64_t integer = -1) { stack.push_back(Held{pusher, integer}); };
+    // A value from before the translation is no push of it.
+    auto pop = [&](uint8_t how) -> Held {
+      if (stack.empty()) return Held{-1, -1};
+      Held top = stack.back();
+      stack.pop_back();
+      if (top.pusher >= 0) use[top.pusher] |= how;
+      return top;
+    };
+    auto spread = [&] {
+      for (const Held& h : stack) {
+        if (h.pusher >= 0) use[h.pusher] |= kAsValue;
+      }
+    };
+    auto reset = [&] {
+      spread();
+      stack.clear();
+    };
+    for (size_t i = 0; i < ops_.size(); ++i) {
+      const StretchOp& op = ops_[i];
+      switch (op.kind) {
+        case kStretchPushWord:
+          push(-1, (op.word & 7) == kTagInt ? static_cast<int64_t>(static_cast<intptr_t>(op.word) >> 3) : -1);
+          break;
+        case kStretchPushRegister:
+        case kStretchPushConstant:
+          push(-1);
+          break;
+        case kStretchPushString:
+          push(static_cast<int32_t>(i));
+          break;
+        case kStretchNop:
+          break;
+        case kStretchStoreRegister:
+          if (op.flags & kStretchDropsTop) {
+            pop(kAsValue);
+          } else if (!stack.empty() && stack.back().pusher >= 0) {
+            use[stack.back().pusher] |= kAsValue;  // copied
+          }
+          break;
+        case kStretchDrop:
+          pop(kAsValue);
+          break;
+        case kStretchJumpIf:
+        case kStretchJumpIfOut:
+        case kStretchJumpIfEnd:
+          pop(kAsValue);
+          spread();  // the rest goes on along the branch too
+          break;
+        case kStretchArithmetic:
+        case kStretchCompare:
+          pop(kAsValue);
+          pop(kAsValue);
+          push(-1);
+          break;
+        case kStretchCompareJump:
+        case kStretchCompareJumpOut:
+        case kStretchCompareJumpEnd:
+          pop(kAsValue);
+          pop(kAsValue);
+          spread();
+          break;
+        case kStretchStep:
+          pop(kAsValue);
+          push(-1);
+          break;
+        case kStretchCall: {
+          pop(kAsName);
+          if (op.a == kOpCallMember || op.a == kOpConstructMember) pop(kAsValue);
+          Held count = pop(kAsValue);
+          if (count.integer < 0) {
+            reset();  // the arguments are not known
+          } else {
+            for (int64_t n = 0; n < count.integer && !stack.empty(); ++n) pop(kAsValue);
+          }
+          push(-1);
+          break;
+        }
+        case kStretchHandler:
+          if (op.a == kOpReadVariable) {
+            pop(kAsName);
+            push(-1);
+          } else {  // OpWriteVariable
+            pop(kAsValue);
+            pop(kAsName);
+          }
+          break;
+        case kStretchReadMember:
+          pop(kAsName);
+          pop(kAsValue);
+          push(-1);
+          break;
+        case kStretchWriteMember:
+          pop(kAsValue);
+          pop(kAsName);
+          pop(kAsValue);
+          break;
+        default:  // the rest of a push record, jumps, the block's end, a return, the end
+          reset();
+          break;
+      }
+    }
+    reset();
+    for (size_t i = 0; i < ops_.size(); ++i) {
+      if (ops_[i].kind != kStretchPushString || use[i] != kAsName) continue;
+      NameSite site;
+      site.text = static_cast<uint32_t>(ops_[i].word);
+      ops_[i].kind = kStretchPushName;
+      ops_[i].word = out_->names.size();
+      out_->names.push_back(site);
+    }
+  }
+
+  // A push of a name: a pool entry or inline text taken as a name.
+  static bool IsNamePush(const StretchOp& op) { return op.kind == kStretchPushConstant || op.kind == kStretchPushName; }
+  // Whether two name pushes give the same name.
+  bool SameName(const StretchOp& a, const StretchOp& b) const {
+    if (a.kind != b.kind) return false;
+    if (a.kind == kStretchPushConstant) return a.word == b.word;
+    return std::strcmp(reinterpret_cast<const char*>(block_ + out_->names[a.word].text),
+                       reinterpret_cast<const char*>(block_ + out_->names[b.word].text)) == 0;
+  }
+  // A push record of one name twice, the start of x = x op y.
+  bool NamePairAt(const std::vector<StretchOp>& u, size_t i) const {
+    return i + 1 < u.size() && IsNamePush(u[i]) && (u[i].flags & kStretchFirst) && IsNamePush(u[i + 1]) &&
+           u[i + 1].pc == u[i].pc && SameName(u[i], u[i + 1]) && u[i + 1].count == 1;
   }
   // The length of the fusable group at ops[i], else 0.
   size_t GroupAt(const std::vector<StretchOp>& u, size_t i) const {
@@ -163,7 +298,8 @@ class Translator {
       };
       auto lonePush = [&](size_t j, uint8_t kind) { return is(j, kind) && (u[j].flags & kStretchFirst) && u[j].count == 1; };
       if (!handler(i + 2, kOpReadVariable)) return 0;
-      if (lonePush(i + 3, kStretchPushConstant) && handler(i + 4, kOpReadVariable) && nameArithmetic(i + 5) &&
+      if ((lonePush(i + 3, kStretchPushConstant) || lonePush(i + 3, kStretchPushName)) && handler(i + 4, kOpReadVariable) &&
+          nameArithmetic(i + 5) &&
           handler(i + 6, kOpWriteVariable)) {
         return 7;
       }
@@ -173,7 +309,7 @@ class Translator {
       }
       if (is(i + 3, kStretchStep) && handler(i + 4, kOpWriteVariable)) return 5;
     }
-    if (is(i, kStretchPushConstant) && (u[i].flags & kStretchFirst) && u[i].count == 1 &&
+    if (i < u.size() && IsNamePush(u[i]) && (u[i].flags & kStretchFirst) && u[i].count == 1 &&
         is(i + 1, kStretchHandler) && u[i + 1].a == kOpReadVariable) {
       return 2;
     }
@@ -193,7 +329,7 @@ class Translator {
         fused.flags = 0;
         fused.count = 0;
         for (size_t j = i; j < i + n; ++j) fused.count = static_cast<uint8_t>(fused.count + u[j].count);
-        if (u[i].kind == kStretchPushConstant) {
+        if (IsNamePush(u[i])) {
           fused.kind = n == 2 ? kStretchFuseNamedSlot : kStretchFuseNameArithmetic;
         } else if (u[i].kind == kStretchPushWord) {
           fused.kind = kStretchFuseImmediate;
@@ -457,6 +593,7 @@ void TranslateStretch(const uint8_t* block, uint32_t length, uint32_t start, Str
   out->start = start;
   out->ops.clear();
   out->sites.clear();
+  out->names.clear();
   out->source.clear();
   Translator(block, length, start, out).Run(start);
 }
@@ -510,7 +647,7 @@ size_t StretchCacheBytes(const StretchCache* cache) {
   for (const StretchCode* slot : cache->slots) {
     if (slot != nullptr) {
       bytes += sizeof(StretchCode) + slot->source.capacity() + slot->ops.capacity() * sizeof(StretchOp) +
-               slot->sites.capacity() * sizeof(MemberSite);
+               slot->sites.capacity() * sizeof(MemberSite) + slot->names.capacity() * sizeof(NameSite);
     }
   }
   return bytes;

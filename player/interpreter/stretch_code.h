@@ -67,7 +67,14 @@ enum StretchOpKind : uint8_t {
   kStretchFuseNameArithmetic,
   // A fused operation in front of [push constant word][read variable]: a
   // parameter of a call running without its activation (see named_slots.h).
+  // The name pushes of kStretchFuseNameArithmetic and kStretchFuseNamedSlot
+  // may also be kStretchPushName.
   kStretchFuseNamedSlot,
+  // A push entry of inline text that only an instruction taking it as a
+  // name consumes (a variable's or member's name, the function of a call):
+  // the interned name, kept per entry (word: its index in the translation's
+  // names), instead of a new string that instruction would intern again.
+  kStretchPushName,
   kStretchOpKinds
 };
 
@@ -90,6 +97,24 @@ struct StretchOp {
   uintptr_t word;   // an immediate value, a pool index, or a branch destination outside the translation
 };
 
+// The name a kStretchPushName entry gives: its text's offset in the block,
+// and the name interning the text found, kept while the runtime has swept no
+// names and for the same version rules.
+struct NameSite {
+  uint32_t text = 0;
+  uintptr_t nameWord = 0;  // 0: nothing kept
+  uint64_t sweeps = 0;     // the runtime's name sweeps when it was found
+  int version = 0;         // of the movie the text was read for
+  bool codePageRules = false;  // the interning rule (below version 6) it was found by
+};
+
+// Whether kind is a fused operation (one that stands in front of the
+// operations it is a quicker road for).
+inline bool IsFusedStretchOp(uint8_t kind) {
+  return (kind >= kStretchFuseRegisterImmediate && kind <= kStretchFuseCompareJump) ||
+         kind == kStretchFuseNameArithmetic || kind == kStretchFuseNamedSlot;
+}
+
 struct StretchCode {
   const uint8_t* block = nullptr;
   uint32_t length = 0;
@@ -97,6 +122,7 @@ struct StretchCode {
   std::vector<uint8_t> source;  // the bytes [start, start + source.size()) it was made from
   std::vector<StretchOp> ops;   // ends with an operation that leaves the stretch
   std::vector<MemberSite> sites;  // the kept answers of its member operations
+  std::vector<NameSite> names;    // the kept names of its kStretchPushName entries
   uint32_t busy = 0;            // running: not to be replaced
   bool temporary = false;       // not in the cache: freed when released
 };

@@ -5,48 +5,14 @@
 // loop reads next, throws, or ends the frame.
 #include <gtest/gtest.h>
 
-#include "differential_cases.h"
+#include "inline_programs.h"
 
 namespace vxm::test {
 namespace {
 
 using tools::ActionAssembler;
 using tools::PushItem;
-
-void TraceMember(ActionAssembler& a, const char* object, const char* member) {
-  Read(a, object);
-  a.Push(S(member)).Op(kOpReadMember).Op(kOpTrace);
-}
-// object.method(fn, ...rest pushed before): the function below the rest.
-void CallMethod(ActionAssembler& a, const char* object, const char* method, int argc) {
-  a.Push(I(argc));
-  Read(a, object);
-  a.Push(S(method)).Op(kOpCallMember).Op(kOpDrop);
-}
-
-// for (i = 0; i < count; i++) { body(i) }, i on the timeline.
-template <class Body>
-void Loop(ActionAssembler& a, int count, Body body) {
-  Write(a, "i", I(0));
-  auto top = a.NewLabel();
-  auto done = a.NewLabel();
-  a.Place(top);
-  Read(a, "i");
-  a.Push(I(count)).Op(kOpLess).Op(kOpLogicalNot).JumpIf(done);
-  body(a);
-  a.Push({S("i"), S("i")}).Op(kOpReadVariable).Op(kOpIncrement).Op(kOpWriteVariable).Jump(top);
-  a.Place(done);
-}
-
-// if (i == n) { then }
-template <class Then>
-void When(ActionAssembler& a, int n, Then then) {
-  auto skip = a.NewLabel();
-  Read(a, "i");
-  a.Push(I(n)).Op(kOpEquals).Op(kOpLogicalNot).JumpIf(skip);
-  then(a);
-  a.Place(skip);
-}
+using namespace inline_text;
 
 struct StretchCase {
   const char* what;
