@@ -68,6 +68,20 @@ inline std::string WriteOneFrameMovie(const tools::Bytes& block, int version, co
   return WriteBenchMovie(b.Build(), name);
 }
 
+// The last line a headless player wrote into the file, without its "trace: ".
+inline std::string LastTrace(std::FILE* out) {
+  std::string text;
+  std::rewind(out);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), out)) > 0) text.append(buffer, n);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  size_t line = text.rfind('\n');
+  std::string last = line == std::string::npos ? text : text.substr(line + 1);
+  const std::string prefix = "trace: ";
+  return last.compare(0, prefix.size(), prefix) == 0 ? last.substr(prefix.size()) : last;
+}
+
 // One whole headless run of `frames` frames: the last text the movie traced.
 inline std::string PlayMovie(const std::string& path, uint32_t frames = 1) {
   tools::HeadlessRunOptions options;
@@ -82,18 +96,10 @@ inline std::string PlayMovie(const std::string& path, uint32_t frames = 1) {
     return "";
   }
   tools::RunHeadless(options, out, err);
-  std::string text;
-  std::rewind(out);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), out)) > 0) text.append(buffer, n);
+  std::string last = LastTrace(out);
   std::fclose(out);
   std::fclose(err);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  size_t line = text.rfind('\n');
-  std::string last = line == std::string::npos ? text : text.substr(line + 1);
-  const std::string prefix = "trace: ";
-  return last.compare(0, prefix.size(), prefix) == 0 ? last.substr(prefix.size()) : last;
+  return last;
 }
 
 // One whole engine run: a new heap, the program compiled and run, its result.

@@ -66,10 +66,10 @@ enum ObjectFlag : uint8_t {
   // objects without them answer those two lookups at once.
   kObjectMayHaveProto = 8,
   kObjectMayHaveResolve = 16,
-  // A call's activation: its changes and its death concern the kept name
-  // answers only once one of them passed it.
+  // A call's activation (kept member answers never take its entries).
   kObjectActivation = 32,
-  // A kept name answer (or a chain's kept first clip) passed this object.
+  // A kept name answer (or a chain's kept first clip) passed this object,
+  // or a kept member answer holds one of its entries.
   kObjectInKeptAnswer = 64,
   // An activation whose `arguments` accessor is the runtime's shared record:
   // it has no accessor table of its own until its accessors change.
@@ -105,8 +105,10 @@ class ScriptObject : public RcObject {
   void ClearFlag(uint8_t bit) { flags_ = static_cast<uint8_t>(flags_ & ~bit); }
   // Whether a change of the object's entries, links or contexts, or its
   // death, may alter where a name is found (and so moves the name-lookup
-  // epoch): for every object but an activation no kept answer passed.
-  bool MovesNameLookups() const { return (flags_ & (kObjectActivation | kObjectInKeptAnswer)) != kObjectActivation; }
+  // epoch): once a kept answer passed the object or keeps one of its
+  // entries. No kept answer can stand on an object none of them names (a
+  // new object's first members, an activation's locals).
+  bool MovesNameLookups() const { return (flags_ & kObjectInKeptAnswer) != 0; }
   uint32_t handlerMask() const { return handlerMask_; }
   ScriptObject* prototypeCache() const { return protoCache_; }
   bool Owns(const PropEntry* entry) const {

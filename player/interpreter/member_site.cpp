@@ -28,6 +28,8 @@ void Keep(MemberSite* site, ScriptRuntime& rt, ScriptObject* object, PropEntry* 
     site->epoch = 0;
     return;
   }
+  // From now on the object's changes and its death move the epoch.
+  object->SetFlag(kObjectInKeptAnswer);
   site->epoch = NameLookupEpoch();
   site->object = object;
   site->entry = entry;

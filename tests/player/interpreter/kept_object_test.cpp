@@ -1,0 +1,137 @@
+// Only the objects that a kept answer passed or keeps an entry of move the
+// name-lookup epoch when they change or die: a new object's first members
+// (a constructor's this, an object literal, a new array) leave every kept
+// answer standing. The programs below change kept and unkept objects
+// mid-loop and must run alike with the fast paths on and off.
+#include <gtest/gtest.h>
+
+#include "pool_programs.h"
+
+namespace vxm::test {
+namespace {
+
+using tools::ActionAssembler;
+using tools::PushItem;
+
+// object.member = value (pool names, a pushed value).
+void SetMember(ActionAssembler& a, const char* object, const char* member, PushItem value) {
+  ReadName(a, object);
+  a.Push({N(member), value}).Op(kOpWriteMember);
+}
+
+void TraceTypeOfMember(ActionAssembler& a, const char* object, const char* member) {
+  ReadMemberOf(a, object, member);
+  a.Op(kOpTypeName).Op(kOpTrace);
+}
+
+const PoolProgram kCases[] = {
+    {"members of new objects leave the kept answers standing and right", 7,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(0));
+       Loop(a, 4, [](ActionAssembler& b) {
+         b.Push({N("p"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+         ReadName(b, "p");
+         b.Push(N("x"));
+         ReadName(b, "i");
+         b.Op(kOpWriteMember);
+         TraceMemberOf(b, "p", "x");
+         AddToMember(b, "o", "a", 1);
+         TraceMemberOf(b, "o", "a");
+       });
+     },
+     "0\n1\n1\n2\n2\n3\n3\n4\n"},
+    {"a kept object gaining members mid-loop moves its entries", 6,
+     [](ActionAssembler& a) {
+       MakeObject(a, "o", "a", I(1));
+       Loop(a, 4, [](ActionAssembler& b) {
+         AddToMember(b, "o", "a", 1);
+         TraceMemberOf(b, "o", "a");
+         When(b, 1, [](ActionAssembler& c) {
+           for (const char* m : {"c", "v", "x", "k", "t", "s", "f"}) SetMember(c, "o", m, I(9));
+         });
+       });
+       TraceMemberOf(a, "o", "f");
+     },
+     "2\n3\n4\n5\n9\n"},
+    {"a prototype given the member mid-loop answers what the object lacks", 7,
+     [](ActionAssembler& a) {
+       a.Push({N("proto"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+       a.Push({N("o"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+       ReadName(a, "o");
+       a.Push(N("__proto__"));
+       ReadName(a, "proto");
+       a.Op(kOpWriteMember);
+       Loop(a, 3, [](ActionAssembler& b) {
+         TraceTypeOfMember(b, "o", "v");
+         When(b, 1, [](ActionAssembler& c) { SetMember(c, "proto", "v", S("got")); });
+       });
+     },
+     "undefined\nundefined\nstring\n"},
+    {"a with-object given the name mid-loop answers before the timeline", 6,
+     [](ActionAssembler& a) {
+       a.Push({N("v"), S("timeline")}).Op(kOpWriteVariable);
+       a.Push({N("other"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
+       ReadName(a, "other");
+       a.BeginWith();
+       Loop(a, 3, [](ActionAssembler& b) {
+         ReadName(b, "v");
+         b.Op(kOpTrace);
+         When(b, 1, [](ActionAssembler& c) { SetMember(c, "other", "v", S("with")); });
+       });
+       a.EndWith();
+     },
+     "timeline\ntimeline\nwith\n"},
+    {"objects made by a constructor and read at once", 7,
+     [](ActionAssembler& a) {
+       a.BeginFunction("A", {"v"});
+       a.Push(S("this")).Op(kOpReadVariable);
+       a.Push(N("x"));
+       ReadName(a, "v");
+       a.Op(kOpWriteMember).EndFunction();
+       a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
+       Loop(a, 5, [](ActionAssembler& b) {
+         b.Push({N("s"), N("s")}).Op(kOpReadVariable);
+         ReadName(b, "i");
+         b.Push({I(1), N("A")}).Op(kOpConstructNamed).Push(N("x")).Op(kOpReadMember).Op(kOpAdd).Op(kOpWriteVariable);
+       });
+       ReadName(a, "s");
+       a.Op(kOpTrace);
+     },
+     "10\n"},
+    {"a kept object dies and a new one takes the variable", 7,
+     [](ActionAssembler& a) {
+       Loop(a, 4, [](ActionAssembler& b) {
+         b.Push({N("o"), N("a")});
+         ReadName(b, "i");
+         b.Push(I(1)).Op(kOpMakeObject).Op(kOpWriteVariable);
+         TraceMemberOf(b, "o", "a");
+         AddToMember(b, "o", "a", 10);
+         TraceMemberOf(b, "o", "a");
+       });
+     },
+     "0\n10\n1\n11\n2\n12\n3\n13\n"},
+    {"a new array filled and read while a timeline variable is kept", 7,
+     [](ActionAssembler& a) {
+       a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
+       a.Push({N("arr"), I(0)}).Op(kOpMakeArray).Op(kOpWriteVariable);
+       Loop(a, 5, [](ActionAssembler& b) {
+         ReadName(b, "arr");
+         ReadName(b, "i");
+         ReadName(b, "i");
+         b.Push(I(3)).Op(kOpNumMultiply).Op(kOpWriteMember);
+         b.Push({N("s"), N("s")}).Op(kOpReadVariable);
+         ReadName(b, "arr");
+         ReadName(b, "i");
+         b.Op(kOpReadMember).Op(kOpAdd).Op(kOpWriteVariable);
+       });
+       ReadName(a, "s");
+       a.Op(kOpTrace);
+       TraceMemberOf(a, "arr", "length");
+     },
+     "30\n5\n"},
+};
+
+TEST(KeptObjectTest, ChangesOfKeptAndNewObjectsAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
+
+}  // namespace
+}  // namespace vxm::test
