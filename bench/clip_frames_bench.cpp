@@ -48,17 +48,6 @@ constexpr const char* kScript =
     "}\n"
     "trace(\"clips \" + i);";
 
-struct Shape {
-  const char* name;
-  tools::ScriptShape shape;
-  int version;
-};
-constexpr Shape kShapes[] = {
-    {"named", tools::ScriptShape::kNamedParameters, 6},
-    {"registers", tools::ScriptShape::kRegisters, 8},
-    {"inline", tools::ScriptShape::kInlineStrings, 6},
-};
-
 double MedianMs(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2] * 1e3;
@@ -82,7 +71,7 @@ void DecomposedFrame(tools::HeadlessPlayer& player, double* script, double* rest
   *rest = std::chrono::duration<double>(queued - start).count() + Since(ran);
 }
 
-void BM_ThousandClipsOnEnterFrame(benchmark::State& state, const Shape& shape) {
+void BM_ThousandClipsOnEnterFrame(benchmark::State& state, const bench::MovieShape& shape) {
   tools::Bytes block;
   std::string error;
   if (!tools::CompileScript(bench::Sized(kScript, kClips), shape.shape, &block, &error)) {
@@ -140,13 +129,7 @@ void BM_ThousandClipsOnEnterFrame(benchmark::State& state, const Shape& shape) {
 }
 
 const bool kRegistered = [] {
-  for (const Shape& shape : kShapes) {
-    benchmark::RegisterBenchmark((std::string("BM_ThousandClipsOnEnterFrame/") + shape.name).c_str(),
-                                 [&shape](benchmark::State& s) { BM_ThousandClipsOnEnterFrame(s, shape); })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
+  bench::RegisterPerShape("BM_ThousandClipsOnEnterFrame", BM_ThousandClipsOnEnterFrame);
   return true;
 }();
 

@@ -50,23 +50,12 @@ constexpr OpLoop kLoops[] = {
     {"captured_twice", "for (var i = 0; i < %d; i++) { s = s + c.twice(); }"},
 };
 
-struct Shape {
-  const char* name;
-  tools::ScriptShape shape;
-  int version;
-};
-constexpr Shape kShapes[] = {
-    {"named", tools::ScriptShape::kNamedParameters, 6},
-    {"registers", tools::ScriptShape::kRegisters, 8},
-    {"inline", tools::ScriptShape::kInlineStrings, 6},
-};
-
 int StepCount() {
   const char* steps = std::getenv("SCRIPT_OPS_STEPS");
   return steps != nullptr ? std::atoi(steps) : 100000;
 }
 
-void RunLoop(benchmark::State& state, const OpLoop& loop, const Shape& shape) {
+void RunLoop(benchmark::State& state, const OpLoop& loop, const bench::MovieShape& shape) {
   GarbageCollector::SetTickSourceForTesting(&bench::CountedTicks);
   const int steps = StepCount();
   const std::string source = std::string(kSetUp) + bench::Sized(loop.body, steps) + "\ntrace(s);";
@@ -86,12 +75,7 @@ void RunLoop(benchmark::State& state, const OpLoop& loop, const Shape& shape) {
 
 const bool kRegistered = [] {
   for (const OpLoop& loop : kLoops) {
-    for (const Shape& shape : kShapes) {
-      benchmark::RegisterBenchmark((std::string(loop.name) + "/" + shape.name).c_str(),
-                                   [&loop, &shape](benchmark::State& s) { RunLoop(s, loop, shape); })
-          ->Iterations(1)
-          ->Unit(benchmark::kMillisecond);
-    }
+    bench::RegisterPerShape(loop.name, [&loop](benchmark::State& s, const bench::MovieShape& shape) { RunLoop(s, loop, shape); });
   }
   return true;
 }();

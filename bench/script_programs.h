@@ -6,13 +6,22 @@
 // differ only in case, which are one name below version 7). %d is the size.
 #pragma once
 
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/whole_movie_runs.h"
+
 namespace vxm::bench {
 
 struct ScriptProgram {
   const char* name;
   const char* source;
-  int size;                       // the full run's %d
-  const char* engineSource = nullptr;  // the engine's text where it differs (super calls)
+  int size;  // the full run's %d
+  // Where the engine's text differs (super calls): each first text of the
+  // source replaced by the second.
+  std::vector<std::pair<const char*, const char*>> engineRewrites = {};
 };
 
 // The engine lacks trace and the class link of a two-level chain.
@@ -94,23 +103,7 @@ inline const ScriptProgram kScriptPrograms[] = {
      "}\n"
      "trace(total + \" \" + (boxes[3] instanceof Shape));",
      100000,
-     "function Shape(id) { this.id = id; this.moves = 0; }\n"
-     "Shape.prototype.move = function(d) { this.moves = this.moves + d; return this.moves; };\n"
-     "Shape.prototype.area = function() { return 0; };\n"
-     "function Box(id, w, h) { Shape.call(this, id); this.w = w; this.h = h; }\n"
-     "inherit(Box, Shape);\n"
-     "Box.prototype.area = function() { return this.w * this.h; };\n"
-     "Box.prototype.move = function(d) { this.grow(); return Shape.prototype.move.call(this, d * 2); };\n"
-     "Box.prototype.grow = function() { this.w = this.w + 1; };\n"
-     "var total = 0;\n"
-     "var boxes = [];\n"
-     "for (var k = 0; k < 10; k++) boxes.push(new Box(k, k, 2));\n"
-     "for (var i = 0; i < %d; i++) {\n"
-     "  var b = boxes[i % 10];\n"
-     "  total = (total + b.move(1) + b.area()) % 1000000;\n"
-     "  if (i % 1000 == 0) boxes[i % 10] = new Box(i, 1, 1);\n"
-     "}\n"
-     "trace(total + \" \" + (boxes[3] instanceof Shape));"},
+     {{"super(id);", "Shape.call(this, id);"}, {"super.move(d * 2)", "Shape.prototype.move.call(this, d * 2)"}}},
 
     // Arrays: building, indexed reads and writes, pop, splice, join, sort.
     {"arrays",
@@ -203,5 +196,16 @@ inline const ScriptProgram kScriptPrograms[] = {
      "trace(acc + \" \" + text);",
      100000},
 };
+
+// The engine's text of the program at a size.
+inline std::string EngineText(const ScriptProgram& program, int size) {
+  std::string text = Sized(program.source, size);
+  for (const auto& [from, to] : program.engineRewrites) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + std::strlen(to))) {
+      text.replace(at, std::strlen(from), to);
+    }
+  }
+  return text;
+}
 
 }  // namespace vxm::bench

@@ -27,18 +27,7 @@
 namespace vxm {
 namespace {
 
-using tools::ScriptShape;
-
-struct Shape {
-  const char* name;
-  ScriptShape shape;
-  int version;
-};
-constexpr Shape kShapes[] = {
-    {"named", ScriptShape::kNamedParameters, 6},
-    {"registers", ScriptShape::kRegisters, 8},
-    {"inline", ScriptShape::kInlineStrings, 6},
-};
+using bench::MovieShape;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -58,7 +47,7 @@ double Seconds(F&& run) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string MoviePath(const std::string& source, const Shape& shape, const std::string& name, std::string* error) {
+std::string MoviePath(const std::string& source, const MovieShape& shape, const std::string& name, std::string* error) {
   tools::Bytes block;
   if (!tools::CompileScript(source, shape.shape, &block, error)) return "";
   std::string path = bench::WriteOneFrameMovie(block, shape.version, "script_shapes_" + name + "_" + shape.name);
@@ -66,13 +55,12 @@ std::string MoviePath(const std::string& source, const Shape& shape, const std::
   return path;
 }
 
-void RunProgram(benchmark::State& state, const bench::ScriptProgram& program, const Shape& shape) {
+void RunProgram(benchmark::State& state, const bench::ScriptProgram& program, const MovieShape& shape) {
   if (bench::SmallLevel() != 0) GarbageCollector::SetTickSourceForTesting(&bench::CountedTicks);
   const int size = program.size < 100 ? program.size : bench::Steps(program.size);
   const std::string source = bench::Sized(program.source, size);
-  const std::string engineSource = std::string(bench::kEnginePrelude) +
-                                   bench::Sized(program.engineSource ? program.engineSource : program.source, size) +
-                                   bench::kEngineEpilogue;
+  const std::string engineSource =
+      std::string(bench::kEnginePrelude) + bench::EngineText(program, size) + bench::kEngineEpilogue;
   const std::string emptyEngine = std::string(bench::kEnginePrelude) + "trace(0);" + bench::kEngineEpilogue;
   std::string error;
   const std::string path = MoviePath(source, shape, program.name, &error);
@@ -108,13 +96,8 @@ void RunProgram(benchmark::State& state, const bench::ScriptProgram& program, co
 
 const bool kRegistered = [] {
   for (const bench::ScriptProgram& program : bench::kScriptPrograms) {
-    for (const Shape& shape : kShapes) {
-      std::string name = std::string("BM_") + program.name + "/" + shape.name;
-      benchmark::RegisterBenchmark(name.c_str(), [&program, &shape](benchmark::State& s) { RunProgram(s, program, shape); })
-          ->Iterations(1)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    }
+    bench::RegisterPerShape(std::string("BM_") + program.name,
+                            [&program](benchmark::State& s, const MovieShape& shape) { RunProgram(s, program, shape); });
   }
   return true;
 }();

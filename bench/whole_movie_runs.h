@@ -12,8 +12,12 @@
 #include <string>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include "tests/tools/run_in_process.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/movie_builder.h"
+#include "tools/lib/script_compiler.h"
 
 namespace vxm::bench {
 
@@ -70,11 +74,7 @@ inline std::string WriteOneFrameMovie(const tools::Bytes& block, int version, co
 
 // The last line a headless player wrote into the file, without its "trace: ".
 inline std::string LastTrace(std::FILE* out) {
-  std::string text;
-  std::rewind(out);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), out)) > 0) text.append(buffer, n);
+  std::string text = tools::ReadAll(out);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   size_t line = text.rfind('\n');
   std::string last = line == std::string::npos ? text : text.substr(line + 1);
@@ -110,6 +110,34 @@ inline std::string RunEngine(const std::string& source) {
                                                                    : std::string("error: ") + duk_safe_to_string(ctx, -1);
   duk_destroy_heap(ctx);
   return result;
+}
+
+// The three shapes movie compilers write a script in, each in the movie
+// version it comes with: older function definitions with parameters by
+// name, newer ones with registers, and strings pushed inline without a
+// constant pool.
+struct MovieShape {
+  const char* name;
+  tools::ScriptShape shape;
+  int version;
+};
+inline constexpr MovieShape kMovieShapes[] = {
+    {"named", tools::ScriptShape::kNamedParameters, 6},
+    {"registers", tools::ScriptShape::kRegisters, 8},
+    {"inline", tools::ScriptShape::kInlineStrings, 6},
+};
+
+// Registers run(state, shape) once per shape as "name/shape", one
+// iteration each, timed in milliseconds of real time.
+template <class Run>
+void RegisterPerShape(const std::string& name, Run run) {
+  for (const MovieShape& shape : kMovieShapes) {
+    benchmark::RegisterBenchmark((name + "/" + shape.name).c_str(),
+                                 [run, &shape](benchmark::State& state) { run(state, shape); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
 }
 
 }  // namespace vxm::bench

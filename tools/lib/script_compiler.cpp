@@ -204,22 +204,11 @@ class Parser {
       return f;
     }
     if (Take("if")) {
-      NodeP n = Make(N::kIf);
-      Expect("(");
-      n->kids.push_back(Expression());
-      Expect(")");
-      n->kids.push_back(Statement());
+      NodeP n = HeadAndBody(N::kIf);
       if (Take("else")) n->kids.push_back(Statement());
       return n;
     }
-    if (Take("while")) {
-      NodeP n = Make(N::kWhile);
-      Expect("(");
-      n->kids.push_back(Expression());
-      Expect(")");
-      n->kids.push_back(Statement());
-      return n;
-    }
+    if (Take("while")) return HeadAndBody(N::kWhile);
     if (Take("for")) {
       Expect("(");
       bool isVar = Is("var");
@@ -251,14 +240,7 @@ class Parser {
       Take(";");
       return n;
     }
-    if (Take("with")) {
-      NodeP n = Make(N::kWith);
-      Expect("(");
-      n->kids.push_back(Expression());
-      Expect(")");
-      n->kids.push_back(Statement());
-      return n;
-    }
+    if (Take("with")) return HeadAndBody(N::kWith);
     if (Take("break")) {
       Take(";");
       return Make(N::kBreak);
@@ -270,6 +252,15 @@ class Parser {
     NodeP e = ExpressionStatementOf(Expression());
     Take(";");
     return e;
+  }
+  // (expression) statement, as if, while and with have them.
+  NodeP HeadAndBody(N kind) {
+    NodeP n = Make(kind);
+    Expect("(");
+    n->kids.push_back(Expression());
+    Expect(")");
+    n->kids.push_back(Statement());
+    return n;
   }
   NodeP ExpressionStatementOf(NodeP e) {
     NodeP s = Make(N::kExpr);

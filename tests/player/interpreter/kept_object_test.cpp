@@ -19,6 +19,14 @@ void SetMember(ActionAssembler& a, const char* object, const char* member, PushI
   a.Push({N(member), value}).Op(kOpWriteMember);
 }
 
+// object.member = the value of the variable `from`.
+void SetMemberFrom(ActionAssembler& a, const char* object, const char* member, const char* from) {
+  ReadName(a, object);
+  a.Push(N(member));
+  ReadName(a, from);
+  a.Op(kOpWriteMember);
+}
+
 void TraceTypeOfMember(ActionAssembler& a, const char* object, const char* member) {
   ReadMemberOf(a, object, member);
   a.Op(kOpTypeName).Op(kOpTrace);
@@ -30,10 +38,7 @@ const PoolProgram kCases[] = {
        MakeObject(a, "o", "a", I(0));
        Loop(a, 4, [](ActionAssembler& b) {
          b.Push({N("p"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
-         ReadName(b, "p");
-         b.Push(N("x"));
-         ReadName(b, "i");
-         b.Op(kOpWriteMember);
+         SetMemberFrom(b, "p", "x", "i");
          TraceMemberOf(b, "p", "x");
          AddToMember(b, "o", "a", 1);
          TraceMemberOf(b, "o", "a");
@@ -57,10 +62,7 @@ const PoolProgram kCases[] = {
      [](ActionAssembler& a) {
        a.Push({N("proto"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
        a.Push({N("o"), I(0)}).Op(kOpMakeObject).Op(kOpWriteVariable);
-       ReadName(a, "o");
-       a.Push(N("__proto__"));
-       ReadName(a, "proto");
-       a.Op(kOpWriteMember);
+       SetMemberFrom(a, "o", "__proto__", "proto");
        Loop(a, 3, [](ActionAssembler& b) {
          TraceTypeOfMember(b, "o", "v");
          When(b, 1, [](ActionAssembler& c) { SetMember(c, "proto", "v", S("got")); });
@@ -84,8 +86,7 @@ const PoolProgram kCases[] = {
     {"objects made by a constructor and read at once", 7,
      [](ActionAssembler& a) {
        a.BeginFunction("A", {"v"});
-       a.Push(S("this")).Op(kOpReadVariable);
-       a.Push(N("x"));
+       a.Push(S("this")).Op(kOpReadVariable).Push(N("x"));
        ReadName(a, "v");
        a.Op(kOpWriteMember).EndFunction();
        a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
