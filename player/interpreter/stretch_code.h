@@ -219,7 +219,7 @@ inline void ReleaseStretchCode(StretchCode* code) {
 // (each would then be looked up in the cache again on every turn).
 class StretchMemo {
  public:
-  static constexpr uint32_t kSets = 8;
+  static constexpr uint32_t kSets = 8;  // one bit each in usedSets_
   static uint32_t SetOf(uint32_t start) { return (start * 0x9E3779B1u) >> 29; }
 
   StretchCode* Find(uint32_t start) const {
@@ -231,20 +231,29 @@ class StretchMemo {
   // Holds code (its busy count already taken for the memo) for start, which
   // Find did not give: the older of its set is let go.
   void Put(uint32_t start, StretchCode* code) {
-    StretchCode** ways = &codes_[2 * SetOf(start)];
+    const uint32_t set = SetOf(start);
+    StretchCode** ways = &codes_[2 * set];
     if (ways[1] != nullptr) ReleaseStretchCode(ways[1]);
     ways[1] = ways[0];
     ways[0] = code;
+    usedSets_ = static_cast<uint8_t>(usedSets_ | (1u << set));
   }
+  // Lets every held translation go; only the sets ever put into are looked
+  // at (a frame switch clears the memo, most often of one or two).
   void Clear() {
-    for (StretchCode*& code : codes_) {
-      if (code != nullptr) ReleaseStretchCode(code);
-      code = nullptr;
+    for (uint32_t sets = usedSets_; sets != 0; sets &= sets - 1) {
+      StretchCode** ways = &codes_[2 * static_cast<uint32_t>(__builtin_ctz(sets))];
+      for (int way = 0; way < 2; ++way) {
+        if (ways[way] != nullptr) ReleaseStretchCode(ways[way]);
+        ways[way] = nullptr;
+      }
     }
+    usedSets_ = 0;
   }
 
  private:
   StretchCode* codes_[2 * kSets] = {};
+  uint8_t usedSets_ = 0;  // bit n: set n holds or held a translation since the last clear
 };
 
 void DeleteStretchCache(StretchCache* cache);

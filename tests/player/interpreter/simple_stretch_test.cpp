@@ -537,5 +537,43 @@ TEST(StretchMemoTest, TwoStartsOfOneSetStayKeptAndAThirdLetsTheOlderGo) {
   EXPECT_EQ(codes[2].busy, 1u);
 }
 
+// A clear lets go of the translations of every set that was put into, and
+// only of those; the memo then holds nothing and takes translations again.
+TEST(StretchMemoTest, AClearLetsGoOfEverySetPutInto) {
+  // One start in each set, and a second one in the last.
+  std::vector<uint32_t> starts(StretchMemo::kSets + 1, 0);
+  std::vector<bool> found(StretchMemo::kSets, false);
+  size_t n = 0;
+  for (uint32_t start = 0; n < StretchMemo::kSets && start < 100000; ++start) {
+    uint32_t set = StretchMemo::SetOf(start);
+    if (!found[set]) {
+      found[set] = true;
+      starts[n++] = start;
+    } else if (set == StretchMemo::SetOf(starts[0]) && starts[StretchMemo::kSets] == 0 && start != starts[0]) {
+      starts[StretchMemo::kSets] = start;
+    }
+  }
+  ASSERT_EQ(n, size_t{StretchMemo::kSets});
+  ASSERT_NE(starts[StretchMemo::kSets], 0u);
+  std::vector<StretchCode> codes(starts.size());
+  StretchMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    // Every other set in the first round, all of them in the second.
+    for (size_t i = 0; i < codes.size(); ++i) {
+      codes[i].start = starts[i];
+      codes[i].busy = 1;
+      if (round == 1 || i % 2 == 0) {
+        ++codes[i].busy;
+        memo.Put(starts[i], &codes[i]);
+      }
+    }
+    memo.Clear();
+    for (size_t i = 0; i < codes.size(); ++i) {
+      EXPECT_EQ(memo.Find(starts[i]), nullptr) << "round " << round << ", start " << starts[i];
+      EXPECT_EQ(codes[i].busy, 1u) << "round " << round << ", start " << starts[i];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
