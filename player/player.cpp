@@ -178,7 +178,7 @@ ExternalInterfaceState* Player::GetExternalInterfaceState() {
   return rooted_.externalInterface;
 }
 
-int Player::PropertyIndexOf(ScriptValue name) const {
+int Player::GetClipPropertyIndex(ScriptValue name) const {
   ScriptString* s = name.IsStringOrName() ? name.String() : nullptr;
   ScriptValue value;
   if (s == nullptr || rooted_.propertyNames == nullptr ||

@@ -140,7 +140,7 @@ class Player : private PlayerHeap, public PlayerCore {
   ScriptValue wellKnownName(WellKnownName n) const { return rooted_.names[n]; }
   // Index (0 to 21) of a standard clip property name under the case rule, else -1.
   static constexpr int kPropertyNameCount = 22;
-  int PropertyIndexOf(ScriptValue name) const;
+  int GetClipPropertyIndex(ScriptValue name) const;
   // Names of variables whose bound text fields are to be updated.
   NameMap* changedVariables() const { return rooted_.changedVariables; }
   // Stands in a scope chain for a scope object that no longer exists.

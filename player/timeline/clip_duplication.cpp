@@ -170,7 +170,7 @@ void TimelineThread::ApplyInitObject() {
     if (entry->HasAttr(kAttrDontEnum)) continue;
     ScriptValue name = entry->GetName();
     ScriptValue value = entry->value;
-    int index = host != nullptr ? host->PropertyIndexOf(name) : -1;
+    int index = host != nullptr ? host->GetClipPropertyIndex(name) : -1;
     if (index >= 0) {
       SetClipPropertyFromValue(*player, this, index, value);
     } else if (scriptObject != nullptr) {

@@ -177,9 +177,9 @@ TEST_F(PlayerTest, PropertyNamesMapToTheirIndexUnderTheCaseRule) {
   player_->collector()->Collect();  // the map is reachable from the player
   for (const Case& c : cases) {
     player_->setTargetVersion(c.targetVersion);
-    EXPECT_EQ(player_->PropertyIndexOf(player_->InternNarrow(c.text, 8)), c.index) << c.text;
+    EXPECT_EQ(player_->GetClipPropertyIndex(player_->InternNarrow(c.text, 8)), c.index) << c.text;
   }
-  EXPECT_EQ(player_->PropertyIndexOf(ScriptValue{}), -1);
+  EXPECT_EQ(player_->GetClipPropertyIndex(ScriptValue{}), -1);
 }
 
 char* MemCopy(const char* text) {
