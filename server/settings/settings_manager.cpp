@@ -443,7 +443,7 @@ bool SettingsManager::ApplyDeviceChoice(const std::string& answer) {
   return false;
 }
 
-void SettingsManager::LoadTrustedPaths() {
+void SettingsManager::LoadTrustSettings() {
   trustLoaded_ = true;
   Player& player = services_.player;
   store.InitGlobals();
@@ -462,7 +462,7 @@ void SettingsManager::LoadTrustedPaths() {
 }
 
 bool SettingsManager::IsTrustedPath(const std::string& posixPath) {
-  if (!trustLoaded_) LoadTrustedPaths();
+  if (!trustLoaded_) LoadTrustSettings();
   std::string path;
   return NormalizeTrustPath(posixPath, &path) && MatchTrustList(path, trustedPaths_);
 }

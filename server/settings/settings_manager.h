@@ -120,7 +120,7 @@ class SettingsManager {
 
  private:
   void AnswerStorage(const SettingsRequest& request);
-  void LoadTrustedPaths();
+  void LoadTrustSettings();
   void AnswerPrivacy(SettingsRequest& request, bool allow);
   // The panel's new storage limit: a domain above it loses its objects.
   void ApplyPanelLimit(const SettingsRequest& request);
