@@ -76,7 +76,7 @@ bool ProductDownload::Start(const ScriptValue* argv, int32_t argc) {
   name_ = Lower(name_);
   if (argc > 2 && argv[2].IsStringOrName()) param_ = ScriptValueText(player_, argv[2]);
   StorageServices* services = StorageServices::Of(player_);
-  return services != nullptr && services->settings.OpenProductPanel();
+  return services != nullptr && services->settings.RequestProductPanel();
 }
 
 std::string ProductDownload::BuildDownloadUrl() const {

@@ -144,7 +144,7 @@ double NumberMember(Player& player, ScriptObject* object, const char* name) {
 
 }  // namespace
 
-bool SettingsManager::OpenProductPanel() {
+bool SettingsManager::RequestProductPanel() {
   int32_t x = 0, y = 0;
   const bool canShow = scriptedAnswers_ || (showDialogs_ && SettingsDialogOrigin(services_.player, &x, &y));
   if (!canShow || services_.productDownload == nullptr) return false;

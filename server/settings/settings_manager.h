@@ -58,7 +58,7 @@ class SettingsManager {
   void OpenSettings(int32_t panel);
   // The panel in its product-download mode, for the player's current
   // download: false when no panel can be shown (or one is open already).
-  bool OpenProductPanel();
+  bool RequestProductPanel();
 
   // Each frame: answered requests go; the next one is shown (or, while no
   // dialog can be shown, answered as unanswered).
