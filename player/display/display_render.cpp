@@ -285,41 +285,17 @@ void DisplayObject::RenderCacheContent(RasterContext* raster, const RenderState&
 }
 
 void DisplayObject::InsertEdgesTree(RasterContext* raster) {
-  WalkStack<DisplayObject*> stack;
-  DisplayObject** first = stack.Push();
-  if (first == nullptr) return;
-  *first = this;
-  while (!stack.empty()) {
-    DisplayObject* o = stack.Top();
-    stack.Pop();
-    raster->InsertEdges(o->edgeList);
-    for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
-      DisplayObject** next = stack.Push();
-      if (next == nullptr) break;
-      *next = child;
-    }
-  }
+  VisitSubtree(this, [raster](DisplayObject* o) { raster->InsertEdges(o->edgeList); });
 }
 
 void DisplayObject::UnionEdgeBoundsTree(SRect* rect) const {
-  WalkStack<const DisplayObject*> stack;
-  const DisplayObject** first = stack.Push();
-  if (first == nullptr) return;
-  *first = this;
-  while (!stack.empty()) {
-    const DisplayObject* o = stack.Top();
-    stack.Pop();
+  VisitSubtree(this, [rect](const DisplayObject* o) {
     for (const RasterEdge* e = o->edgeList; e != nullptr; e = e->next) {
       SRect::IncludePoint({e->x0, e->y0}, rect);
       SRect::IncludePoint({e->x1, e->y1}, rect);
       if (!e->straight) SRect::IncludePoint({e->cx, e->cy}, rect);
     }
-    for (const DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
-      const DisplayObject** next = stack.Push();
-      if (next == nullptr) break;
-      *next = child;
-    }
-  }
+  });
 }
 
 void DisplayObject::GetGlobalMatrix(RenderState* out, bool /*skipCaches*/) const {

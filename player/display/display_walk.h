@@ -1,6 +1,7 @@
 // WalkStack: the explicit stack of the display-tree walks (bounds, tree
 // update, render), so that script-built trees of any depth do not exhaust
-// the machine stack. Entries live in MemAlloc chunks and never move.
+// the machine stack. Entries live in MemAlloc chunks and never move. And
+// VisitSubtree, the plain walk of a subtree on it.
 #pragma once
 
 #include <cstddef>
@@ -60,5 +61,26 @@ class WalkStack {
   size_t chunkCapacity_ = 0;
   size_t count_ = 0;
 };
+
+// Visits the object and its descendants, each before its children (the last
+// child first). When memory runs out for the stack, the siblings not yet on
+// it are left out.
+template <typename Object, typename Visit>
+void VisitSubtree(Object* top, Visit visit) {
+  WalkStack<Object*> stack;
+  Object** first = stack.Push();
+  if (first == nullptr) return;
+  *first = top;
+  while (!stack.empty()) {
+    Object* o = stack.Top();
+    stack.Pop();
+    visit(o);
+    for (Object* child = o->firstChild; child != nullptr; child = child->next) {
+      Object** next = stack.Push();
+      if (next == nullptr) break;
+      *next = child;
+    }
+  }
+}
 
 }  // namespace vxm

@@ -47,20 +47,7 @@ void DisplayObject::FreeRenderData() {
 }
 
 void DisplayObject::FreeRenderDataTree() {
-  WalkStack<DisplayObject*> stack;
-  DisplayObject** first = stack.Push();
-  if (first == nullptr) return;
-  *first = this;
-  while (!stack.empty()) {
-    DisplayObject* o = stack.Top();
-    stack.Pop();
-    o->FreeRenderData();
-    for (DisplayObject* child = o->firstChild; child != nullptr; child = child->next) {
-      DisplayObject** next = stack.Push();
-      if (next == nullptr) break;
-      *next = child;
-    }
-  }
+  VisitSubtree(this, [](DisplayObject* o) { o->FreeRenderData(); });
 }
 
 DrawingCommands* DisplayObject::EnsureDrawingCommands() {
