@@ -121,10 +121,7 @@ Bytes BandedStageMovie() {
   return b.Build();
 }
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-};
+using Picture = PngPicture;
 
 void Play(const std::string& path, const char* threads, Picture* picture) {
   const std::string png = TempPath(std::string("banded_stage_") + threads + ".png");

@@ -11,6 +11,7 @@
 
 #include "tests/tools/movie_files.h"
 #include "tests/tools/script_movie.h"
+#include "tests/tools/simple_buttons.h"
 #include "tests/tools/simple_shapes.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
@@ -38,15 +39,7 @@ std::string Attach(const std::string& target, const std::string& var, int depth)
          "\"\nReadVariable\nPush \"attachBitmap\"\nCallMember\nDrop\n";
 }
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-  uint32_t Rgb(int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
-  }
-};
+using Picture = PngPicture;
 
 MovieBuilder Stage() {
   MovieBuilder b(8);
@@ -179,13 +172,7 @@ TEST(BitmapDataMovies, AButtonShowsTheGlowItsFrameScriptGivesIt) {
   // A red 10 x 10 square as a button at (30, 15); the frame script gives it
   // a blue glow and reads it back.
   b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
-  ButtonDef button;
-  button.id = 2;
-  ButtonRecord record;
-  record.states = 0x0F;
-  record.characterId = 1;
-  button.records.push_back(record);
-  b.tags().Tag(EncodeButton(button));
+  b.tags().Tag(EncodeButton(OneStateButton(2, 1)));
   Placement place;
   place.characterId = 2;
   place.depth = 1;

@@ -68,15 +68,7 @@ Bytes CurvedShapesMovie() {
   return b.Build();
 }
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-  uint32_t At(int x, int y) const {
-    uint32_t p;
-    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
-  }
-};
+using Picture = PngPicture;
 
 void Play(const std::string& path, const char* threads, Picture* picture) {
   const std::string png = TempPath(std::string("curved_shapes_") + threads + ".png");
@@ -103,16 +95,16 @@ TEST(CurvedShapesMovie, ADiscTheScriptPlacesIsRoundAndBandsShowThePictureOfOnePa
   for (int k = 0; k < 72; ++k) {
     const double a = 2 * M_PI * k / 72;
     const auto pixel = [&](double radius) {
-      return one.At(int(std::lround(kDiscX + radius * std::cos(a))), int(std::lround(kDiscY + radius * std::sin(a))));
+      return one.Rgb(int(std::lround(kDiscX + radius * std::cos(a))), int(std::lround(kDiscY + radius * std::sin(a))));
     };
     EXPECT_EQ(pixel(kDiscRadius - 2.5), 0xFF0000u) << "inside, angle " << k * 5;
     EXPECT_EQ(pixel(kDiscRadius + 2.5), kBackground) << "outside, angle " << k * 5;
   }
-  EXPECT_EQ(one.At(kDiscX, kDiscY), 0xFF0000u);
+  EXPECT_EQ(one.Rgb(kDiscX, kDiscY), 0xFF0000u);
   // The right half holds the other shapes.
   int painted = 0;
   for (int y = 0; y < kHeight; y += 4)
-    for (int x = kWidth / 2; x < kWidth; x += 4) painted += one.At(x, y) != kBackground;
+    for (int x = kWidth / 2; x < kWidth; x += 4) painted += one.Rgb(x, y) != kBackground;
   EXPECT_GT(painted, kWidth * kHeight / 16 / 2 / 4);
   for (const Picture* banded : {&four, &three}) {
     ASSERT_EQ(banded->surface.width, kWidth);

@@ -52,15 +52,7 @@ Bytes List(const std::vector<Bytes>& filters) {
   return out;
 }
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-  uint32_t Rgb(int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
-  }
-};
+using Picture = PngPicture;
 
 // Plays the movie for `frames` frames and reads the last one back.
 void Play(const std::string& name, const Bytes& movie, int frames, Picture* picture, int depth = 32) {

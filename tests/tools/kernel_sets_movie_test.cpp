@@ -109,15 +109,7 @@ Bytes KernelSetsMovie() {
 
 int ExitCodeOf(int status) { return (status >> 8) & 0xFF; }  // the shell's wait status
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-  uint32_t At(int x, int y) const {
-    uint32_t p;
-    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
-    return p & 0xFFFFFF;
-  }
-};
+using Picture = PngPicture;
 
 // Plays the movie through the program, with `environment` before it.
 void Play(const std::string& movie, const std::string& name, const std::string& environment, Picture* picture) {
@@ -142,12 +134,12 @@ TEST(KernelSetsMovie, ThePictureIsTheSameOnEveryKernelSetAndInBands) {
   // bitmap, and the blurred clip's soft edge where the script moved it.
   std::set<uint32_t> colours;
   for (int y = 10; y < 260; y += 2)
-    for (int x = 10; x < 200; x += 2) colours.insert(widest.At(x, y));
+    for (int x = 10; x < 200; x += 2) colours.insert(widest.Rgb(x, y));
   EXPECT_GT(colours.size(), 500u);
-  EXPECT_EQ(widest.At(5, 5), 0xFAFAF0u);
+  EXPECT_EQ(widest.Rgb(5, 5), 0xFAFAF0u);
   int soft = 0;
   for (int x = 200; x < kWidth; ++x) {
-    const uint32_t p = widest.At(x, 250);
+    const uint32_t p = widest.Rgb(x, 250);
     soft += p != 0xFAFAF0u && (p & 0xFF) > 0x20;  // neither background nor the orange disc's blue
   }
   EXPECT_GT(soft, 10);

@@ -80,15 +80,13 @@ Bytes MinifiedBitmapMovie(const char* quality) {
   return b.Build();
 }
 
-struct Picture {
-  BitmapSurface surface;
-  ~Picture() { surface.Free(); }
-  bool SameAs(const Picture& other) const {
-    for (int y = 0; y < kHeight; ++y)
-      if (std::memcmp(surface.Row(y), other.surface.Row(y), size_t(kWidth) * 4) != 0) return false;
-    return true;
-  }
-};
+using Picture = PngPicture;
+
+bool SamePixels(const Picture& a, const Picture& b) {
+  for (int y = 0; y < kHeight; ++y)
+    if (std::memcmp(a.surface.Row(y), b.surface.Row(y), size_t(kWidth) * 4) != 0) return false;
+  return true;
+}
 
 // Plays the movie's first frame with the given area average of 32-bit bitmaps.
 void Play(const std::string& path, BitmapRowPainter areaAverage, Picture* picture) {
@@ -125,9 +123,9 @@ TEST(MinifiedBitmapMovie, EveryAreaAverageOfTheTablesShowsThePicture) {
     }
   EXPECT_GT(painted, kWidth * kHeight / 4 / 3);
   // Below the best quality the bitmaps are smoothed, not averaged.
-  EXPECT_FALSE(tables.SameAs(smoothed));
-  EXPECT_TRUE(tables.SameAs(stepped));
-  EXPECT_TRUE(tables.SameAs(general));
+  EXPECT_FALSE(SamePixels(tables, smoothed));
+  EXPECT_TRUE(SamePixels(tables, stepped));
+  EXPECT_TRUE(SamePixels(tables, general));
 }
 
 }  // namespace

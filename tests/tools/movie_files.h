@@ -40,6 +40,22 @@ inline bool ReadPng(const std::string& path, BitmapSurface* picture) {
   return decoder.ReadHeader() && decoder.Decode();
 }
 
+// A picture the runner wrote, decoded by ReadPng into the surface (which the
+// reader locks before reading pixels); freed with the object.
+struct PngPicture {
+  BitmapSurface surface;
+  PngPicture() = default;
+  ~PngPicture() { surface.Free(); }
+  PngPicture(const PngPicture&) = delete;
+  PngPicture& operator=(const PngPicture&) = delete;
+  // The pixel's colour, 0xRRGGBB.
+  uint32_t Rgb(int x, int y) const {
+    uint32_t p;
+    std::memcpy(&p, surface.Row(y) + 4 * x, 4);
+    return p & 0xFFFFFF;
+  }
+};
+
 // A point of a picture and the colour (0xRRGGBB) it should have.
 struct PixelColour {
   int x, y;
@@ -48,15 +64,10 @@ struct PixelColour {
 
 // Checks the points of the PNG the runner wrote, one failure a point.
 inline void ExpectPngColours(const std::string& png, const std::vector<PixelColour>& points) {
-  BitmapSurface picture;
-  ASSERT_TRUE(ReadPng(png, &picture)) << png;
-  picture.Lock();
-  for (const PixelColour& p : points) {
-    uint32_t pixel = 0;
-    std::memcpy(&pixel, picture.Row(p.y) + 4 * p.x, 4);
-    EXPECT_EQ(pixel & 0xFFFFFF, p.rgb) << p.x << ", " << p.y;
-  }
-  picture.Free();
+  PngPicture picture;
+  ASSERT_TRUE(ReadPng(png, &picture.surface)) << png;
+  picture.surface.Lock();
+  for (const PixelColour& p : points) EXPECT_EQ(picture.Rgb(p.x, p.y), p.rgb) << p.x << ", " << p.y;
 }
 
 }  // namespace vxm::tools
