@@ -36,19 +36,6 @@ RunResult PlayWithEvents(const std::string& script, const std::string& events, b
   return r;
 }
 
-std::vector<std::string> LinesStartingWith(const std::string& out, const std::string& prefix) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(HeadlessDesktop, WindowLinksGoToTheBrowserAndScriptUrlsNever) {
   const RunResult r = PlayWithEvents(R"script(
     Push "http://example.com/page?a=1"

@@ -105,17 +105,24 @@ inline std::string SetActivityTracing(const std::string& device, const std::stri
   return text + "Trace\nend\nWriteMember\n";
 }
 
-// The trace lines of a run's output, in order ("trace: " removed).
-inline std::vector<std::string> TraceLines(const std::string& out) {
+// The lines of a run's output that start with the prefix, in order.
+inline std::vector<std::string> LinesStartingWith(const std::string& out, const std::string& prefix) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < out.size()) {
     size_t end = out.find('\n', start);
     if (end == std::string::npos) end = out.size();
     const std::string line = out.substr(start, end - start);
-    if (line.rfind("trace: ", 0) == 0) lines.push_back(line.substr(7));
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     start = end + 1;
   }
+  return lines;
+}
+
+// The trace lines of a run's output, in order ("trace: " removed).
+inline std::vector<std::string> TraceLines(const std::string& out) {
+  std::vector<std::string> lines = LinesStartingWith(out, "trace: ");
+  for (std::string& line : lines) line.erase(0, 7);
   return lines;
 }
 
