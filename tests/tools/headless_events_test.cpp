@@ -16,6 +16,7 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 #include "tests/tools/run_in_process.h"
+#include "tests/tools/simple_buttons.h"
 #include "tests/tools/simple_shapes.h"
 
 namespace vxm::tools {
@@ -121,12 +122,7 @@ Bytes ButtonMovie() {
   MovieBuilder b(8);
   b.FrameRect({0, 2000, 0, 2000});
   b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
-  ButtonDef button;
-  button.id = 2;
-  ButtonRecord record;
-  record.states = 0x0F;
-  record.characterId = 1;
-  button.records.push_back(record);
+  ButtonDef button = OneStateButton(2, 1);
   auto trace = [](const char* text) {
     ActionAssembler a;
     a.Push(PushItem::String(text)).Op(0x26).Op(0x00);

@@ -6,6 +6,7 @@
 // Frame 2 removes plain.
 #pragma once
 
+#include "tests/tools/simple_buttons.h"
 #include "tests/tools/simple_shapes.h"
 #include "tools/lib/button_tags.h"
 #include "tools/lib/control_tags.h"
@@ -17,13 +18,7 @@ inline tools::Bytes ClipTestMovie(int version) {
   using namespace tools;
   MovieBuilder b(version);
   b.tags().Tag(Square(1, 20, {255, 0, 0, 255}));
-  ButtonDef button;
-  button.id = 2;
-  ButtonRecord record;
-  record.states = 0x0F;
-  record.characterId = 1;
-  button.records.push_back(record);
-  b.tags().Tag(EncodeButton(button));
+  b.tags().Tag(EncodeButton(OneStateButton(2, 1)));
   auto place = [](uint16_t id, uint16_t depth, const char* name) {
     Placement p;
     p.characterId = id;

@@ -38,6 +38,7 @@
 #include "tools/lib/movie_builder.h"
 #include "tools/lib/shape_tags.h"
 #include "tests/platform/system/temp_folder.h"
+#include "tests/tools/simple_buttons.h"
 #include "tests/tools/simple_shapes.h"
 
 namespace vxm {
@@ -749,12 +750,7 @@ class InputRouteTest : public ProjectorAppTest {
     tools::MovieBuilder movie(8);
     movie.FrameRect({0, 160 * 20, 0, 100 * 20, -1});
     movie.tags().Tag(tools::Square(1, 20, {255, 0, 0, 255}));
-    tools::ButtonDef button;
-    button.id = 2;
-    tools::ButtonRecord record;
-    record.states = 0x0F;
-    record.characterId = 1;
-    button.records.push_back(record);
+    tools::ButtonDef button = tools::OneStateButton(2, 1);
     button.condActions.push_back({0x01, Trace("over")});
     button.condActions.push_back({0x02, Trace("out")});
     button.condActions.push_back({0x04, Trace("press")});
