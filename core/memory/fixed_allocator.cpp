@@ -1,5 +1,6 @@
 #include "core/memory/fixed_allocator.h"
 
+#include "core/memory/block_lists.h"
 #include "core/memory/page_heap.h"
 #include "platform/system/sanitizer.h"
 
@@ -18,22 +19,14 @@ size_t FixedAllocator::BlockCount() const {
   return n;
 }
 
-void FixedAllocator::PushFree(FixedBlock* block) {
-  block->prevFree = nullptr;
-  block->nextFree = firstFree_;
-  if (firstFree_) firstFree_->prevFree = block;
-  firstFree_ = block;
-}
+namespace {
+using FreeList = BlockList<FixedBlock, &FixedBlock::prevFree, &FixedBlock::nextFree>;
+using AllBlocks = BlockList<FixedBlock, &FixedBlock::prev, &FixedBlock::next>;
+}  // namespace
 
-void FixedAllocator::UnlinkFree(FixedBlock* block) {
-  if (block->prevFree) {
-    block->prevFree->nextFree = block->nextFree;
-  } else {
-    firstFree_ = block->nextFree;
-  }
-  if (block->nextFree) block->nextFree->prevFree = block->prevFree;
-  block->prevFree = block->nextFree = nullptr;
-}
+void FixedAllocator::PushFree(FixedBlock* block) { FreeList::PushFront(firstFree_, block); }
+
+void FixedAllocator::UnlinkFree(FixedBlock* block) { FreeList::Unlink(firstFree_, block); }
 
 FixedBlock* FixedAllocator::NewBlock() {
   uintptr_t page = pageHeap_->AllocPages(1, true, false);
@@ -42,14 +35,7 @@ FixedBlock* FixedAllocator::NewBlock() {
   FixedBlock* block = reinterpret_cast<FixedBlock*>(page);
   block->freeList = nullptr;
   block->bump = page + kFixedBlockHeader;
-  block->next = nullptr;
-  block->prev = last_;
-  if (last_) {
-    last_->next = block;
-  } else {
-    first_ = block;
-  }
-  last_ = block;
+  AllBlocks::Append(first_, last_, block);
   block->liveCount = 0;
   block->itemSize = uint16_t(itemSize_);
   block->owner = this;
@@ -98,16 +84,7 @@ void FixedAllocator::FreeItem(void* item) {
 void FixedAllocator::ReleasePage(FixedBlock* block) {
   capacity_ -= itemsPerBlock_;
   if (OnFreeList(block)) UnlinkFree(block);
-  if (block->prev) {
-    block->prev->next = block->next;
-  } else {
-    first_ = block->next;
-  }
-  if (block->next) {
-    block->next->prev = block->prev;
-  } else {
-    last_ = block->prev;
-  }
+  AllBlocks::Remove(first_, last_, block);
   pageHeap_->FreePages(uintptr_t(block));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/memory/block_lists.h"
 #include "core/memory/garbage_collector.h"
 #include "core/memory/page_heap.h"
 
@@ -30,6 +31,9 @@ struct GcClassTable {
 constexpr GcClassTable g_gcClassTable(kGcClassSizes);
 
 constexpr size_t kBitmapAlign = 8;
+
+using RoomList = BlockList<GcBlock, &GcBlock::prevRoom, &GcBlock::nextRoom>;
+using AllBlocks = BlockList<GcBlock, &GcBlock::prev, &GcBlock::next>;
 }  // namespace
 
 int GcSizeClass(size_t size) {
@@ -67,22 +71,13 @@ size_t GcSizeClassAllocator::BlockCount() const {
 }
 
 void GcSizeClassAllocator::PushRoom(GcBlock* block) {
-  block->prevRoom = nullptr;
-  block->nextRoom = firstRoom_;
-  if (firstRoom_) firstRoom_->prevRoom = block;
-  firstRoom_ = block;
+  RoomList::PushFront(firstRoom_, block);
   block->onRoomList = 1;
 }
 
 void GcSizeClassAllocator::UnlinkRoom(GcBlock* block) {
   if (!block->onRoomList) return;
-  if (block->prevRoom) {
-    block->prevRoom->nextRoom = block->nextRoom;
-  } else {
-    firstRoom_ = block->nextRoom;
-  }
-  if (block->nextRoom) block->nextRoom->prevRoom = block->prevRoom;
-  block->prevRoom = block->nextRoom = nullptr;
+  RoomList::Unlink(firstRoom_, block);
   block->onRoomList = 0;
 }
 
@@ -122,14 +117,7 @@ GcBlock* GcSizeClassAllocator::NewBlock() {
   block->first = page + 4096 - perBlock_ * size_;
   block->bump = block->first;
   block->freeList = nullptr;
-  block->next = nullptr;
-  block->prev = last_;
-  if (last_) {
-    last_->next = block;
-  } else {
-    first_ = block;
-  }
-  last_ = block;
+  AllBlocks::Append(first_, last_, block);
   block->bitmap = bitmap;
   block->size = uint16_t(size_);
   block->lazySweep = 0;
@@ -183,16 +171,7 @@ void GcSizeClassAllocator::Free(void* object) {
 void GcSizeClassAllocator::FreeBlock(GcBlock* block) {
   totalSlots_ -= perBlock_;
   UnlinkRoom(block);
-  if (block->prev) {
-    block->prev->next = block->next;
-  } else {
-    first_ = block->next;
-  }
-  if (block->next) {
-    block->next->prev = block->prev;
-  } else {
-    last_ = block->prev;
-  }
+  AllBlocks::Remove(first_, last_, block);
   *reinterpret_cast<uint8_t**>(block->bitmap) = recycled_;
   recycled_ = block->bitmap;
   gc_->ReleasePages(uintptr_t(block), 1);
