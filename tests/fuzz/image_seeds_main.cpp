@@ -5,22 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/fuzz/seed_files.h"
 #include "tests/render/image_writers.h"
 
 namespace {
 
 using imgtest::Bytes;
 
-void Write(const std::string& dir, const std::string& name, const Bytes& bytes) {
-  std::string path = dir + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::perror(path.c_str());
-    return;
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+using vxm::fuzz::WriteSeed;
 
 std::vector<uint16_t> Ramp(size_t n, uint32_t limit) {
   std::vector<uint16_t> v(n);
@@ -59,7 +51,7 @@ int main(int argc, char** argv) {
         s.gama = 45455;
         s.idatSplits = {5, 20};
       }
-      Write(png, "t" + std::to_string(td[0]) + "d" + std::to_string(td[1]) + (interlaced ? "i" : "") + ".png",
+      WriteSeed(png, "t" + std::to_string(td[0]) + "d" + std::to_string(td[1]) + (interlaced ? "i" : "") + ".png",
             imgtest::WritePng(s));
     }
   }
@@ -81,7 +73,7 @@ int main(int argc, char** argv) {
     s.blockSize = variant == 5 ? 3 : 255;
     s.commentExtension = variant == 5;
     if (variant == 3) s.localTable = Bytes(s.globalTable.rbegin(), s.globalTable.rend());
-    Write(gif, "v" + std::to_string(variant) + ".gif", imgtest::WriteGif(s));
+    WriteSeed(gif, "v" + std::to_string(variant) + ".gif", imgtest::WriteGif(s));
   }
 
   for (int variant = 0; variant < 4; ++variant) {
@@ -95,7 +87,7 @@ int main(int argc, char** argv) {
     s.quality = 50;
     Bytes file = imgtest::WriteJpeg(s);
     file.insert(file.begin(), {0, 0, 0});  // first byte even: one self-contained stream
-    Write(jpeg, "v" + std::to_string(variant) + ".jpg", file);
+    WriteSeed(jpeg, "v" + std::to_string(variant) + ".jpg", file);
   }
   // Shared tables: odd first byte, the tables' length, the tables, an abbreviated image.
   imgtest::JpegSpec s;
@@ -108,6 +100,6 @@ int main(int argc, char** argv) {
   Bytes both = {1, uint8_t(tables.size()), uint8_t(tables.size() >> 8)};
   both.insert(both.end(), tables.begin(), tables.end());
   both.insert(both.end(), image.begin(), image.end());
-  Write(jpeg, "shared.jpg", both);
+  WriteSeed(jpeg, "shared.jpg", both);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/fuzz/seed_files.h"
 #include "tools/lib/shape_tags.h"
 
 namespace {
@@ -17,14 +18,7 @@ void Write(const std::string& dir, const std::string& name, int codeIndex, uint8
            const EncodedTag& tag, size_t skip) {
   Bytes out = {uint8_t(codeIndex), 0x00, 0x80, factorByte};
   out.insert(out.end(), tag.body.begin() + long(skip), tag.body.end());
-  std::string path = dir + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::perror(path.c_str());
-    return;
-  }
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  vxm::fuzz::WriteSeed(dir, name, out);
 }
 
 Bytes Square(const ShapeFormat& format, int fillBits, int lineBits, bool curve) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_files.h"
 #include "tools/vp6/vp6_writer.h"
 
 namespace {
@@ -42,16 +43,7 @@ void Append(std::vector<uint8_t>* out, const Vp6Bytes& frame) {
   out->insert(out->end(), frame.begin(), frame.end());
 }
 
-void Write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = dir + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::perror(path.c_str());
-    return;
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+using vxm::fuzz::WriteSeed;
 
 // A key frame and inter frames of every mode in one stream.
 std::vector<uint8_t> Stream(int setting, int profile, bool multiStream, bool huffman, int deblock) {
@@ -81,10 +73,10 @@ std::vector<uint8_t> Stream(int setting, int profile, bool multiStream, bool huf
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
   const std::string dir = argv[1];
-  Write(dir, "simple_bool", Stream(1, 0, false, false, 0));
-  Write(dir, "simple_huffman_level4", Stream(5, 0, true, true, 0));
-  Write(dir, "adaptive_one_partition", Stream(3, 1, false, false, 2));
-  Write(dir, "adaptive_huffman_auto", Stream(0, 3, true, true, 3));
+  WriteSeed(dir, "simple_bool", Stream(1, 0, false, false, 0));
+  WriteSeed(dir, "simple_huffman_level4", Stream(5, 0, true, true, 0));
+  WriteSeed(dir, "adaptive_one_partition", Stream(3, 1, false, false, 2));
+  WriteSeed(dir, "adaptive_huffman_auto", Stream(0, 3, true, true, 3));
   // An alpha stream beside a colour stream.
   vxm::tools::Vp6StreamWriter colour, alpha;
   std::vector<uint8_t> pair = {uint8_t(8 | 2)};
@@ -93,6 +85,6 @@ int main(int argc, char** argv) {
     Append(&pair, alpha.WriteFrame(Frame(f == 0, 1, 1, f == 0 ? 1 : 0, uint32_t(f + 40))));
     if (f == 0) alpha.SetLumaOnly(true);
   }
-  Write(dir, "alpha_pair", pair);
+  WriteSeed(dir, "alpha_pair", pair);
   return 0;
 }
