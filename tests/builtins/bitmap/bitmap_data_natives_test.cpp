@@ -22,23 +22,12 @@ namespace {
 
 using namespace script;
 
-struct Case {
-  const char* what;
-  std::string code;
-  const char* logged;
-};
-
 // b.method(args) logged.
 std::string LogCall(const std::string& object, const std::string& method, std::initializer_list<std::string> args) {
   return Log(Call(Get(object), method, args));
 }
 
-class BitmapDataNativesTest : public BitmapScriptTest {
- protected:
-  void Check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(Logged(c.code), c.logged) << c.what;
-  }
-};
+class BitmapDataNativesTest : public BitmapScriptTest {};
 
 TEST_F(BitmapDataNativesTest, ConstructionAndProperties) {
   Check({

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/builtins/clip/clip_test_movie.h"
 #include "tests/builtins/language/library_fixture.h"
@@ -12,8 +13,19 @@
 
 namespace vxm::test {
 
+// A script and what it should log.
+struct LoggedCase {
+  const char* what;
+  std::string code;
+  const char* logged;
+};
+
 class BitmapScriptTest : public LibraryTest {
  protected:
+  // Each case's script in a new clip test movie logs what it should.
+  void Check(const std::vector<LoggedCase>& cases) {
+    for (const LoggedCase& c : cases) EXPECT_EQ(Logged(c.code), c.logged) << c.what;
+  }
   // new PACKAGE.CLASS(args...), PACKAGE a dotted path.
   static std::string NewAt(const std::string& package, const std::string& name,
                            std::initializer_list<std::string> args) {
@@ -44,13 +56,7 @@ class BitmapScriptTest : public LibraryTest {
   }
   // Plays the clip test movie of that version, runs code and gives the log.
   std::string Logged(const std::string& code, int version = 8) {
-    delete player_;
-    blocks_.clear();
-    player_ = new Player(&globals_);
-    EXPECT_TRUE(player_->Init());
-    const tools::Bytes bytes = ClipTestMovie(version);
-    EXPECT_TRUE(p().PlayRootMovieBytes(bytes.data(), bytes.size()));
-    p().currentContext = &root()->security;
+    RestartPlaying(ClipTestMovie(version));
     EXPECT_TRUE(Run(script::Set("log", script::Lit("")) + code));
     return Variable("log");
   }

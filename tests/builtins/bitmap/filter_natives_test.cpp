@@ -16,17 +16,8 @@ namespace {
 
 using namespace script;
 
-struct Case {
-  const char* what;
-  std::string code;
-  const char* logged;
-};
-
 class FilterNativesTest : public BitmapScriptTest {
  protected:
-  void Check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(Logged(c.code), c.logged) << c.what;
-  }
   static std::string NewFilter(const std::string& name, std::initializer_list<std::string> args = {}) {
     return NewAt("vexil.filters", name, args);
   }

@@ -27,13 +27,7 @@ class ColorButtonTest : public LibraryTest {
  protected:
   // A new player playing the clip test movie of that version; runs code.
   std::string RunInMovie(const std::string& code, int version = 8) {
-    delete player_;
-    blocks_.clear();
-    player_ = new Player(&globals_);
-    EXPECT_TRUE(player_->Init());
-    const tools::Bytes bytes = ClipTestMovie(version);
-    EXPECT_TRUE(p().PlayRootMovieBytes(bytes.data(), bytes.size()));
-    p().currentContext = &root()->security;
+    RestartPlaying(ClipTestMovie(version));
     EXPECT_TRUE(Run(code));
     return Variable("r");
   }
@@ -137,10 +131,7 @@ TEST_F(ColorButtonTest, ButtonsAreButtonsWithTheirProperties) {
 }
 
 TEST_F(ColorButtonTest, VideosShareSmoothingAndDeblockingThroughTheirCharacter) {
-  delete player_;
-  blocks_.clear();
-  player_ = new Player(&globals_);
-  ASSERT_TRUE(player_->Init());
+  ASSERT_TRUE(RestartPlayer());
   tools::MovieBuilder movie(8);
   tools::VideoStream video;
   video.frameCount = 2;
@@ -189,10 +180,7 @@ tools::Bytes GreyKeyFrame() {
 }
 
 TEST_F(ColorButtonTest, AVideoWithADecodedFrameReportsItsSizeAndClears) {
-  delete player_;
-  blocks_.clear();
-  player_ = new Player(&globals_);
-  ASSERT_TRUE(player_->Init());
+  ASSERT_TRUE(RestartPlayer());
   tools::MovieBuilder movie(8);
   movie.tags().Tag(tools::EncodeVideoStream({1, 1, 16, 16, 0, 2}));
   movie.tags().Tag(tools::EncodeVideoFrame(1, 0, GreyKeyFrame()));

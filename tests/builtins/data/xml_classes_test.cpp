@@ -17,10 +17,7 @@ class XmlClassesTest : public LibraryTest {
   // A new player whose level 0 is a movie of that version.
   void UseVersion(int version) {
     if (version == version_) return;
-    delete player_;
-    blocks_.clear();
-    player_ = new Player(&globals_);
-    ASSERT_TRUE(player_->Init());
+    ASSERT_TRUE(RestartPlayer());
     UseMovieVersion(version);
     version_ = version;
   }

@@ -43,6 +43,20 @@ class LibraryTest : public ::testing::Test {
     p().currentContext = &root()->security;
   }
   ScriptObject* Global() { return p().GetGlobalObject(true); }
+  // A new player in place of the old one, the blocks run so far dropped;
+  // false when it does not start.
+  bool RestartPlayer() {
+    delete player_;
+    blocks_.clear();
+    player_ = new Player(&globals_);
+    return player_->Init();
+  }
+  // A new player whose level 0 plays the movie; its context runs.
+  void RestartPlaying(const tools::Bytes& movie) {
+    EXPECT_TRUE(RestartPlayer());
+    EXPECT_TRUE(p().PlayRootMovieBytes(movie.data(), movie.size()));
+    p().currentContext = &root()->security;
+  }
   // A string value of the text (version 8 rules).
   ScriptValue Text(const char* s) {
     ScriptValue v;
