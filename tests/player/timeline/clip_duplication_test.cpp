@@ -246,11 +246,7 @@ TEST_F(ClipEventsTest, ConstructEventComesBeforeTheRegisteredClassConstructor) {
   p.depth = kClipDepth;
   p.clipActions = Actions(7, {Record(kClipEventConstruct, "construct")});
   b.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
-  bytes_ = b.Build();
-  player_ = new TracingPlayer(&globals_);
-  ASSERT_TRUE(player_->Init());
-  player_->now = 1000;
-  ASSERT_TRUE(player_->PlayRootMovieBytes(bytes_.data(), bytes_.size()));
+  ASSERT_NO_FATAL_FAILURE(PlayBuilt(b));
   RunQueued();
   Sprite* root = player_->levelZero();
   PropEntry* widget = root->scriptObject->GetPropertyByName(*player_, "Widget");

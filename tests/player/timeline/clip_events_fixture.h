@@ -80,6 +80,15 @@ class ClipEventsTest : public ::testing::Test {
     return player_->levelZero();
   }
 
+  // Plays the built movie in a new tracing player, its clock at 1000.
+  void PlayBuilt(tools::MovieBuilder& b) {
+    bytes_ = b.Build();
+    player_ = new TracingPlayer(&globals_);
+    ASSERT_TRUE(player_->Init());
+    player_->now = 1000;
+    ASSERT_TRUE(player_->PlayRootMovieBytes(bytes_.data(), bytes_.size()));
+  }
+
   static tools::ClipActionData Actions(int version, std::vector<tools::ClipEventRecord> records) {
     tools::ClipActionData data;
     data.version = version;

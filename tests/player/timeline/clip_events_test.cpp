@@ -118,11 +118,7 @@ TEST_F(ClipEventsTest, EnterFrameHandlerMethodRunsEachFrame) {
   p.characterId = kClipId;
   p.depth = kClipDepth;
   b.tags().Tag(tools::EncodePlacement(p)).FrameEnd().FrameEnd();
-  bytes_ = b.Build();
-  player_ = new TracingPlayer(&globals_);
-  ASSERT_TRUE(player_->Init());
-  player_->now = 1000;
-  ASSERT_TRUE(player_->PlayRootMovieBytes(bytes_.data(), bytes_.size()));
+  ASSERT_NO_FATAL_FAILURE(PlayBuilt(b));
   RunQueued();
   EXPECT_TRUE(player_->lines.empty());
   for (int frame = 1; frame <= 3; ++frame) {
