@@ -44,14 +44,7 @@ class ClipLoadingTest : public ::testing::Test {
     delete player_;
     loads_.Stop();
   }
-  // Whether the stream of that id has ended (done and let go).
-  bool StreamEnded(uint32_t id) {
-    if (id == 0) return false;
-    StreamTask* task = globals_.streams->Acquire(id);
-    if (task == nullptr) return true;
-    task->Release();
-    return false;
-  }
+  bool StreamEnded(uint32_t id) { return test::StreamEnded(globals_, id); }
   // Pumps until the load into the level has ended.
   bool PumpLevelLoad(int32_t level, bool paced = false) {
     loads_.ResetAcknowledged();

@@ -53,6 +53,15 @@ class TempFile {
   std::string path_;
 };
 
+// Whether the stream of that id has ended (done and let go); id 0 is none.
+inline bool StreamEnded(PlayerGlobals& globals, uint32_t id) {
+  if (id == 0) return false;
+  StreamTask* task = globals.streams->Acquire(id);
+  if (task == nullptr) return true;
+  task->Release();
+  return false;
+}
+
 class LoopbackLoads {
  public:
   LoopbackLoads() = default;

@@ -102,13 +102,7 @@ class LoadedMovieSecurityTest : public ::testing::Test {
       c.Send(TestHttpServer::Answer(404, "none"));
     });
   }
-  bool StreamEnded(uint32_t id) {
-    if (id == 0) return false;
-    StreamTask* task = globals_.streams->Acquire(id);
-    if (task == nullptr) return true;
-    task->Release();
-    return false;
-  }
+  bool StreamEnded(uint32_t id) { return test::StreamEnded(globals_, id); }
   // Opens the root movie and waits until all of it has come.
   Sprite* OpenRoot(const std::string& url) {
     EXPECT_TRUE(player_->OpenRootMovie(url.c_str(), false));
