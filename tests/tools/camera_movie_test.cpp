@@ -32,13 +32,7 @@ Bytes CameraMovie(const std::string& setup, int lastFrame, const std::string& ge
   b.FrameRate(0x0F00);
   b.FrameRect(RectRecord{0, 160 * 20, 0, 120 * 20});
   b.tags().Tag(EncodeBackgroundColor(Rgba{0x10, 0x20, 0x30, 255}));
-  b.tags().Tag(EncodeVideoStream({1, 0, 160, 120, 0x02, 2}));
-  Placement place;
-  place.characterId = 1;
-  place.depth = 1;
-  place.name = "vid";
-  place.matrix = MatrixRecord::Translate(0, 0);
-  b.tags().Tag(EncodePlacement(place));
+  AddVideoObject(b);
   b.tags().Tag(EncodeFrameActions(AssembleScript(first)));
   b.tags().FrameEnd();
   for (int f = 2; f < lastFrame; ++f) b.tags().FrameEnd();

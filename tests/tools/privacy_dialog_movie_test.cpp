@@ -21,13 +21,7 @@ Bytes CameraOnStage() {
   const std::string script = GetDeviceTracingStatus("cam", "Camera") + CallWithVariable("vid", "attachVideo", "cam");
   MovieBuilder b(8);
   b.FrameRect(RectRecord{0, 550 * 20, 0, 400 * 20});
-  b.tags().Tag(EncodeVideoStream({1, 0, 160, 120, 0x02, 2}));
-  Placement place;
-  place.characterId = 1;
-  place.depth = 1;
-  place.name = "vid";
-  place.matrix = MatrixRecord::Translate(0, 0);
-  b.tags().Tag(EncodePlacement(place));
+  AddVideoObject(b);
   b.tags().Tag(EncodeFrameActions(AssembleScript(script)));
   b.tags().FrameEnd();
   b.tags().Tag(EncodeFrameActions(AssembleScript("Stop\n")));

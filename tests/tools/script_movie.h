@@ -14,6 +14,7 @@
 #include "tests/tools/run_in_process.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
+#include "tools/lib/media_tags.h"
 
 namespace vxm::tools {
 
@@ -92,6 +93,18 @@ inline std::string CallWithVariable(const std::string& object, const std::string
                                     const std::string& argument) {
   return "Push \"" + argument + "\"\nReadVariable\nPush 1, \"" + object + "\"\nReadVariable\nPush \"" + method +
          "\"\nCallMember\nDrop\n";
+}
+
+// A video object "vid" at depth 1 at the origin (character 1, a 160 x 120
+// stream without frames) for a camera movie's script to attach to.
+inline void AddVideoObject(MovieBuilder& b) {
+  b.tags().Tag(EncodeVideoStream({1, 0, 160, 120, 0x02, 2}));
+  Placement place;
+  place.characterId = 1;
+  place.depth = 1;
+  place.name = "vid";
+  place.matrix = MatrixRecord::Translate(0, 0);
+  b.tags().Tag(EncodePlacement(place));
 }
 
 // Assembly that gives the variable `device` an onActivity that traces
