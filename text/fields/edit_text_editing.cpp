@@ -47,6 +47,15 @@ uint16_t* NarrowToUnits(const char* text, int32_t n, int version, int32_t* count
   return units;
 }
 
+// Deletes the field's selection when it holds characters; whether it did.
+bool DeletedSelection(EditText* field) {
+  int32_t low = 0, high = 0;
+  field->GetSelectionRange(&low, &high);
+  if (low == high) return false;
+  field->DeleteSelection();
+  return true;
+}
+
 }  // namespace
 
 void EditText::ResetMeasuringCache() {
@@ -240,26 +249,14 @@ void EditText::DeleteSelection() {
 }
 
 void EditText::DeleteForward() {
-  if (!IsEditable()) return;
-  int32_t low = 0, high = 0;
-  GetSelectionRange(&low, &high);
-  if (low != high) {
-    DeleteSelection();
-    return;
-  }
+  if (!IsEditable() || DeletedSelection(this)) return;
   DeleteRange(selectionEnd, selectionEnd + 1);
   SetSelection(selectionEnd, selectionEnd, true);
   ScrollToCaret();
 }
 
 void EditText::DeleteBackward() {
-  if (!IsEditable()) return;
-  int32_t low = 0, high = 0;
-  GetSelectionRange(&low, &high);
-  if (low != high) {
-    DeleteSelection();
-    return;
-  }
+  if (!IsEditable() || DeletedSelection(this)) return;
   if (selectionEnd > 0) {
     const int32_t caret = selectionEnd - 1;
     DeleteRange(caret, caret + 1);
