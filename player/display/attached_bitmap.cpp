@@ -9,6 +9,7 @@
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/display/rect_outline.h"
+#include "player/display/shape_render_build.h"
 #include "player/display/render_state.h"
 #include "player/movie/character.h"
 #include "player/movie/shape_parser.h"
@@ -96,15 +97,11 @@ void DisplayObject::BuildAttachedBitmap(const RenderState& state) {
   c->attachedSource->dirty.SetEmpty();  // drawn whole from here
   if (view == nullptr) return;          // disposed: nothing to show
   RasterContext* raster = GetRasterContext();
-  FillRecord* fill = NewFillRecord(raster);
+  const bool mask = extras().clipDepth != 0;
+  FillRecord* fill = NewObjectFill(raster, &renderRecords, mask);
   if (fill == nullptr) return;
-  fill->chain = renderRecords;
-  renderRecords = fill;
-  if (extras().clipDepth != 0) {
-    fill->kind = kFillClipMask;
-    fill->transparent = 1;
-  } else if (!SetUpBitmapFill(fill, view, state.matrix, state.colorTransform, c->attachedSource->smoothing,
-                              raster != nullptr ? raster->factor : 1)) {
+  if (!mask && !SetUpBitmapFill(fill, view, state.matrix, state.colorTransform, c->attachedSource->smoothing,
+                                raster != nullptr ? raster->factor : 1)) {
     return;
   }
   if (raster != nullptr && raster->surface != nullptr) fill->Prepare();

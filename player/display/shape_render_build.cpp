@@ -237,6 +237,18 @@ FillRecord* NewColorFill(RasterContext* context, FillRecord** chain, uint8_t red
   return fill;
 }
 
+FillRecord* NewObjectFill(RasterContext* context, FillRecord** chain, bool mask) {
+  FillRecord* fill = NewFillRecord(context);
+  if (fill == nullptr) return nullptr;
+  fill->chain = *chain;
+  *chain = fill;
+  if (mask) {
+    fill->kind = kFillClipMask;
+    fill->transparent = 1;
+  }
+  return fill;
+}
+
 FillRecord* NewGlyphFill(RasterContext* context, FillRecord** chain, uint32_t* order, bool opaqueKind) {
   FillRecord* fill = NewFillRecord(context);
   if (!fill) return nullptr;

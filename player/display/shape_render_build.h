@@ -34,6 +34,10 @@ bool BuildMorph(ShapeParser* parser, const ShapeBuildTarget& target);
 // order number (*order)++. Null when memory ran out.
 FillRecord* NewColorFill(RasterContext* context, FillRecord** chain, uint8_t red, uint8_t green, uint8_t blue,
                          uint8_t alpha, const SColorTransform* transform, uint32_t* order);
+// A fill record chained at the head of `*chain`; for a mask (an object with
+// a clip depth) it is the clip-mask record, else the caller's to fill in.
+// Null when memory ran out.
+FillRecord* NewObjectFill(RasterContext* context, FillRecord** chain, bool mask);
 // A glyph-coverage fill record (kind 3 when opaqueKind, else 4).
 FillRecord* NewGlyphFill(RasterContext* context, FillRecord** chain, uint32_t* order, bool opaqueKind);
 

@@ -56,12 +56,8 @@ void DisplayObject::BuildStaticText(const RenderState& state) {
   const bool isMask = extras().clipDepth != 0;
   FillRecord* maskFill = nullptr;
   if (isMask) {
-    maskFill = NewFillRecord(raster);
+    maskFill = NewObjectFill(raster, &renderRecords, true);
     if (maskFill == nullptr) return;
-    maskFill->chain = renderRecords;
-    renderRecords = maskFill;
-    maskFill->kind = kFillClipMask;
-    maskFill->transparent = 1;
     if (raster != nullptr) maskFill->Prepare();
   }
 

@@ -9,6 +9,7 @@
 #include "player/display/display_list.h"
 #include "player/display/display_object.h"
 #include "player/display/rect_outline.h"
+#include "player/display/shape_render_build.h"
 #include "player/display/render_state.h"
 #include "player/movie/character.h"
 #include "player/movie/shape_parser.h"
@@ -94,14 +95,10 @@ void DisplayObject::BuildVideo(const RenderState& state) {
   if (surface->depthCode == kBitmapDepthSource ? surface->source == nullptr : !surface->HasPixels()) return;
 
   RasterContext* raster = GetRasterContext();
-  FillRecord* fill = NewFillRecord(raster);
+  const bool mask = extras().clipDepth != 0;
+  FillRecord* fill = NewObjectFill(raster, &renderRecords, mask);
   if (fill == nullptr) return;
-  fill->chain = renderRecords;
-  renderRecords = fill;
-  if (extras().clipDepth != 0) {
-    fill->kind = kFillClipMask;
-    fill->transparent = 1;
-  } else {
+  if (!mask) {
     BitmapFillRecord* record = AllocBitmapFillRecord(fill);
     if (record == nullptr) return;
     record->modeFlags = BitmapFillRecord::kClamped | ((c->videoFlags & 1) ? 0 : BitmapFillRecord::kNoSmoothing);
