@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/platform/system/environment_scope.h"
 #include "tests/tools/movie_files.h"
+#include "tests/tools/raster_thread_runs.h"
 #include "tests/tools/run_in_process.h"
 #include "tests/tools/script_movie.h"
 #include "tests/tools/simple_shapes.h"
@@ -71,16 +71,7 @@ Bytes CurvedShapesMovie() {
 using Picture = PngPicture;
 
 void Play(const std::string& path, const char* threads, Picture* picture) {
-  const std::string png = TempPath(std::string("curved_shapes_") + threads + ".png");
-  std::remove(png.c_str());
-  RunResult r{2, "", ""};
-  {
-    test::EnvironmentScope scope("VXM_RASTER_THREADS", threads);
-    r = RunTool({"--frames", "1", "--png", png, path});
-  }
-  ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_TRUE(ReadPng(png, &picture->surface));
-  picture->surface.Lock();
+  PlayOnRasterThreads(path, "curved_shapes", threads, picture);
 }
 
 TEST(CurvedShapesMovie, ADiscTheScriptPlacesIsRoundAndBandsShowThePictureOfOnePass) {
