@@ -85,6 +85,15 @@ class ProjectorAppTest : public ::testing::Test {
     return path;
   }
 
+  // The message handed to the application's window procedure; its answer.
+  intptr_t Send(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0) {
+    WindowMessage message;
+    message.code = code;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    return app_->WindowProc(message);
+  }
+
   // Whether the queue ends with the quit message (within a bound).
   bool QuitPosted() {
     WindowMessage message;
@@ -373,13 +382,6 @@ class WindowProcTest : public ProjectorAppTest {
     const std::string path = WriteFile("movie" + std::to_string(files_.size()) + ".vxm", movie.Build());
     const char* argv[] = {"vexil", path.c_str()};
     ASSERT_TRUE(app_->CreateMainWindow(2, argv, nullptr));
-  }
-  intptr_t Send(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0) {
-    WindowMessage message;
-    message.code = code;
-    message.wParam = wParam;
-    message.lParam = lParam;
-    return app_->WindowProc(message);
   }
   RecordingApp* recording_ = nullptr;
 };
@@ -768,13 +770,6 @@ class InputRouteTest : public ProjectorAppTest {
     app_->RestartFrameTimer();
     Send(kMsgFrameTick, 1);
     tracing_->Take();
-  }
-  intptr_t Send(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0) {
-    WindowMessage message;
-    message.code = code;
-    message.wParam = wParam;
-    message.lParam = lParam;
-    return app_->WindowProc(message);
   }
   TracingApp* tracing_ = nullptr;
 };
