@@ -134,8 +134,13 @@ class PlayerCore : public ScriptRuntime {
   // Only a running script is stopped; memory refused elsewhere (a load, a
   // decoder) is that operation's failure alone.
   void HeapLimitReached() override {
-    if (scriptNesting > 0) abortFlag = true;
+    if (scriptNesting == 0 || abortFlag) return;
+    abortFlag = true;
+    ScriptStoppedAtHeapLimit();
   }
+  // A running script was just stopped because the collected heap refused
+  // memory at its ceiling; hosts say so (once a stop).
+  virtual void ScriptStoppedAtHeapLimit() {}
 
   // Global object and classes (player/interpreter/global_object.h).
   // The running security domain's global object; null without a running

@@ -1,5 +1,7 @@
 #include "core/memory/garbage_collector.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +36,42 @@ bool IncrementalCollection() { return g_incremental.load(std::memory_order_relax
 GcStressMode GcStressSettings() {
   static const GcStressMode mode = ReadStressSettings();
   return mode;
+}
+
+namespace {
+uint64_t EnvironmentNumber(const char* name) {
+  const char* env = std::getenv(name);
+  return env != nullptr ? std::strtoull(env, nullptr, 10) : 0;
+}
+
+std::atomic<uint64_t> g_allocationsMade{0};
+// Allocations left before the first failure (0: none planned), and how
+// many fail from there.
+std::atomic<uint64_t> g_allocationsBeforeFailure{EnvironmentNumber("VXM_GC_FAIL_AT")};
+std::atomic<uint64_t> g_failuresLeft{std::max<uint64_t>(EnvironmentNumber("VXM_GC_FAIL_COUNT"), 1)};
+}  // namespace
+
+void FailCollectedAllocationsForTesting(uint64_t nth, uint64_t count) {
+  g_failuresLeft.store(count, std::memory_order_relaxed);
+  g_allocationsBeforeFailure.store(nth, std::memory_order_relaxed);
+}
+
+uint64_t CollectedAllocationsMade() { return g_allocationsMade.load(std::memory_order_relaxed); }
+
+bool GarbageCollector::InjectedFailure() {
+  // A plain increment: counts of players on other threads may interleave.
+  g_allocationsMade.store(g_allocationsMade.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  uint64_t before = g_allocationsBeforeFailure.load(std::memory_order_relaxed);
+  if (before == 0) return false;
+  if (before > 1) {
+    g_allocationsBeforeFailure.store(before - 1, std::memory_order_relaxed);
+    return false;
+  }
+  if (g_failuresLeft.fetch_sub(1, std::memory_order_relaxed) <= 1) {
+    g_allocationsBeforeFailure.store(0, std::memory_order_relaxed);
+  }
+  ReportHeapLimit();
+  return true;
 }
 
 // ---------------------------------------------------------------- pause timer
@@ -128,6 +166,7 @@ GarbageCollector::~GarbageCollector() {
 // ---------------------------------------------------------------- allocation
 
 void* GarbageCollector::Alloc(size_t size, uint32_t flags) {
+  if (InjectedFailure()) return nullptr;
   if (stress_.on && !collecting_ && !inStress_) StressStep();
   if (size > kGcLargestSmall) {
     void* object = large_->Alloc(size, flags);

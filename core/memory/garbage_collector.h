@@ -36,6 +36,15 @@ struct GcStressMode {
 };
 GcStressMode GcStressSettings();
 
+// Allocation faults, for tests: the nth collected allocation made in the
+// process from now on, and the count - 1 after it, fail as requests refused
+// at the heap's ceiling do (the callbacks hear of each); 0 turns it off.
+// VXM_GC_FAIL_AT=N (and VXM_GC_FAIL_COUNT=K) in the environment sets it at
+// start-up. The count of collected allocations the process has made tells
+// a sweep how far to go.
+void FailCollectedAllocationsForTesting(uint64_t nth, uint64_t count = 1);
+uint64_t CollectedAllocationsMade();
+
 class GarbageCollector : public HeapObject {
  public:
   static constexpr uint32_t kStepBudgetMs = 25;
@@ -173,6 +182,8 @@ class GarbageCollector : public HeapObject {
   bool SetPageKind(uintptr_t first, size_t n, uint8_t kind);
   void ClearPageKind(uintptr_t first, size_t n);
   void StressStep();
+  bool InjectedFailure();
+  void ReportHeapLimit();
   void VerifyAfterMarking();
   void RecordPause(uint64_t ticks, uint32_t phase);
   // Object starts that the machine stack and registers refer to, sorted.

@@ -19,6 +19,14 @@ bool GarbageCollector::SetPageKind(uintptr_t first, size_t n, uint8_t kind) {
 
 void GarbageCollector::ClearPageKind(uintptr_t first, size_t n) { pageMap_.Set(first, n, kGcPageNone); }
 
+void GarbageCollector::ReportHeapLimit() {
+  for (GcCallback* c = callbacks_; c;) {
+    GcCallback* next = c->next_;
+    c->OnHeapLimit();
+    c = next;
+  }
+}
+
 uintptr_t GarbageCollector::AllocPages(size_t n, uint8_t kind, bool zero) {
   uintptr_t pages = 0;
   if (pageLimit_ != 0 && pagesHeld_ + n > pageLimit_) {
@@ -26,11 +34,7 @@ uintptr_t GarbageCollector::AllocPages(size_t n, uint8_t kind, bool zero) {
     // since, would find no more room: repeated requests fail at once.
     if (!collecting_ && pagesSinceSweep_ != 0) Collect();
     if (pagesHeld_ + n > pageLimit_) {
-      for (GcCallback* c = callbacks_; c;) {
-        GcCallback* next = c->next_;
-        c->OnHeapLimit();
-        c = next;
-      }
+      ReportHeapLimit();
       return 0;
     }
   }

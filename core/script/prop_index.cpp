@@ -26,6 +26,7 @@ PropIndex* PropIndex::Make(GarbageCollector* gc, uint32_t capacity) {
   uint32_t* slots = NewSlotArray(gc, capacity);
   if (slots == nullptr) return nullptr;
   auto* index = new (gc) PropIndex();
+  if (index == nullptr) return nullptr;  // the slots go with the next collection
   index->slots_ = slots;
   index->capacity_ = capacity;
   return index;

@@ -77,6 +77,7 @@ ScriptString* ScriptString::Concat(GarbageCollector* gc, ScriptString* a, Script
   if (a->length_ > kMaxStringUnits - b->length_) return nullptr;
   if (b->Chars() == nullptr) return nullptr;
   ScriptString* node = new (gc) ScriptString();
+  if (node == nullptr) return nullptr;  // at the heap's ceiling
   node->left_ = a;
   node->units_ = b->units_;
   node->length_ = a->length_ + b->length_;

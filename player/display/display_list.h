@@ -89,7 +89,12 @@ class DisplayList {
   ~DisplayList();
   DisplayList(const DisplayList&) = delete;
   DisplayList& operator=(const DisplayList&) = delete;
-  bool valid() const { return root != nullptr && queues[kQueueCount - 1] != nullptr; }
+  bool valid() const {
+    for (ActionQueue* q : queues) {
+      if (q == nullptr) return false;
+    }
+    return root != nullptr;
+  }
 
   DisplayObject* PlaceObject(DisplayObject* parent, PlaceRecord* record);
   // Modifies the object at exactly the record's depth unless a script took it over.

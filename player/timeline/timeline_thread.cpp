@@ -93,8 +93,12 @@ ActionQueue** TimelineThread::GetHeldActionLists() {
     GarbageCollector* gc = player->collector();
     auto** lists = static_cast<ActionQueue**>(gc->Alloc(sizeof(ActionQueue*) * kQueueCount, kGcZero | kGcTraced));
     if (lists == nullptr) return nullptr;
+    for (int i = 0; i < kQueueCount; ++i) {
+      ActionQueue* queue = new (gc) ActionQueue();
+      if (queue == nullptr) return nullptr;  // at the heap's ceiling: the lists go with the next collection
+      GcStore(static_cast<void*>(lists), &lists[i], queue);
+    }
     GcStore(this, &heldActions, lists);
-    for (int i = 0; i < kQueueCount; ++i) GcStore(static_cast<void*>(lists), &lists[i], new (gc) ActionQueue());
   }
   return heldActions;
 }

@@ -1,6 +1,6 @@
 // A frame script that doubles a string or an array for ever meets the
-// collected heap's ceiling: the allocation fails, the script is stopped and
-// the player goes on (vxm-run --heap-limit).
+// collected heap's ceiling: the allocation fails, the script is stopped (as
+// a line says) and the player goes on (vxm-run --heap-limit).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,8 +53,9 @@ TEST(HeapLimitMovieTest, DoublingForEverStopsAtTheCeiling) {
     SCOPED_TRACE(c.name);
     RunResult r = PlayMovie(DoublingMovie(c.start, c.doubling), 3, {"--heap-limit", "64"});
     EXPECT_EQ(r.code, 0) << r.err;
-    // Stopped by the ceiling, not by the time limit; nothing runs after it.
-    EXPECT_EQ(r.out, "trace: before\n");
+    // Stopped by the ceiling, not by the time limit, and the run says so
+    // once; nothing runs after it.
+    EXPECT_EQ(r.out, "trace: before\nscript: heap limit reached: stopped\n");
   }
 }
 

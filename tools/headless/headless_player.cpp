@@ -42,6 +42,8 @@ bool HeadlessPlayer::AskYesNo() {
   return stopStuckScripts_;
 }
 
+void HeadlessPlayer::ScriptStoppedAtHeapLimit() { std::fprintf(out_, "script: heap limit reached: stopped\n"); }
+
 int HeadlessPlayer::ShowPrintDialog(PrintJob* job) {
   if (job == nullptr) return 0;
   input.buttonPressed = false;

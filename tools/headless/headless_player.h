@@ -39,6 +39,7 @@ class HeadlessPlayer : public Player, public PlayerHost, public MenuCommandHost,
   // (stop unless set otherwise); each answer is printed as a line.
   void set_stopStuckScripts(bool stop) { stopStuckScripts_ = stop; }
   bool AskYesNo() override;
+  void ScriptStoppedAtHeapLimit() override;
   // The print dialog: a scripted answer (print events) chooses among the
   // system's printers as the window program's dialog does, the offer, the
   // choice and what became of the job printed as "print:" lines; without

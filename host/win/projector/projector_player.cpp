@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/base/cstring_utils.h"
+#include "core/memory/garbage_collector.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/page_heap.h"
 #include "host/win/services/browser_launch.h"
 #include "host/win/dialogs/file_dialogs.h"
 #include "host/win/dialogs/menu_captions.h"
@@ -163,6 +165,11 @@ bool ProjectorPlayer::AskYesNo() {
   // The box may have covered the window.
   if (PixelSurface* surface = offscreenSurface()) BlitToWindow(surface, 0, 0, surface->width, surface->height);
   return yes;
+}
+
+void ProjectorPlayer::ScriptStoppedAtHeapLimit() {
+  const unsigned long long mb = static_cast<unsigned long long>(collector()->pageLimit()) * kPageSize >> 20;
+  std::fprintf(stderr, "vexil: a script was stopped: the movie's memory reached the heap limit (%llu MB)\n", mb);
 }
 
 int ProjectorPlayer::ShowWarning() {

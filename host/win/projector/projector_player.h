@@ -53,6 +53,8 @@ class ProjectorPlayer : public WinPlayer, public PlayerHost, public MenuCommandH
   void GetViewRect(SRect* rect) override;
   // The long-script question (strings 104 and 105); true for Yes.
   bool AskYesNo() override;
+  // Says on the standard error that a script met the heap's ceiling.
+  void ScriptStoppedAtHeapLimit() override;
   int FillBackground(uint8_t red, uint8_t green, uint8_t blue) override;
   int SetCursorKind(int kind) override;
   // The warning box (strings 106 and 107).
