@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/gc_root.h"
 #include "core/script/prop_entry.h"
 #include "core/script/script_object.h"
 #include "core/script/shared_object_tracking.h"
@@ -35,6 +36,9 @@ class RemoteSharedObjectTest : public test::ServedMovieTest {
     player_->currentContext = context_;
     services_ = StorageServices::Of(*player_);
     ASSERT_NE(services_, nullptr);
+    // The connection's script object lives while the test does, as a
+    // script's variable would keep it: the peer does not count it.
+    holderRoot_ = new GcRoot(player_->collector(), &holder_, sizeof holder_);
     ASSERT_TRUE(holder_.AssignNewObject(*player_));
     connection_ = new NetConnection(*player_, holder_.Object());
     so_ = Remote("room", kOnServer);
@@ -43,6 +47,7 @@ class RemoteSharedObjectTest : public test::ServedMovieTest {
   void TearDown() override {
     delete connection_;
     holder_.Clear();
+    delete holderRoot_;
     ServedMovieTest::TearDown();
   }
 
@@ -90,6 +95,7 @@ class RemoteSharedObjectTest : public test::ServedMovieTest {
 
   StorageServices* services_ = nullptr;
   ScriptValue holder_ = ScriptValue::Undefined();
+  GcRoot* holderRoot_ = nullptr;
   NetConnection* connection_ = nullptr;
   SharedObject* so_ = nullptr;
 };
