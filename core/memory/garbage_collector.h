@@ -121,8 +121,10 @@ class GarbageCollector : public HeapObject {
   // The ceiling of the collected heap in pages (0: none). A page request
   // that would pass it runs a full collection first (unless nothing was
   // handed out since the last sweep); when that frees too little, the
-  // request fails and the callbacks hear of it.
-  void SetPageLimit(size_t pages) { pageLimit_ = pages; }
+  // request fails and the callbacks hear of it. The mark stack then takes
+  // at most a thirty-second of that (marking goes on past a full stack by
+  // rescanning the heap).
+  void SetPageLimit(size_t pages);
   size_t pageLimit() const { return pageLimit_; }
 
   // --- statistics ---

@@ -1,6 +1,9 @@
 // The collection cycle: the page-request policy, full and incremental
 // collections, the sweep, stack cleaning and the stress mode.
 #include "core/memory/garbage_collector.h"
+
+#include <algorithm>
+
 #include "core/memory/gc_root.h"
 #include "core/memory/page_heap.h"
 #include "core/memory/rc_object.h"
@@ -25,6 +28,13 @@ void GarbageCollector::ReportHeapLimit() {
     c->OnHeapLimit();
     c = next;
   }
+}
+
+void GarbageCollector::SetPageLimit(size_t pages) {
+  pageLimit_ = pages;
+  constexpr size_t kFewestMarkEntries = 65536;
+  const size_t entries = pages * kPageSize / 32 / sizeof(MarkEntry);
+  markStack_.SetCapacityLimit(pages == 0 ? 0 : std::max(entries, kFewestMarkEntries));
 }
 
 uintptr_t GarbageCollector::AllocPages(size_t n, uint8_t kind, bool zero) {
@@ -69,6 +79,7 @@ uintptr_t GarbageCollector::AllocPages(size_t n, uint8_t kind, bool zero) {
     } else if (grow > 4096) {
       grow = 4096;
     }
+    pageHeap_->GiveBackBeforeGrowthLocked(grow);
     if (pageHeap_->GrowLocked(grow)) pages = pageHeap_->AllocPages(n, false, true);
     if (!pages) return 0;
   }

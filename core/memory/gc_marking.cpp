@@ -121,6 +121,7 @@ void GarbageCollector::MarkRootsInto(MarkStack* stack) {
 
 void GarbageCollector::MarkRoots() {
   MarkStack local(1000);
+  local.SetCapacityLimit(markStack_.capacityLimit());
   MarkRootsInto(&local);
   ScanStack(&local);
 }

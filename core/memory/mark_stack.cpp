@@ -18,6 +18,8 @@ MarkStack::~MarkStack() { MemFree(entries_); }
 bool MarkStack::Grow() {
   if (growthForbidden_) return false;
   size_t capacity = capacity_ ? capacity_ * 2 : 1000;
+  if (capacityLimit_ != 0 && capacity > capacityLimit_) capacity = capacityLimit_;
+  if (capacity <= capacity_) return false;
   MarkEntry* fresh = static_cast<MarkEntry*>(MemAlloc(capacity * sizeof(MarkEntry)));
   if (!fresh) return false;
   if (count_) std::memcpy(fresh, entries_, count_ * sizeof(MarkEntry));

@@ -28,6 +28,11 @@ class MarkStack {
   // Zeroes the start of the first entry for start.
   void Drop(uintptr_t start);
 
+  // The stack grows to at most this many entries (0: no bound); past it a
+  // push fails and the collector recovers by rescanning the heap for the
+  // queued objects.
+  void SetCapacityLimit(size_t entries) { capacityLimit_ = entries; }
+  size_t capacityLimit() const { return capacityLimit_; }
   // For tests: makes every later growth fail.
   void SetGrowthForbidden(bool forbidden) { growthForbidden_ = forbidden; }
 
@@ -36,6 +41,7 @@ class MarkStack {
   MarkEntry* entries_ = nullptr;
   size_t count_ = 0;
   size_t capacity_ = 0;
+  size_t capacityLimit_ = 0;
   bool growthForbidden_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "core/memory/page_heap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/system/clock.h"
@@ -170,7 +171,10 @@ uintptr_t PageHeap::AllocPages(size_t n, bool mayGrow, bool zero) {
   {
     SpinLockGuard guard(&lock_);
     run = FindFreeRun(n);
-    if (!run && mayGrow && Grow(n)) run = FindFreeRun(n);
+    if (!run && mayGrow) {
+      GiveBackBeforeGrowth(n);
+      if (Grow(n)) run = FindFreeRun(n);
+    }
     if (!run) return 0;
     address = run->address;
     dirty = run->dirty;
@@ -221,10 +225,15 @@ void PageHeap::ReturnRun(PageRun* run) {
   DecommitIdle();
 }
 
-void PageHeap::DecommitIdle() {
+bool PageHeap::LargeShareIdle(size_t* freeCommitted) const {
   size_t committed = runCount_ - decommitted_;
-  size_t freeCommitted = committed - pagesInUse_;
-  if (freeCommitted * 100 < committed * 15) {
+  *freeCommitted = committed - pagesInUse_;
+  return *freeCommitted * 100 >= committed * 15;
+}
+
+void PageHeap::DecommitIdle() {
+  size_t freeCommitted = 0;
+  if (!LargeShareIdle(&freeCommitted)) {
     decommitTimer_ = 0;
     return;
   }
@@ -236,6 +245,10 @@ void PageHeap::DecommitIdle() {
   if (now - decommitTimer_ < decommitDelay_) return;
   size_t target = freeCommitted / 3;
   if (target < 32) return;
+  DecommitLongestRuns(target);
+}
+
+void PageHeap::DecommitLongestRuns(size_t target) {
   for (int list = kFreeLists - 1; list >= 0 && target > 0; --list) {
     PageRun* head = &lists_[list];
     PageRun* run = head->prev;
@@ -386,6 +399,17 @@ bool PageHeap::Grow(size_t n) {
 bool PageHeap::GrowLocked(size_t pages) {
   SpinLockGuard guard(&lock_);
   return Grow(pages);
+}
+
+void PageHeap::GiveBackBeforeGrowthLocked(size_t pages) {
+  SpinLockGuard guard(&lock_);
+  GiveBackBeforeGrowth(pages);
+}
+
+void PageHeap::GiveBackBeforeGrowth(size_t pages) {
+  size_t freeCommitted = 0;
+  if (!LargeShareIdle(&freeCommitted) || freeCommitted < kFewestPagesGivenBack) return;
+  DecommitLongestRuns(std::min(freeCommitted, pages));
 }
 
 uint32_t PageHeap::RunSize(uintptr_t address) {

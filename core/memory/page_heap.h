@@ -40,6 +40,7 @@ class PageHeap : public HeapObject {
   static constexpr int kFreeLists = 30;
   static constexpr uint32_t kRegionPages = 4096;  // 16 MB reservations
   static constexpr uint32_t kGrowStep = 32;
+  static constexpr size_t kFewestPagesGivenBack = 256;
 
   PageHeap();
   ~PageHeap() override;
@@ -50,6 +51,15 @@ class PageHeap : public HeapObject {
   // Gives back the run that starts at address; an address in no region is ignored.
   void FreePages(uintptr_t address);
   bool GrowLocked(size_t pages);
+  // Growth means that no free run fits the request: while a large share of
+  // the committed pages is free (and at least kFewestPagesGivenBack), as
+  // many of them as the growth adds go back to the system now rather than a
+  // second later. A heap whose requests outgrow every free run, as a string
+  // or array that doubles does, would otherwise hold its old runs beside
+  // the new ones.
+  // AllocPages does it before it grows; the collector, before GrowLocked.
+  void GiveBackBeforeGrowthLocked(size_t pages);
+
   // Length in pages of the run that starts at address (0 when none).
   uint32_t RunSize(uintptr_t address);
 
@@ -78,6 +88,12 @@ class PageHeap : public HeapObject {
   // as given, and returns the joined run (unfiled).
   PageRun* MergeFreeNeighbours(PageRun* run, bool committed);
   void DecommitIdle();
+  void GiveBackBeforeGrowth(size_t pages);
+  // True when the free committed pages (counted into freeCommitted) are at
+  // least 15 percent of the committed ones.
+  bool LargeShareIdle(size_t* freeCommitted) const;
+  // Decommits free committed runs, longest first, until target pages are.
+  void DecommitLongestRuns(size_t target);
   void SplitRun(PageRun* run, uint32_t n);
   bool ReplaceRunArray(size_t newLength);
   bool CommitRange(uintptr_t address, size_t size);

@@ -383,6 +383,40 @@ TEST_F(Incremental, TheCeilingCollectsGarbageFirstAndThenRefusesWhatLivesPastIt)
   delete listener;
 }
 
+// Under a ceiling the mark stack takes a bounded share of it: marking more
+// queued objects than the stack may hold goes on by rescanning the heap,
+// in the incremental cycle and in a full collection alike.
+TEST_F(Incremental, UnderACeilingTheMarkStackStaysBoundedAndStillMarksEverything) {
+  gc->SetPageLimit(4096);
+  const size_t most = gc->markStack().capacityLimit();
+  ASSERT_GT(most, 0u);
+  const size_t objects = most + most / 2;
+  RootArray roots(gc, objects);
+  std::vector<uintptr_t> hidden;
+  for (size_t i = 0; i < objects; ++i) {
+    uintptr_t cell = NewCell();
+    StoreRevealed(&roots.words[i], cell);
+    hidden.push_back(cell);
+  }
+  auto alive = [&] {
+    size_t n = 0;
+    for (uintptr_t h : hidden) n += Alive(h);
+    return n;
+  };
+  while (gc->marking()) gc->IncrementalMark(25);
+  ScrubStack();
+  gc->StartIncrementalMark();
+  while (gc->marking()) gc->IncrementalMark(25);
+  EXPECT_LE(gc->markStack().capacity(), most);
+  EXPECT_GT(gc->markStackOverflows(), 0u);
+  EXPECT_EQ(alive(), objects);
+  ScrubStack();
+  gc->Collect();
+  EXPECT_EQ(alive(), objects);
+  gc->SetPageLimit(0);
+  EXPECT_EQ(gc->markStack().capacityLimit(), 0u);
+}
+
 __attribute__((noinline)) void RecordDeepStack(GarbageCollector* gc, uintptr_t* marker) {
   volatile uintptr_t deep[32];
   for (auto& w : deep) w = 0xFEEDFACEFEEDFACEull;

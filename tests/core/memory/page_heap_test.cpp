@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -173,6 +174,60 @@ TEST_F(DecommitTest, TimerRestartsAfterTheShareDropsBelowFifteenPercent) {
   heap->FreePages(pages[200]);  // 145 free: the timer stops
   for (int i = 201; i < 210; ++i) heap->FreePages(pages[i]);  // 154 free: it starts anew
   heap->FreePages(pages[210]);  // the old start is long past, the new one is not
+  EXPECT_EQ(heap->DecommittedPages(), 0u);
+}
+
+}  // namespace
+}  // namespace vxm
+
+namespace vxm {
+namespace {
+
+// Requests that each outgrow every free run, as the runs of a string or an
+// array that doubles do: each growth first gives back the idle runs, so the
+// committed pages stay near the pages in use instead of adding up.
+TEST_F(PageHeapTest, GrowthForARequestNoFreeRunFitsGivesBackIdleRunsFirst) {
+  heap->SetDecommitDelay(kNever);  // only the growth may give pages back
+  uintptr_t held = 0;
+  size_t most = 0;
+  for (size_t pages = 256; pages <= 16384; pages *= 2) {
+    uintptr_t run = heap->AllocPages(pages, false, false);
+    if (run == 0) {
+      heap->GiveBackBeforeGrowthLocked(pages);  // as the collector grows the heap
+      ASSERT_TRUE(heap->GrowLocked(pages));
+      run = heap->AllocPages(pages, false, false);
+    }
+    ASSERT_NE(run, 0u) << pages;
+    std::memset(reinterpret_cast<void*>(run), 0x5A, pages * kPageSize);
+    if (held != 0) heap->FreePages(held);
+    held = run;
+    most = std::max(most, heap->CommittedPages());
+  }
+  // At most 8192 + 16384 pages are in use at once (the new run is taken
+  // before the old one goes); without the give-back every earlier run would
+  // still be committed too (8192 pages more).
+  EXPECT_LT(most, 8192u + 16384u + 1024u);
+  EXPECT_GT(heap->DecommittedPages(), 0u);
+  // A given-back run serves a later request that fits it, and reads zero.
+  uintptr_t again = heap->AllocPages(1024, false, true);
+  ASSERT_NE(again, 0u);
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(again)[0], 0);
+  heap->FreePages(again);
+  heap->FreePages(held);
+}
+
+TEST_F(PageHeapTest, GrowthKeepsIdleRunsBelowTheShareOrBelowAMegabyte) {
+  heap->SetDecommitDelay(kNever);
+  // 64 free pages of 65 committed: a large share but few pages.
+  heap->GiveBackBeforeGrowthLocked(9000);
+  ASSERT_TRUE(heap->GrowLocked(9000));
+  EXPECT_EQ(heap->DecommittedPages(), 0u);
+  // About 1100 free pages of more than 9000 committed: many pages, a small share.
+  std::vector<uintptr_t> runs;
+  for (int i = 0; i < 9; ++i) runs.push_back(heap->AllocPages(1000, false, false));
+  heap->FreePages(runs[0]);
+  ASSERT_GE(heap->FreeCommittedPages(), 1000u);
+  heap->GiveBackBeforeGrowthLocked(4096);
   EXPECT_EQ(heap->DecommittedPages(), 0u);
 }
 
