@@ -5,8 +5,11 @@
 // refusal is stopped (what it traces is what the whole run traces up to some
 // point, then the stop line), while the player goes on.
 //
-// The CI run takes every Nth by a stride that keeps each movie near a minute
-// under the sanitizers; VXM_GC_FAIL_SWEEP=full in the environment takes every
+// What every player does first (its start-up, counted on an empty movie) is
+// swept once, on the empty movie; each other movie is swept past it. Each
+// sweep is cut into shards of every kShards-th run. The CI run takes every
+// Nth allocation by a stride that keeps a shard well under a minute under
+// the sanitizers; VXM_GC_FAIL_SWEEP=full in the environment takes every
 // allocation (a long manual run).
 #include <gtest/gtest.h>
 
@@ -24,7 +27,9 @@
 namespace vxm::tools {
 namespace {
 
-constexpr uint64_t kRunsPerMovie = 400;
+// Runs of one sweep in CI, and the shards (CTest tests) it is cut into.
+constexpr uint64_t kRunsPerSweep = 400;
+constexpr uint64_t kShards = 2;
 constexpr const char* kStopLine = "script: heap limit reached: stopped";
 
 struct SweptMovie {
@@ -88,12 +93,15 @@ Bytes ScriptWorkout() {
 
 std::vector<SweptMovie> SweptMovies() {
   std::vector<SweptMovie> movies;
+  MovieBuilder empty(8);
+  empty.tags().FrameEnd();
+  movies.push_back({"start-up (empty.vxm)", empty.Build(), 1});
   for (SampleMovie& m : SampleMovies()) movies.push_back({m.name, std::move(m.file), 6});
   movies.push_back({"script_workout.vxm", ScriptWorkout(), 2});
   return movies;
 }
 
-// Lines of out that are not the stop line.
+// The lines of a run's output.
 std::vector<std::string> Lines(const std::string& out) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -121,22 +129,40 @@ SweepRun Play(const SweptMovie& movie, uint64_t failAt) {
   return {r, made};
 }
 
-class AllocationFailureSweep : public ::testing::TestWithParam<size_t> {};
+uint64_t StartUpAllocations() {
+  static const uint64_t count = Play(SweptMovies()[0], 0).allocations;
+  return count;
+}
+
+bool FullSweep() {
+  const char* mode = std::getenv("VXM_GC_FAIL_SWEEP");
+  return mode != nullptr && std::strcmp(mode, "full") == 0;
+}
+
+struct SweepCase {
+  size_t movie;
+  uint64_t shard;
+};
+
+class AllocationFailureSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
-  const SweptMovie movie = SweptMovies()[GetParam()];
+  const SweepCase c = GetParam();
+  const SweptMovie movie = SweptMovies()[c.movie];
   SCOPED_TRACE(movie.name);
   SweepRun whole = Play(movie, 0);
   ASSERT_EQ(whole.result.code, 0) << whole.result.err;
-  ASSERT_GT(whole.allocations, 0u);
   const std::vector<std::string> wholeLines = Lines(whole.result.out);
-  const char* mode = std::getenv("VXM_GC_FAIL_SWEEP");
-  const bool full = mode != nullptr && std::strcmp(mode, "full") == 0;
-  const uint64_t stride = full ? 1 : std::max<uint64_t>(1, whole.allocations / kRunsPerMovie);
+  // The empty movie sweeps the start-up; the others what comes after it.
+  const uint64_t first = c.movie == 0 ? 1 : std::min(StartUpAllocations() + 1, whole.allocations);
+  const uint64_t span = whole.allocations - first + 1;
+  const uint64_t stride = FullSweep() ? 1 : std::max<uint64_t>(1, span / kRunsPerSweep);
   RecordProperty("allocations", std::to_string(whole.allocations));
+  RecordProperty("first", std::to_string(first));
   RecordProperty("stride", std::to_string(stride));
   uint64_t stopped = 0;
-  for (uint64_t n = 1; n <= whole.allocations; n += stride) {
+  uint64_t runs = 0;  // a shard of a movie that allocates little past the start-up may have none
+  for (uint64_t n = first + c.shard * stride; n <= whole.allocations; n += stride * kShards, ++runs) {
     SweepRun faulted = Play(movie, n);
     const RunResult& r = faulted.result;
     // A player that could not start says so in one line; otherwise the run ends normally.
@@ -145,23 +171,41 @@ TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "allocation " << n << ": " << r.err;
       continue;
     }
-    // What was traced is what the whole run traces, cut where the script
-    // stopped (the stop line said where).
+    // Met by a script, the refusal stops it: what was traced is what the
+    // whole run traces, cut where the stop line says. Met elsewhere (a frame
+    // queuing its actions, say), it fails that operation alone: what follows
+    // may differ (a clip that a dropped frame script would have replaced
+    // lives on), but every line is one the whole run prints too.
     std::vector<std::string> lines = Lines(r.out);
-    size_t i = 0;
-    for (; i < lines.size() && i < wholeLines.size() && lines[i] == wholeLines[i]; ++i) {
+    if (r.out.find(kStopLine) != std::string::npos) {
+      ++stopped;
+      size_t i = 0;
+      while (i < lines.size() && i < wholeLines.size() && lines[i] == wholeLines[i]) ++i;
+      EXPECT_TRUE(i < lines.size() && lines[i] == kStopLine) << "allocation " << n << ":\n" << r.out;
+    } else {
+      for (const std::string& line : lines) {
+        if (std::find(wholeLines.begin(), wholeLines.end(), line) == wholeLines.end()) {
+          ADD_FAILURE() << "allocation " << n << ": \"" << line << "\" is not the whole run's:\n" << r.out;
+          break;
+        }
+      }
     }
-    if (i < lines.size()) {
-      EXPECT_EQ(lines[i], kStopLine) << "allocation " << n << ":\n" << r.out;
-    }
-    if (r.out.find(kStopLine) != std::string::npos) ++stopped;
   }
+  RecordProperty("runs", std::to_string(runs));
   if (movie.name == "script_workout.vxm") {
     EXPECT_GT(stopped, 0u) << "no refusal met the script";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Movies, AllocationFailureSweep, ::testing::Range(size_t{0}, SweptMovies().size()));
+std::vector<SweepCase> SweepCases() {
+  std::vector<SweepCase> cases;
+  for (size_t m = 0; m < SweptMovies().size(); ++m) {
+    for (uint64_t shard = 0; shard < kShards; ++shard) cases.push_back({m, shard});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, AllocationFailureSweep, ::testing::ValuesIn(SweepCases()));
 
 }  // namespace
 }  // namespace vxm::tools
