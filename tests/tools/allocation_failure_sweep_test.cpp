@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,30 +147,33 @@ struct SweepCase {
   uint64_t shard;
 };
 
-class AllocationFailureSweep : public ::testing::TestWithParam<SweepCase> {};
-
-TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
-  const SweepCase c = GetParam();
-  const SweptMovie movie = SweptMovies()[c.movie];
+// Sweeps one movie: its whole run first, then a run with the Nth collected
+// allocation refused for N from `first` (0: past the start-up) by `stride`,
+// every `shards`-th of them from `shard` on. The count of runs whose script
+// was stopped. A movie that does not play whole is a failure, or skipped
+// when it may be.
+uint64_t SweepRefusals(const SweptMovie& movie, uint64_t first, uint64_t stride, uint64_t shard, uint64_t shards,
+                       bool mayNotPlay = false) {
   SCOPED_TRACE(movie.name);
   SweepRun whole = Play(movie, 0);
-  ASSERT_EQ(whole.result.code, 0) << whole.result.err;
+  if (whole.result.code != 0) {
+    EXPECT_TRUE(mayNotPlay) << whole.result.err;
+    return 0;
+  }
   const std::vector<std::string> wholeLines = Lines(whole.result.out);
-  // The empty movie sweeps the start-up; the others what comes after it.
-  const uint64_t first = c.movie == 0 ? 1 : std::min(StartUpAllocations() + 1, whole.allocations);
-  const uint64_t span = whole.allocations - first + 1;
-  const uint64_t stride = FullSweep() ? 1 : std::max<uint64_t>(1, span / kRunsPerSweep);
-  RecordProperty("allocations", std::to_string(whole.allocations));
-  RecordProperty("first", std::to_string(first));
-  RecordProperty("stride", std::to_string(stride));
+  if (first == 0) first = std::min(StartUpAllocations() + 1, whole.allocations);
+  if (stride == 0) stride = std::max<uint64_t>(1, (whole.allocations - first + 1) / kRunsPerSweep);
+  ::testing::Test::RecordProperty("allocations", std::to_string(whole.allocations));
+  ::testing::Test::RecordProperty("first", std::to_string(first));
+  ::testing::Test::RecordProperty("stride", std::to_string(stride));
   uint64_t stopped = 0;
   uint64_t runs = 0;  // a shard of a movie that allocates little past the start-up may have none
-  for (uint64_t n = first + c.shard * stride; n <= whole.allocations; n += stride * kShards, ++runs) {
+  for (uint64_t n = first + shard * stride; n <= whole.allocations; n += stride * shards, ++runs) {
     SweepRun faulted = Play(movie, n);
     const RunResult& r = faulted.result;
     // A player that could not start says so in one line; otherwise the run ends normally.
-    ASSERT_TRUE(r.code == 0 || r.code == 1) << "allocation " << n << ": " << r.err;
-    if (r.code == 1) {
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << "allocation " << n << ": " << r.err;
+    if (r.code != 0) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "allocation " << n << ": " << r.err;
       continue;
     }
@@ -191,9 +197,43 @@ TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
       }
     }
   }
-  RecordProperty("runs", std::to_string(runs));
+  ::testing::Test::RecordProperty("runs", std::to_string(runs));
+  return stopped;
+}
+
+class AllocationFailureSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
+  const SweepCase c = GetParam();
+  const SweptMovie movie = SweptMovies()[c.movie];
+  // The empty movie sweeps the start-up; the others what comes after it.
+  const uint64_t stopped = SweepRefusals(movie, c.movie == 0 ? 1 : 0, FullSweep() ? 1 : 0, c.shard, kShards);
   if (movie.name == "script_workout.vxm") {
     EXPECT_GT(stopped, 0u) << "no refusal met the script";
+  }
+}
+
+// A manual sweep of every movie in the folder VXM_GC_FAIL_SWEEP_DIR, each
+// played for VXM_GC_FAIL_SWEEP_FRAMES frames (default 6), past the start-up,
+// by the stride VXM_GC_FAIL_SWEEP_STRIDE (default: kRunsPerSweep runs a
+// movie); movies that do not play whole are skipped. Run with
+// --gtest_also_run_disabled_tests.
+TEST(AllocationFailureSweepOfAFolder, DISABLED_EveryMovieEndsCleanly) {
+  const char* folder = std::getenv("VXM_GC_FAIL_SWEEP_DIR");
+  ASSERT_NE(folder, nullptr) << "VXM_GC_FAIL_SWEEP_DIR names no folder";
+  const char* frames = std::getenv("VXM_GC_FAIL_SWEEP_FRAMES");
+  const char* stride = std::getenv("VXM_GC_FAIL_SWEEP_STRIDE");
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".vxm") paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  ASSERT_FALSE(paths.empty()) << folder;
+  for (const std::filesystem::path& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    SweptMovie movie{path.filename().string(), Bytes(std::istreambuf_iterator<char>(in), {}),
+                     frames != nullptr ? std::atoi(frames) : 6};
+    SweepRefusals(movie, 0, stride != nullptr ? std::strtoull(stride, nullptr, 10) : 0, 0, 1, true);
   }
 }
 
