@@ -147,19 +147,32 @@ struct SweepCase {
   uint64_t shard;
 };
 
-// Sweeps one movie: its whole run first, then a run with the Nth collected
-// allocation refused for N from `first` (0: past the start-up) by `stride`,
-// every `shards`-th of them from `shard` on. The count of runs whose script
-// was stopped. A movie that does not play whole is a failure, or skipped
-// when it may be.
-uint64_t SweepRefusals(const SweptMovie& movie, uint64_t first, uint64_t stride, uint64_t shard, uint64_t shards,
-                       bool mayNotPlay = false) {
+// The refusals of a sweep: the Nth collected allocation for N from `first`
+// (0: past the start-up) by `stride`, every `shards`-th of them from `shard`.
+struct SweepRange {
+  uint64_t first = 0;
+  uint64_t stride = 0;  // 0: kRunsPerSweep runs
+  uint64_t shard = 0;
+  uint64_t shards = 1;
+};
+// Any movie at hand rather than the samples: one that does not play whole
+// is skipped, and one whose events come in an order of their own (loads,
+// sounds, the clock) is held only to lines of its whole run.
+struct SweepLeniency {
+  bool mayNotPlay = false;
+  bool orderMayVary = false;
+};
+// Sweeps one movie: its whole run first, then a run with each refusal of the
+// range. The count of runs whose script was stopped.
+uint64_t SweepRefusals(const SweptMovie& movie, SweepRange range, SweepLeniency leniency = {}) {
   SCOPED_TRACE(movie.name);
   SweepRun whole = Play(movie, 0);
   if (whole.result.code != 0) {
-    EXPECT_TRUE(mayNotPlay) << whole.result.err;
+    EXPECT_TRUE(leniency.mayNotPlay) << whole.result.err;
     return 0;
   }
+  uint64_t first = range.first;
+  uint64_t stride = range.stride;
   const std::vector<std::string> wholeLines = Lines(whole.result.out);
   if (first == 0) first = std::min(StartUpAllocations() + 1, whole.allocations);
   if (stride == 0) stride = std::max<uint64_t>(1, (whole.allocations - first + 1) / kRunsPerSweep);
@@ -168,7 +181,7 @@ uint64_t SweepRefusals(const SweptMovie& movie, uint64_t first, uint64_t stride,
   ::testing::Test::RecordProperty("stride", std::to_string(stride));
   uint64_t stopped = 0;
   uint64_t runs = 0;  // a shard of a movie that allocates little past the start-up may have none
-  for (uint64_t n = first + shard * stride; n <= whole.allocations; n += stride * shards, ++runs) {
+  for (uint64_t n = first + range.shard * stride; n <= whole.allocations; n += stride * range.shards, ++runs) {
     SweepRun faulted = Play(movie, n);
     const RunResult& r = faulted.result;
     // A player that could not start says so in one line; otherwise the run ends normally.
@@ -183,13 +196,15 @@ uint64_t SweepRefusals(const SweptMovie& movie, uint64_t first, uint64_t stride,
     // may differ (a clip that a dropped frame script would have replaced
     // lives on), but every line is one the whole run prints too.
     std::vector<std::string> lines = Lines(r.out);
-    if (r.out.find(kStopLine) != std::string::npos) {
-      ++stopped;
+    const bool stoppedHere = r.out.find(kStopLine) != std::string::npos;
+    stopped += stoppedHere;
+    if (stoppedHere && !leniency.orderMayVary) {
       size_t i = 0;
       while (i < lines.size() && i < wholeLines.size() && lines[i] == wholeLines[i]) ++i;
       EXPECT_TRUE(i < lines.size() && lines[i] == kStopLine) << "allocation " << n << ":\n" << r.out;
     } else {
       for (const std::string& line : lines) {
+        if (line == kStopLine) break;
         if (std::find(wholeLines.begin(), wholeLines.end(), line) == wholeLines.end()) {
           ADD_FAILURE() << "allocation " << n << ": \"" << line << "\" is not the whole run's:\n" << r.out;
           break;
@@ -207,7 +222,8 @@ TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
   const SweepCase c = GetParam();
   const SweptMovie movie = SweptMovies()[c.movie];
   // The empty movie sweeps the start-up; the others what comes after it.
-  const uint64_t stopped = SweepRefusals(movie, c.movie == 0 ? 1 : 0, FullSweep() ? 1 : 0, c.shard, kShards);
+  const SweepRange range{c.movie == 0 ? 1u : 0u, FullSweep() ? 1u : 0u, c.shard, kShards};
+  const uint64_t stopped = SweepRefusals(movie, range);
   if (movie.name == "script_workout.vxm") {
     EXPECT_GT(stopped, 0u) << "no refusal met the script";
   }
@@ -216,7 +232,7 @@ TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
 // A manual sweep of every movie in the folder VXM_GC_FAIL_SWEEP_DIR, each
 // played for VXM_GC_FAIL_SWEEP_FRAMES frames (default 6), past the start-up,
 // by the stride VXM_GC_FAIL_SWEEP_STRIDE (default: kRunsPerSweep runs a
-// movie); movies that do not play whole are skipped. Run with
+// movie), with the leniency of movies at hand. Run with
 // --gtest_also_run_disabled_tests.
 TEST(AllocationFailureSweepOfAFolder, DISABLED_EveryMovieEndsCleanly) {
   const char* folder = std::getenv("VXM_GC_FAIL_SWEEP_DIR");
@@ -233,7 +249,9 @@ TEST(AllocationFailureSweepOfAFolder, DISABLED_EveryMovieEndsCleanly) {
     std::ifstream in(path, std::ios::binary);
     SweptMovie movie{path.filename().string(), Bytes(std::istreambuf_iterator<char>(in), {}),
                      frames != nullptr ? std::atoi(frames) : 6};
-    SweepRefusals(movie, 0, stride != nullptr ? std::strtoull(stride, nullptr, 10) : 0, 0, 1, true);
+    SweepRange range;
+    if (stride != nullptr) range.stride = std::strtoull(stride, nullptr, 10);
+    SweepRefusals(movie, range, {true, true});
   }
 }
 
