@@ -40,7 +40,11 @@ int RunLibraryActions(Player& player, Sprite* sprite, ScriptObject* global) {
     }
     reader.SkipToTagEnd();
   }
-  auto* context = new (player.collector()) ScriptContext(&player);
+  // The chain first: refused at the heap's ceiling, nothing runs.
+  ScopeLink* chain = PushScope(player, global, nullptr, 0, 0);
+  if (chain != nullptr) chain = PushScope(player, global, chain, 0, 0);
+  if (chain != nullptr) chain = PushScope(player, sprite->scriptObject, chain, 0, 0);
+  auto* context = chain != nullptr ? new (player.collector()) ScriptContext(&player) : nullptr;
   if (context == nullptr) {
     delete queue;
     return 0;
@@ -51,9 +55,6 @@ int RunLibraryActions(Player& player, Sprite* sprite, ScriptObject* global) {
   sprite->scriptObject->AddRef();
   GcStore(context, &context->thisObject, sprite->scriptObject);
   context->mayCreateThisObject = 0;
-  ScopeLink* chain = PushScope(player, global, nullptr, 0, 0);
-  chain = PushScope(player, global, chain, 0, 0);
-  chain = PushScope(player, sprite->scriptObject, chain, 0, 0);
   SetScopeChain(context, chain);
   DisplayList& list = player.displayList();
   ScriptContext* below = list.contextTop;

@@ -493,8 +493,11 @@ ScriptObject* SetUpActivation(Player& player, CallContextPool* pool, ScriptConte
     uint32_t before = GcWeakRef::MadeFor(gc);
     EnsureThisObject(player, context);
     if (context->thisObject == nullptr) return nullptr;
-    SetScopeChain(context, PushScope(player, context->thisObject, chain, 0, 0));
+    ScopeLink* link = PushScope(player, context->thisObject, chain, 0, 0);
     if (pool != nullptr) pool->CountOwnWeakRefs(GcWeakRef::MadeFor(gc) - before);
+    // Refused at the heap's ceiling: the body would see none of its names.
+    if (link == nullptr) return nullptr;
+    SetScopeChain(context, link);
   }
   if (pool != nullptr) context->weakRefMark = pool->WeakRefMark(player.collector());
   return context->thisObject;
@@ -555,8 +558,19 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   if (version >= 6) {
     chain = function->scope();
   } else {
-    if (ScriptObject* global = player.GetGlobalObject(true)) chain = PushScope(player, global, nullptr, 0, 0);
-    if (clip != nullptr && clip->scriptObject != nullptr) chain = PushScope(player, clip->scriptObject, chain, 0, 0);
+    bool linked = true;
+    if (ScriptObject* global = player.GetGlobalObject(true)) {
+      chain = PushScope(player, global, nullptr, 0, 0);
+      linked = chain != nullptr;
+    }
+    if (linked && clip != nullptr && clip->scriptObject != nullptr) {
+      chain = PushScope(player, clip->scriptObject, chain, 0, 0);
+      linked = chain != nullptr;
+    }
+    if (!linked) {  // refused at the heap's ceiling
+      list.PopScriptContext();
+      return FailCall(player, stack, argc);
+    }
   }
   // A function that defines nothing on its activation (every parameter in a
   // register; this, arguments and super preloaded or suppressed; no local

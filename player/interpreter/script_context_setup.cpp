@@ -27,11 +27,14 @@ void MaterializeActivation(PlayerCore& player, ScriptContext* context) {
   if (context->activationOmitted == 0 || context->thisObject != nullptr) return;
   ScriptObject* object = NewScriptObject(player, 4);
   if (object == nullptr) return;
+  // Refused at the heap's ceiling, the call goes on as it was.
+  ScopeLink* link = PushScope(player, object, context->scopeChain, 0, 0);
+  if (link == nullptr) return;
   object->SetFlag(kObjectActivation);
   object->AddRef();
   GcStore(context, &context->thisObject, object);
   context->activationOmitted = 0;
-  SetScopeChain(context, PushScope(player, object, context->scopeChain, 0, 0));
+  SetScopeChain(context, link);
 }
 
 void SetScopeChain(ScriptContext* context, ScopeLink* chain) {

@@ -94,6 +94,40 @@ Bytes ScriptWorkout() {
   return movie.Build();
 }
 
+// An interval calls a timeline function that counts on the timeline and
+// reads a global class: the call's activation and scope chain are made when
+// no script runs, so a refusal there must drop the call, not run it
+// without its names.
+constexpr const char kIntervalScript[] = R"(
+  Stop
+  Push "count", 0
+  WriteVariable
+  function tick()
+    Push "count"
+    Push "count"
+    ReadVariable
+    Push 1
+    Add
+    WriteVariable
+    Push "tick "
+    Push "count"
+    ReadVariable
+    Push 1, "Math"
+    ReadVariable
+    Push "floor"
+    CallMember
+    Add
+    Trace
+  end
+  Push "id", "tick"
+  ReadVariable
+  Push 0
+  SwapTop
+  Push 2, "setInterval"
+  CallNamed
+  WriteVariable
+)";
+
 std::vector<SweptMovie> SweptMovies() {
   std::vector<SweptMovie> movies;
   MovieBuilder empty(8);
@@ -101,6 +135,9 @@ std::vector<SweptMovie> SweptMovies() {
   movies.push_back({"start-up (empty.vxm)", empty.Build(), 1});
   for (SampleMovie& m : SampleMovies()) movies.push_back({m.name, std::move(m.file), 6});
   movies.push_back({"script_workout.vxm", ScriptWorkout(), 2});
+  for (int version : {5, 8}) {
+    movies.push_back({"interval_v" + std::to_string(version) + ".vxm", FrameScriptMovie(version, kIntervalScript), 5});
+  }
   return movies;
 }
 
@@ -230,15 +267,17 @@ TEST_P(AllocationFailureSweep, EveryRefusedAllocationEndsCleanly) {
 }
 
 // A manual sweep of every movie in the folder VXM_GC_FAIL_SWEEP_DIR, each
-// played for VXM_GC_FAIL_SWEEP_FRAMES frames (default 6), past the start-up,
-// by the stride VXM_GC_FAIL_SWEEP_STRIDE (default: kRunsPerSweep runs a
-// movie), with the leniency of movies at hand. Run with
+// played for VXM_GC_FAIL_SWEEP_FRAMES frames (default 6), from allocation
+// VXM_GC_FAIL_SWEEP_FIRST (default: past the start-up) by the stride
+// VXM_GC_FAIL_SWEEP_STRIDE (default: kRunsPerSweep runs a movie), with the
+// leniency of movies at hand. Run with
 // --gtest_also_run_disabled_tests.
 TEST(AllocationFailureSweepOfAFolder, DISABLED_EveryMovieEndsCleanly) {
   const char* folder = std::getenv("VXM_GC_FAIL_SWEEP_DIR");
   ASSERT_NE(folder, nullptr) << "VXM_GC_FAIL_SWEEP_DIR names no folder";
   const char* frames = std::getenv("VXM_GC_FAIL_SWEEP_FRAMES");
   const char* stride = std::getenv("VXM_GC_FAIL_SWEEP_STRIDE");
+  const char* first = std::getenv("VXM_GC_FAIL_SWEEP_FIRST");
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() == ".vxm") paths.push_back(entry.path());
@@ -251,6 +290,7 @@ TEST(AllocationFailureSweepOfAFolder, DISABLED_EveryMovieEndsCleanly) {
                      frames != nullptr ? std::atoi(frames) : 6};
     SweepRange range;
     if (stride != nullptr) range.stride = std::strtoull(stride, nullptr, 10);
+    if (first != nullptr) range.first = std::strtoull(first, nullptr, 10);
     SweepRefusals(movie, range, {true, true});
   }
 }
