@@ -312,8 +312,15 @@ bool ScriptObject::PutStringByName(ScriptRuntime& rt, const char* name, const ch
 }
 
 bool ScriptObject::PutStringValue(ScriptRuntime& rt, ScriptValue name, const char* text) {
+  // A name or a text the heap's ceiling refused stores nothing.
+  if (!name.IsStringOrName()) return false;
+  ScriptString* s = NewStringFromNarrow(rt, text, rt.currentVersion());
+  if (s == nullptr) {
+    if (text != nullptr && text[0] != 0) return false;
+    s = rt.emptyString();
+  }
   ScriptValue v;
-  v.SetStringCopy(rt, text, rt.currentVersion());
+  v.SetString(s);
   return PutProperty(rt, name, v, 0) != nullptr;
 }
 

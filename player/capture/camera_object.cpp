@@ -1,4 +1,5 @@
 #include "player/capture/camera_object.h"
+#include "player/capture/status_event.h"
 
 #include <cstring>
 #include <new>
@@ -382,12 +383,20 @@ bool CameraList::AnyAwaitsFrame() {
 void CallStatusHandler(Player& player, ScriptObject* object, const char* code) {
   // The event object is made in the movie's own context (its names).
   SecurityScope scope(player, object->GetSecurityOwner());
-  ScriptValue info = ScriptValue::Undefined();
-  if (!info.AssignNewObject(player)) return;
-  info.Object()->PutStringByName(player, "code", code);
-  info.Object()->PutStringByName(player, "level", "status");
+  ScriptValue info = NewStatusEvent(player, code);
+  if (info.IsUndefined()) return;
   CallObjectHandler(player, object, "onStatus", info);
   info.Clear();
+}
+
+ScriptValue NewStatusEvent(Player& player, const char* code) {
+  ScriptValue info = ScriptValue::Undefined();
+  if (info.AssignNewObject(player) && info.Object()->PutStringByName(player, "code", code) &&
+      info.Object()->PutStringByName(player, "level", "status")) {
+    return info;
+  }
+  info.Clear();
+  return info;
 }
 
 void CameraList::ReselectDefault() {

@@ -1,12 +1,18 @@
 // Camera objects over an in-memory camera: the publishing pass (a picture
 // per ready stream, the single-frame trailer) and the device's users.
 #include "player/capture/camera_object.h"
+#include "player/capture/status_event.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/memory/garbage_collector.h"
+#include "core/script/prop_entry.h"
+#include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "media/capture/capture_binding.h"
 #include "media/capture/capture_device.h"
 #include "media/capture/capture_manager.h"
@@ -216,6 +222,39 @@ TEST_F(CameraObjectTest, NewDefaultDeviceTakesTheOldSettings) {
   EXPECT_EQ(second->settings().keyFrameInterval, 5);
   EXPECT_EQ(second->settings().loopback, 1u);
   camera->SwitchDevice(device);  // back before the other manager goes
+}
+
+// A status event is made whole or not at all at the heap's ceiling: a
+// handler never sees one without its code or level.
+TEST_F(CameraObjectTest, AStatusEventIsWholeOrNotMadeAtTheCeiling) {
+  auto text = [&](ScriptValue info, const char* name) {
+    PropEntry* e = info.Object()->GetPropertyByName(player, name);
+    if (e == nullptr || !e->value.IsStringOrName()) return std::string();
+    std::string out;
+    for (const uint16_t* u = e->value.String()->Chars(); u != nullptr && *u != 0; ++u) out += char(*u);
+    return out;
+  };
+  const uint64_t before = CollectedAllocationsMade();
+  ScriptValue whole = NewStatusEvent(player, "Camera.Muted");
+  const uint64_t count = CollectedAllocationsMade() - before;
+  ASSERT_FALSE(whole.IsUndefined());
+  EXPECT_EQ(text(whole, "code"), "Camera.Muted");
+  whole.Clear();
+  ASSERT_GT(count, 1u);
+  uint64_t refused = 0;
+  for (uint64_t n = 1; n <= count; ++n) {
+    FailCollectedAllocationsForTesting(n);
+    ScriptValue info = NewStatusEvent(player, "Camera.Muted");
+    FailCollectedAllocationsForTesting(0);
+    if (info.IsUndefined()) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(text(info, "code"), "Camera.Muted") << "allocation " << n;
+    EXPECT_EQ(text(info, "level"), "status") << "allocation " << n;
+    info.Clear();
+  }
+  EXPECT_GT(refused, 0u);
 }
 
 }  // namespace
