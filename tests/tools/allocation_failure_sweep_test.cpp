@@ -142,17 +142,7 @@ std::vector<SweptMovie> SweptMovies() {
 }
 
 // The lines of a run's output.
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    lines.push_back(out.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& out) { return LinesStartingWith(out, ""); }
 
 struct SweepRun {
   RunResult result;
