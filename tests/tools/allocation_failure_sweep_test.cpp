@@ -150,7 +150,7 @@ struct SweepRun {
 };
 
 SweepRun Play(const SweptMovie& movie, uint64_t failAt) {
-  std::string path = WriteScriptMovie("swept.vxm", movie.bytes);
+  std::string path = WriteMovie("swept.vxm", movie.bytes);
   FailCollectedAllocationsForTesting(failAt);
   uint64_t before = CollectedAllocationsMade();
   RunResult r = RunTool({"--trace", "--frames", std::to_string(movie.frames), path});
