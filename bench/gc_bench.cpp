@@ -101,18 +101,18 @@ void BM_IncrementalStepWith100MBLive(benchmark::State& state) {
   GcRoot root(gc, &rootWord, sizeof(rootWord));
   const size_t count = (100u << 20) / sizeof(Obj);
   BuildLive(gc, count, &rootWord);
-  double freq = double(QueryPerfFrequency());
+  double freq = double(PerformanceFrequency());
   for (auto _ : state) {
     uint64_t longest = 0, steps = 0;
-    uint64_t t0 = QueryPerfCounter();
+    uint64_t t0 = ReadPerformanceCounter();
     gc->StartIncrementalMark();  // clears the marks, scans the roots, then one step
-    uint64_t start = QueryPerfCounter() - t0;
+    uint64_t start = ReadPerformanceCounter() - t0;
     uint64_t finish = 0;
     while (gc->marking()) {
       bool last = gc->markStack().empty();
-      uint64_t s = QueryPerfCounter();
+      uint64_t s = ReadPerformanceCounter();
       gc->IncrementalMark(GarbageCollector::kStepBudgetMs);
-      uint64_t d = QueryPerfCounter() - s;
+      uint64_t d = ReadPerformanceCounter() - s;
       if (last) {
         finish = d;  // the step that ran the final phase
       } else if (d > longest) {
@@ -152,7 +152,7 @@ void BM_FullCollectMillion(benchmark::State& state) {
   gc->SetStress(GcStressMode{});
   uintptr_t rootWord = 0;
   GcRoot root(gc, &rootWord, sizeof(rootWord));
-  double freq = double(QueryPerfFrequency());
+  double freq = double(PerformanceFrequency());
   for (auto _ : state) {
     state.PauseTiming();
     uintptr_t* scratch = static_cast<uintptr_t*>(MemAlloc(8));  // not a root
@@ -160,9 +160,9 @@ void BM_FullCollectMillion(benchmark::State& state) {
     MemFree(scratch);
     ZeroDeadStack(CurrentStackPointer() - 64 * 1024);
     state.ResumeTiming();
-    uint64_t t0 = QueryPerfCounter();
+    uint64_t t0 = ReadPerformanceCounter();
     gc->Collect();
-    state.counters["collect_ms"] = double(QueryPerfCounter() - t0) * 1000 / freq;
+    state.counters["collect_ms"] = double(ReadPerformanceCounter() - t0) * 1000 / freq;
     rootWord = 0;
   }
   root.Clear();

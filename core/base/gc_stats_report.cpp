@@ -45,7 +45,7 @@ void DumpGcStats(const GarbageCollector& gc) {
   FileHandle file;
   if (!FileOpen(&file, "gcstats.txt", kFileReadWriteCreateAlways)) return;
   StringBuffer text;
-  FormatGcStats(gc.stats(), QueryPerfFrequency(), &text);
+  FormatGcStats(gc.stats(), PerformanceFrequency(), &text);
   if (text.Data() != nullptr && text.Length() != 0) FileWrite(file, text.Data(), text.Length());
   FileClose(file);
 }

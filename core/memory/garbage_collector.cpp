@@ -76,10 +76,10 @@ bool GarbageCollector::InjectedFailure() {
 
 // ---------------------------------------------------------------- pause timer
 
-GarbageCollector::TickSource GarbageCollector::tickSource_ = &QueryPerfCounter;
+GarbageCollector::TickSource GarbageCollector::tickSource_ = &ReadPerformanceCounter;
 
 void GarbageCollector::SetTickSourceForTesting(TickSource source) {
-  tickSource_ = source != nullptr ? source : &QueryPerfCounter;
+  tickSource_ = source != nullptr ? source : &ReadPerformanceCounter;
 }
 
 GcPauseTimer::GcPauseTimer(GarbageCollector* gc, uint32_t phase)

@@ -137,7 +137,7 @@ void GarbageCollector::Collect() {
 }
 
 namespace {
-uint64_t BudgetTicks(uint32_t budgetMs) { return uint64_t(budgetMs) * QueryPerfFrequency() / 1000; }
+uint64_t BudgetTicks(uint32_t budgetMs) { return uint64_t(budgetMs) * PerformanceFrequency() / 1000; }
 }  // namespace
 
 void GarbageCollector::StartIncrementalMark() {

@@ -40,7 +40,7 @@ PageHeap::PageHeap() {
     SpinLockGuard guard(&lock_);
     Grow(64);
   }
-  decommitDelay_ = QueryPerfFrequency() * 1000 / 1000;
+  decommitDelay_ = PerformanceFrequency() * 1000 / 1000;
 }
 
 PageHeap::~PageHeap() { ReleaseAll(); }
@@ -237,7 +237,7 @@ void PageHeap::DecommitIdle() {
     decommitTimer_ = 0;
     return;
   }
-  uint64_t now = QueryPerfCounter();
+  uint64_t now = ReadPerformanceCounter();
   if (decommitTimer_ == 0) {
     decommitTimer_ = now;
     return;

@@ -4,13 +4,13 @@
 
 namespace vxm {
 
-uint64_t QueryPerfCounter() {
+uint64_t ReadPerformanceCounter() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-uint64_t QueryPerfFrequency() { return 1000000000u; }
+uint64_t PerformanceFrequency() { return 1000000000u; }
 
 uint32_t timeGetTime() {
   timespec now;

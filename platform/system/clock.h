@@ -5,9 +5,9 @@
 
 namespace vxm {
 
-// Ticks of a monotonic counter; QueryPerfFrequency() ticks make one second.
-uint64_t QueryPerfCounter();
-uint64_t QueryPerfFrequency();
+// Ticks of a monotonic counter; PerformanceFrequency() ticks make one second.
+uint64_t ReadPerformanceCounter();
+uint64_t PerformanceFrequency();
 
 // Milliseconds of a monotonic clock, masked to 31 bits.
 uint32_t timeGetTime();

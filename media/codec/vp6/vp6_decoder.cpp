@@ -18,9 +18,9 @@ namespace {
 constexpr int kBorder = 48;
 
 uint64_t NowMicroseconds() {
-  const uint64_t frequency = QueryPerfFrequency();
+  const uint64_t frequency = PerformanceFrequency();
   if (frequency == 0) return 0;
-  const uint64_t ticks = QueryPerfCounter();
+  const uint64_t ticks = ReadPerformanceCounter();
   return ticks / frequency * 1000000u + ticks % frequency * 1000000u / frequency;
 }
 

@@ -115,7 +115,7 @@ TEST_F(GcStatsFile, ReportOfARealCycleReplacesAnOldFile) {
 
   DumpGcStats(*gc);
   const GarbageCollector::Stats& s = gc->stats();
-  EXPECT_EQ(ReadReport(), Format(s, QueryPerfFrequency()));
+  EXPECT_EQ(ReadReport(), Format(s, PerformanceFrequency()));
   EXPECT_EQ(s.sweeps, 2u);
   EXPECT_GE(s.markSteps, 1u);
   EXPECT_GE(s.rangesScanned, 2u) << "the two rooted cells were scanned";

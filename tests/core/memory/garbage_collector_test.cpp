@@ -287,7 +287,7 @@ TEST_F(Incremental, FinalPhaseWithAMarkStackThatCannotGrowStillMarksEverything) 
 // A clock for the collector that moves one millisecond at every reading:
 // a batch of marking work costs one reading.
 uint64_t g_fakeTicks = 0;
-uint64_t FakeTicks() { return g_fakeTicks += QueryPerfFrequency() / 1000; }
+uint64_t FakeTicks() { return g_fakeTicks += PerformanceFrequency() / 1000; }
 
 // Every marking step, the one that starts the cycle included, ends within
 // the 25 ms budget: a step stops before a batch that would end past it.
@@ -302,7 +302,7 @@ TEST_F(Incremental, EveryStepOfACycleStaysWithinTheBudget) {
   }
   ScrubStack();
   GarbageCollector::SetTickSourceForTesting(&FakeTicks);
-  const uint64_t millisecond = QueryPerfFrequency() / 1000;
+  const uint64_t millisecond = PerformanceFrequency() / 1000;
   uint64_t longestCall = 0;
   uint64_t before = g_fakeTicks;
   gc->StartIncrementalMark();

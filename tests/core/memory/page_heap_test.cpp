@@ -133,7 +133,7 @@ class DecommitTest : public PageHeapTest {
 };
 
 TEST_F(DecommitTest, IdleShareAboveFifteenPercentIsDecommittedAfterTheDelay) {
-  heap->SetDecommitDelay(QueryPerfFrequency() / 20);  // 50 ms instead of a second
+  heap->SetDecommitDelay(PerformanceFrequency() / 20);  // 50 ms instead of a second
   // The end marker counts as a free committed page: 153 frees reach 15 % and start the timer.
   for (int i = 0; i < 154; ++i) heap->FreePages(pages[i]);
   EXPECT_EQ(heap->DecommittedPages(), 0u);
@@ -156,7 +156,7 @@ TEST_F(DecommitTest, IdleShareAboveFifteenPercentIsDecommittedAfterTheDelay) {
 }
 
 TEST_F(DecommitTest, NothingIsDecommittedBelowFifteenPercentOrBeforeTheDelay) {
-  heap->SetDecommitDelay(QueryPerfFrequency() / 20);
+  heap->SetDecommitDelay(PerformanceFrequency() / 20);
   for (int i = 0; i < 140; ++i) heap->FreePages(pages[i]);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   heap->FreePages(pages[140]);  // still below 15 %: the timer does not run
@@ -167,7 +167,7 @@ TEST_F(DecommitTest, NothingIsDecommittedBelowFifteenPercentOrBeforeTheDelay) {
 }
 
 TEST_F(DecommitTest, TimerRestartsAfterTheShareDropsBelowFifteenPercent) {
-  heap->SetDecommitDelay(QueryPerfFrequency() / 5);  // 200 ms: far more than the frees below take
+  heap->SetDecommitDelay(PerformanceFrequency() / 5);  // 200 ms: far more than the frees below take
   for (int i = 0; i < 153; ++i) heap->FreePages(pages[i]);  // 154 free: the timer starts
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   for (int i = 0; i < 10; ++i) pages[i] = heap->AllocPages(1, false, false);

@@ -8,12 +8,12 @@ namespace vxm {
 namespace {
 
 TEST(Clock, CountersAdvanceWithRealTime) {
-  uint64_t c0 = QueryPerfCounter();
+  uint64_t c0 = ReadPerformanceCounter();
   uint32_t m0 = timeGetTime();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  uint64_t c1 = QueryPerfCounter();
+  uint64_t c1 = ReadPerformanceCounter();
   uint32_t m1 = timeGetTime();
-  double seconds = double(c1 - c0) / double(QueryPerfFrequency());
+  double seconds = double(c1 - c0) / double(PerformanceFrequency());
   EXPECT_GE(seconds, 0.029);
   EXPECT_LT(seconds, 2.0);
   uint32_t ms = (m1 - m0) & 0x7FFFFFFFu;
