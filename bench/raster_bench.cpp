@@ -14,6 +14,7 @@
 #include "bench/agg_scene.h"
 #include "bench/side_by_side_counters.h"
 #include "platform/system/cpu_features.h"
+#include "render/raster/edge_lanes.h"
 #include "render/raster/lane_color.h"
 #include "tests/render/cairo_scene.h"
 
@@ -209,6 +210,41 @@ void BM_CompositeOverForm(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
 
+// One form of the lane step (arg 0 plain, 1 AVX2) over 1,000 edges, two in
+// three lines and the others curves with row tables, a few hundred rows.
+void BM_EdgeLaneStepForm(benchmark::State& state) {
+  EdgeLaneStep form = StepEdgeLanes;
+#if defined(__SSE2__)
+  if (state.range(0) == 1) form = CpuSupportsAvx2() ? StepEdgeLanesAvx2 : nullptr;
+#else
+  if (state.range(0) != 0) form = nullptr;
+#endif
+  if (form == nullptr) {
+    state.SkipWithError("no such form here");
+    return;
+  }
+  const int count = 1000, rows = 400;
+  std::vector<int32_t> table(size_t(count) * rows + rows);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = int32_t(i * 7 % 2000);
+  std::vector<int64_t> xPosition(count), dx(count);
+  std::vector<const int32_t*> rowX(count);
+  std::vector<int32_t> rowAdvance(count), x(count), endY(count, rows + 1);
+  for (int i = 0; i < count; ++i) {
+    const bool curve = i % 3 == 0;
+    xPosition[size_t(i)] = int64_t(i) * 65536 * 2;
+    dx[size_t(i)] = curve ? 0 : (i * 40503) % 131072 - 65536;
+    rowX[size_t(i)] = curve ? table.data() + size_t(i) * rows : &kNoRowTable;
+    rowAdvance[size_t(i)] = curve ? 1 : 0;
+  }
+  for (auto _ : state) {
+    std::vector<const int32_t*> entries = rowX;
+    const EdgeLaneArrays lanes{xPosition.data(), dx.data(), entries.data(), rowAdvance.data(), x.data(), endY.data()};
+    for (int y = 0; y < rows; ++y) form(lanes, count, y + 1);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * count * rows);
+}
+
 BENCHMARK(BM_SceneOurs)
     ->ArgsProduct({{550}, {400}, {1, 4, 8}})
     ->ArgsProduct({{1920}, {1080}, {1, 4, 8}})
@@ -222,6 +258,7 @@ BENCHMARK(BM_SceneSideBySide)
 BENCHMARK(BM_FullScreenRectOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenMemset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompositeOverForm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeLaneStepForm)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vxm

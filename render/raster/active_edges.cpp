@@ -71,21 +71,22 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
 }
 
 // A row's column is that of the first step whose y is at least the row's
-// (or of the curve's last step); one step may reach several rows.
+// (or of the curve's last step); one step may reach several rows. Each step
+// writes its column to the first row not yet reached and moves past it when
+// it reached it, without a branch; a step past two rows or more, rare, takes
+// the loop.
 void FillRowTable(const ActiveEdge& e, int y, int32_t* table, int rows) {
   int64_t xPosition = e.xPosition, yPosition = e.yPosition, dx = e.dx, dy = e.dy;
   const int64_t ddx = e.ddx, ddy = e.ddy;
   int32_t stepsLeft = e.stepsLeft;
   int32_t x = e.x;
-  const int64_t firstRow = int64_t(y) + 1;
   int filled = 0;  // rows [0, filled) have their column
+  int64_t threshold = (int64_t(y) + 1) * 65536;  // the y of row `filled`
   const auto fillReached = [&] {
-    const int64_t last = std::min<int64_t>((yPosition >> 16) - firstRow, rows - 1);
-    // Where no row is reached, a later step writes the entry again.
-    table[filled] = x;
-    if (__builtin_expect(last > filled, 0))
-      for (int r = filled + 1; r <= last; ++r) table[r] = x;
-    filled = int(std::max<int64_t>(filled, last + 1));
+    while (filled < rows && yPosition >= threshold) {
+      table[filled++] = x;
+      threshold += 65536;
+    }
   };
   fillReached();
   while (filled < rows && stepsLeft >= 0) {
@@ -95,7 +96,11 @@ void FillRowTable(const ActiveEdge& e, int y, int32_t* table, int rows) {
     dx += ddx;
     stepsLeft -= 1;
     x = int32_t((xPosition + 0x8000) >> 16);
-    fillReached();
+    table[filled] = x;  // written again by a later step unless reached
+    const bool reached = yPosition >= threshold;
+    filled += int(reached);
+    threshold += int64_t(reached) << 16;
+    if (__builtin_expect(yPosition >= threshold, 0)) fillReached();
   }
   for (int r = filled; r < rows; ++r) table[r] = x;
 }
@@ -105,19 +110,24 @@ void StepRowTable(ActiveEdge* e, int) {
   e->rowX += e->rowAdvance;
 }
 
-// A sampled curve takes the columns of its rows ahead from a table worked
-// out now, in place of its differences; without room it keeps them.
+// A sampled curve takes the columns of its rows ahead from a table, in
+// place of its differences; without one it keeps them.
+void RasterContext::UseRowTable(ActiveEdge* a, const int32_t* table) {
+  if (!table || a->stepKind != kStepCurve || plainScan) return;
+  a->rowX = table;
+  a->rowAdvance = 1;
+  a->dx = 0;
+  a->stepKind = kStepRowTable;
+  a->stepper = StepRowTable;
+}
+
 void RasterContext::AttachRowTable(ActiveEdge* a, int y) {
   const int rows = a->endY - y - 1;
   if (rows <= 0) return;
   int32_t* table = rowTables.Take(rows);
   if (!table) return;
   FillRowTable(*a, y, table, rows);
-  a->rowX = table;
-  a->rowAdvance = 1;
-  a->dx = 0;
-  a->stepKind = kStepRowTable;
-  a->stepper = StepRowTable;
+  UseRowTable(a, table);
 }
 
 void StepLine(ActiveEdge* e, int y) { StepLineInline(e, y); }
@@ -140,48 +150,40 @@ void RasterContext::PrefetchBucketsAhead(int index) const {
   }
 }
 
+ActiveEdge* RasterContext::ActivateEdge(const RasterEdge& e, int y, int count, int* curve) {
+  if (!ReserveActiveEdges(count + 1)) return nullptr;
+  ActiveEdge* a = TakeActiveEdge();
+  if (!a) return nullptr;
+  a->Init(e, y, factor == 1, tables->crossingHandlers);
+  if (bandFillTable) {
+    a->fill0 = BandFill(a->fill0);
+    a->fill1 = BandFill(a->fill1);
+  }
+  if (curveTables) {
+    if (!e.straight) UseRowTable(a, curveTables[(*curve)++]);
+  } else if (a->stepKind == kStepCurve && !plainScan) {
+    AttachRowTable(a, y);
+  }
+  return a;
+}
+
 int RasterContext::AddNewEdges(int y) {
   int index = y - rasterClip.ymin;
   if (index < 0 || index >= bucketCount || !buckets) return 0;
   PrefetchBucketsAhead(index);
   RasterEdge* e = buckets[index];
   if (!e) return 0;
-  // Each edge's place is walked to from the place of the edge before it
-  // (the first edge's from the head). Of equal x, a walk forward stops at
-  // the first equal edge, a walk back at the last; the new edge goes after
-  // the edge the walk stops on unless that edge lies right of it. In edges
-  // known to be in x order, the walk from the head is done by halves.
   int hint = -1;
   int count = 0;
+  int curve = curveTables ? curveTableStarts[index] : 0;
   for (; e; e = e->bucketLink) {
-    if (!ReserveActiveEdges(activeEdgeCount + 1)) break;
-    ActiveEdge* a = TakeActiveEdge();
+    ActiveEdge* a = ActivateEdge(*e, y, activeEdgeCount, &curve);
     if (!a) break;
-    a->Init(*e, y, factor == 1, tables->crossingHandlers);
-    if (bandFillTable) {
-      a->fill0 = BandFill(a->fill0);
-      a->fill1 = BandFill(a->fill1);
-    }
-    if (a->stepKind == kStepCurve && !plainScan) AttachRowTable(a, y);
     ++count;
     ActiveEdge** const order = activeEdges;
     const int n = activeEdgeCount;
-    const int x = a->x;
-    int at = 0;
-    if (n > 0) {
-      int h = hint < 0 ? 0 : hint;
-      if (hint < 0 && edgesSorted) {
-        h = int(std::lower_bound(order, order + n, x, [](const ActiveEdge* edge, int v) { return edge->x < v; }) -
-                order);
-        if (h == n) h = n - 1;
-      } else if (order[h]->x < x) {
-        while (order[h]->x < x && h + 1 < n) ++h;
-      } else {
-        while (order[h]->x > x && h > 0) --h;
-      }
-      at = order[h]->x <= x ? h + 1 : h;
-      std::memmove(order + at + 1, order + at, sizeof(ActiveEdge*) * size_t(n - at));
-    }
+    const int at = HintedPlace([order](int i) { return order[i]->x; }, n, a->x, hint, edgesSorted);
+    std::memmove(order + at + 1, order + at, sizeof(ActiveEdge*) * size_t(n - at));
     order[at] = a;
     activeEdgeCount = n + 1;
     hint = at;

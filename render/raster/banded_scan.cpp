@@ -1,7 +1,9 @@
-// Banded rendering of large anti-aliased frames: the calling thread steps
-// the active edges down the frame and hands each band a copy of them at its
-// first row; the bands, each with its own context and copies of the fills,
-// cross and resolve their rows on the worker pool. Every band row sees the
+// Banded rendering of large anti-aliased frames: every thread first works
+// out a share of the row tables of the frame's curves; then the calling
+// thread steps the active edges down the frame, in lanes, and hands each
+// band a copy of them at its first row; the bands, each with its own
+// context and copies of the fills, cross and resolve their rows on the
+// worker pool. Every band row sees the
 // active edges in the order and at the positions a single pass gives them,
 // so the pixels are those of a single pass.
 #include <algorithm>
@@ -191,7 +193,10 @@ bool RasterContext::PaintBandsInParallel(int y0, int y1) {
     return false;
   }
   bands_->callerThread = std::this_thread::get_id();
-  const bool ran = RasterWorkerPool::Shared().Run(bands_->count, threads, PaintBand, StepToBandStarts, this);
+  PrepareCurveTables(y0, y1, threads);
+  const bool ran =
+      RasterWorkerPool::Shared().Run(bands_->tableTasks + bands_->count, threads, RunBandTask, StepToBandStarts, this);
+  ForgetCurveTables();
   ReturnFillCaches(ran);
   if (!ran) return false;
   lastPassBands = bands_->count;
@@ -341,6 +346,85 @@ bool RasterContext::PrepareBands(int y0, int y1, int count) {
   return true;
 }
 
+void RasterContext::PrepareCurveTables(int y0, int y1, int threads) {
+  RasterBands& b = *bands_;
+  b.curves.clear();
+  b.curveRows.clear();
+  b.curveTableStarts.assign(size_t(bucketCount) + 1, 0);
+  for (int i = 0; i < bucketCount; ++i) {
+    b.curveTableStarts[size_t(i)] = int(b.curves.size());
+    const int y = rasterClip.ymin + i;
+    if (y < y0 || y >= y1) continue;  // never scanned
+    for (const RasterEdge* e = buckets[i]; e; e = e->bucketLink)
+      if (!e->straight) {
+        b.curves.push_back(e);
+        b.curveRows.push_back(y);
+      }
+  }
+  b.curveTableStarts[size_t(bucketCount)] = int(b.curves.size());
+  b.curveTables.assign(b.curves.size(), nullptr);
+  // Tasks of a few hundred curves, one arena each; together they keep to
+  // the blocks one arena may take.
+  b.tableTasks = b.curves.empty() || plainScan ? 0 : std::clamp(int(b.curves.size() / 256), 1, threads);
+  while (int(b.tableArenas.size()) < b.tableTasks) b.tableArenas.push_back(std::make_unique<RowTableArena>());
+  for (int k = 0; k < b.tableTasks; ++k) b.tableArenas[size_t(k)]->LimitBlocks(RowTableArena::kMaxBlocks / size_t(b.tableTasks));
+  b.nextTableTask.store(0);
+  b.tableTasksDone.store(0);
+  curveTables = b.curveTables.data();
+  curveTableStarts = b.curveTableStarts.data();
+  for (int k = 0; k < b.count; ++k) {
+    b.contexts[size_t(k)]->curveTables = curveTables;
+    b.contexts[size_t(k)]->curveTableStarts = curveTableStarts;
+  }
+}
+
+// Table tasks come first among the pool's tasks; whichever thread takes one
+// fills the next share not yet taken, so that the calling thread, which
+// fills shares too before it steps, never waits on a worker slow to start.
+void RasterContext::TakeTableTasks(RasterBands& b) {
+  for (int k = b.nextTableTask.fetch_add(1); k < b.tableTasks; k = b.nextTableTask.fetch_add(1)) {
+    FillCurveTables(b.owner, k);
+    b.tableTasksDone.fetch_add(1, std::memory_order_release);
+  }
+}
+
+void RasterContext::RunBandTask(void* argument, int index) {
+  RasterContext* self = static_cast<RasterContext*>(argument);
+  RasterBands& b = *self->bands_;
+  if (index < b.tableTasks) TakeTableTasks(b);
+  else PaintBand(argument, index - b.tableTasks);
+}
+
+void RasterContext::FillCurveTables(void* argument, int task) {
+  RasterContext* self = static_cast<RasterContext*>(argument);
+  RasterBands& b = *self->bands_;
+  const size_t count = b.curves.size();
+  const size_t first = count * size_t(task) / size_t(b.tableTasks), end = count * size_t(task + 1) / size_t(b.tableTasks);
+  RowTableArena& arena = *b.tableArenas[size_t(task)];
+  ActiveEdge curve;
+  for (size_t i = first; i < end; ++i) {
+    const int y = b.curveRows[i];
+    curve.Init(*b.curves[i], y, false, self->tables->crossingHandlers);
+    const int rows = curve.endY - y - 1;
+    int32_t* table = rows > 0 ? arena.Take(rows) : nullptr;
+    if (!table) continue;
+    FillRowTable(curve, y, table, rows);
+    b.curveTables[i] = table;
+  }
+}
+
+void RasterContext::ForgetCurveTables() {
+  RasterBands& b = *bands_;
+  curveTables = nullptr;
+  curveTableStarts = nullptr;
+  for (auto& c : b.contexts) {
+    c->curveTables = nullptr;
+    c->curveTableStarts = nullptr;
+  }
+  for (int k = 0; k < b.tableTasks; ++k) b.tableArenas[size_t(k)]->Reset(RowTableArena::kKeptBlocks / size_t(b.tableTasks));
+  b.lanes.Clear();
+}
+
 void RasterContext::CopyEdgesInto(RasterContext* band) const {
   for (int i = 0; i < activeEdgeCount; ++i) {
     // Short of records or room, as a single pass that runs out of them.
@@ -359,8 +443,13 @@ void RasterContext::CopyEdgesInto(RasterContext* band) const {
 void RasterContext::StepToBandStarts(void* argument) {
   RasterContext* self = static_cast<RasterContext*>(argument);
   RasterBands& b = *self->bands_;
+  TakeTableTasks(b);
+  while (b.tableTasksDone.load(std::memory_order_acquire) < b.tableTasks) std::this_thread::yield();
   for (int k = 0; k < b.count; ++k) {
-    if (k > 0) self->StepRows(b.starts[size_t(k - 1)], b.starts[size_t(k)]);
+    if (k > 0) {
+      b.lanes.StepRows(self, b.starts[size_t(k - 1)], b.starts[size_t(k)]);
+      b.lanes.WriteBack(self);
+    }
     self->CopyEdgesInto(b.contexts[size_t(k)].get());
     {
       std::lock_guard<std::mutex> guard(b.lock);

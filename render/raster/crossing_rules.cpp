@@ -304,7 +304,7 @@ void AdvanceEdges(RasterContext* c, int y) {
   const int nextY = y + 1;
   for (ActiveEdge** it = order; it != end; ++it) {
     ActiveEdge* e = *it;
-    if constexpr (kInline) {
+    if constexpr (kInline && kCrossing) {
       // The fill of the next edge is wanted soon, and seldom in the first cache.
       if (it + 1 != end) __builtin_prefetch(it[1]->fill0);
     }

@@ -4,6 +4,7 @@
 // active edges of its first row.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -11,12 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "render/raster/edge_lanes.h"
+#include "render/raster/row_table_arena.h"
+
 #include "render/raster/fill_record.h"
 
 namespace vxm {
 
 class RasterContext;
 struct BitmapFillRecord;
+struct RasterEdge;
 
 // Open-addressed table from the fills of a frame to their indices.
 class BandFillTable {
@@ -40,6 +45,20 @@ class BandFillTable {
 struct RasterBands {
   RasterBands();
   ~RasterBands();
+
+  // The row tables of the pass's curves in bucket order, worked out on all
+  // the threads before the bands start, each task in an arena of its own
+  // (RasterContext::curveTables).
+  std::vector<const RasterEdge*> curves;
+  std::vector<int32_t> curveRows;  // the scanline each becomes active at
+  std::vector<const int32_t*> curveTables;
+  std::vector<int> curveTableStarts;  // by bucket
+  std::vector<std::unique_ptr<RowTableArena>> tableArenas;
+  int tableTasks = 0;
+  std::atomic<int> nextTableTask{0};
+  std::atomic<int> tableTasksDone{0};
+  // The calling thread's active edges while it steps them to the bands' starts.
+  EdgeLanes lanes;
 
   BandFillTable table;
   std::vector<std::unique_ptr<RasterContext>> contexts;

@@ -60,6 +60,11 @@ class RasterContext {
 
   // --- scan internals (used by the crossing rules, writers and painters) ---
   int AddNewEdges(int y);
+  // A record for edge e, active from scanline y, with its band fills and
+  // its row table (curve: the edge's index among curveTables, advanced
+  // past a curve); null, the edge left inactive, without room for count + 1
+  // active edges or without a record.
+  ActiveEdge* ActivateEdge(const RasterEdge& e, int y, int count, int* curve);
   // Rows of buckets whose edges AddNewEdges fetches ahead of their row.
   static constexpr int kBucketLookAhead = 4;
   void PrefetchBucketsAhead(int index) const;
@@ -176,10 +181,16 @@ class RasterContext {
 
   FixedAllocator edgeAllocator;
   ActiveEdge* retiredEdges = nullptr;  // linked through their first word
-  // The row tables of the pass's sampled curves (a band's copied edges
-  // read those of the context that drew them).
+  // The row tables of the pass's sampled curves.
   RowTableArena rowTables;
   void AttachRowTable(ActiveEdge* edge, int y);
+  // Steps a sampled curve through table (none: by its differences).
+  void UseRowTable(ActiveEdge* edge, const int32_t* table);
+  // A banded pass's tables of every curve it activates, worked out before
+  // the bands start (null elsewhere): the k-th curve of bucket i takes
+  // curveTables[curveTableStarts[i] + k] (null: it steps by its differences).
+  const int32_t* const* curveTables = nullptr;
+  const int* curveTableStarts = nullptr;
 
   // A band's context: the table and copies through which its edges find
   // their fills (null elsewhere).
@@ -195,6 +206,14 @@ class RasterContext {
   // does not qualify or no worker could take it.
   bool PaintBandsInParallel(int y0, int y1);
   bool PrepareBands(int y0, int y1, int count);
+  // Sets up the row tables of the curves rows [y0, y1) activate
+  // (curveTables), which the pool's first tasks fill.
+  void PrepareCurveTables(int y0, int y1, int threads);
+  static void FillCurveTables(void* context, int task);
+  static void TakeTableTasks(RasterBands& bands);
+  // A table task, or a band (the tasks past the table tasks).
+  static void RunBandTask(void* context, int index);
+  void ForgetCurveTables();
   void CopyEdgesInto(RasterContext* band) const;
   void FinishBand();
   // Hands the fills the point colours their copies cached last (when the

@@ -80,6 +80,33 @@ inline void InsertByX(ActiveEdge** first, ActiveEdge** last, ActiveEdge* e) {
   *at = e;
 }
 
+// The place among n edges in x order (xOf(i): the column of the i-th) at
+// which a new edge of column x goes, walked to from the place of the edge
+// put in before it (hint; -1 for a bucket's first edge, walked to from the
+// head, or found by halves when the edges are known to be in order). Of
+// equal x, a walk forward stops at the first equal edge, a walk back at the
+// last; the new edge goes after the edge the walk stops on unless that edge
+// lies right of it.
+template <typename ColumnOf>
+inline int HintedPlace(ColumnOf xOf, int n, int x, int hint, bool sorted) {
+  if (n == 0) return 0;
+  int h = hint < 0 ? 0 : hint;
+  if (hint < 0 && sorted) {
+    int low = 0, high = n;  // the first edge whose x is at least x
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (xOf(middle) < x) low = middle + 1;
+      else high = middle;
+    }
+    h = low == n ? n - 1 : low;
+  } else if (xOf(h) < x) {
+    while (xOf(h) < x && h + 1 < n) ++h;
+  } else {
+    while (xOf(h) > x && h > 0) --h;
+  }
+  return xOf(h) <= x ? h + 1 : h;
+}
+
 void StepLine(ActiveEdge* edge, int y);
 void StepCurve(ActiveEdge* edge, int y);
 void StepCurveExact(ActiveEdge* edge, int y);

@@ -5,6 +5,7 @@
 #include "render/pixels/row_readers.h"
 #include "render/pixels/span_writers.h"
 #include "render/raster/crossing_rules.h"
+#include "render/raster/edge_lanes.h"
 #include "render/raster/fill_painters.h"
 #include "render/raster/gradient_fill.h"
 #include "render/raster/solid_fillers.h"
@@ -92,6 +93,7 @@ void BuildRasterTables(RasterTables* t) {
     for (auto& slot : group) slot = DoNothingSlot;
   t->areaAverageRow32 = AverageAreaRow32;
   t->compositeOver = CompositeOver;
+  t->stepEdgeLanes = StepEdgeLanes;
   t->linearGradientSpan = GradientLinearSpanMmx;
 #if defined(__SSE2__)
   if (gRasterSse2Flag) {
@@ -99,6 +101,7 @@ void BuildRasterTables(RasterTables* t) {
     // faster: the per-pixel window set-up and division dominate.
     t->areaAverageRow32 = AverageAreaRow32Sse2;
     t->compositeOver = gRasterKernelSet >= kKernelsAvx2 ? CompositeOverAvx2 : CompositeOverSse2;
+    if (gRasterKernelSet >= kKernelsAvx2) t->stepEdgeLanes = StepEdgeLanesAvx2;
     t->linearGradientSpan = GradientLinearSpanSse2;
   }
 #endif

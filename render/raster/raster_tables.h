@@ -31,6 +31,9 @@ struct RasterTables {
   void (*compositeOver)(const LaneColor* source, LaneColor* destination, int n);
   // The single-precision painters' linear gradient span (or its SIMD twin).
   void (*linearGradientSpan)(FillRecord* fill, int x1, int x2, LaneColor* out);
+  // Steps the lanes of the edges that a banded frame's first rows are
+  // stepped to (StepEdgeLanes or its SIMD twin).
+  void (*stepEdgeLanes)(const struct EdgeLaneArrays& lanes, int count, int nextY);
   // Owner service called every 32 scanlines (the sound mixer's FillBuffers).
   void (*serviceDuringScan)(void* owner);
   void* serviceOwner;

@@ -25,8 +25,8 @@ int32_t* RowTableArena::Take(int count) {
   return table;
 }
 
-void RowTableArena::Reset() {
-  while (blocks_.size() > kKeptBlocks) {
+void RowTableArena::Reset(size_t keep) {
+  while (blocks_.size() > keep) {
     RasterFree(blocks_.back());
     blocks_.pop_back();
   }

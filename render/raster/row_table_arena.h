@@ -26,8 +26,8 @@ class RowTableArena {
   // when count is more than a block holds, the pass has taken its last
   // block or memory runs out.
   int32_t* Take(int count);
-  // Gives every table back.
-  void Reset();
+  // Gives every table back; at most keep blocks stay.
+  void Reset(size_t keep = kKeptBlocks);
   size_t BlockCount() const { return blocks_.size(); }
   void LimitBlocks(size_t count) { maxBlocks_ = count < kMaxBlocks ? count : kMaxBlocks; }
 

@@ -181,8 +181,12 @@ class SceneRenderer {
       objectClip = clip;
     }
     addObject();
-    context_.PaintBands();
+    if (scanInstead) scanInstead(context_);
+    else context_.PaintBands();
   }
+
+  // Runs in place of the scan when set (tests that step the edges themselves).
+  std::function<void(RasterContext&)> scanInstead;
 
   RasterContext& context() { return context_; }
   // The fills of the last scene, in shape order.
