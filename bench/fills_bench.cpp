@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/kernel_forms.h"
 #include "bench/side_by_side_counters.h"
 #include "core/memory/fixed_allocator.h"
 #include "core/memory/mem_alloc.h"
@@ -500,10 +501,7 @@ void BM_AreaAverageForm(benchmark::State& state) {
 #else
   if (state.range(0) != 0) form = nullptr;
 #endif
-  if (form == nullptr) {
-    state.SkipWithError("no such form here");
-    return;
-  }
+  if (!bench::HasForm(state, form)) return;
   Picture picture;
   FillRecord fill(nullptr);
   BitmapSampler sampler;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kernel_forms.h"
 #include "bench/side_by_side_counters.h"
 #include "render/filters/box_blur.h"
 #include "render/filters/filter_records.h"
@@ -95,10 +96,7 @@ const BoxBlurKernels* Form(int64_t index) {
 void BM_BlurSideBySideSixCopies(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const BoxBlurKernels* kernels = Form(state.range(1));
-  if (kernels == nullptr) {
-    state.SkipWithError("no such form here");
-    return;
-  }
+  if (!bench::HasForm(state, kernels)) return;
   const char* saved = std::getenv("VXM_RASTER_THREADS");
   const std::string before = saved != nullptr ? saved : "";
   setenv("VXM_RASTER_THREADS", std::to_string(state.range(0)).c_str(), 1);
@@ -144,10 +142,7 @@ BENCHMARK(BM_BlurSideBySideSixCopies)->Args({1, 2})->Args({1, 1})->Args({8, 2})-
 // the form; arg 1 of 0 for 32-bit pixels, 1 for 8-bit samples).
 void BM_BoxBlurKernel(benchmark::State& state) {
   const BoxBlurKernels* kernels = Form(state.range(0));
-  if (kernels == nullptr) {
-    state.SkipWithError("no such form here");
-    return;
-  }
+  if (!bench::HasForm(state, kernels)) return;
   const bool samples = state.range(1) == 1;
   BoxBlurFunction f = samples ? kernels->pass8 : kernels->pass32;
   const int w = 1920, h = 1080, bytes = samples ? 1 : 4;
@@ -166,10 +161,7 @@ BENCHMARK(BM_BoxBlurKernel)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::k
 // as above; arg 1 the threads): what the blur filter runs, in place.
 void BM_BoxBlurBothAxes(benchmark::State& state) {
   const BoxBlurKernels* kernels = Form(state.range(0));
-  if (kernels == nullptr) {
-    state.SkipWithError("no such form here");
-    return;
-  }
+  if (!bench::HasForm(state, kernels)) return;
   auto image = RandomSurface(1920, 1080);
   const int threads = int(state.range(1));
   for (auto _ : state) {

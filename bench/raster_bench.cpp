@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/agg_scene.h"
+#include "bench/kernel_forms.h"
 #include "bench/side_by_side_counters.h"
 #include "platform/system/cpu_features.h"
 #include "render/raster/edge_lanes.h"
@@ -190,10 +191,7 @@ void BM_CompositeOverForm(benchmark::State& state) {
 #else
   if (state.range(0) != 0) form = nullptr;
 #endif
-  if (form == nullptr) {
-    state.SkipWithError("no such form here");
-    return;
-  }
+  if (!bench::HasForm(state, form)) return;
   const int w = 1920, h = 1080;
   std::vector<LaneColor> source(w), row(size_t(w) * h);
   uint32_t seed = 99;
@@ -219,10 +217,7 @@ void BM_EdgeLaneStepForm(benchmark::State& state) {
 #else
   if (state.range(0) != 0) form = nullptr;
 #endif
-  if (form == nullptr) {
-    state.SkipWithError("no such form here");
-    return;
-  }
+  if (!bench::HasForm(state, form)) return;
   const int count = 1000, rows = 400;
   std::vector<int32_t> table(size_t(count) * rows + rows);
   for (size_t i = 0; i < table.size(); ++i) table[i] = int32_t(i * 7 % 2000);
