@@ -294,12 +294,7 @@ uint64_t FakeTicks() { return g_fakeTicks += PerformanceFrequency() / 1000; }
 TEST_F(Incremental, EveryStepOfACycleStaysWithinTheBudget) {
   constexpr int kObjects = 20000;  // 200 batches of 100 entries
   RootArray roots(gc, kObjects);
-  std::vector<uintptr_t> hidden;
-  for (int i = 0; i < kObjects; ++i) {
-    uintptr_t cell = NewCell();
-    StoreRevealed(&roots.words[i], cell);
-    hidden.push_back(cell);
-  }
+  std::vector<uintptr_t> hidden = NewRootedCells(roots.words, kObjects);
   ScrubStack();
   GarbageCollector::SetTickSourceForTesting(&FakeTicks);
   const uint64_t millisecond = PerformanceFrequency() / 1000;
@@ -392,12 +387,7 @@ TEST_F(Incremental, UnderACeilingTheMarkStackStaysBoundedAndStillMarksEverything
   ASSERT_GT(most, 0u);
   const size_t objects = most + most / 2;
   RootArray roots(gc, objects);
-  std::vector<uintptr_t> hidden;
-  for (size_t i = 0; i < objects; ++i) {
-    uintptr_t cell = NewCell();
-    StoreRevealed(&roots.words[i], cell);
-    hidden.push_back(cell);
-  }
+  std::vector<uintptr_t> hidden = NewRootedCells(roots.words, objects);
   auto alive = [&] {
     size_t n = 0;
     for (uintptr_t h : hidden) n += Alive(h);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/memory/garbage_collector.h"
 #include "core/memory/gc_root.h"
@@ -45,6 +46,12 @@ struct Node : GcObject {
   }
 };
 
+// Stores the hidden object's address plus offset into a word; done out of
+// line so the caller's frame keeps no plain pointer.
+__attribute__((noinline)) inline void StoreRevealed(uintptr_t* word, uintptr_t hidden, uintptr_t offset = 0) {
+  *word = uintptr_t(Reveal(hidden)) + offset;
+}
+
 class GcTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,6 +73,15 @@ class GcTest : public ::testing::Test {
     c->magic = kMagic;
     return Hide(c);
   }
+  // Stores a new cell in each of the n root words; the cells, hidden.
+  __attribute__((noinline)) std::vector<uintptr_t> NewRootedCells(uintptr_t* words, size_t n) {
+    std::vector<uintptr_t> hidden;
+    for (size_t i = 0; i < n; ++i) {
+      hidden.push_back(NewCell());
+      StoreRevealed(&words[i], hidden.back());
+    }
+    return hidden;
+  }
   // A large traced object (a Cell at its start), hidden.
   __attribute__((noinline)) uintptr_t NewLargeCell(size_t size) {
     Cell* c = static_cast<Cell*>(gc->Alloc(size, kGcTraced));
@@ -80,11 +96,6 @@ class GcTest : public ::testing::Test {
   GarbageCollector* gc = nullptr;
 };
 
-// Stores the hidden object's address plus offset into a word; done out of
-// line so the caller's frame keeps no plain pointer.
-__attribute__((noinline)) inline void StoreRevealed(uintptr_t* word, uintptr_t hidden, uintptr_t offset = 0) {
-  *word = uintptr_t(Reveal(hidden)) + offset;
-}
 // Links the hidden from-cell's field to the hidden to-cell through the barrier.
 __attribute__((noinline)) inline void LinkCells(uintptr_t from, uintptr_t Cell::*field, uintptr_t to) {
   Cell* c = Reveal<Cell>(from);
