@@ -21,6 +21,23 @@ void StepEdgeLanes(const EdgeLaneArrays& lanes, int count, int nextY) {
   }
 }
 
+namespace {
+
+// The end of the run of edges order[from, n) (slots) that go on past nextY
+// in x order after the column last: the first that ends by nextY or lies
+// left of the edge before it (n: none).
+int KeptInPlace(const int* order, int from, int n, const int32_t* x, const int32_t* endY, int nextY, int32_t last) {
+  int i = from;
+  for (; i < n; ++i) {
+    const auto s = size_t(order[i]);
+    if (endY[s] <= nextY || x[s] < last) break;
+    last = x[s];
+  }
+  return i;
+}
+
+}  // namespace
+
 void EdgeLanes::Clear() {
   records_.clear();
   xPosition_.clear();
@@ -108,6 +125,16 @@ void EdgeLanes::StepRow(RasterContext* c, int y) {
   int kept = 0;
   int32_t last = INT32_MIN;  // the column of the last edge kept, the largest
   for (int i = 0; i < n; ++i) {
+    // Most edges go on in place: a run of them is found without a store
+    // and moved down past the edges retired before it in one copy.
+    const int end = KeptInPlace(order, i, n, x_.data(), endY_.data(), nextY, last);
+    if (end > i) {
+      if (kept != i) std::memmove(order + kept, order + i, sizeof(int) * size_t(end - i));
+      kept += end - i;
+      i = end;
+      last = x_[size_t(order[kept - 1])];
+      if (i == n) break;
+    }
     const int slot = order[i];
     const auto s = size_t(slot);
     if (endY_[s] <= nextY) {
