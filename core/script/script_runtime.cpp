@@ -68,6 +68,8 @@ bool ScriptRuntime::Init() {
   wellKnown_[kResolve] = InternNarrow("__resolve", 8);
   wellKnown_[kLength] = InternNarrow("length", 8);
   wellKnown_[kArguments] = InternNarrow("arguments", 8);
+  wellKnown_[kThis] = InternNarrow("this", 8);
+  wellKnown_[kSuper] = InternNarrow("super", 8);
   for (int i = 0; i < kClipEventHandlerCount; ++i) {
     wellKnown_[kHandlerFirst + i] = InternNarrow(kHandlerNames[i], 8);
   }

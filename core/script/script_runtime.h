@@ -69,6 +69,8 @@ class ScriptRuntime {
   ScriptValue resolveName() const { return wellKnown_[kResolve]; }
   ScriptValue lengthName() const { return wellKnown_[kLength]; }
   ScriptValue argumentsName() const { return wellKnown_[kArguments]; }
+  ScriptValue thisName() const { return wellKnown_[kThis]; }
+  ScriptValue superName() const { return wellKnown_[kSuper]; }
   // The prepared getter and setter functions of `arguments` properties.
   void SetArgumentsAccessors(ScriptValue getter, ScriptValue setter) {
     wellKnown_[kArgumentsGetter] = getter.LookThrough();
@@ -202,6 +204,8 @@ class ScriptRuntime {
     kResolve,
     kLength,
     kArguments,
+    kThis,
+    kSuper,
     kArgumentsGetter,
     kArgumentsSetter,
     kArgumentsHolder,  // the object whose accessor record activations share

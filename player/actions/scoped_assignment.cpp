@@ -3,6 +3,7 @@
 #include "core/script/accessors.h"
 #include "core/script/conversions.h"
 #include "core/base/cstring_utils.h"
+#include "player/interpreter/named_slots.h"
 #include "player/interpreter/scope_chain.h"
 #include "player/interpreter/scope_lookup_cache.h"
 #include "player/interpreter/script_context_setup.h"
@@ -147,7 +148,7 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
     return known;
   }
   ScriptObject* objects[kMaxScopeLinks];
-  int n = GetScopeObjects(player, base, objects);
+  int n = path ? GetScopeObjects(player, base, objects) : GetScopeObjectsForName(player, base, variable, objects);
   if (path) {
     char* text = ValueToCString(player, variable);
     const char* separator = text != nullptr ? FindVariableSeparator(player, text) : nullptr;
@@ -175,7 +176,11 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
   ScriptContext* running = player.displayList().contextTop;
   if (running != nullptr && running->activationOmitted != 0 && variable.word == name.LookThrough().word &&
       OnlyCandidateIsGlobal(objects, n, player.GetGlobalObject(false))) {
-    MaterializeActivation(player, running);
+    if (running->namedSlots != 0) {
+      MaterializeNamedSlots(player, running);
+    } else {
+      MaterializeActivation(player, running);
+    }
     if (running->activationOmitted == 0) return SetScopedVariable(player, clip, name, value);
   }
   return AssignAlong(player, objects, n, variable, value, player.oldMovieMode, LazyGlobal(player));

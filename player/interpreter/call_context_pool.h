@@ -141,6 +141,11 @@ class CallContextPool : public GcRoot {
   [[gnu::always_inline]] static void ForgetNamedSlots(ScriptContext* context) {
     context->slotThis.Release();
     context->slotThis = ScriptValue::Undefined();
+    if (context->slotSuperOf != nullptr) {
+      context->slotSuperOf->Release();
+      context->slotSuperOf = nullptr;
+      context->slotSuperSteps = 0;
+    }
     context->slotCurrent = nullptr;
     context->slotEffective = nullptr;
     context->namedSlots = 0;

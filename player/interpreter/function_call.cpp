@@ -12,6 +12,7 @@
 #include "player/interpreter/popped_value.h"
 #include "player/interpreter/scope_chain.h"
 #include "player/interpreter/scope_lookup_cache.h"
+#include "player/interpreter/super_object.h"
 #include "player/interpreter/script_context_setup.h"
 #include "core/script/member_lookup.h"
 #include "core/script/object_ref.h"
@@ -65,34 +66,6 @@ ScriptObject* BehindSuperLinks(ScriptObject* object) {
     object = next;
   }
   return object;
-}
-
-// A new plain object whose super link is inner (a clip's object as its clip
-// reference), or null.
-ScriptObject* NewSuperObject(Player& player, ScriptObject* inner) {
-  ScriptObject* super = NewScriptObject(player, 4);
-  if (super == nullptr) return nullptr;
-  ScriptValue link;
-  link.SetObject(player, inner);
-  super->SetSuperLink(link);
-  return super;
-}
-
-// `super` of a call on thisObject: one link, and one more per prototype step
-// from thisObject to the holder of the method (the object just below the
-// one that held it), when the lookup reported one.
-ScriptObject* MakeSuper(Player& player, ScriptObject* thisObject, ScriptObject* holder) {
-  ScriptObject* super = NewSuperObject(player, thisObject);
-  if (super == nullptr || holder == nullptr) return super;
-  int steps = 0;
-  ScriptObject* p = thisObject;
-  while (p != nullptr && p != holder && steps <= kMaxPrototypeSteps) {
-    p = p->GetPrototype(player);
-    ++steps;
-  }
-  if (p != holder) return super;
-  for (int i = 0; i < steps && super != nullptr; ++i) super = NewSuperObject(player, super);
-  return super;
 }
 
 // Member lookup of a call; a provisional object (content loaded before its
@@ -426,14 +399,15 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
 
 // A call of a function of the older definition whose body cannot reach its
 // activation but through its names (see named_slots.h), set up in one pass
-// as the general path below sets it up for such a call: not a construction,
-// no `super` to make, a caller of version 6 or later, a captured chain of
-// two or more links, a function with a security context, and a spare
-// context whose queue holds its cancelled body record, with no register
-// array and a spare argument array big enough. False, with nothing
-// touched, for any other call.
+// as the general path below sets it up for such a call (a construction or a
+// call on an object too, whose `super` is made with the activation): a
+// caller of version 6 or later, a captured chain of two or more links, a
+// function with a security context, and a spare context whose queue holds
+// its cancelled body record, with no register array and a spare argument
+// array big enough. False, with nothing touched, for any other call.
 bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& stack, ScriptFunction* function,
-                          ScriptValue thisValue, TimelineThread* target, int argc) {
+                          ScriptValue thisValue, ScriptObject* thisObject, ScriptObject* holder,
+                          TimelineThread* target, int argc, bool isConstruct) {
   if (state.fastPathsOff || player.boundVariableCount != 0 || !state.argumentsAccessorsMade) return false;
   ScopeLink* chain = function->scope();
   SecurityContext* security = function->securityContext();
@@ -479,8 +453,13 @@ bool PrepareNamedSlotCall(Player& player, InterpreterState& state, ValueStack& s
   }
   context->arguments = args;
   context->argumentCount = static_cast<uint32_t>(argc);
+  if (thisObject != nullptr) KeepSlotSuper(player, context, thisObject, holder);
 
   StartQuickBody(context, record, function, security, clip);
+  if (isConstruct) {
+    context->kind = 2;
+    PushResult(player, stack, thisValue);
+  }
   return true;
 }
 
@@ -510,8 +489,9 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
       PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc)) {
     return 1;
   }
-  if (!isConstruct && thisObject == nullptr && function->callHeader().namedSlots != 0 &&
-      PrepareNamedSlotCall(player, *state, stack, function, thisValue, target, argc)) {
+  if (function->callHeader().namedSlots != 0 &&
+      PrepareNamedSlotCall(player, *state, stack, function, thisValue, thisObject, holder, target, argc,
+                           isConstruct)) {
     return 1;
   }
   FunctionCode code = ReadFunctionCode(function);
@@ -583,10 +563,10 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   // leaving it.
   ScriptObject* activation = nullptr;
   // A body that cannot reach its activation but through its names starts
-  // without it (see named_slots.h); `super` is never made for such a call.
-  bool namedSlots = function->callHeader().namedSlots != 0 && !isConstruct && !state->fastPathsOff && version >= 6 &&
-                    thisObject == nullptr && chain != nullptr && chain->next() != nullptr &&
-                    chain->rangeStart() == 0 && player.boundVariableCount == 0 && EnsureArgumentsAccessors(player);
+  // without it (see named_slots.h); its `super` is made with the activation.
+  bool namedSlots = function->callHeader().namedSlots != 0 && !state->fastPathsOff && version >= 6 &&
+                    chain != nullptr && chain->next() != nullptr && chain->rangeStart() == 0 &&
+                    player.boundVariableCount == 0 && EnsureArgumentsAccessors(player);
   if (namedSlots) {
     context->mayCreateThisObject = 0;
     context->activationOmitted = 1;
@@ -662,7 +642,9 @@ int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& s
   // `super` (from version 6, for a call on an object).
   ScriptValue superValue = ScriptValue::Undefined();
   if ((code.flags & kSuppressSuper) == 0 && version >= 6 && thisObject != nullptr) {
-    if (ScriptObject* super = MakeSuper(player, thisObject, holder)) {
+    if (namedSlots) {
+      KeepSlotSuper(player, context, thisObject, holder);
+    } else if (ScriptObject* super = MakeSuperObject(player, thisObject, SuperSteps(player, thisObject, holder))) {
       superValue = ScriptValue::Tagged(super, kTagObject);
       if ((code.flags & kPreloadSuper) == 0 && activation != nullptr) {
         activation->PutProperty(player, player.wellKnownName(Player::kNameSuper), superValue, kPutHidden);

@@ -12,6 +12,7 @@
 #include "core/script/security_scope.h"
 #include "player/interpreter/interpreter_state.h"
 #include "player/interpreter/script_context_setup.h"
+#include "player/interpreter/super_object.h"
 #include "player/player.h"
 #include "player/timeline/action_queue.h"
 
@@ -131,6 +132,12 @@ ScriptString* TwinOf(ScriptValue name) {
 
 }  // namespace
 
+void KeepSlotSuper(ScriptRuntime& rt, ScriptContext* context, ScriptObject* thisObject, ScriptObject* holder) {
+  context->slotSuperSteps = SuperSteps(rt, thisObject, holder);
+  thisObject->AddRef();
+  GcStore(context, &context->slotSuperOf, thisObject);
+}
+
 void InternSlotNames(PlayerCore& player, ScriptFunction* f, int version) {
   uintptr_t names[kNamedSlotParams];
   uint32_t n = 0;
@@ -191,10 +198,8 @@ bool NamedSlotsMayHoldSlow(PlayerCore& player, const ScriptContext* context, Scr
   Player* full = player.AsPlayer();
   auto* f = static_cast<ScriptFunction*>(context->calledFunction);
   if (twin == nullptr || full == nullptr || f == nullptr) return true;
-  if (twin == TwinOf(full->wellKnownName(Player::kNameThis)) ||
-      twin == TwinOf(full->wellKnownName(Player::kNameArguments))) {
-    return true;
-  }
+  if (twin == TwinOf(player.thisName()) || twin == TwinOf(player.argumentsName())) return true;
+  if (context->slotSuperOf != nullptr && twin == TwinOf(player.superName())) return true;
   uintptr_t words[kNamedSlotParams];
   uint32_t n = f->callHeader().paramCount;
   const uintptr_t* names = KeptSlotNames(context, f);
@@ -222,6 +227,10 @@ bool ReadNamedSlot(PlayerCore& player, ScriptContext* context, ScriptValue name,
   uint32_t n = f->callHeader().paramCount;
   bool exact = player.caseSensitive();
   ScriptString* twin = exact ? nullptr : TwinOf(name);
+  if (name.word == player.thisName().word || (twin != nullptr && twin == TwinOf(player.thisName()))) {
+    *out = context->slotThis;
+    return true;
+  }
   for (uint32_t i = 0; i < n; ++i) {
     if (names[i] == name.word || (twin != nullptr && TwinOf(ScriptValue::FromWord(names[i])) == twin)) {
       *out = i < context->argumentCount ? context->arguments[i] : ScriptValue::Undefined();
@@ -254,7 +263,17 @@ void MaterializeNamedSlots(PlayerCore& player, ScriptContext* context) {
       ScriptValue value = i < context->argumentCount ? context->arguments[i] : ScriptValue::Undefined();
       activation->PutProperty(player, ScriptValue::FromWord(names[i]), value, 0);
     }
+    if (ScriptObject* of = context->slotSuperOf) {
+      if (ScriptObject* super = MakeSuperObject(player, of, context->slotSuperSteps)) {
+        activation->PutProperty(player, player.superName(), ScriptValue::Tagged(super, kTagObject), kPutHidden);
+      }
+    }
     context->mayCreateThisObject = 1;
+  }
+  if (context->slotSuperOf != nullptr) {
+    context->slotSuperOf->Release();
+    context->slotSuperOf = nullptr;
+    context->slotSuperSteps = 0;
   }
   player.currentContext = current;
   player.effectiveContext = effective;

@@ -46,9 +46,13 @@ inline void KeepSlotNames(PlayerCore& player, ScriptFunction* f, int version) {
   InternSlotNames(player, f, version);
 }
 
+// Keeps what the `super` of a call on thisObject is made of, for the
+// activation to put when it is made (see super_object.h).
+void KeepSlotSuper(ScriptRuntime& rt, ScriptContext* context, ScriptObject* thisObject, ScriptObject* holder);
+
 // Whether a lookup of name in the running context may need what the missing
-// activation would hold (its this, arguments or a parameter, in any case):
-// then no kept answer of the chain behind it may serve.
+// activation would hold (its this, arguments, super or a parameter, in any
+// case): then no kept answer of the chain behind it may serve.
 bool NamedSlotsMayHoldSlow(PlayerCore& player, const ScriptContext* context, ScriptValue name);
 // The same, at once for an interned name while the kept parameter names
 // stand: the word itself under the exact rule, else its folded twin.
@@ -72,9 +76,9 @@ inline bool NamedSlotsMayHold(PlayerCore& player, const ScriptContext* context, 
       if (h.paramNames[i] == 0 || ScriptValue::FromWord(h.paramNames[i]).String()->twin() == twin) return true;
     }
   }
-  // this and arguments: names of no other length.
+  // this, super and arguments: names of no other length.
   uint32_t length = text->length();
-  return (length == 4 || length == 9) && NamedSlotsMayHoldSlow(player, context, name);
+  return (length == 4 || length == 5 || length == 9) && NamedSlotsMayHoldSlow(player, context, name);
 }
 
 // The value of a parameter read by name in a context running without its
@@ -82,9 +86,9 @@ inline bool NamedSlotsMayHold(PlayerCore& player, const ScriptContext* context, 
 // no parameter or the read must take the general road.
 bool ReadNamedSlot(PlayerCore& player, ScriptContext* context, ScriptValue name, ScriptValue* out);
 
-// ReadNamedSlot's quick road: a parameter named by exactly the interned word
-// kept for it (no other case), while the kept names stand and the running
-// context is the one the activation would have.
+// ReadNamedSlot's quick road: `this` or a parameter named by exactly the
+// interned word kept for it (no other case), while the kept names stand and
+// the running context is the one the activation would have.
 inline bool NamedSlotValue(const PlayerCore& player, const ScriptContext* context, ScriptValue name,
                            ScriptValue* out) {
   const auto* f = static_cast<const ScriptFunction*>(context->calledFunction);
@@ -92,6 +96,10 @@ inline bool NamedSlotValue(const PlayerCore& player, const ScriptContext* contex
   if (name.Tag() != kTagName || h.paramNamesEpoch != NameLookupEpoch() || h.paramNamesVersion != context->slotNameVersion ||
       player.currentContext != context->slotCurrent || !player.runningIsCurrent() || player.boundVariableCount != 0) {
     return false;
+  }
+  if (name.word == player.thisName().word) {
+    *out = context->slotThis;
+    return true;
   }
   for (uint32_t i = 0, n = h.paramCount; i < n; ++i) {
     if (h.paramNames[i] == name.word) {

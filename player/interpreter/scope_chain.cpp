@@ -22,7 +22,11 @@ ScopeLink* GetScopeChain(PlayerCore& player) {
   return context != nullptr ? context->scopeChain : nullptr;
 }
 
-int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out) {
+namespace {
+
+// GetScopeObjects; name: the plain name the objects are for, or undefined
+// for any use of them.
+int ScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** out) {
   if (clip == nullptr) clip = player.levelZero();
   ScriptObject* own = clip != nullptr ? clip->scriptObject : nullptr;
   if (player.oldMovieMode) {
@@ -31,8 +35,13 @@ int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out
   }
   int n = 0;
   ScriptContext* context = player.displayList().contextTop;
-  // A walk of the chain sees the activation: a call without it makes it now.
-  if (context != nullptr && context->namedSlots != 0) MaterializeNamedSlots(player, context);
+  // A walk of the chain sees the activation: a call without it makes it now,
+  // unless the walk is for a name the activation would not hold (it would
+  // pass the activation without a side effect).
+  if (context != nullptr && context->namedSlots != 0 &&
+      (name.IsUndefined() || NamedSlotsMayHold(player, context, name))) {
+    MaterializeNamedSlots(player, context);
+  }
   ScopeLink* chain = context != nullptr ? context->scopeChain : nullptr;
   if (chain != nullptr) {
     for (ScopeLink* link = chain; link != nullptr && n < kMaxScopeLinks; link = link->next()) {
@@ -50,6 +59,16 @@ int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out
     out[n++] = global;
   }
   return n;
+}
+
+}  // namespace
+
+int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out) {
+  return ScopeObjects(player, clip, ScriptValue::Undefined(), out);
+}
+
+int GetScopeObjectsForName(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** out) {
+  return ScopeObjects(player, clip, name.Tag() == kTagName ? name : ScriptValue::Undefined(), out);
 }
 
 int WalkScopeForVariable(PlayerCore& player, ScriptValue name, ScriptValue* out, ScriptObject** foundOn) {

@@ -22,6 +22,10 @@ ScopeLink* GetScopeChain(PlayerCore& player);
 // timeline entry (second to last of three or more) replaced by the clip's
 // own object; else the clip's object and then the global object.
 int GetScopeObjects(PlayerCore& player, TimelineThread* clip, ScriptObject** out);
+// The same for looking up or assigning name, an interned name without path
+// characters: a call running without its activation makes it only when the
+// activation would hold the name.
+int GetScopeObjectsForName(PlayerCore& player, TimelineThread* clip, ScriptValue name, ScriptObject** out);
 
 // The full lookup of LookupScopeVariable, without the scope lookup cache's
 // first probe.

@@ -346,7 +346,7 @@ namespace {
       *out = (lookupFlags & kLookupKeepCell) != 0 ? entry->value : entry->value.LookThrough();
       return 1;
     }
-    int n = GetScopeObjects(player, clip, objects);
+    int n = GetScopeObjectsForName(player, clip, name, objects);
     for (int i = 0; i < n; ++i) {
       if (objects[i] == nullptr) continue;
       if (GetMemberForTarget(player, objects[i], name, out, lookupFlags, nullptr) == 1) {

@@ -128,6 +128,7 @@ int ActionQueue::Count() const {
 
 ScriptContext::~ScriptContext() {
   slotThis.Release();
+  if (slotSuperOf != nullptr) slotSuperOf->Release();
   if (thisObject != nullptr) thisObject->Release();
   if (scopeChain != nullptr) scopeChain->Release();
   if (ownsQueueAndBlocks) {

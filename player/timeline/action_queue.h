@@ -137,7 +137,8 @@ class ScriptContext : public GcObject {
   // parameters are read from the argument array, its this value is kept
   // here (counted), and the names are those interned for slotNameVersion
   // (see named_slots.h). The activation, when made, takes the contexts the
-  // call started with.
+  // call started with, and `super` when the call would have made one: a
+  // link to slotSuperOf (counted), wrapped slotSuperSteps times more.
   uint8_t namedSlots = 0;
   uint8_t slotNameVersion = 0;
   uint8_t spareArgumentCapacity = 0;
@@ -148,6 +149,8 @@ class ScriptContext : public GcObject {
   ScriptValue slotThis = ScriptValue::Undefined();
   SecurityContext* slotCurrent = nullptr;
   SecurityContext* slotEffective = nullptr;
+  ScriptObject* slotSuperOf = nullptr;
+  uint32_t slotSuperSteps = 0;
 };
 
 }  // namespace vxm
