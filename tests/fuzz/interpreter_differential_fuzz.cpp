@@ -177,5 +177,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  a.c_str(), b.c_str(), vxm::test::HexDump(vxm::tools::Bytes(data, data + size)).c_str());
     __builtin_trap();
   }
+  // A text field bound to a variable keeps the quick roads shut in its player
+  // for good: the pair that made one starts afresh, so that the inputs after
+  // it still run them.
+  if (fast->player->boundVariableCount != 0 || full->player->boundVariableCount != 0) {
+    for (Side*& side : pairs[version >= 7]) {
+      bool off = side == full;
+      delete side->player;
+      delete side;
+      side = MakeSide(off);
+    }
+  }
   return 0;
 }
