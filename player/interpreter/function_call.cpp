@@ -342,9 +342,10 @@ void StartQuickBody(ScriptContext* context, ActionRecord* record, ScriptFunction
 // 6 or later, a captured chain of two or more links (the activation is left
 // out, see below), a function with a security context, and a spare context
 // whose queue holds its cancelled body record and whose register array is
-// big enough. False, with nothing touched, for any other call.
+// big enough. A construction leaves its new object as the result, as the
+// general path does. False, with nothing touched, for any other call.
 bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& stack, ScriptFunction* function,
-                         ScriptValue thisValue, TimelineThread* target, int argc) {
+                         ScriptValue thisValue, TimelineThread* target, int argc, bool isConstruct) {
   const ScriptFunction::CallHeader& h = function->callHeader();
   if (state.fastPathsOff) return false;
   ScopeLink* chain = function->scope();
@@ -394,6 +395,10 @@ bool PrepareRegisterCall(Player& player, InterpreterState& state, ValueStack& st
   if ((h.flags & kPreloadThis) != 0) file.Write(1, thisValue);
 
   StartQuickBody(context, record, function, security, clip);
+  if (isConstruct) {
+    context->kind = 2;
+    PushResult(player, stack, thisValue);
+  }
   return true;
 }
 
@@ -485,8 +490,8 @@ ScriptObject* SetUpActivation(Player& player, CallContextPool* pool, ScriptConte
 int PrepareScriptFunction(Player& player, InterpreterState* state, ValueStack& stack, ScriptFunction* function,
                           ScriptValue thisValue, ScriptObject* thisObject, ScriptObject* holder, TimelineThread* target,
                           int argc, bool isConstruct) {
-  if (!isConstruct && CallHeaderOf(function).registersOnly != 0 &&
-      PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc)) {
+  if (CallHeaderOf(function).registersOnly != 0 &&
+      PrepareRegisterCall(player, *state, stack, function, thisValue, target, argc, isConstruct)) {
     return 1;
   }
   if (function->callHeader().namedSlots != 0 &&
