@@ -391,9 +391,10 @@ bool FrameRun::FrameEnded(BlockEnd* how) {
   // The function of an entered context ended (the loop's duties for it).
   if (*how == BlockEnd::kAborted || *how == BlockEnd::kCancelled || player_.abortFlag) return false;
   bool returned = *how == BlockEnd::kReturned;
-  if (!returned) {
+  if (!returned && context->queue->head() != context->queue->tail()) {
     // The chain of a body that ran to its end goes with the context (see
-    // CallContextPool::PopContext) unless more records follow.
+    // CallContextPool::PopContext) unless more records follow; a sole
+    // record stays, as a returned body's does, for the context's next call.
     context->queue->PopHead();
     if (!context->queue->empty()) {
       SetScopeChain(context, nullptr);
@@ -633,6 +634,9 @@ void ActionInterpreter::DoActions(Player& player, bool allowNested) {
         returned = true;
         break;
       }
+      // A function's sole record stays, as a returned body's does, for the
+      // context's next call (see CallContextPool::PopContext).
+      if (context->kind != 0 && queue->head() == queue->tail()) break;
       if (context->kind == 0) SetScopeChain(context, nullptr);
       queue->PopHead();
       // A function's chain goes with its context unless more records follow.
