@@ -47,9 +47,12 @@ class PropIndex : public GcObject {
 
 // Capacities of the hash structures: a power of two, at least 2.
 uint32_t RoundUpCapacity(uint32_t n);
-// The probe start of a name: the address of its twin.
+// The probe start of a name: the address of its twin, mixed (names made one
+// after another sit a size class apart, so the low bits of their addresses
+// repeat and would fill every other slot).
 inline uint32_t NameHashIndex(const ScriptString* twin, uint32_t mask) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(twin) >> 3) & mask;
+  uint64_t address = reinterpret_cast<uintptr_t>(twin) >> 3;
+  return static_cast<uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
 }  // namespace vxm
