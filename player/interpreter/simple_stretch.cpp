@@ -411,7 +411,7 @@ jump:
   VXM_NEXT(ops + ip->target);
 jumpOut:
   pc = static_cast<uint32_t>(ip->word);
-  goto countThenLeave;
+  goto jumpedOut;
 endBlock:
   pc = ip->next;
   ended = true;
@@ -444,7 +444,7 @@ branchTaken:
     case kStretchJumpIfOut:
     case kStretchCompareJumpOut:
       pc = static_cast<uint32_t>(ip->word);
-      goto countThenLeave;
+      goto jumpedOut;
     default:  // a destination outside the block
       pc = ip->next;
       ended = true;
@@ -780,6 +780,27 @@ countThenLeave:
     cx.exit = ActionExit::kEndBlock;
     endHow = BlockEnd::kFinished;
     goto frameEnd;
+  }
+  goto leave;
+jumpedOut:
+  // A jump to an instruction of the block outside this translation: on at
+  // once in the translation from there, as a jump inside it goes on (the
+  // full loop would run the instruction there and then start one anyway).
+  countAction();
+  if (player.abortFlag) {
+    endHow = BlockEnd::kAborted;
+    goto frameEnd;
+  }
+  sync();
+  state.actionCounter = static_cast<uint16_t>(0x10000u - actionsLeft);
+  cx.next = pc;
+  if (StretchCode* there = run.AcquireCode()) {
+    if (there->ops[0].kind != kStretchLeave) {
+      ReleaseStretchCode(code);
+      step = StretchStep{there, 0, StretchStep::kGo};
+      goto takeStep;
+    }
+    ReleaseStretchCode(there);
   }
 leave:
 #undef VXM_NEXT
