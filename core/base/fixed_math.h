@@ -36,6 +36,11 @@ inline int32_t SaturateInt32(int64_t value) {
 // to 0x7FFFFFFF or 0x80000000 on division by zero and on overflow.
 int32_t FixedDivShift(int32_t a, int32_t b, int s);
 inline int32_t FixedDiv(int32_t a, int32_t b) { return FixedDivShift(a, b, 16); }
+// FixedDiv(small, big) for 0 <= small <= big, 0 < big: no sign and no
+// saturation, so one division.
+inline uint32_t FixedRatio(uint32_t small, uint32_t big) {
+  return static_cast<uint32_t>(((uint64_t{small} << 16) + big / 2) / big);
+}
 
 // Sine table: floor(sin(i/4 degrees) x 2^31) for i = 0..360, entry 361 = entry 359.
 constexpr int kSineTableSize = 362;

@@ -31,9 +31,15 @@ inline int32_t NearestInt32(double value) {
     // Outside the range (or NaN); -2147483648.5 itself rounds to even -2^31.
     return value == -2147483648.5 ? INT32_MIN : kIntegerIndefinite;
   }
-  double floor_value = std::floor(value);
-  double fraction = value - floor_value;
-  int64_t result = static_cast<int64_t>(floor_value);
+  // The floor from the truncation, stepped down below a negative fraction:
+  // every step is exact.
+  int64_t result = static_cast<int64_t>(value);
+  double floor_value = static_cast<double>(result);
+  if (floor_value > value) {
+    --result;
+    floor_value -= 1.0;
+  }
+  const double fraction = value - floor_value;
   if (fraction > 0.5 || (fraction == 0.5 && (result & 1) != 0)) ++result;
   if (result > INT32_MAX) return kIntegerIndefinite;
   return static_cast<int32_t>(result);

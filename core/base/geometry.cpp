@@ -76,7 +76,7 @@ int32_t FastVectorLength(int32_t x, int32_t y) {
   const uint32_t big = ax > ay ? ax : ay;
   const uint32_t small = ax > ay ? ay : ax;
   if (big == 0) return 0;
-  const uint32_t ratio = static_cast<uint32_t>(FixedDiv(static_cast<int32_t>(small), static_cast<int32_t>(big)));
+  const uint32_t ratio = FixedRatio(small, big);
   const uint32_t i = ratio >> 10;
   const uint32_t f = ratio & 1023;
   const uint64_t scale = ((1024 - f) * uint64_t{kVectorLengthTable[i]} + f * uint64_t{kVectorLengthTable[i + 1]}) >> 14;

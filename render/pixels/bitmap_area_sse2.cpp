@@ -25,6 +25,7 @@ namespace {
 inline int32_t Step(int32_t v, int32_t by) { return int32_t(uint32_t(v) + uint32_t(by)); }
 inline int32_t Abs(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
 inline int64_t Wrap(int64_t v, int64_t size) {
+  if (static_cast<uint64_t>(v) < static_cast<uint64_t>(size)) return v;  // inside: no division
   v %= size;
   return v < 0 ? v + size : v;
 }

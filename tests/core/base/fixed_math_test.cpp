@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace vxm {
 namespace {
@@ -34,6 +37,23 @@ TEST(FixedDivision, RoundsAndSaturatesAsSpecified) {
     EXPECT_EQ(FixedDivShift(c.a, c.b, c.s), c.expected) << c.a << " / " << c.b << " s=" << c.s;
   }
   EXPECT_EQ(FixedDiv(1, 3), 21845);
+}
+
+// The one-division ratio of a vector's shorter and longer sides is
+// FixedDiv's on the ends of the range, on halves that round up and on
+// random pairs of every size.
+TEST(FixedDivision, RatioOfTheShorterSideIsFixedDiv) {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs = {
+      {0, 1}, {1, 1}, {1, 2}, {1, 3}, {2, 3}, {0, 0x7FFFFFFF}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFE, 0x7FFFFFFF},
+      {1, 0x7FFFFFFF}, {0x3FFFFFFF, 0x7FFFFFFF}, {65535, 65536}, {1, 131072}, {1, 131071}, {3, 131072}};
+  std::mt19937 rng(5);
+  for (int k = 0; k < 200000; ++k) {
+    const uint32_t big = 1 + (rng() >> (1 + rng() % 31));
+    pairs.push_back({uint32_t(uint64_t(rng()) * big >> 32), big});
+  }
+  for (auto [small, big] : pairs) {
+    ASSERT_EQ(FixedRatio(small, big), uint32_t(FixedDiv(int32_t(small), int32_t(big)))) << small << " / " << big;
+  }
 }
 
 TEST(FixedProduct, RoundsHalfUpTowardPositiveInfinity) {

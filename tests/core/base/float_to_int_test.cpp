@@ -4,6 +4,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace vxm {
 namespace {
@@ -36,6 +38,32 @@ TEST(FloatToInt, NearestRoundsTiesToEvenInEveryRoundingMode) {
     for (const Case& c : cases) EXPECT_EQ(NearestInt32(c.value), c.expected) << c.value << " mode " << mode;
   }
   std::fesetround(FE_TONEAREST);
+}
+
+// The nearest integer is the floor stepped up past a half (ties to even),
+// as std::floor gives it, on integers, halves and their neighbours on both
+// sides of zero and on random values of every size within the range.
+TEST(FloatToInt, NearestIsTheFlooredFormOnEveryValue) {
+  auto floored = [](double v) {
+    const double f = std::floor(v);
+    int64_t r = int64_t(f);
+    if (v - f > 0.5 || (v - f == 0.5 && (r & 1))) ++r;
+    return r > INT32_MAX ? kIntegerIndefinite : int32_t(r);
+  };
+  std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 2147483647.0, 2147483647.4999998, -2147483648.0,
+                                -2147483648.4999998, 0.5000000000000001};
+  for (int i = -40; i <= 40; ++i) {
+    for (double d : {0.0, 0.5, 0.25, 0.75}) {
+      const double v = i + d;
+      values.insert(values.end(), {v, std::nextafter(v, INFINITY), std::nextafter(v, -INFINITY)});
+    }
+  }
+  std::mt19937_64 rng(8);
+  for (int k = 0; k < 100000; ++k) {
+    const double v = std::ldexp(double(rng() >> 11) / 9007199254740992.0, int(rng() % 32));
+    values.push_back(rng() % 2 ? v : -v);
+  }
+  for (double v : values) ASSERT_EQ(NearestInt32(v), floored(v)) << v;
 }
 
 TEST(FloatToInt, SingleRoundingDoesNotOverflow) {
