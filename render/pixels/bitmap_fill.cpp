@@ -86,6 +86,7 @@ SPoint PositionOf(const FillRecord* fill, const Record& r, int x) {
 }
 
 inline int64_t FloorMod(int64_t v, int64_t size) {
+  if (static_cast<uint64_t>(v) < static_cast<uint64_t>(size)) return v;  // inside: no division
   v %= size;
   return v < 0 ? v + size : v;
 }
