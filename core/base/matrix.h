@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/base/fixed_math.h"
 #include "core/base/geometry.h"
 
 namespace vxm {
@@ -64,6 +65,15 @@ struct SMatrix {
   // Transforming.
   static void TransformPoint(const SMatrix& matrix, const SPoint& point, SPoint* out);
   static void DeltaTransformPoint(const SMatrix& matrix, const SPoint& vector, SPoint* out);
+  // TransformPoint with a fixed matrix's products inline (a float matrix
+  // takes the call): the start points of the raster's spans and pixels.
+  static void TransformPointInline(const SMatrix& m, const SPoint& point, SPoint* out) {
+    if (m.IsFloat()) return TransformPoint(m, point, out);
+    const int32_t x = point.x, y = point.y;
+    const int32_t rx = int32_t(uint32_t(FixedMul(x, m.a)) + uint32_t(FixedMul(y, m.c)));
+    const int32_t ry = int32_t(uint32_t(FixedMul(x, m.b)) + uint32_t(FixedMul(y, m.d)));
+    *out = SPoint{int32_t(uint32_t(m.tx) + uint32_t(rx)), int32_t(uint32_t(m.ty) + uint32_t(ry))};
+  }
   static void TransformRect(const SMatrix& matrix, const SRect& rect, SRect* out);
   static int32_t TransformWidth(const SMatrix& matrix, int32_t width);
 

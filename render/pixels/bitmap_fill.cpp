@@ -77,7 +77,7 @@ bool BuildColorTable(FillRecord* fill, Record* r, int version) {
 SPoint PositionOf(const FillRecord* fill, const Record& r, int x) {
   const SPoint device{int32_t(uint32_t(x) << 16), int32_t(uint32_t(fill->context->rowY) << 16)};
   SPoint p;
-  SMatrix::TransformPoint(r.matrix, device, &p);
+  SMatrix::TransformPointInline(r.matrix, device, &p);
   if (r.samplingFlags & Record::kSampleOffsets) {
     p.x = Step(p.x, r.sampleOffsetX);
     p.y = Step(p.y, r.sampleOffsetY);

@@ -15,7 +15,7 @@ void GradientLinearSpanSse2(FillRecord* fill, int x1, int x2, LaneColor* out) {
   const GradientRecord& g = *GradientOf(fill);
   if (!g.ramp) return;
   SPoint start{int32_t(uint32_t(x1) << 8), int32_t(uint32_t(fill->context->rowY) << 8)};
-  SMatrix::TransformPoint(g.matrix, start, &start);
+  SMatrix::TransformPointInline(g.matrix, start, &start);
   const int32_t step = g.matrix.a >> 8;
   const uint8_t spread = g.flags & kGradientSpreadMask;
   const bool reflect = spread > 3 && (spread >> 2) == 1, wrap = spread > 3;

@@ -17,7 +17,7 @@ namespace {
 SPoint GradientPoint(const FillRecord* fill, const GradientRecord& g, int x) {
   SPoint p{int32_t(uint32_t(x) << 8), int32_t(uint32_t(fill->context->rowY) << 8)};
   SPoint out;
-  SMatrix::TransformPoint(g.matrix, p, &out);
+  SMatrix::TransformPointInline(g.matrix, p, &out);
   return out;
 }
 
@@ -47,12 +47,6 @@ int FocalIndexOf(const FocalTerms& t, SPoint p) {
 
 int FocalIndex(const GradientRecord& g, SPoint p) { return FocalIndexOf(FocalOf(g), p); }
 
-// SMatrix::TransformPoint of a fixed matrix.
-inline SPoint FixedTransform(const SMatrix& m, int32_t x, int32_t y) {
-  const int32_t rx = int32_t(uint32_t(FixedMul(x, m.a)) + uint32_t(FixedMul(y, m.c)));
-  const int32_t ry = int32_t(uint32_t(FixedMul(x, m.b)) + uint32_t(FixedMul(y, m.d)));
-  return SPoint{int32_t(uint32_t(m.tx) + uint32_t(rx)), int32_t(uint32_t(m.ty) + uint32_t(ry))};
-}
 
 }  // namespace
 
@@ -161,7 +155,8 @@ void GradientPointColorPrepared(FillRecord* fill, int x, LaneColor* colour) {
   const GradientRecord* g = GradientOf(fill);
   if (!g || !g->ramp) return;
   if (g->matrix.IsFloat() || (g->kind == kGradientFocal && !(g->focalTermsSet && g->focalTermsRatio == g->focalRatio))) return GradientPointColor(fill, x, colour);
-  const SPoint p = FixedTransform(g->matrix, int32_t(uint32_t(x) << 8), int32_t(uint32_t(fill->context->rowY) << 8));
+  SPoint p;
+  SMatrix::TransformPointInline(g->matrix, SPoint{int32_t(uint32_t(x) << 8), int32_t(uint32_t(fill->context->rowY) << 8)}, &p);
   int index;
   if (g->kind == kGradientFocal) index = FocalIndexOf(FocalTerms{g->focalR, g->focalK}, p);
   else if (g->kind == kGradientRadial) index = FastVectorLength(p.x, p.y) >> 14;

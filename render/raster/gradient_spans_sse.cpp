@@ -20,7 +20,7 @@ namespace {
 SPoint StartPoint(const FillRecord* fill, const GradientRecord& g, int x) {
   SPoint p{int32_t(uint32_t(x) << 8), int32_t(uint32_t(fill->context->rowY) << 8)};
   SPoint out;
-  SMatrix::TransformPoint(g.matrix, p, &out);
+  SMatrix::TransformPointInline(g.matrix, p, &out);
   return out;
 }
 

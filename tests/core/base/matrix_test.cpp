@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "core/base/fixed_math.h"
 
@@ -60,6 +61,31 @@ TEST(MatrixTransform, FixedRoundsHalfUpFloatRoundsHalfToEven) {
   SPoint delta;
   SMatrix::DeltaTransformPoint(Fixed(0x10000, 0, 0, 0x10000, 50, 60), {7, 8}, &delta);
   EXPECT_EQ(delta, (SPoint{7, 8}));
+}
+
+// The inline transform is TransformPoint on random fixed matrices (pure
+// scales and full ones, products that wrap past 32 bits) and float ones, at
+// random points of every size.
+TEST(MatrixTransform, InlineTransformIsTransformPoint) {
+  std::mt19937 rng(12);
+  auto term = [&] { return rng() % 4 == 0 ? 0 : int32_t(rng()) >> int(rng() % 24); };
+  for (int trial = 0; trial < 20000; ++trial) {
+    SMatrix m;
+    m.mode = trial % 5 == 0 ? kMatrixFloat : kMatrixFixed;
+    if (m.mode == kMatrixFloat) {
+      auto f = [&] { return SMatrix::FloatToWord(float(int32_t(rng() % 2000001) - 1000000) / 1000.0f); };
+      m.a = f(), m.b = rng() % 3 ? 0 : f(), m.c = rng() % 3 ? 0 : f(), m.d = f();
+    } else {
+      m.a = term(), m.b = term(), m.c = term(), m.d = term();
+    }
+    m.tx = int32_t(rng()), m.ty = int32_t(rng());
+    const SPoint p{int32_t(rng()) >> int(rng() % 24), int32_t(rng()) >> int(rng() % 24)};
+    SPoint called, inlined;
+    SMatrix::TransformPoint(m, p, &called);
+    SMatrix::TransformPointInline(m, p, &inlined);
+    ASSERT_EQ(called.x, inlined.x) << trial;
+    ASSERT_EQ(called.y, inlined.y) << trial;
+  }
 }
 
 TEST(MatrixTransform, RectIsTheBoundingBoxOfTheCorners) {
