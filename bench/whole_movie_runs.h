@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/platform/system/temp_folder.h"
 #include "tests/tools/run_in_process.h"
 #include "tools/headless/headless_run.h"
 #include "tools/lib/movie_builder.h"
@@ -53,12 +54,10 @@ inline std::string Sized(const char* text, int count) {
   return out;
 }
 
-// Writes the movie into the folder TMPDIR names: its path, empty when it
-// cannot be written.
+// Writes the movie into the user's folder for temporary files (TMPDIR, else
+// /tmp): its path, empty when it cannot be written.
 inline std::string WriteBenchMovie(const tools::Bytes& movie, const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir != nullptr && *dir != 0 ? dir : ".") + "/" + name + "_" +
-                     std::to_string(getpid()) + ".vxm";
+  std::string path = test::TempRoot() + "/" + name + "_" + std::to_string(getpid()) + ".vxm";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return "";
   bool written = std::fwrite(movie.data(), 1, movie.size(), f) == movie.size();
