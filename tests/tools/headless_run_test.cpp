@@ -25,8 +25,8 @@
 #include "tools/lib/png_writer.h"
 #include "tools/lib/sample_movies.h"
 #include "tests/host/child_process.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/platform/system/temp_folder.h"
-#include "tests/scoped_env.h"
 #include "tests/tools/movie_files.h"
 #include "tests/tools/run_in_process.h"
 
@@ -286,7 +286,7 @@ TEST(HeadlessRunTest, MoviesSeeAFixedVirtualScreenAndTheLocalesLanguage) {
   };
   const Case cases[] = {{8, "de_DE.UTF-8", "de"}, {7, "ja_JP.UTF-8", "ja"}, {8, "pt_BR", "pt"}};
   for (const Case& c : cases) {
-    test::ScopedEnv locale("LC_ALL", c.locale);
+    test::EnvironmentScope locale("LC_ALL", c.locale);
     const std::string movie =
         WriteMovie("caps.vxm", CapabilitiesMovie(c.version, {"screenResolutionX", "screenResolutionY", "os",
                                                              "language", "hasIME", "serverString"}));

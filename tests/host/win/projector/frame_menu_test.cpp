@@ -26,8 +26,8 @@
 #include "player/movie/sprite.h"
 #include "player/print_job.h"
 #include "tests/host/child_process.h"
+#include "tests/platform/system/environment_scope.h"
 #include "tests/platform/system/temp_folder.h"
-#include "tests/scoped_env.h"
 #include "tools/lib/action_assembler.h"
 #include "tools/lib/control_tags.h"
 #include "tools/lib/movie_builder.h"
@@ -298,8 +298,8 @@ TEST_F(FrameWindowTest, OpenWithoutAChooserAndPrintWithoutItsFileSayWhatIsMissin
   {
     // No portal on a session bus, no chooser program on PATH; the run asks
     // the desktop as a window would.
-    const test::ScopedEnv path("PATH", folder_.File("no-programs").c_str());
-    const test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr), runtime("XDG_RUNTIME_DIR", nullptr);
+    const test::EnvironmentScope path("PATH", folder_.File("no-programs").c_str());
+    const test::EnvironmentScope bus("DBUS_SESSION_BUS_ADDRESS", nullptr), runtime("XDG_RUNTIME_DIR", nullptr);
     SetChooserWithoutDisplay(true);
     testing::internal::CaptureStderr();
     SetKeyDown(VK_CONTROL, true);
@@ -313,7 +313,7 @@ TEST_F(FrameWindowTest, OpenWithoutAChooserAndPrintWithoutItsFileSayWhatIsMissin
   }
   // A print file that cannot be written is said too.
   const std::string unwritable = folder_.File("no/such/folder/pages.pdf");
-  const test::ScopedEnv print("VXM_PRINT_FILE", unwritable.c_str());
+  const test::EnvironmentScope print("VXM_PRINT_FILE", unwritable.c_str());
   PrintJob job;
   testing::internal::CaptureStderr();
   EXPECT_EQ(app_->ShowPrintDialog(&job), 0);
