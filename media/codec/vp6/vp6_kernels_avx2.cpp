@@ -16,38 +16,19 @@ namespace {
 
 using W = __m256i;
 
-inline W MulShift16(int32_t k, W v) { return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), v), 16); }
-inline W Truncate16(W v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
+// The transform's 32-bit lanes, eight a register.
+struct Avx2Lanes {
+  using V = W;
+  static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+  static V Splat(int32_t k) { return _mm256_set1_epi32(k); }
+  static V ShiftRight4(V v) { return _mm256_srai_epi32(v, 4); }
+  static V MulShift16(int32_t k, V v) { return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), v), 16); }
+  static V Truncate16(V v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
+};
+using L = Avx2Lanes;
 
-// The butterfly of the plain member over eight lanes.
-template <bool kColumn>
-void Butterfly(W* x) {
-  const W a = _mm256_add_epi32(MulShift16(64277, x[1]), MulShift16(12785, x[7]));
-  const W b = _mm256_sub_epi32(MulShift16(12785, x[1]), MulShift16(64277, x[7]));
-  const W c = _mm256_add_epi32(MulShift16(54491, x[3]), MulShift16(36410, x[5]));
-  const W d = _mm256_sub_epi32(MulShift16(54491, x[5]), MulShift16(36410, x[3]));
-  const W ad = MulShift16(46341, _mm256_sub_epi32(a, c));
-  const W bd = MulShift16(46341, _mm256_sub_epi32(b, d));
-  const W cd = _mm256_add_epi32(a, c), dd = _mm256_add_epi32(b, d);
-  const W e = MulShift16(46341, _mm256_add_epi32(x[0], x[4]));
-  const W f = MulShift16(46341, _mm256_sub_epi32(x[0], x[4]));
-  const W g = _mm256_add_epi32(MulShift16(60547, x[2]), MulShift16(25080, x[6]));
-  const W h = _mm256_sub_epi32(MulShift16(25080, x[2]), MulShift16(60547, x[6]));
-  W ed = _mm256_sub_epi32(e, g), gd = _mm256_add_epi32(e, g), add = _mm256_add_epi32(f, ad);
-  const W bdd = _mm256_sub_epi32(bd, h), hd = _mm256_add_epi32(bd, h);
-  W fd = _mm256_sub_epi32(f, ad);
-  if (kColumn) {
-    const W eight = _mm256_set1_epi32(8);
-    gd = _mm256_add_epi32(gd, eight);
-    add = _mm256_add_epi32(add, eight);
-    ed = _mm256_add_epi32(ed, eight);
-    fd = _mm256_add_epi32(fd, eight);
-  }
-  const W out[8] = {_mm256_add_epi32(gd, cd), _mm256_add_epi32(add, hd), _mm256_sub_epi32(add, hd),
-                    _mm256_add_epi32(ed, dd), _mm256_sub_epi32(ed, dd), _mm256_add_epi32(fd, bdd),
-                    _mm256_sub_epi32(fd, bdd), _mm256_sub_epi32(gd, cd)};
-  for (int i = 0; i < 8; ++i) x[i] = Truncate16(kColumn ? _mm256_srai_epi32(out[i], 4) : out[i]);
-}
+#include "media/codec/vp6/vp6_butterfly_vector.inc"
 
 
 // The buffer position of natural position n (row n / 8, column n % 8):

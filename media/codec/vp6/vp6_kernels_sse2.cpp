@@ -21,39 +21,19 @@ inline __m128i MulLo32(__m128i a, __m128i b) {
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-inline __m128i MulShift16(int32_t k, __m128i v) { return _mm_srai_epi32(MulLo32(_mm_set1_epi32(k), v), 16); }
+// The transform's 32-bit lanes, four a register.
+struct Sse2Lanes {
+  using V = __m128i;
+  static V Add(V a, V b) { return _mm_add_epi32(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
+  static V Splat(int32_t k) { return _mm_set1_epi32(k); }
+  static V ShiftRight4(V v) { return _mm_srai_epi32(v, 4); }
+  static V MulShift16(int32_t k, V v) { return _mm_srai_epi32(MulLo32(_mm_set1_epi32(k), v), 16); }
+  static V Truncate16(V v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+};
+using L = Sse2Lanes;
 
-inline __m128i Truncate16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
-
-// The butterfly of the plain member over four lanes.
-template <bool kColumn>
-void Butterfly(__m128i* x) {
-  const __m128i a = _mm_add_epi32(MulShift16(64277, x[1]), MulShift16(12785, x[7]));
-  const __m128i b = _mm_sub_epi32(MulShift16(12785, x[1]), MulShift16(64277, x[7]));
-  const __m128i c = _mm_add_epi32(MulShift16(54491, x[3]), MulShift16(36410, x[5]));
-  const __m128i d = _mm_sub_epi32(MulShift16(54491, x[5]), MulShift16(36410, x[3]));
-  const __m128i ad = MulShift16(46341, _mm_sub_epi32(a, c));
-  const __m128i bd = MulShift16(46341, _mm_sub_epi32(b, d));
-  const __m128i cd = _mm_add_epi32(a, c), dd = _mm_add_epi32(b, d);
-  const __m128i e = MulShift16(46341, _mm_add_epi32(x[0], x[4]));
-  const __m128i f = MulShift16(46341, _mm_sub_epi32(x[0], x[4]));
-  const __m128i g = _mm_add_epi32(MulShift16(60547, x[2]), MulShift16(25080, x[6]));
-  const __m128i h = _mm_sub_epi32(MulShift16(25080, x[2]), MulShift16(60547, x[6]));
-  __m128i ed = _mm_sub_epi32(e, g), gd = _mm_add_epi32(e, g), add = _mm_add_epi32(f, ad);
-  const __m128i bdd = _mm_sub_epi32(bd, h), hd = _mm_add_epi32(bd, h);
-  __m128i fd = _mm_sub_epi32(f, ad);
-  if (kColumn) {
-    const __m128i eight = _mm_set1_epi32(8);
-    gd = _mm_add_epi32(gd, eight);
-    add = _mm_add_epi32(add, eight);
-    ed = _mm_add_epi32(ed, eight);
-    fd = _mm_add_epi32(fd, eight);
-  }
-  __m128i out[8] = {_mm_add_epi32(gd, cd), _mm_add_epi32(add, hd), _mm_sub_epi32(add, hd),
-                    _mm_add_epi32(ed, dd), _mm_sub_epi32(ed, dd), _mm_add_epi32(fd, bdd),
-                    _mm_sub_epi32(fd, bdd), _mm_sub_epi32(gd, cd)};
-  for (int i = 0; i < 8; ++i) x[i] = Truncate16(kColumn ? _mm_srai_epi32(out[i], 4) : out[i]);
-}
+#include "media/codec/vp6/vp6_butterfly_vector.inc"
 
 inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
   const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
