@@ -24,13 +24,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kBackground = 0xFAFAF0;
 constexpr int kDiscX = 160, kDiscY = 120, kDiscRadius = 70;
 
-Placement At(uint16_t id, uint16_t depth, int x, int y) {
-  Placement p;
-  p.depth = depth;
-  p.characterId = id;
-  p.matrix = MatrixRecord::Translate(x * 20, y * 20);
-  return p;
-}
 
 Bytes CurvedShapesMovie() {
   MovieBuilder b(8);
@@ -40,23 +33,23 @@ Bytes CurvedShapesMovie() {
   b.tags().Tag(CurvedShape(2, 60, 0.4, FillStyle::Solid(Rgba{0, 90, 200, 255})));
   b.tags().Tag(CurvedShape(3, 45, 1, FillStyle::Solid(Rgba{20, 160, 40, 140})));
   TagStream inner;
-  inner.Tag(EncodePlacement(At(2, 1, 0, 0)));
-  inner.Tag(EncodePlacement(At(3, 2, 40, 0)));
+  inner.Tag(EncodePlacement(PlacedAt(2, 1, 0, 0)));
+  inner.Tag(EncodePlacement(PlacedAt(3, 2, 40, 0)));
   inner.FrameEnd();
   b.tags().Tag(EncodeSprite(4, inner));
   TagStream disc;
-  disc.Tag(EncodePlacement(At(1, 1, 0, 0)));
+  disc.Tag(EncodePlacement(PlacedAt(1, 1, 0, 0)));
   disc.FrameEnd();
   b.tags().Tag(EncodeSprite(5, disc));
   // Overlapping curved shapes on the right half, the left half kept clear
   // for the disc.
   uint16_t depth = 1;
   for (int i = 0; i < 24; ++i)
-    b.tags().Tag(EncodePlacement(At(uint16_t(2 + i % 2), depth++, 380 + (i * 53) % 220, 40 + (i * 71) % 400)));
-  Placement ring = At(4, depth++, 480, 300);
+    b.tags().Tag(EncodePlacement(PlacedAt(uint16_t(2 + i % 2), depth++, 380 + (i * 53) % 220, 40 + (i * 71) % 400)));
+  Placement ring = PlacedAt(4, depth++, 480, 300);
   ring.name = "ring";
   b.tags().Tag(EncodePlacement(ring));
-  Placement placedDisc = At(5, depth++, 0, 0);
+  Placement placedDisc = PlacedAt(5, depth++, 0, 0);
   placedDisc.name = "disc";
   b.tags().Tag(EncodePlacement(placedDisc));
   b.tags().Tag(EncodeFrameActions(AssembleScript(

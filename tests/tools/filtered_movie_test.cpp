@@ -72,25 +72,17 @@ MovieBuilder Stage() {
   return b;
 }
 
-Placement PlaceAt(uint16_t id, uint16_t depth, int x, int y) {
-  Placement p;
-  p.code = 70;
-  p.characterId = id;
-  p.depth = depth;
-  p.matrix = MatrixRecord::Translate(x * 20, y * 20);
-  return p;
-}
 
 TEST(FilteredMovies, DropShadowAndGlowFromPlacementsShowAroundTheirSquares) {
   MovieBuilder b = Stage();
   b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
   b.tags().Tag(Square(2, 10, {0, 160, 0, 255}));
   // Hard black shadow: blur 1, one pass, distance 4 at 45 degrees (offset 2 + 212/256).
-  Placement shadowed = PlaceAt(1, 1, 10, 10);
+  Placement shadowed = PlacedAt(1, 1, 10, 10, 70);
   shadowed.filterList = List({DropShadow({0, 0, 0, 255}, 0x10000, 0xC910, 0x40000, 0x20 | 1)});
   b.tags().Tag(EncodePlacement(shadowed));
   // A strong blue glow, blur 4.
-  Placement glowing = PlaceAt(2, 2, 40, 10);
+  Placement glowing = PlacedAt(2, 2, 40, 10, 70);
   glowing.filterList = List({Glow({0, 0, 255, 255}, 0x40000, 0x400, 0x20 | 1)});
   b.tags().Tag(EncodePlacement(glowing));
   b.tags().FrameEnd();
@@ -120,8 +112,8 @@ TEST(FilteredMovies, ACachedClipShowsTheSamePixelsAsADirectOne) {
   auto movie = [](bool cached) {
     MovieBuilder b = Stage();
     b.tags().Tag(Square(1, 12, {200, 40, 90, 255}));
-    Placement plain = PlaceAt(1, 1, 5, 5);
-    Placement turned = PlaceAt(1, 2, 40, 4);
+    Placement plain = PlacedAt(1, 1, 5, 5, 70);
+    Placement turned = PlacedAt(1, 2, 40, 4, 70);
     MatrixRecord rotation = MatrixRecord::Translate(40 * 20, 4 * 20);  // 30 degrees
     rotation.hasScale = rotation.hasRotate = true;
     rotation.scaleX = rotation.scaleY = 56756;
@@ -173,7 +165,7 @@ Bytes BlurredSquareMovie() {
   b.tags().Tag(EncodeBackgroundColor(Rgba{255, 255, 255, 255}));
   b.tags().Tag(Square(1, 400, {255, 0, 0, 255}));
   TagStream inner;
-  inner.Tag(EncodePlacement(PlaceAt(1, 1, 0, 0)));
+  inner.Tag(EncodePlacement(PlacedAt(1, 1, 0, 0, 70)));
   inner.FrameEnd();
   b.tags().Tag(EncodeSprite(2, inner));
   ByteWriter blur;
@@ -181,7 +173,7 @@ Bytes BlurredSquareMovie() {
   blur.U32(0x80000);
   blur.U32(0x80000);
   blur.U8(3 << 3);
-  Placement clip = PlaceAt(2, 1, 50, 20);
+  Placement clip = PlacedAt(2, 1, 50, 20, 70);
   clip.filterList = List({blur.Take()});
   b.tags().Tag(EncodePlacement(clip));
   b.tags().FrameEnd();
@@ -221,11 +213,11 @@ Bytes ScrolledClipMovie(bool cached) {
   b.tags().Tag(Square(1, 10, {255, 0, 0, 255}));
   b.tags().Tag(Square(2, 6, {0, 0, 255, 255}));
   TagStream inner;
-  inner.Tag(EncodePlacement(PlaceAt(1, 1, 0, 0)));
-  inner.Tag(EncodePlacement(PlaceAt(2, 2, 20, 0)));
+  inner.Tag(EncodePlacement(PlacedAt(1, 1, 0, 0, 70)));
+  inner.Tag(EncodePlacement(PlacedAt(2, 2, 20, 0, 70)));
   inner.FrameEnd();
   b.tags().Tag(EncodeSprite(3, inner));
-  Placement clip = PlaceAt(3, 1, 10, 10);
+  Placement clip = PlacedAt(3, 1, 10, 10, 70);
   clip.name = "c";
   b.tags().Tag(EncodePlacement(clip));
   auto scrollTo = [](int x) {
@@ -308,15 +300,15 @@ Bytes MaskedClipMovie(bool maskCached) {
   b.tags().Tag(Square(2, 8, {0, 0, 0, 128}));
   for (uint16_t id : {3, 4}) {
     TagStream inner;
-    inner.Tag(EncodePlacement(PlaceAt(uint16_t(id - 2), 1, 0, 0)));
+    inner.Tag(EncodePlacement(PlacedAt(uint16_t(id - 2), 1, 0, 0, 70)));
     inner.FrameEnd();
     b.tags().Tag(EncodeSprite(id, inner));
   }
-  Placement clip = PlaceAt(3, 1, 10, 10);
+  Placement clip = PlacedAt(3, 1, 10, 10, 70);
   clip.name = "c";
   clip.bitmapCache = 1;
   b.tags().Tag(EncodePlacement(clip));
-  Placement mask = PlaceAt(4, 2, 14, 12);
+  Placement mask = PlacedAt(4, 2, 14, 12, 70);
   mask.name = "m";
   if (maskCached) mask.bitmapCache = 1;
   b.tags().Tag(EncodePlacement(mask));

@@ -49,14 +49,6 @@ EncodedTag StripedBitmap(uint16_t id) {
   return EncodeLosslessBitmap(bitmap);
 }
 
-Placement At(uint16_t id, uint16_t depth, int x, int y) {
-  Placement p;
-  p.code = 70;
-  p.depth = depth;
-  p.characterId = id;
-  p.matrix = MatrixRecord::Translate(x * 20, y * 20);
-  return p;
-}
 
 Bytes KernelSetsMovie() {
   MovieBuilder b(8);
@@ -77,8 +69,8 @@ Bytes KernelSetsMovie() {
   b.tags().Tag(CurvedShape(6, 55, 1, FillStyle::Solid(Rgba{240, 160, 0, 255})));
   // The blurred clip: a square and a disc.
   TagStream inner;
-  inner.Tag(EncodePlacement(At(6, 1, 0, 0)));
-  inner.Tag(EncodePlacement(At(1, 2, 10, 10)));
+  inner.Tag(EncodePlacement(PlacedAt(6, 1, 0, 0, 70)));
+  inner.Tag(EncodePlacement(PlacedAt(1, 2, 10, 10, 70)));
   inner.FrameEnd();
   b.tags().Tag(EncodeSprite(7, inner));
   b.tags().Tag(EncodeFrameActions(AssembleScript(
@@ -86,16 +78,16 @@ Bytes KernelSetsMovie() {
       "Push \"blurred\"\nReadVariable\nPush \"_x\", 300\nWriteMember\n"
       "Push \"blurred\"\nReadVariable\nPush \"_rotation\", 20\nWriteMember\n")));
   uint16_t depth = 1;
-  b.tags().Tag(EncodePlacement(At(1, depth++, 10, 10)));
-  b.tags().Tag(EncodePlacement(At(2, depth++, 90, 60)));
-  b.tags().Tag(EncodePlacement(At(4, depth++, 20, 160)));
-  for (int i = 0; i < 6; ++i) b.tags().Tag(EncodePlacement(At(5, depth++, 150 + 30 * i, 150 + 17 * i)));
+  b.tags().Tag(EncodePlacement(PlacedAt(1, depth++, 10, 10, 70)));
+  b.tags().Tag(EncodePlacement(PlacedAt(2, depth++, 90, 60, 70)));
+  b.tags().Tag(EncodePlacement(PlacedAt(4, depth++, 20, 160, 70)));
+  for (int i = 0; i < 6; ++i) b.tags().Tag(EncodePlacement(PlacedAt(5, depth++, 150 + 30 * i, 150 + 17 * i, 70)));
   ByteWriter blur;
   blur.U8(1);  // blur: 8 by 8 pixels, quality 3
   blur.U32(0x80000);
   blur.U32(0x80000);
   blur.U8(3 << 3);
-  Placement blurred = At(7, depth++, 0, 200);
+  Placement blurred = PlacedAt(7, depth++, 0, 200, 70);
   blurred.name = "blurred";
   Bytes list = {1};
   const Bytes record = blur.Take();

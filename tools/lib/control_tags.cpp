@@ -33,6 +33,15 @@ Bytes EncodeClipActions(const ClipActionData& d) {
   return w.Take();
 }
 
+Placement PlacedAt(uint16_t characterId, uint16_t depth, int x, int y, uint16_t code) {
+  Placement p;
+  p.code = code;
+  p.depth = depth;
+  p.characterId = characterId;
+  p.matrix = MatrixRecord::Translate(x * 20, y * 20);
+  return p;
+}
+
 EncodedTag EncodePlacement(const Placement& p) {
   uint32_t flags = p.extraFlags;
   if (p.move) flags |= 0x01;

@@ -55,6 +55,10 @@ struct Placement {
   uint16_t extraFlags = 0;
 };
 EncodedTag EncodePlacement(const Placement& place);
+// A new placement of the character at the depth, moved to (x, y) in pixels,
+// in the placement tag of the code (26, or 70 for one that may carry filters
+// and blend modes).
+Placement PlacedAt(uint16_t characterId, uint16_t depth, int x, int y, uint16_t code = 26);
 // A new placement of the character at the depth, named, with an identity matrix.
 EncodedTag EncodeNamedPlacement(uint16_t characterId, uint16_t depth, const std::string& name);
 
