@@ -831,19 +831,14 @@ class Compiler {
       e_.Op(kOpReadVariable);
     }
   }
-  void PushThis(Scope& s) {
-    if (s.thisRegister != 0) {
-      e_.Push(PushItem::Register(s.thisRegister));
+  void PushThis(Scope& s) { PushPreloaded(s.thisRegister, "this"); }
+  void PushSuper(Scope& s) { PushPreloaded(s.superRegister, "super"); }
+  // A value the function preloads into a register (0: none), else read by name.
+  void PushPreloaded(uint8_t reg, const char* name) {
+    if (reg != 0) {
+      e_.Push(PushItem::Register(reg));
     } else {
-      e_.PushString("this");
-      e_.Op(kOpReadVariable);
-    }
-  }
-  void PushSuper(Scope& s) {
-    if (s.superRegister != 0) {
-      e_.Push(PushItem::Register(s.superRegister));
-    } else {
-      e_.PushString("super");
+      e_.PushString(name);
       e_.Op(kOpReadVariable);
     }
   }
