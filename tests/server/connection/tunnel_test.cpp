@@ -79,11 +79,18 @@ TEST_F(TunnelTest, MovieConnectsCallsAndClosesThroughTheTunnel) {
   for (size_t i = 0; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].method, "POST");
     EXPECT_EQ(requests[i].Header("content-type"), "application/x-qmr");
-    EXPECT_EQ(SequenceOf(requests[i].path), int(i) - 1) << requests[i].path;
+    if (i + 1 < requests.size()) {
+      EXPECT_EQ(SequenceOf(requests[i].path), int(i) - 1) << requests[i].path;
+    }
     idles += requests[i].path.rfind("/idle/4711/", 0) == 0;
   }
   EXPECT_GT(idles, 0);
   EXPECT_EQ(requests.back().path.rfind("/close/4711/", 0), 0u);
+  // A poll still on its way when the movie closes is given up, so the close
+  // may come one number past a request the server never finished reading.
+  const int closeSequence = SequenceOf(requests.back().path);
+  const int lastBefore = SequenceOf(requests[requests.size() - 2].path);
+  EXPECT_TRUE(closeSequence == lastBefore + 1 || closeSequence == lastBefore + 2) << requests.back().path;
 }
 
 struct IdleCounter : TunnelOwner {
