@@ -4,8 +4,11 @@
 // channel. Wider windows sum each row as its first column, its whole inner
 // columns and its last column: the inner columns all weigh the row's
 // weight, so they are added unweighted (four pixels at a time) and
-// multiplied once. The sums, and so the pixels, equal the plain form's
-// exactly.
+// multiplied once. Windows of at most four columns and 32 rows that lie
+// inside the bitmap without wrapping take a shorter road: 16-bit weights,
+// each row's pixel pairs multiplied and added in one step, and the average
+// worked out in the vector. The sums, and so the pixels, equal the plain
+// form's exactly.
 #include "render/pixels/bitmap_fill.h"
 
 #if defined(__SSE2__)
@@ -181,6 +184,86 @@ class NarrowWindowSum {
   __m128i weightSum_ = _mm_setzero_si128();
 };
 
+// The short road's windows: at most four columns and kSmallRows rows, so
+// that a column's weights add up to at most 256 * 32 (16 bits) and the
+// total stays below 0x10000.
+constexpr int64_t kSmallRows = 32;
+
+// 16-bit lanes by window width (index 1 to 4), columns 0 to 3 repeated in
+// the upper half: the inner columns and the last one (none in a window of
+// one column, where the first weight wins).
+alignas(16) constexpr uint16_t kInnerColumns[5][8] = {{0},
+                                                      {0, 0, 0, 0, 0, 0, 0, 0},
+                                                      {0, 0, 0, 0, 0, 0, 0, 0},
+                                                      {0, 0xFFFF, 0, 0, 0, 0xFFFF, 0, 0},
+                                                      {0, 0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0}};
+alignas(16) constexpr uint16_t kLastColumn[5][8] = {{0},
+                                                    {0, 0, 0, 0, 0, 0, 0, 0},
+                                                    {0, 0xFFFF, 0, 0, 0, 0xFFFF, 0, 0},
+                                                    {0, 0, 0xFFFF, 0, 0, 0, 0xFFFF, 0},
+                                                    {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF}};
+
+inline __m128i Load16(const uint16_t* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); }
+
+// The weights of a window's columns on a whole row: first, 256 inside,
+// last; 0 past the window.
+inline __m128i ColumnWeights(int64_t columns, uint32_t firstWeight, uint32_t lastWeight) {
+  const __m128i first = _mm_setr_epi16(short(firstWeight), 0, 0, 0, short(firstWeight), 0, 0, 0);
+  return _mm_or_si128(first, _mm_or_si128(_mm_and_si128(Load16(kInnerColumns[columns]), _mm_set1_epi16(256)),
+                                          _mm_and_si128(Load16(kLastColumn[columns]),
+                                                        _mm_set1_epi16(short(lastWeight)))));
+}
+
+// (weight * rowWeight) >> 8 lane by lane for the first or last row, whose
+// weight is at most 255: the products of weights of at most 256 fit 16 bits.
+inline __m128i ScaleWeights(__m128i weights, uint32_t rowWeight) {
+  return _mm_srli_epi16(_mm_mullo_epi16(weights, _mm_set1_epi16(short(rowWeight))), 8);
+}
+
+// Weighted sums of a short road's window: blue, green, red and alpha in
+// 32-bit lanes, and each column's counted weights in 16-bit lanes.
+class SmallWindowSum {
+ public:
+  explicit SmallWindowSum(bool skipClear) : skipClear_(skipClear) {}
+
+  // Adds four pixels of a row with their weights (16-bit lanes 0 to 3).
+  void AddRow(const uint8_t* pixels, __m128i weights) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    if (skipClear_) {
+      const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero);
+      weights = _mm_andnot_si128(_mm_packs_epi32(clear, clear), weights);
+    }
+    weights_ = _mm_add_epi16(weights_, weights);
+    // Each channel of two neighbouring pixels side by side, so that one
+    // multiply-add weighs and adds the pair.
+    const __m128i next = _mm_srli_si128(p, 4);
+    const __m128i pair01 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, next), zero);
+    const __m128i pair23 = _mm_unpacklo_epi8(_mm_unpackhi_epi8(p, next), zero);
+    sum_ = _mm_add_epi32(sum_, _mm_add_epi32(_mm_madd_epi16(pair01, _mm_shuffle_epi32(weights, 0x00)),
+                                             _mm_madd_epi16(pair23, _mm_shuffle_epi32(weights, 0x55))));
+  }
+
+  // The average as AreaSum::AverageByReciprocal gives it for a total below
+  // 0x10000; false when no covered pixel had alpha.
+  bool Average(LaneColor* out) const {
+    if (_mm_cvtsi128_si32(_mm_srli_si128(sum_, 12)) == 0) return false;
+    const __m128i pairs = _mm_madd_epi16(weights_, _mm_setr_epi16(1, 1, 1, 1, 0, 0, 0, 0));
+    const uint32_t total = uint32_t(_mm_cvtsi128_si32(pairs)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(pairs, 4)));
+    const __m128i r = _mm_set1_epi32(int(0x1000000u / total));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sum_, r), 24);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sum_, 32), r), 24);
+    const __m128i lanes = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(lanes, lanes));
+    return true;
+  }
+
+ private:
+  bool skipClear_;
+  __m128i sum_ = _mm_setzero_si128();
+  __m128i weights_ = _mm_setzero_si128();
+};
+
 }  // namespace
 
 void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
@@ -202,6 +285,17 @@ void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneCol
     const int32_t firstColumn = columnOf(area.x0);
     // Rows step along with the positions instead of being divided out.
     int64_t row = clamped ? ClampTo(area.y0, height) : Wrap(area.y0, height);
+    const int64_t rows = area.y1 - area.y0 + 1;
+    if (columns <= 4 && rows <= kSmallRows && firstColumn + 4 <= width && row + rows <= height &&
+        (!clamped || (area.x0 >= 0 && area.y0 >= 0))) {
+      const __m128i weights = ColumnWeights(columns, area.firstColumn, area.lastColumn);
+      const uint8_t* line = BitmapRowAt(s->bits, s->rowBytes, int32_t(row)) + 4 * firstColumn;
+      SmallWindowSum window(skipClear);
+      window.AddRow(line, ScaleWeights(weights, area.firstRow));
+      for (int64_t k = 2; k < rows; ++k) window.AddRow(line += s->rowBytes, weights);
+      if (rows > 1) window.AddRow(line += s->rowBytes, ScaleWeights(weights, area.lastRow));
+      if (window.Average(&out[i])) continue;
+    }
     AreaSum sum;
     if (columns == 1 || (columns <= 4 && firstColumn + columns <= width && (!clamped || area.x0 >= 0))) {
       NarrowWindowSum window(columns, skipClear);

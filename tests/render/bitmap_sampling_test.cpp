@@ -395,6 +395,15 @@ TEST(BitmapSampling, FastAreaAveragesAgreeWithTheGeneralForm) {
   ExpectAreaPaintersAgree(rng, {9, 12, 0x30000, 0x80000, 300});
 }
 
+// Bitmaps wide and tall enough that most windows of up to four columns lie
+// inside them: the short road of small windows, with its limits of four
+// columns and 32 rows crossed on both sides.
+TEST(BitmapSampling, FastAreaAveragesAgreeOnSmallWindowsInsideTheBitmap) {
+  std::mt19937 rng(5150);
+  ExpectAreaPaintersAgree(rng, {64, 64, 0x40000, 0x40000, 300});
+  ExpectAreaPaintersAgree(rng, {40, 80, 0x38000, 0x240000, 200});
+}
+
 // Windows of hundreds of columns: inner runs longer than the 16-bit sums
 // hold, wrapping more than once around narrow bitmaps and clamped far
 // outside wide ones.
