@@ -264,6 +264,48 @@ class SmallWindowSum {
   __m128i weights_ = _mm_setzero_si128();
 };
 
+// What the short road needs of a sampler.
+struct SmallWindowRoad {
+  const uint8_t* bits;
+  intptr_t rowBytes;
+  int64_t width, height;
+  int32_t a, b, dx, dy;
+  bool clamped;
+};
+
+// The short road from *at over at most count pixels, as long as their
+// windows fit it and hold a pixel with alpha: returns how many it painted
+// and leaves *at at the first position it did not take. A window of at
+// most four columns whose first column has four inside the row is never
+// shortened to the bitmap's width, nor one of rows that fit the bitmap's
+// height.
+template <bool kSkipClear>
+[[gnu::noinline]] int SmallWindowRun(const SmallWindowRoad& r, SPoint* at, int count, LaneColor* out) {
+  int32_t x = at->x, y = at->y;
+  int i = 0;
+  for (; i < count; ++i, x = Step(x, r.a), y = Step(y, r.b)) {
+    const AreaWindow area = AreaWindow::Of(x, y, r.dx, r.dy);
+    const int64_t columns = area.x1 - area.x0 + 1, rows = area.y1 - area.y0 + 1;
+    if (columns > 4 || rows > kSmallRows) break;
+    // A clamped fill's window must lie inside as it stands; a repeating
+    // one's once wrapped.
+    if (r.clamped && (area.x0 < 0 || area.y0 < 0)) break;
+    const int64_t column = r.clamped ? area.x0 : Wrap(area.x0, r.width);
+    const int64_t row = r.clamped ? area.y0 : Wrap(area.y0, r.height);
+    if (column + 4 > r.width || row + rows > r.height) break;
+    const __m128i weights = ColumnWeights(columns, area.firstColumn, area.lastColumn);
+    const uint8_t* line = r.bits + row * r.rowBytes + 4 * column;
+    SmallWindowSum window(kSkipClear);
+    window.AddRow(line, ScaleWeights(weights, area.firstRow));
+    for (int64_t k = 2; k < rows; ++k) window.AddRow(line += r.rowBytes, weights);
+    if (rows > 1) window.AddRow(line += r.rowBytes, ScaleWeights(weights, area.lastRow));
+    if (!window.Average(&out[i])) break;
+  }
+  at->x = x;
+  at->y = y;
+  return i;
+}
+
 }  // namespace
 
 void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
@@ -276,8 +318,15 @@ void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneCol
   const bool skipClear = s->Transparency() == 0;
   const int64_t width = s->width, height = s->height;
   auto columnOf = [&](int64_t px) { return int32_t(clamped ? ClampTo(px, width) : Wrap(px, width)); };
+  const SmallWindowRoad road{s->bits, s->rowBytes, width, height, s->a, s->b, dx, dy, clamped};
   int32_t x = position->x, y = position->y;
   for (int i = 0; i < count; ++i, x = Step(x, s->a), y = Step(y, s->b)) {
+    // The short road takes what it can from pixel i on, the general one
+    // the next pixel.
+    SPoint at{x, y};
+    const int taken = (skipClear ? SmallWindowRun<true> : SmallWindowRun<false>)(road, &at, count - i, out + i);
+    x = at.x, y = at.y, i += taken;
+    if (i == count) break;
     AreaWindow area = AreaWindow::Of(x, y, dx, dy);
     area.x1 = std::min<int64_t>(area.x1, area.x0 + width);
     area.y1 = std::min<int64_t>(area.y1, area.y0 + height);
@@ -285,17 +334,6 @@ void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneCol
     const int32_t firstColumn = columnOf(area.x0);
     // Rows step along with the positions instead of being divided out.
     int64_t row = clamped ? ClampTo(area.y0, height) : Wrap(area.y0, height);
-    const int64_t rows = area.y1 - area.y0 + 1;
-    if (columns <= 4 && rows <= kSmallRows && firstColumn + 4 <= width && row + rows <= height &&
-        (!clamped || (area.x0 >= 0 && area.y0 >= 0))) {
-      const __m128i weights = ColumnWeights(columns, area.firstColumn, area.lastColumn);
-      const uint8_t* line = BitmapRowAt(s->bits, s->rowBytes, int32_t(row)) + 4 * firstColumn;
-      SmallWindowSum window(skipClear);
-      window.AddRow(line, ScaleWeights(weights, area.firstRow));
-      for (int64_t k = 2; k < rows; ++k) window.AddRow(line += s->rowBytes, weights);
-      if (rows > 1) window.AddRow(line += s->rowBytes, ScaleWeights(weights, area.lastRow));
-      if (window.Average(&out[i])) continue;
-    }
     AreaSum sum;
     if (columns == 1 || (columns <= 4 && firstColumn + columns <= width && (!clamped || area.x0 >= 0))) {
       NarrowWindowSum window(columns, skipClear);

@@ -378,6 +378,7 @@ void ExpectAreaPaintersAgree(std::mt19937& rng, const AreaTrials& t) {
     for (const AreaPainter& painter : kAreaPainters32) {
       SPoint end = start;
       LaneColor fast[24];
+      std::fill(std::begin(fast), std::end(fast), LaneColor{0xDEADBEEF, 0xDEADBEEF});  // every pixel written
       painter.paint(&s, &end, 24, fast);
       for (int i = 0; i < 24; ++i)
         ASSERT_EQ(general[i], fast[i]) << painter.name << " trial " << trial << " pixel " << i << " "
