@@ -4,10 +4,11 @@
 // channel. Wider windows sum each row as its first column, its whole inner
 // columns and its last column: the inner columns all weigh the row's
 // weight, so they are added unweighted (four pixels at a time) and
-// multiplied once. Windows of at most four columns and 32 rows that lie
-// inside the bitmap without wrapping take a shorter road: 16-bit weights,
-// each row's pixel pairs multiplied and added in one step, and the average
-// worked out in the vector. The sums, and so the pixels, equal the plain
+// multiplied once. Windows of at most four columns and 32 rows take a
+// shorter road: 16-bit weights, each row's pixel pairs multiplied and added
+// in one step, and the average worked out in the vector; four pixels are
+// read at once from rows the window lies inside, gathered one by one where
+// it wraps or is clamped at the bitmap's edges. The sums, and so the pixels, equal the plain
 // form's exactly.
 #include "render/pixels/bitmap_fill.h"
 
@@ -16,6 +17,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/pixels/area_average.h"
 #include "render/pixels/bitmap_pixel_fetch.h"
@@ -33,10 +35,11 @@ inline int64_t Wrap(int64_t v, int64_t size) {
   return v < 0 ? v + size : v;
 }
 inline int64_t ClampTo(int64_t v, int64_t size) { return v < 0 ? 0 : v >= size ? size - 1 : v; }
-// The row after row (the row of position next - 1): clamped, or wrapping.
-inline int64_t NextRow(int64_t row, int64_t next, int64_t height, bool clamped) {
-  if (clamped) return next < 0 ? 0 : next >= height ? height - 1 : next;
-  return row + 1 == height ? 0 : row + 1;
+// The row or column after index (that of position next - 1) in a bitmap
+// of size rows or columns: clamped, or wrapping.
+inline int64_t NextIndex(int64_t index, int64_t next, int64_t size, bool clamped) {
+  if (clamped) return next < 0 ? 0 : next >= size ? size - 1 : next;
+  return index + 1 == size ? 0 : index + 1;
 }
 
 // Channel sums (blue, green, red, alpha) of some pixels and how many there were.
@@ -228,8 +231,10 @@ class SmallWindowSum {
 
   // Adds four pixels of a row with their weights (16-bit lanes 0 to 3).
   void AddRow(const uint8_t* pixels, __m128i weights) {
+    AddRow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), weights);
+  }
+  void AddRow(__m128i p, __m128i weights) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     if (skipClear_) {
       const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero);
       weights = _mm_andnot_si128(_mm_packs_epi32(clear, clear), weights);
@@ -273,12 +278,50 @@ struct SmallWindowRoad {
   bool clamped;
 };
 
+// A small window that wraps around the bitmap's edges or is clamped at
+// them: each row's four pixels are gathered from their wrapped or clamped
+// columns, and the rows step as the general form's do. False when the
+// window does not fit the short road or holds no pixel with alpha.
+template <bool kSkipClear>
+[[gnu::noinline]] bool CrossingWindow(const SmallWindowRoad& r, int32_t x, int32_t y, LaneColor* out) {
+  AreaWindow area = AreaWindow::Of(x, y, r.dx, r.dy);
+  area.x1 = std::min<int64_t>(area.x1, area.x0 + r.width);
+  area.y1 = std::min<int64_t>(area.y1, area.y0 + r.height);
+  const int64_t columns = area.x1 - area.x0 + 1;
+  if (columns > 4) return false;
+  // Byte offsets of the window's columns; lanes past it repeat its last
+  // column under a weight of 0.
+  int64_t offset[4];
+  int64_t column = r.clamped ? ClampTo(area.x0, r.width) : Wrap(area.x0, r.width);
+  for (int k = 0; k < 4; ++k) {
+    offset[k] = 4 * column;
+    if (k + 1 < columns) column = NextIndex(column, area.x0 + k + 1, r.width, r.clamped);
+  }
+  const __m128i weights = ColumnWeights(columns, area.firstColumn, area.lastColumn);
+  auto gather = [&](const uint8_t* line) {
+    auto at = [&](int k) {
+      uint32_t v;
+      std::memcpy(&v, line + offset[k], 4);
+      return int(v);
+    };
+    return _mm_setr_epi32(at(0), at(1), at(2), at(3));
+  };
+  int64_t row = r.clamped ? ClampTo(area.y0, r.height) : Wrap(area.y0, r.height);
+  SmallWindowSum window(kSkipClear);
+  window.AddRow(gather(r.bits + row * r.rowBytes), ScaleWeights(weights, area.firstRow));
+  for (int64_t py = area.y0 + 1; py <= area.y1; ++py) {
+    row = NextIndex(row, py, r.height, r.clamped);
+    window.AddRow(gather(r.bits + row * r.rowBytes), py < area.y1 ? weights : ScaleWeights(weights, area.lastRow));
+  }
+  return window.Average(out);
+}
+
 // The short road from *at over at most count pixels, as long as their
 // windows fit it and hold a pixel with alpha: returns how many it painted
 // and leaves *at at the first position it did not take. A window of at
 // most four columns whose first column has four inside the row is never
 // shortened to the bitmap's width, nor one of rows that fit the bitmap's
-// height.
+// height; other windows are gathered.
 template <bool kSkipClear>
 [[gnu::noinline]] int SmallWindowRun(const SmallWindowRoad& r, SPoint* at, int count, LaneColor* out) {
   int32_t x = at->x, y = at->y;
@@ -287,12 +330,14 @@ template <bool kSkipClear>
     const AreaWindow area = AreaWindow::Of(x, y, r.dx, r.dy);
     const int64_t columns = area.x1 - area.x0 + 1, rows = area.y1 - area.y0 + 1;
     if (columns > 4 || rows > kSmallRows) break;
-    // A clamped fill's window must lie inside as it stands; a repeating
-    // one's once wrapped.
-    if (r.clamped && (area.x0 < 0 || area.y0 < 0)) break;
+    // Four pixels are read from each row where the window lies inside the
+    // bitmap: as it stands (clamped) or once wrapped. Others gather theirs.
     const int64_t column = r.clamped ? area.x0 : Wrap(area.x0, r.width);
     const int64_t row = r.clamped ? area.y0 : Wrap(area.y0, r.height);
-    if (column + 4 > r.width || row + rows > r.height) break;
+    if (column < 0 || row < 0 || column + 4 > r.width || row + rows > r.height) {
+      if (!CrossingWindow<kSkipClear>(r, x, y, &out[i])) break;
+      continue;
+    }
     const __m128i weights = ColumnWeights(columns, area.firstColumn, area.lastColumn);
     const uint8_t* line = r.bits + row * r.rowBytes + 4 * column;
     SmallWindowSum window(kSkipClear);
@@ -306,6 +351,59 @@ template <bool kSkipClear>
   return i;
 }
 
+// The general road for the pixel at (x, y): windows of any size, wrapping
+// or clamped.
+[[gnu::noinline]] void GeneralAreaPixel(const BitmapSampler* s, int32_t x, int32_t y, LaneColor* out) {
+  const BitmapFillRecord* record = s->fill ? BitmapFillOf(s->fill) : nullptr;
+  const bool clamped = record && (record->modeFlags & BitmapFillRecord::kClamped);
+  const int32_t dx = std::max(Abs(s->a), Abs(s->c));
+  const int32_t dy = std::max(Abs(s->b), Abs(s->d));
+  const bool skipClear = s->Transparency() == 0;
+  const int64_t width = s->width, height = s->height;
+  auto columnOf = [&](int64_t px) { return int32_t(clamped ? ClampTo(px, width) : Wrap(px, width)); };
+  AreaWindow area = AreaWindow::Of(x, y, dx, dy);
+  area.x1 = std::min<int64_t>(area.x1, area.x0 + width);
+  area.y1 = std::min<int64_t>(area.y1, area.y0 + height);
+  const int64_t columns = area.x1 - area.x0 + 1;
+  const int32_t firstColumn = columnOf(area.x0);
+  // Rows step along with the positions instead of being divided out.
+  int64_t row = clamped ? ClampTo(area.y0, height) : Wrap(area.y0, height);
+  AreaSum sum;
+  if (columns == 1 || (columns <= 4 && firstColumn + columns <= width && (!clamped || area.x0 >= 0))) {
+    NarrowWindowSum window(columns, skipClear);
+    for (int64_t py = area.y0; py <= area.y1; ++py) {
+      const uint32_t rw = area.RowWeight(py);
+      window.AddRow(BitmapRowAt(s->bits, s->rowBytes, int32_t(row)), firstColumn, width,
+                    (area.firstColumn * rw) >> 8, rw, (area.lastColumn * rw) >> 8);
+      row = NextIndex(row, py + 1, height, clamped);
+    }
+    window.Into(&sum);
+  } else {
+    const int32_t lastColumn = columnOf(area.x1);
+    for (int64_t py = area.y0; py <= area.y1; ++py) {
+      const uint32_t rw = area.RowWeight(py);
+      const uint8_t* line = BitmapRowAt(s->bits, s->rowBytes, int32_t(row));
+      row = NextIndex(row, py + 1, height, clamped);
+      AddWeighted(Pixel32At(line, firstColumn), (area.firstColumn * rw) >> 8, skipClear, &sum);
+      // Inner columns weigh (256 * rw) >> 8 = rw each.
+      PlainSum inner;
+      SumColumns(line, area.x0 + 1, area.x1 - 1, width, clamped, skipClear, &inner);
+      for (int k = 0; k < 4; ++k) sum.sum[k] += inner.lane[k] * rw;
+      sum.total += inner.pixels * rw;
+      AddWeighted(Pixel32At(line, lastColumn), (area.lastColumn * rw) >> 8, skipClear, &sum);
+    }
+  }
+  LaneColor average;
+  if (sum.AverageByReciprocal(&average)) {
+    *out = average;
+  } else if (sum.total != 0 && s->Transparency() != 0) {
+    *out = LaneColor{0, 0};
+  } else {
+    *out = LaneFromArgb(Pixel32At(BitmapRowAt(s->bits, s->rowBytes, int32_t(ClampTo(y >> 16, height))),
+                                  int32_t(ClampTo(x >> 16, width))));
+  }
+}
+
 }  // namespace
 
 void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneColor* out) {
@@ -316,61 +414,17 @@ void AverageAreaRow32Sse2(BitmapSampler* s, SPoint* position, int count, LaneCol
   const int32_t dx = std::max(Abs(s->a), Abs(s->c));
   const int32_t dy = std::max(Abs(s->b), Abs(s->d));
   const bool skipClear = s->Transparency() == 0;
-  const int64_t width = s->width, height = s->height;
-  auto columnOf = [&](int64_t px) { return int32_t(clamped ? ClampTo(px, width) : Wrap(px, width)); };
-  const SmallWindowRoad road{s->bits, s->rowBytes, width, height, s->a, s->b, dx, dy, clamped};
-  int32_t x = position->x, y = position->y;
-  for (int i = 0; i < count; ++i, x = Step(x, s->a), y = Step(y, s->b)) {
-    // The short road takes what it can from pixel i on, the general one
-    // the next pixel.
-    SPoint at{x, y};
-    const int taken = (skipClear ? SmallWindowRun<true> : SmallWindowRun<false>)(road, &at, count - i, out + i);
-    x = at.x, y = at.y, i += taken;
+  const SmallWindowRoad road{s->bits, s->rowBytes, s->width, s->height, s->a, s->b, dx, dy, clamped};
+  const auto run = skipClear ? SmallWindowRun<true> : SmallWindowRun<false>;
+  SPoint at = *position;
+  // The short road takes what it can, the general one the next pixel.
+  for (int i = 0; i < count; ++i) {
+    i += run(road, &at, count - i, out + i);
     if (i == count) break;
-    AreaWindow area = AreaWindow::Of(x, y, dx, dy);
-    area.x1 = std::min<int64_t>(area.x1, area.x0 + width);
-    area.y1 = std::min<int64_t>(area.y1, area.y0 + height);
-    const int64_t columns = area.x1 - area.x0 + 1;
-    const int32_t firstColumn = columnOf(area.x0);
-    // Rows step along with the positions instead of being divided out.
-    int64_t row = clamped ? ClampTo(area.y0, height) : Wrap(area.y0, height);
-    AreaSum sum;
-    if (columns == 1 || (columns <= 4 && firstColumn + columns <= width && (!clamped || area.x0 >= 0))) {
-      NarrowWindowSum window(columns, skipClear);
-      for (int64_t py = area.y0; py <= area.y1; ++py) {
-        const uint32_t rw = area.RowWeight(py);
-        window.AddRow(BitmapRowAt(s->bits, s->rowBytes, int32_t(row)), firstColumn, width,
-                      (area.firstColumn * rw) >> 8, rw, (area.lastColumn * rw) >> 8);
-        row = NextRow(row, py + 1, height, clamped);
-      }
-      window.Into(&sum);
-    } else {
-      const int32_t lastColumn = columnOf(area.x1);
-      for (int64_t py = area.y0; py <= area.y1; ++py) {
-        const uint32_t rw = area.RowWeight(py);
-        const uint8_t* line = BitmapRowAt(s->bits, s->rowBytes, int32_t(row));
-        row = NextRow(row, py + 1, height, clamped);
-        AddWeighted(Pixel32At(line, firstColumn), (area.firstColumn * rw) >> 8, skipClear, &sum);
-        // Inner columns weigh (256 * rw) >> 8 = rw each.
-        PlainSum inner;
-        SumColumns(line, area.x0 + 1, area.x1 - 1, width, clamped, skipClear, &inner);
-        for (int k = 0; k < 4; ++k) sum.sum[k] += inner.lane[k] * rw;
-        sum.total += inner.pixels * rw;
-        AddWeighted(Pixel32At(line, lastColumn), (area.lastColumn * rw) >> 8, skipClear, &sum);
-      }
-    }
-    LaneColor average;
-    if (sum.AverageByReciprocal(&average)) {
-      out[i] = average;
-    } else if (sum.total != 0 && s->Transparency() != 0) {
-      out[i] = LaneColor{0, 0};
-    } else {
-      out[i] = LaneFromArgb(Pixel32At(BitmapRowAt(s->bits, s->rowBytes, int32_t(ClampTo(y >> 16, height))),
-                                      int32_t(ClampTo(x >> 16, width))));
-    }
+    GeneralAreaPixel(s, at.x, at.y, &out[i]);
+    at.x = Step(at.x, s->a), at.y = Step(at.y, s->b);
   }
-  position->x = x;
-  position->y = y;
+  *position = at;
 }
 
 }  // namespace vxm

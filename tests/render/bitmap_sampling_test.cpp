@@ -397,9 +397,10 @@ TEST(BitmapSampling, FastAreaAveragesAgreeWithTheGeneralForm) {
 }
 
 // Bitmaps wide and tall enough that most windows of up to four columns lie
-// inside them: the short road of small windows, with its limits of four
-// columns and 32 rows crossed on both sides.
-TEST(BitmapSampling, FastAreaAveragesAgreeOnSmallWindowsInsideTheBitmap) {
+// inside them and the others wrap or clamp at one edge: the short road of
+// small windows, with its limits of four columns and 32 rows crossed on
+// both sides.
+TEST(BitmapSampling, FastAreaAveragesAgreeOnSmallWindows) {
   std::mt19937 rng(5150);
   ExpectAreaPaintersAgree(rng, {64, 64, 0x40000, 0x40000, 300});
   ExpectAreaPaintersAgree(rng, {40, 80, 0x38000, 0x240000, 200});
