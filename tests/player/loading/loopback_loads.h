@@ -121,8 +121,9 @@ class LoopbackLoads {
   }
 
   // Hands the player its streams' messages until done() holds or no message
-  // has come for 10 s (a load of many small pieces may take long on a busy
-  // machine; only a stalled one gives up); after each round received() (when
+  // has come for 60 s (a load of many small pieces may take long on a busy
+  // machine, and a sanitized player under collector stress is slower still;
+  // only a stalled one gives up); after each round received() (when
   // given) acknowledges what arrived, and step() (when given) looks at the
   // player. done()'s last answer.
   static bool Pump(Player& player, const std::function<bool()>& done, LoopbackLoads* pacing = nullptr,
@@ -130,7 +131,7 @@ class LoopbackLoads {
     uint32_t lastMessage = timeGetTime();
     StreamRegistry* registry = player.globals() != nullptr ? player.globals()->streams : nullptr;
     while (!done()) {
-      if (timeGetTime() - lastMessage > 10000 || registry == nullptr) return done();
+      if (timeGetTime() - lastMessage > 60000 || registry == nullptr) return done();
       if (registry->WaitForMessage(20)) lastMessage = timeGetTime();
       player.DispatchStreamMessages();
       if (step) step();

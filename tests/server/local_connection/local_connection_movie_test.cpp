@@ -92,10 +92,11 @@ class LocalConnectionMovieTest : public ::testing::Test {
     text << in.rdbuf();
     return tools::TraceLines(text.str());
   }
-  // Waits (at most 20 s) until some player registered the name.
+  // Waits (at most 60 s: a sanitized player under collector stress starts
+  // slowly on a busy machine) until some player registered the name.
   static bool WaitForName(const std::string& name) {
     SharedMemoryView view;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       if (view.data() != nullptr || view.Open(UserSharedObjectName("CorvantaFMOmega"), kLocalConnectionBlockSize)) {
         if (LocalConnectionBlock(view.data()).HasName(name.c_str())) return true;
       }
