@@ -8,8 +8,8 @@
 // shorter road: 16-bit weights, each row's pixel pairs multiplied and added
 // in one step, and the average worked out in the vector; four pixels are
 // read at once from rows the window lies inside, gathered one by one where
-// it wraps or is clamped at the bitmap's edges. The sums, and so the pixels, equal the plain
-// form's exactly.
+// it wraps or is clamped at the bitmap's edges. The sums, and so the
+// pixels, equal the plain form's exactly.
 #include "render/pixels/bitmap_fill.h"
 
 #if defined(__SSE2__)
