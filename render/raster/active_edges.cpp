@@ -74,35 +74,36 @@ void ActiveEdge::Init(const RasterEdge& e, int y, bool unsampled, CrossingHandle
 // (or of the curve's last step); one step may reach several rows. Each step
 // writes its column to the first row not yet reached and moves past it when
 // it reached it, without a branch; a step past two rows or more, rare, takes
-// the loop.
+// the loop. The curve's y is kept as its distance past the next row's.
 void FillRowTable(const ActiveEdge& e, int y, int32_t* table, int rows) {
-  int64_t xPosition = e.xPosition, yPosition = e.yPosition, dx = e.dx, dy = e.dy;
+  int64_t xPosition = e.xPosition, dx = e.dx, dy = e.dy;
   const int64_t ddx = e.ddx, ddy = e.ddy;
   int32_t stepsLeft = e.stepsLeft;
   int32_t x = e.x;
-  int filled = 0;  // rows [0, filled) have their column
-  int64_t threshold = (int64_t(y) + 1) * 65536;  // the y of row `filled`
+  int32_t* out = table;  // the entry of the next row not reached
+  int32_t* const end = table + std::max(rows, 0);
+  int64_t ahead = e.yPosition - (int64_t(y) + 1) * 65536;  // at least 0: reached
   const auto fillReached = [&] {
-    while (filled < rows && yPosition >= threshold) {
-      table[filled++] = x;
-      threshold += 65536;
+    while (out < end && ahead >= 0) {
+      *out++ = x;
+      ahead -= 65536;
     }
   };
   fillReached();
-  while (filled < rows && stepsLeft >= 0) {
-    yPosition += dy >> 8;
+  while (out < end && stepsLeft >= 0) {
+    ahead += dy >> 8;
     dy += ddy;
     xPosition += dx >> 8;
     dx += ddx;
     stepsLeft -= 1;
     x = int32_t((xPosition + 0x8000) >> 16);
-    table[filled] = x;  // written again by a later step unless reached
-    const bool reached = yPosition >= threshold;
-    filled += int(reached);
-    threshold += int64_t(reached) << 16;
-    if (__builtin_expect(yPosition >= threshold, 0)) fillReached();
+    *out = x;  // written again by a later step unless reached
+    const int64_t shortOf = ahead >> 63;  // -1 short of the row, 0 reached
+    out += 1 + shortOf;
+    ahead -= (shortOf + 1) << 16;
+    if (__builtin_expect(ahead >= 0, 0)) fillReached();
   }
-  for (int r = filled; r < rows; ++r) table[r] = x;
+  while (out < end) *out++ = x;
 }
 
 void StepRowTable(ActiveEdge* e, int) {
