@@ -297,31 +297,38 @@ inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
 // the rules and steppers by the edge's fields; otherwise through the
 // edge's handler and stepper.
 template <bool kInline, bool kCrossing>
+[[gnu::always_inline]] inline void AdvanceEdge(RasterContext* c, ActiveEdge* e, int nextY, ActiveEdge** order,
+                                               ActiveEdge**& kept) {
+  if constexpr (kCrossing) {
+    if constexpr (kInline) CrossByRule(c, e);
+    else e->handler(c, e);
+  }
+  if (e->endY <= nextY) {
+    c->ReturnActiveEdge(e);
+    return;
+  }
+  if constexpr (kInline) StepInline(e, nextY);
+  else e->stepper(e, nextY);
+  // Back among the edges kept so far, as the next scanline's sort would.
+  InsertByX(order, kept, e);
+  ++kept;
+}
+
+template <bool kInline, bool kCrossing>
 void AdvanceEdges(RasterContext* c, int y) {
+  if (c->activeEdgeCount == 0) return;
   ActiveEdge** const order = c->activeEdges;
-  ActiveEdge** const end = order + c->activeEdgeCount;
+  ActiveEdge** const last = order + c->activeEdgeCount - 1;
   ActiveEdge** kept = order;
   const int nextY = y + 1;
-  for (ActiveEdge** it = order; it != end; ++it) {
-    ActiveEdge* e = *it;
-    if constexpr (kInline && kCrossing) {
-      // The fill of the next edge is wanted soon, and seldom in the first cache.
-      if (it + 1 != end) __builtin_prefetch(it[1]->fill0);
-    }
-    if constexpr (kCrossing) {
-      if constexpr (kInline) CrossByRule(c, e);
-      else e->handler(c, e);
-    }
-    if (e->endY <= nextY) {
-      c->ReturnActiveEdge(e);
-      continue;
-    }
-    if constexpr (kInline) StepInline(e, nextY);
-    else e->stepper(e, nextY);
-    // Back among the edges kept so far, as the next scanline's sort would.
-    InsertByX(order, kept, e);
-    ++kept;
+  // The last edge apart: every other has a next one, whose fill is wanted
+  // soon and seldom in the first cache. The edges kept never reach past the
+  // one being advanced.
+  for (ActiveEdge** it = order; it != last; ++it) {
+    if constexpr (kInline && kCrossing) __builtin_prefetch(it[1]->fill0);
+    AdvanceEdge<kInline, kCrossing>(c, *it, nextY, order, kept);
   }
+  AdvanceEdge<kInline, kCrossing>(c, *last, nextY, order, kept);
   c->activeEdgeCount = int(kept - order);
 }
 
