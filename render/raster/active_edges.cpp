@@ -1,6 +1,7 @@
 // Filing edges into scanline buckets, activating and stepping them, and
 // keeping the active list sorted by x.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "render/raster/edge_steppers.h"
@@ -10,6 +11,12 @@
 namespace vxm {
 
 const int32_t kNoRowTable = 0;
+
+const ActiveEdge kLeftOfEveryEdge = [] {
+  ActiveEdge e{};
+  e.x = INT32_MIN;
+  return e;
+}();
 
 int RasterContext::InsertEdges(RasterEdge* chain) {
   if (!chain || !buckets) return 0;
@@ -198,7 +205,7 @@ void RasterContext::SortActiveEdges() {
   // the previous scanline and the hinted insertion of new edges already
   // leave the edges in this order.
   if (edgesSorted) return;
-  for (int i = 1; i < activeEdgeCount; ++i) InsertByX(activeEdges, activeEdges + i, activeEdges[i]);
+  for (int i = 1; i < activeEdgeCount; ++i) InsertByX(activeEdges + i, activeEdges[i]);
 }
 
 }  // namespace vxm

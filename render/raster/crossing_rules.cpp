@@ -297,8 +297,7 @@ inline void CrossByRule(RasterContext* c, ActiveEdge* e) {
 // the rules and steppers by the edge's fields; otherwise through the
 // edge's handler and stepper.
 template <bool kInline, bool kCrossing>
-[[gnu::always_inline]] inline void AdvanceEdge(RasterContext* c, ActiveEdge* e, int nextY, ActiveEdge** order,
-                                               ActiveEdge**& kept) {
+[[gnu::always_inline]] inline void AdvanceEdge(RasterContext* c, ActiveEdge* e, int nextY, ActiveEdge**& kept) {
   if constexpr (kCrossing) {
     if constexpr (kInline) CrossByRule(c, e);
     else e->handler(c, e);
@@ -310,7 +309,7 @@ template <bool kInline, bool kCrossing>
   if constexpr (kInline) StepInline(e, nextY);
   else e->stepper(e, nextY);
   // Back among the edges kept so far, as the next scanline's sort would.
-  InsertByX(order, kept, e);
+  InsertByX(kept, e);
   ++kept;
 }
 
@@ -326,9 +325,9 @@ void AdvanceEdges(RasterContext* c, int y) {
   // one being advanced.
   for (ActiveEdge** it = order; it != last; ++it) {
     if constexpr (kInline && kCrossing) __builtin_prefetch(it[1]->fill0);
-    AdvanceEdge<kInline, kCrossing>(c, *it, nextY, order, kept);
+    AdvanceEdge<kInline, kCrossing>(c, *it, nextY, kept);
   }
-  AdvanceEdge<kInline, kCrossing>(c, *last, nextY, order, kept);
+  AdvanceEdge<kInline, kCrossing>(c, *last, nextY, kept);
   c->activeEdgeCount = int(kept - order);
 }
 

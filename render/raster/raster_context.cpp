@@ -39,7 +39,12 @@ RasterContext::~RasterContext() {
   RasterFree(errorBuffer);
   FreeRunBlocks();
   RasterFree(runBlocks);
-  RasterFree(activeEdges);
+  FreeActiveEdgeArray();
+}
+
+void RasterContext::FreeActiveEdgeArray() {
+  if (activeEdges) RasterFree(activeEdges - 1);
+  activeEdges = nullptr;
 }
 
 // Retired records stay with the context rather than go back to the
@@ -62,11 +67,13 @@ void RasterContext::ReturnActiveEdge(ActiveEdge* e) {
 bool RasterContext::GrowActiveEdges(int count) {
   if (count > kActiveEdgeLimit) return false;
   const int capacity = std::clamp(2 * activeEdgeCapacity, std::max(count, 256), kActiveEdgeLimit);
-  auto* grown = static_cast<ActiveEdge**>(RasterAlloc(sizeof(ActiveEdge*) * size_t(capacity)));
+  // One entry more, before the first: the edge left of every edge.
+  auto* grown = static_cast<ActiveEdge**>(RasterAlloc(sizeof(ActiveEdge*) * (size_t(capacity) + 1)));
   if (!grown) return false;
-  if (activeEdgeCount > 0) std::memcpy(grown, activeEdges, sizeof(ActiveEdge*) * size_t(activeEdgeCount));
-  RasterFree(activeEdges);
-  activeEdges = grown;
+  grown[0] = const_cast<ActiveEdge*>(&kLeftOfEveryEdge);
+  if (activeEdgeCount > 0) std::memcpy(grown + 1, activeEdges, sizeof(ActiveEdge*) * size_t(activeEdgeCount));
+  FreeActiveEdgeArray();
+  activeEdges = grown + 1;
   activeEdgeCapacity = capacity;
   return true;
 }

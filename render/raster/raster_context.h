@@ -146,7 +146,8 @@ class RasterContext {
   int32_t* nextErrorRow = nullptr;
 
   // The active edges in x order: records of the edge allocator, in an
-  // array of raster memory kept from frame to frame.
+  // array of raster memory kept from frame to frame, after an entry of
+  // kLeftOfEveryEdge (activeEdges[-1]).
   static constexpr int kActiveEdgeLimit = 1 << 24;
   ActiveEdge** activeEdges = nullptr;
   int activeEdgeCount = 0;
@@ -201,6 +202,7 @@ class RasterContext {
  private:
   void FreeRunBlocks();
   bool GrowActiveEdges(int count);
+  void FreeActiveEdgeArray();
   void ReleaseActiveEdges();
   // Draws rows [y0, y1) in bands; false, with nothing drawn, when the frame
   // does not qualify or no worker could take it.

@@ -66,15 +66,20 @@ struct alignas(64) ActiveEdge {
 };
 static_assert(offsetof(ActiveEdge, handler) == 64, "the inline pass's fields fill the first cache line");
 
-// Puts e at *last and moves it back past the edges of [first, last) whose
-// x is greater: a stable insertion into edges in x order, whose common
+// Stands before the first active edge (RasterContext::activeEdges[-1]): no
+// edge's x is below its own, so that the walk back of InsertByX stops there
+// without a test of its own.
+extern const ActiveEdge kLeftOfEveryEdge;
+
+// Puts e at *last and moves it back past the edges before last whose x is
+// greater: a stable insertion into active edges in x order, whose common
 // case, nothing to pass, takes one test.
-inline void InsertByX(ActiveEdge** first, ActiveEdge** last, ActiveEdge* e) {
+inline void InsertByX(ActiveEdge** last, ActiveEdge* e) {
   const int x = e->x;
   ActiveEdge** at = last;
-  if (__builtin_expect(at != first && at[-1]->x > x, 0)) {
+  if (__builtin_expect(at[-1]->x > x, 0)) {
     --at;
-    while (at != first && at[-1]->x > x) --at;
+    while (at[-1]->x > x) --at;
     std::memmove(at + 1, at, sizeof(ActiveEdge*) * size_t(last - at));
   }
   *at = e;
