@@ -270,21 +270,31 @@ TEST_F(Scan, PlacementAmongEdgesOfEqualXStacksFillsOfEqualKeys) {
 
 TEST_F(Scan, SortOrdersByXStably) {
   Begin(1);
-  const int xs[] = {9, 3, 7, 3, 1, 9};
+  const struct Case {
+    int xs[6];
+    int order[6];  // of the edges, by x
+  } cases[] = {
+      {{9, 3, 7, 3, 1, 9}, {4, 1, 3, 2, 0, 5}},
+      // Left of the surface, down to the least column of a raster edge:
+      // edges walk back to the first place.
+      {{9, -32768, 0, -1, -32768, 3}, {1, 4, 3, 2, 5, 0}},
+  };
   FillRecord* fills[6];
-  ActiveEdge edges[6]{};
+  for (int i = 0; i < 6; ++i) fills[i] = Red(uint16_t(i));
   ASSERT_TRUE(ctx.ReserveActiveEdges(6));
-  for (int i = 0; i < 6; ++i) {
-    fills[i] = Red(uint16_t(i));
-    edges[i].x = xs[i];
-    edges[i].fill0 = fills[i];
-    ctx.activeEdges[i] = &edges[i];
+  for (const Case& c : cases) {
+    ActiveEdge edges[6]{};
+    for (int i = 0; i < 6; ++i) {
+      edges[i].x = c.xs[i];
+      edges[i].fill0 = fills[i];
+      ctx.activeEdges[i] = &edges[i];
+    }
+    ctx.activeEdgeCount = 6;
+    ctx.edgesSorted = false;
+    ctx.SortActiveEdges();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ctx.activeEdges[i]->fill0, fills[c.order[i]]) << i;
+    ctx.activeEdgeCount = 0;  // the records are not the allocator's
   }
-  ctx.activeEdgeCount = 6;
-  ctx.SortActiveEdges();
-  const int order[] = {4, 1, 3, 2, 0, 5};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ctx.activeEdges[i]->fill0, fills[order[i]]) << i;
-  ctx.activeEdgeCount = 0;  // the records are not the allocator's
 }
 
 TEST_F(Scan, CoverageOfTwelveSixteenthsGivesAlpha191) {
