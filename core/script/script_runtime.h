@@ -95,6 +95,11 @@ class ScriptRuntime {
   ScriptValue InternNumber(double d);
   ScriptValue InternIndex(int32_t index);
   uint32_t indexCacheSize() const { return indexCacheSize_; }
+  // The name InternIndex gives a non-negative index when it has kept it;
+  // else null (nothing is interned).
+  ScriptString* KeptIndexName(int64_t index) const {
+    return index >= 0 && index < int64_t{indexCacheSize_} ? indexNames_[index] : nullptr;
+  }
 
   // Services of the player. The defaults suit a runtime without security
   // contexts or an interpreter.

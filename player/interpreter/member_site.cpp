@@ -38,33 +38,59 @@ void Keep(MemberSite* site, ScriptRuntime& rt, ScriptObject* object, PropEntry* 
   site->caseSensitive = caseSensitive;
 }
 
+// The own entry a read of name finds as the general lookup would, when its
+// value is the whole answer.
+PropEntry* PlainReadEntry(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, bool caseSensitive) {
+  // A super object looks past its own entries.
+  if (object == nullptr || object->superLink().word != kUndefinedWord) return nullptr;
+  return PlainOwnEntry(rt, object, name, caseSensitive);
+}
+
+// The own entry a write of name stores into, when the store is all the write
+// does apart from an array's length.
+PropEntry* PlainWriteEntry(ScriptRuntime& rt, ScriptObject* object, ScriptValue name) {
+  PropEntry* entry = PlainOwnEntry(rt, object, name, rt.caseSensitive());
+  if (entry == nullptr) return nullptr;
+  // Clips (their properties, their bound variables), text-variable objects
+  // and shared-object data do more than store; so do names of handlers and
+  // names beginning with '_'.
+  const uint16_t* units = entry->NameString()->Chars();
+  bool plainName = units != nullptr && units[0] != 0 && units[0] != '_' && !(units[0] == 'o' && units[1] == 'n');
+  if (!plainName || object->GetDisplayObject() != nullptr || object->rare().variableName.IsName() ||
+      object->classCode() == kClassSharedObjectData || object->rare().dirtyList != 0) {
+    return nullptr;
+  }
+  return entry;
+}
+
 }  // namespace
 
 void KeepMemberRead(MemberSite* site, ScriptRuntime& rt, ScriptObject* object, ScriptValue name, bool caseSensitive) {
-  PropEntry* entry = nullptr;
-  // A super object looks past its own entries.
-  if (object != nullptr && object->superLink().word == kUndefinedWord) {
-    entry = PlainOwnEntry(rt, object, name, caseSensitive);
-  }
-  Keep(site, rt, object, entry, name, caseSensitive);
+  Keep(site, rt, object, PlainReadEntry(rt, object, name, caseSensitive), name, caseSensitive);
 }
 
 void KeepMemberWrite(MemberSite* site, ScriptRuntime& rt, ScriptObject* object, ScriptValue name) {
-  bool caseSensitive = rt.caseSensitive();
-  PropEntry* entry = PlainOwnEntry(rt, object, name, caseSensitive);
-  if (entry != nullptr) {
-    // Clips (their properties, their bound variables), text-variable
-    // objects, arrays and shared-object data do more than store; so do
-    // names of handlers and names beginning with '_'.
-    const uint16_t* units = entry->NameString()->Chars();
-    bool plainName = units != nullptr && units[0] != 0 && units[0] != '_' && !(units[0] == 'o' && units[1] == 'n');
-    if (!plainName || object->GetDisplayObject() != nullptr || object->rare().variableName.IsName() ||
-        object->classCode() == kClassArray || object->classCode() == kClassSharedObjectData ||
-        object->rare().dirtyList != 0) {
-      entry = nullptr;
-    }
-  }
-  Keep(site, rt, object, entry, name, caseSensitive);
+  PropEntry* entry = PlainWriteEntry(rt, object, name);
+  // An array's length follows the names written into it.
+  if (entry != nullptr && object->classCode() == kClassArray) entry = nullptr;
+  Keep(site, rt, object, entry, name, rt.caseSensitive());
+}
+
+PropEntry* PlainElementReadEntry(ScriptRuntime& rt, ScriptObject* object, int64_t index, bool caseSensitive) {
+  ScriptString* name = rt.KeptIndexName(index);
+  return name != nullptr ? PlainReadEntry(rt, object, ScriptValue::Name(name), caseSensitive) : nullptr;
+}
+
+PropEntry* PlainElementWriteEntry(ScriptRuntime& rt, ScriptObject* object, int64_t index) {
+  ScriptString* name = rt.KeptIndexName(index);
+  PropEntry* entry = name != nullptr ? PlainWriteEntry(rt, object, ScriptValue::Name(name)) : nullptr;
+  if (entry == nullptr || object->classCode() != kClassArray) return entry;
+  // Below the length a write leaves the length alone; a length that is no
+  // integer would be converted, which may run script.
+  PropEntry* length = object->FindSlotForVersion(rt, rt.lengthName());
+  if (length == nullptr) return nullptr;
+  ScriptValue n = length->value.LookThrough();
+  return n.IsInt() && index < n.IntValue() ? entry : nullptr;
 }
 
 }  // namespace vxm

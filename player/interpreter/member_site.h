@@ -73,4 +73,13 @@ void KeepMemberRead(MemberSite* site, ScriptRuntime& rt, ScriptObject* object, S
 // handler's nor one beginning with '_').
 void KeepMemberWrite(MemberSite* site, ScriptRuntime& rt, ScriptObject* object, ScriptValue name);
 
+// Elements: a member read or write whose name operand is an integer, as in
+// a[i]. The index's name, when the runtime has kept it, and the own entry
+// it names answer as a kept answer would, found afresh at each access since
+// the index changes from turn to turn. Null when the general road must run.
+PropEntry* PlainElementReadEntry(ScriptRuntime& rt, ScriptObject* object, int64_t index, bool caseSensitive);
+// A write also needs an index below an array's length (an integer), so that
+// the length stays as it is.
+PropEntry* PlainElementWriteEntry(ScriptRuntime& rt, ScriptObject* object, int64_t index);
+
 }  // namespace vxm

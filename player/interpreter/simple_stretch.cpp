@@ -685,10 +685,17 @@ readMember: {
   ScriptObject* object = PlainMemberObject(held);
   if (object == nullptr) goto call;
   bool caseSensitive = cx.version >= 7;
-  PropEntry* entry = MemberSiteEntry(site, player, object, name, caseSensitive);
-  if (entry == nullptr) {
-    KeepMemberRead(&site, player, object, name, caseSensitive);
-    goto call;
+  PropEntry* entry = nullptr;
+  if (name.Tag() == kTagInt) {
+    // An element: the index changes from turn to turn, so nothing is kept.
+    entry = PlainElementReadEntry(player, object, RawInt(name), caseSensitive);
+    if (entry == nullptr) goto call;
+  } else {
+    entry = MemberSiteEntry(site, player, object, name, caseSensitive);
+    if (entry == nullptr) {
+      KeepMemberRead(&site, player, object, name, caseSensitive);
+      goto call;
+    }
   }
   ScriptValue v = entry->value;
   v.AddRef();
@@ -708,10 +715,16 @@ writeMember: {
   ScriptValue name = sp[-2];
   ScriptObject* object = PlainMemberObject(held);
   if (object == nullptr) goto call;
-  PropEntry* entry = MemberWriteSiteEntry(site, player, object, name);
-  if (entry == nullptr) {
-    KeepMemberWrite(&site, player, object, name);
-    goto call;
+  PropEntry* entry = nullptr;
+  if (name.Tag() == kTagInt) {
+    entry = PlainElementWriteEntry(player, object, RawInt(name));
+    if (entry == nullptr) goto call;
+  } else {
+    entry = MemberWriteSiteEntry(site, player, object, name);
+    if (entry == nullptr) {
+      KeepMemberWrite(&site, player, object, name);
+      goto call;
+    }
   }
   ScriptValue raw = sp[-1];
   sync();  // releasing the value it replaces may collect
