@@ -87,10 +87,15 @@ ScriptValue ScriptRuntime::InternNumber(double d) {
 }
 
 ScriptValue ScriptRuntime::InternDecimal(int32_t n) {
+  // Digits and a sign are ASCII: their units are their bytes, as decoding
+  // the narrow text would give them.
   char text[16];
-  auto end = std::to_chars(text, text + sizeof(text) - 1, n).ptr;
-  *end = 0;
-  return InternNarrow(text, 8);
+  const char* end = std::to_chars(text, text + sizeof(text) - 1, n).ptr;
+  uint16_t units[16];
+  size_t count = static_cast<size_t>(end - text);
+  for (size_t i = 0; i < count; ++i) units[i] = static_cast<uint8_t>(text[i]);
+  units[count] = 0;
+  return InternWide(units);
 }
 
 ScriptValue ScriptRuntime::InternIndex(int32_t index) {

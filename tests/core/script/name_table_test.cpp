@@ -210,6 +210,31 @@ TEST_F(NameTableTest, IndexNamesAreCachedAndTheCacheGrowsByAQuarter) {
   EXPECT_EQ(n200.word, Name("200").word);
 }
 
+TEST_F(NameTableTest, IndexNamesAreTheNamesOfTheirText) {
+  // Within and past the cache, negative, at the ends of the range; the index
+  // interned first, then its text, and the other way round.
+  const int32_t kIndices[] = {0, 7, 10, 99, 100, 4096, 99999, 123456, 1000000, INT32_MAX, -1, -90, INT32_MIN};
+  for (int version : {5, 8}) {
+    rt().setCurrentVersion(version);
+    for (int32_t n : kIndices) {
+      SCOPED_TRACE(testing::Message() << n << ", version " << version);
+      std::string text = std::to_string(n);
+      ScriptValue byIndex = Pin(rt().InternIndex(n));
+      ASSERT_TRUE(byIndex.IsName());
+      EXPECT_EQ(byIndex.word, Name(text.c_str()).word);
+      EXPECT_EQ(Units(byIndex), std::u16string(text.begin(), text.end()));
+      EXPECT_TRUE(byIndex.String()->hasIntValue());
+      EXPECT_EQ(byIndex.String()->intValue(), n);
+      EXPECT_EQ(byIndex.String()->twin(), byIndex.String());
+    }
+    for (int32_t n : {3 + version, 201 + version, 77777 + version, 555555 + version, -7 - version}) {
+      SCOPED_TRACE(testing::Message() << n << ", version " << version << ", text first");
+      ScriptValue byText = Name(std::to_string(n).c_str());
+      EXPECT_EQ(rt().InternIndex(n).word, byText.word);
+    }
+  }
+}
+
 TEST_F(NameTableTest, NumbersInternByTheirText) {
   rt().setTargetVersion(6);
   EXPECT_EQ(Units(Pin(rt().InternNumber(std::nan("")))), u"NaN");
