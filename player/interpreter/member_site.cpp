@@ -8,9 +8,10 @@ namespace {
 
 // The own entry that answers name on object as the general lookup finds it
 // (the same search, the same case rule), when nothing but its value
-// matters: an entry without an attribute record whose name word is the name
-// itself, on an object of the running context that is no activation. Null
-// otherwise.
+// matters: an entry under the name itself without an attribute record (the
+// two attributes its name word may carry, as an array's length does, bear
+// on neither reads nor writes), on an object of the running context that is
+// no activation. Null otherwise.
 PropEntry* PlainOwnEntry(ScriptRuntime& rt, ScriptObject* object, ScriptValue name, bool caseSensitive) {
   if (object == nullptr || name.Tag() != kTagName || rt.currentContext == nullptr || !rt.runningIsCurrent() ||
       object->securityContext() != rt.currentContext || rt.boundVariableCount != 0 ||
@@ -18,7 +19,10 @@ PropEntry* PlainOwnEntry(ScriptRuntime& rt, ScriptObject* object, ScriptValue na
     return nullptr;
   }
   PropEntry* entry = caseSensitive ? object->FindSlotCached(name) : object->FindSlot(rt, name, false);
-  if (entry == nullptr || entry->nameWord != (name.word & ~uintptr_t{7}) || entry->value.IsCell()) return nullptr;
+  if (entry == nullptr || (entry->nameWord & ~PropEntry::kLowAttrMask) != (name.word & ~uintptr_t{7}) ||
+      entry->value.IsCell()) {
+    return nullptr;
+  }
   return entry;
 }
 

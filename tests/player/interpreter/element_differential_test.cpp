@@ -5,7 +5,9 @@
 // watcher on an element or on the array's prototype, an element made
 // read-only, a length cut (the array turned sparse) or given a value that
 // converts itself, writes at and past the length, names written as text,
-// holes answered by __resolve, and objects that are not arrays.
+// holes answered by __resolve, and objects that are not arrays; and the
+// length and other members that carry only their enumeration and deletion
+// flags, read at every turn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,6 +140,29 @@ const ElementProgram kPrograms[] = {
      "for (var i = 0; i < 3; i++) { a[-1 - i] = i; a[i + 0.5] = i * 2; }\n"
      "trace(a[-1] + \" \" + a[-3] + \" \" + a[1.5] + \" \" + a[\"2.5\"] + \" \" + a.length);",
      "0 2 2 4 3\n"},
+    {"the length read at every turn while pushes, pops and a cut change it",
+     "var a = [1, 2, 3];\n"
+     "var t = 0;\n"
+     "for (var i = 0; i < 12; i++) {\n"
+     "  if (i % 3 == 0) a.push(i); else if (i % 3 == 1) a.pop();\n"
+     "  if (i == 7) a.length = 1;\n"
+     "  t = t * 2 + a.length;\n"
+     "}\n"
+     "trace(t + \" \" + a.length);",
+     "14563 1\n"},
+    {"members carrying only their enumeration and deletion flags, read and written",
+     "var o = {a: 1, b: 2};\n"
+     "XSSetPropFlags(o, \"a\", 3);\n"
+     "var t = 0;\n"
+     "for (var i = 0; i < 6; i++) {\n"
+     "  if (i == 3) XSSetPropFlags(o, \"a\", 4);\n"
+     "  o.a = o.a + 10;\n"
+     "  t = t + o.a;\n"
+     "}\n"
+     "var seen = \"\";\n"
+     "for (var k in o) seen = seen + k;\n"
+     "trace(t + \" \" + o.a + \" \" + seen);",
+     "156 31 b\n"},
     {"for-in after element writes lists every element once",
      "var a = [];\n"
      "for (var i = 0; i < 6; i++) a[i] = i;\n"
