@@ -10,23 +10,10 @@
 // two-level chain, `this`, `super` and `arguments` by name.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "differential_cases.h"
-#include "tests/tools/case_shard.h"
-#include "tools/lib/script_compiler.h"
+#include "compiled_programs.h"
 
 namespace vxm::test {
 namespace {
-
-using tools::ScriptShape;
-
-struct CompiledProgram {
-  const char* what;
-  const char* source;
-  const char* trace;
-  const char* trace7 = nullptr;  // from version 7 on, when it differs
-};
 
 const CompiledProgram kPrograms[] = {
     {"methods through prototypes read this and its members",
@@ -175,29 +162,8 @@ const CompiledProgram kPrograms[] = {
      "4 4\n", "undefined 4\n"},
 };
 
-struct ShapeRun {
-  ScriptShape shape;
-  int version;
-};
-constexpr ShapeRun kShapeRuns[] = {{ScriptShape::kNamedParameters, 6},
-                                   {ScriptShape::kRegisters, 8},
-                                   {ScriptShape::kInlineStrings, 6},
-                                   {ScriptShape::kInlineStrings, 8}};
-
 TEST(CompiledProgramDifferentialTest, EveryShapeRunsAsTheFullLoopRunsIt) {
-  CaseShard shard;
-  for (const CompiledProgram& p : kPrograms) {
-    for (const ShapeRun& run : kShapeRuns) {
-      if (!shard.Takes()) continue;
-      tools::Bytes block;
-      std::string error;
-      ASSERT_TRUE(tools::CompileScript(p.source, run.shape, &block, &error)) << p.what << ": " << error;
-      SCOPED_TRACE(testing::Message() << p.what << ", shape " << static_cast<int>(run.shape) << ", version "
-                                      << run.version);
-      const char* trace = run.version >= 7 && p.trace7 != nullptr ? p.trace7 : p.trace;
-      ExpectLikeTheFullLoop(block, run.version, trace, p.what);
-    }
-  }
+  ExpectEveryShapeLikeTheFullLoop(kPrograms);
 }
 
 }  // namespace
