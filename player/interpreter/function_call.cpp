@@ -112,8 +112,10 @@ void LinkConstructed(Player& player, ScriptObject* object, ScriptObject* constru
   if (!player.caseSensitive()) {
     PropEntry* link =
         object->PutProperty(player, player.wellKnownName(Player::kNameConstructor), constructorValue, kAttrDontEnum);
+    // Its hiding moves the lookup epoch, as the object's other changes do,
+    // only when a kept answer has passed the object: none stands on a new one.
     if (link != nullptr && object->Owns(link)) {
-      link->SetAttributes(player.collector(), object->entries(), kAttrHiddenUntilStored);
+      link->SetAttributes(player.collector(), object->entries(), kAttrHiddenUntilStored, object->MovesNameLookups());
     }
   }
   object->PutProperty(player, player.wellKnownName(Player::kNameConstructorHidden), constructorValue, 0x81);

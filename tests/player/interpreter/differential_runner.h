@@ -134,8 +134,10 @@ inline DifferentialPlayer* NewDifferentialPlayer(PlayerGlobals& globals, bool fa
 }
 
 // Runs block as the frame actions of level 0 of a fresh player of the given
-// movie version (fast paths on or off) and gives the account of the run.
-inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool fastPathsOff) {
+// movie version (fast paths on or off), then hands the player to look(),
+// and gives what look() gives, or "<no player>" / "<no movie>".
+template <class Look>
+std::string RunBlockAndLook(const tools::Bytes& block, int version, bool fastPathsOff, Look look) {
   PlayerGlobals globals;
   DifferentialPlayer* player = NewDifferentialPlayer(globals, fastPathsOff);
   if (player == nullptr) return "<no player>";
@@ -155,11 +157,17 @@ inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool f
   player->displayList().queues[kQueueFrame]->Add(player, exact, 0, root, -1, &root->security,
                                                   static_cast<int32_t>(block.size()));
   ActionInterpreter::DoActions(*player, true);
-  std::string out = DescribeRun(*player, player->trace);
+  std::string out = look(*player);
   player->abortFlag = false;
   delete player;
   MemFree(exact);
   return out;
+}
+
+// Runs block as RunBlockAndLook does and gives the account of the run.
+inline std::string RunAndDescribe(const tools::Bytes& block, int version, bool fastPathsOff) {
+  return RunBlockAndLook(block, version, fastPathsOff,
+                         [](DifferentialPlayer& player) { return DescribeRun(player, player.trace); });
 }
 
 // A deterministic generator (the same stream on every platform).

@@ -5,6 +5,11 @@
 // mid-loop and must run alike with the fast paths on and off.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include "core/memory/garbage_collector.h"
+#include "core/script/name_lookup_epoch.h"
 #include "pool_programs.h"
 
 namespace vxm::test {
@@ -133,6 +138,54 @@ const PoolProgram kCases[] = {
 };
 
 TEST(KeptObjectTest, ChangesOfKeptAndNewObjectsAgreeWithTheFullLoop) { ExpectProgramsLikeTheFullLoop(kCases); }
+
+// s = 0; for (i = 0; i < turns; i++) { s = s + i; new A(i); } trace(s), where
+// A sets this.x from its parameter.
+tools::Bytes ConstructingLoop(int turns) {
+  ActionAssembler a;
+  StartPool(a);
+  a.BeginFunction("A", {"v"});
+  ReadName(a, "this");
+  a.Push(N("x"));
+  ReadName(a, "v");
+  a.Op(kOpWriteMember).EndFunction();
+  a.Push({N("s"), I(0)}).Op(kOpWriteVariable);
+  Loop(a, turns, [](ActionAssembler& b) {
+    b.Push({N("s"), N("s")}).Op(kOpReadVariable);
+    ReadName(b, "i");
+    b.Op(kOpAdd).Op(kOpWriteVariable);
+    ReadName(b, "i");
+    b.Push({I(1), N("A")}).Op(kOpConstructNamed).Op(kOpDrop);
+  });
+  ReadName(a, "s");
+  a.Op(kOpTrace);
+  return a.End().Finish();
+}
+
+// Below version 7 a constructed object gets its hidden constructor link;
+// an object no kept answer has passed takes it without moving the lookup
+// epoch, so the loop's kept answers stand from one construction to the
+// next. Version 7 gives no such link and is the yardstick.
+TEST(KeptObjectTest, ConstructionsLeaveTheLookupEpochStandingInEveryVersion) {
+  auto epochMoves = [](int turns, int version) {
+    uint64_t before = NameLookupEpoch();
+    std::string trace;
+    RunBlockAndLook(ConstructingLoop(turns), version, false, [&](DifferentialPlayer& player) {
+      trace = player.trace;
+      return std::string();
+    });
+    EXPECT_EQ(trace, std::to_string(turns * (turns - 1) / 2) + "\n") << "version " << version;
+    return NameLookupEpoch() - before;
+  };
+  constexpr int kFew = 4, kMany = 64;
+  for (int version : {5, 6, 7}) {
+    ExpectLikeTheFullLoop(ConstructingLoop(kFew), version, "6\n", "a constructing loop");
+    // Under the collector's stress mode every sweep of names moves it too.
+    if (GcStressSettings().on) continue;
+    uint64_t extra = epochMoves(kMany, version) - epochMoves(kFew, version);
+    EXPECT_LT(extra, uint64_t{kMany - kFew}) << "version " << version;
+  }
+}
 
 }  // namespace
 }  // namespace vxm::test

@@ -21,7 +21,7 @@ inline constexpr const char* kPool[] = {
     "o",     "a",     "i",       "watch", "addProperty", "p",     "__proto__", "XSSetPropFlags", "_root", "createEmptyMovieClip",
     "mc",    "c",     "v",       "_name", "removeMovieClip", "A", "x",         "s",              "arr",   "length",
     "got",   "proto", "back",    "other", "5x",          "t",     "valueOf",   "f",              "S",     "watched",
-    "bump",  "_level1", "k"};
+    "bump",  "_level1", "k",       "this"};
 
 inline tools::PushItem N(const char* name) {
   auto found = std::find_if(std::begin(kPool), std::end(kPool), [&](const char* p) { return std::string(p) == name; });
