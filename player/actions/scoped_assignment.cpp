@@ -129,16 +129,15 @@ ScriptObject* SetScopedVariable(PlayerCore& player, TimelineThread* clip, Script
   ScriptValue variable = name.LookThrough();
   bool path = NameHasPathCharacters(variable);
   // A plain name whose holder is known (no clip property, no text variable
-  // on the way) goes there at once.
+  // on the way) goes there at once. So it does in a call without its
+  // activation: the kept answer was found by a walk without it, and never
+  // for a name the missing activation would hold.
   ScriptObject* known = nullptr;
   PropEntry* entry = nullptr;
   if (!path && variable.IsName() && !StartsWithUnderscore(variable) &&
       FindCachedScopeVariable(player, base, variable, &known, &entry)) {
-    ScriptContext* running = player.displayList().contextTop;
-    if (running != nullptr && running->activationOmitted == 0) {
-      known->PutProperty(player, variable, value, 0);
-      return known;
-    }
+    known->PutProperty(player, variable, value, 0);
+    return known;
   }
   // So does the first scope object (never a text field's, whose variable
   // scrolls the field).

@@ -70,7 +70,7 @@ ScriptValue Step(GarbageCollector* gc, uint8_t code, ScriptValue v) {
 bool RunNameArithmetic(ActionContext& cx, StretchCode& code, const StretchOp* fused) {
   Player& player = cx.player;
   ScriptContext* running = cx.context;
-  if (running->activationOmitted != 0 || running != player.displayList().contextTop) return false;
+  if (running != player.displayList().contextTop) return false;
   TimelineThread* target = running->setTargetFlag ? running->setTarget : cx.record->target;
   if (target == nullptr) return false;
   // Frame code writes the variables of a target it may reach only.

@@ -134,6 +134,25 @@ const CompiledProgram kPrograms[] = {
      "for (var i = 0; i < 25; i++) { a.inc(2); a.dec(); b.inc(1); }\n"
      "trace(a.report() + \" \" + b.report());",
      "3550 2525\n"},
+    {"a closure's parameter hides the captured variable of its name",
+     "function make(n) {\n"
+     "  return {bump: function(n) { n = n + 1; return n; }, add: function(k) { n = n + k; return n; },\n"
+     "          get: function() { return n; }};\n"
+     "}\n"
+     "var c = make(100);\n"
+     "var t = 0;\n"
+     "for (var i = 0; i < 5; i++) { t = t + c.bump(i); c.add(1); }\n"
+     "trace(t + \" \" + c.get());",
+     "15 105\n"},
+    {"a watcher installed mid-loop on the timeline variable a closure writes",
+     "var total = 0;\n"
+     "var calls = 0;\n"
+     "function twice(name, old, v) { calls = calls + 1; return v * 2; }\n"
+     "function make() { return function(k) { total = total + k; return total; }; }\n"
+     "var add = make();\n"
+     "for (var i = 0; i < 6; i++) { if (i == 3) _root.watch(\"total\", twice); add(1); }\n"
+     "trace(total + \" \" + calls);",
+     "38 3\n"},
     {"a closure's new variable goes where the activation would take it",
      "function outer() { var kept = 1; return function() { fresh = kept + 1; return fresh; }; }\n"
      "var f = outer();\n"
