@@ -797,7 +797,12 @@ int CallFunction(Player& player, ScriptObject* thisObject, TimelineThread* targe
       // A clip constructed as an instance: its construct event and init
       // object come before the constructor body. An event that removed the
       // clip ends the call.
-      if (target != nullptr) {
+      if (target != nullptr && function == nullptr) {
+        // A new object needs no reference to tell whether it is still there:
+        // nothing since its making (the machine stack holds it) can remove it.
+        if (player.abortFlag) return FailCall(player, stack, argc);
+        target->ApplyInitObject();
+      } else if (target != nullptr) {
         ObjectRef* self = object->GetObjectRef(player);
         if (runConstructEvent) target->RunConstructEvent();
         if (self == nullptr || self->target() != object || player.abortFlag) return FailCall(player, stack, argc);
