@@ -215,7 +215,11 @@ ScriptValue ParamName(Player& player, ScriptFunction* f, int i, const char* text
   if (h.paramNames[i] != 0) return ScriptValue::FromWord(h.paramNames[i]);
   ScriptValue name = player.InternCString(text);
   // Interning may have swept names (the epoch moved): keep it only if not.
-  if (name.IsName() && h.paramNamesEpoch == NameLookupEpoch()) h.paramNames[i] = name.word;
+  // The function may be marked already: the kept name is marked with it.
+  if (name.IsName() && h.paramNamesEpoch == NameLookupEpoch()) {
+    GcBarrier(player.collector(), f, name.word);
+    h.paramNames[i] = name.word;
+  }
   return name;
 }
 

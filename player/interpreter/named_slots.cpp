@@ -109,7 +109,10 @@ void SlotNames(PlayerCore& player, ScriptFunction* f, int version, uintptr_t* ou
     }
     ScriptValue name = player.InternNarrow(names[i], version);
     out[i] = name.word;
-    if (name.IsName() && h.paramNamesEpoch == NameLookupEpoch()) h.paramNames[i] = name.word;
+    if (name.IsName() && h.paramNamesEpoch == NameLookupEpoch()) {
+      GcBarrier(player.collector(), f, name.word);  // the function may be marked already
+      h.paramNames[i] = name.word;
+    }
   }
   *count = n;
 }
