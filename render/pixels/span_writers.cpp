@@ -137,16 +137,20 @@ void WriteRow16Mmx(RasterContext* c, int x0, int x1, const LaneColor* colours) {
   if (x < x1) Store16(p, pack(colours[0], dither[2 * ((x >> 1) & 1) + 1]));
 }
 
+// The tail saturates like the eight-pixel steps, so a pixel's bytes never
+// depend on where it falls in its span.
 void WriteRow24Mmx(RasterContext* c, int x0, int x1, const LaneColor* colours) {
   uint8_t* p = c->row + 3 * (x0 + c->xOffset);
-  int x = x0;
-  for (; x + 8 <= x1; x += 8)
-    for (int i = 0; i < 8; ++i, p += 3, ++colours) {
+  auto store = [&p, &colours](int n) {
+    for (int i = 0; i < n; ++i, p += 3, ++colours) {
       p[0] = uint8_t(Saturate(colours->Blue()));
       p[1] = uint8_t(Saturate(colours->Green()));
       p[2] = uint8_t(Saturate(colours->Red()));
     }
-  WriteRow24(c, x, x1, colours);
+  };
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) store(8);
+  store(x1 - x);
 }
 
 void WriteRow32Saturating(RasterContext* c, int x0, int x1, const LaneColor* colours) {

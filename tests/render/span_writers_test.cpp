@@ -179,6 +179,75 @@ TEST_F(Rows, Writer24AndPaletteMappers) {
     EXPECT_EQ(ordered[x], surface->colorTable->Inverse()[cells[x] * 0x111]) << x;
 }
 
+// The SIMD-row writer of 24-bit targets stores eight pixels a step and then
+// a tail. Spans start anywhere in the first 20 pixels and run up to 20
+// pixels, so they end inside the first step, on a step's end, and in the
+// tail after one or two steps.
+class Rows24 : public Rows {
+ protected:
+  static constexpr int kWidth = 44;
+  void SetUp() override { Bind(kFormat24, kWidth); }
+  template <typename Lane>
+  void Trial(Lane lane, int& x0, int& x1, std::vector<LaneColor>& colours, std::vector<uint8_t>& before) {
+    x0 = int(rng() % 20);
+    x1 = x0 + int(rng() % 21);
+    colours.assign(size_t(x1 - x0) + 1, LaneColor{});
+    for (LaneColor& c : colours) c = LaneColor{lane() | lane() << 16, lane() | lane() << 16};
+    before.resize(3 * kWidth);
+    for (auto& b : before) b = uint8_t(rng());
+    std::memcpy(ctx.row, before.data(), before.size());
+  }
+  std::vector<uint8_t> Row() const { return std::vector<uint8_t>(ctx.row, ctx.row + 3 * kWidth); }
+  std::mt19937 rng{24};
+};
+
+// On colours every painter hands over (lanes 0 to 255) the whole row matches
+// the plain writer, and nothing outside the span moves.
+TEST_F(Rows24, SimdWriterEqualsThePlainWriterOnColours) {
+  int x0, x1;
+  std::vector<LaneColor> colours;
+  std::vector<uint8_t> before;
+  for (int trial = 0; trial < 400; ++trial) {
+    Trial([&] { return uint32_t(rng() % 256); }, x0, x1, colours, before);
+    WriteRow24(&ctx, x0, x1, colours.data());
+    const std::vector<uint8_t> plain = Row();
+    std::memcpy(ctx.row, before.data(), before.size());
+    WriteRow24Mmx(&ctx, x0, x1, colours.data());
+    ASSERT_EQ(Row(), plain) << x0 << " " << x1;
+    EXPECT_EQ(std::memcmp(plain.data(), before.data(), 3 * size_t(x0)), 0);
+    EXPECT_EQ(std::memcmp(plain.data() + 3 * x1, before.data() + 3 * x1, 3 * size_t(kWidth - x1)), 0);
+  }
+}
+
+// Lanes past a byte (past 255, or past 32767 and so negative as signed
+// words) come out clamped wherever the pixel falls, in the steps and in the
+// tail alike: the bytes the saturating 32-bit writer stores, less alpha.
+TEST_F(Rows24, SimdWriterSaturatesTheTailLikeItsSteps) {
+  int x0, x1;
+  std::vector<LaneColor> colours;
+  std::vector<uint8_t> before;
+  for (int trial = 0; trial < 400; ++trial) {
+    Trial(
+        [&]() -> uint32_t {
+          switch (rng() % 3) {
+            case 0: return rng() % 256;
+            case 1: return 250 + rng() % 20;
+            default: return 32760 + rng() % 16;
+          }
+        },
+        x0, x1, colours, before);
+    std::vector<uint8_t> expected = before;
+    PixelSurface words(kWidth, 1, kFormat32);
+    RasterContext wide;
+    wide.BeginFrame(&words, nullptr, 1);
+    wide.SetRow(0);
+    WriteRow32Saturating(&wide, x0, x1, colours.data());
+    for (int x = x0; x < x1; ++x) std::memcpy(&expected[3 * size_t(x)], wide.row + 4 * x, 3);
+    WriteRow24Mmx(&ctx, x0, x1, colours.data());
+    ASSERT_EQ(Row(), expected) << x0 << " " << x1;
+  }
+}
+
 TEST_F(Rows, ErrorDiffusionCarriesTheErrorToTheRight) {
   // A palette of black and white only: a flat mid grey comes out as a mix.
   ColorTable table{};
