@@ -128,8 +128,16 @@ void TimelineThread::OnSoundStreamHead() {
   state->streamEnd = 0;
 }
 
+bool TimelineThread::OpeningOnLevelZero() const {
+  return currentFrame < 0 && player != nullptr && static_cast<const TimelineThread*>(player->levelZero()) == this;
+}
+
 void TimelineThread::OnSoundStreamBlock() {
-  if (player == nullptr || !player->FrameClockRunning() || (flags & kTlPlaying) == 0) return;
+  // Level 0 runs its first frame as the movie opens, just before the frame
+  // clock starts: a block there starts the stream, so the sound begins with
+  // the movie.
+  if (player == nullptr || (!player->FrameClockRunning() && !OpeningOnLevelZero()) || (flags & kTlPlaying) == 0)
+    return;
   TimelineSound* s = GetSound();
   if (s == nullptr) return;
   TimelineSoundState& state = s->state;

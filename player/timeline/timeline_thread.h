@@ -73,6 +73,8 @@ class TimelineThread : public GcObject {
   TimelineSound* GetSound();
   void OnSoundStreamHead();
   void OnSoundStreamBlock();
+  // The level-0 movie running its first frame's tags (before frame 1 ends).
+  bool OpeningOnLevelZero() const;
   static int FeedStreamSoundThunk(SoundChannel* channel);
   int FeedStreamSound(SoundChannel* channel);
   void SyncStreamSound(SoundChannel* channel);

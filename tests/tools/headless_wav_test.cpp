@@ -3,6 +3,7 @@
 // its timeline through the frame driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,20 @@ TEST(HeadlessWavTest, UnwritableWavPathIsAnError) {
   std::remove(movie.c_str());
 }
 
+// Ticks the player and the sound device every 10 ms; the widest gap seen
+// between the frame shown and the frames of sound the device has played.
+int WorstDriftOverTicks(HeadlessPlayer* player, Sprite* level0, int ticks, int samplesPerFrame) {
+  int worst = 0;
+  for (int tick = 0; tick < ticks; ++tick) {
+    player->AdvanceClock(10);
+    AdvanceSoundTime(10);
+    player->DoFrame(true);
+    int heard = int(NullWaveOut::RecordedBytes() / 4 / size_t(samplesPerFrame));
+    worst = std::max(worst, std::abs(level0->currentFrame - heard));
+  }
+  return worst;
+}
+
 // A 10 fps stream whose frames carry 4410-sample blocks; the player is
 // ticked every 10 ms, so only the sound decides when frames advance.
 TEST(HeadlessWavTest, StreamSoundLeadsItsTimelineWithinAFrame) {
@@ -150,17 +165,97 @@ TEST(HeadlessWavTest, StreamSoundLeadsItsTimelineWithinAFrame) {
   player->StartFrameClock();
   level0->GotoFrame(0, false);  // starts the stream with frame 0's block
   ASSERT_NE(level0->LeadingStreamChannel(), nullptr);
-  int worst = 0;
-  for (int tick = 0; tick < 400; ++tick) {  // 4 s; the stream lasts 6
-    player->AdvanceClock(10);
-    AdvanceSoundTime(10);
-    player->DoFrame(true);
-    // Frames of sound the device has played against the frame shown.
-    int heard = int(NullWaveOut::RecordedBytes() / 4 / kBlock);
-    worst = std::max(worst, std::abs(level0->currentFrame - heard));
-  }
-  EXPECT_LE(worst, 1);
+  EXPECT_LE(WorstDriftOverTicks(player, level0, 400, kBlock), 1);  // 4 s; the stream lasts 6
   EXPECT_NEAR(level0->currentFrame, 40, 2);
+  delete player;
+  EndSoundRecording();
+}
+
+
+// Stream blocks of 4410 samples at 10 fps, the first in frame `first`, the
+// head in the first frame. The samples scramble their place in the stream,
+// so a run of them lies in one place only.
+constexpr int kStreamBlock = 4410;
+Bytes StreamBlockSamples(int k) {
+  Bytes b(size_t(kStreamBlock) * 2);
+  for (int i = 0; i < kStreamBlock; ++i) {
+    const uint32_t n = uint32_t(k * kStreamBlock + i) * 2654435761u;
+    auto v = int16_t(int(n >> 16) % 16000 - 8000);
+    std::memcpy(&b[size_t(i) * 2], &v, 2);
+  }
+  return b;
+}
+
+Bytes StreamMovie(int first, int blocks) {
+  MovieBuilder b;
+  b.FrameRate(0x0A00);
+  b.tags().Tag(EncodeStreamSoundHead(18, 0x3E, 0x3E, kStreamBlock));
+  for (int f = 0; f < first; ++f) b.tags().FrameEnd();
+  for (int k = 0; k < blocks; ++k) b.tags().Tag(EncodeStreamSoundBlock(StreamBlockSamples(k))).FrameEnd();
+  return b.Build();
+}
+
+// Played from its file as a user opens it, the stream begins with its first
+// block, also when that block comes in the movie's first frame, and the
+// blocks of the frames after it follow one after the other. The first mixer
+// buffer fades in, so the comparison starts past it.
+TEST(HeadlessWavTest, StreamSoundIsHeardFromTheBlockOfItsFirstFrame) {
+  constexpr size_t kFadeIn = 2048, kHeard = 8;
+  for (int first : {0, 1, 2}) {
+    SCOPED_TRACE(first);
+    const Bytes file = StreamMovie(first, 30);
+    const std::string movie = TempPath("first_block.vxm"), wavPath = TempPath("first_block.wav");
+    std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ASSERT_EQ(RunVxm({"--frames", "20", "--wav", wavPath, movie}), 0);
+    Wav wav;
+    ASSERT_TRUE(ReadWav(wavPath, &wav));
+    std::vector<int16_t> stream(kHeard * kStreamBlock);
+    for (size_t k = 0; k < kHeard; ++k)
+      std::memcpy(&stream[k * kStreamBlock], StreamBlockSamples(int(k)).data(), 2 * kStreamBlock);
+    // Where the first block's samples past the fade lie in the recording.
+    const auto at =
+        std::search(wav.left.begin(), wav.left.end(), stream.begin() + kFadeIn, stream.begin() + kStreamBlock);
+    ASSERT_TRUE(at != wav.left.end()) << "the first block is not in the recording";
+    const size_t start = size_t(at - wav.left.begin()) - kFadeIn;
+    // Until then the device played silence (while the stream buffered).
+    EXPECT_TRUE(std::all_of(wav.left.begin(), wav.left.begin() + long(start), [](int16_t v) { return v == 0; }));
+    ASSERT_GE(wav.left.size(), start + stream.size());
+    EXPECT_TRUE(std::equal(stream.begin() + kFadeIn, stream.end(), wav.left.begin() + long(start + kFadeIn)));
+    std::remove(movie.c_str());
+    std::remove(wavPath.c_str());
+  }
+}
+
+// Opened as its bytes arrive, a movie whose first frame carries the first
+// block starts its stream as that frame runs, and the frames after it keep
+// within a frame of the sound the device has played, which begins with that
+// block.
+TEST(HeadlessWavTest, StreamOfTheFirstFrameLeadsTheFramesFromTheStart) {
+  constexpr size_t kFadeIn = 2048;
+  const Bytes file = StreamMovie(0, 60);
+  BeginSoundRecording();
+  auto* player = new HeadlessPlayer(ProcessPlayerGlobals(), stdout);
+  ASSERT_TRUE(player->Init());
+  player->SetClock(1000);
+  Sprite* level0 = player->levelZero();
+  level0->OnLoadData(file.data(), file.size());
+  ASSERT_TRUE(player->playing);
+  EXPECT_EQ(level0->currentFrame, 0);
+  ASSERT_NE(level0->LeadingStreamChannel(), nullptr);
+  EXPECT_LE(WorstDriftOverTicks(player, level0, 400, kStreamBlock), 1);
+  EXPECT_NEAR(level0->currentFrame, 40, 2);
+  std::vector<uint8_t> played(2 * 4 * size_t(kStreamBlock));
+  ASSERT_GE(NullWaveOut::RecordedBytes(), played.size());
+  NullWaveOut::CopyRecording(played.data(), 0, played.size());
+  const Bytes first = StreamBlockSamples(0), second = StreamBlockSamples(1);
+  size_t differing = 0;
+  for (size_t i = kFadeIn; i < 2 * size_t(kStreamBlock); ++i) {
+    int16_t left, expected;
+    std::memcpy(&left, &played[4 * i], 2);
+    std::memcpy(&expected, i < size_t(kStreamBlock) ? &first[2 * i] : &second[2 * (i - kStreamBlock)], 2);
+    differing += left != expected;
+  }
+  EXPECT_EQ(differing, 0u);
   delete player;
   EndSoundRecording();
 }
