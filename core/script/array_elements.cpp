@@ -85,12 +85,17 @@ void ScriptObject::SetLength(ScriptRuntime& rt, int32_t n, bool create) {
     double d = oldValue.DoubleValue();
     old = d != d ? 0 : TruncateInt32(d);
   }
+  // Only a watcher or a delete may move the entries: without either, the
+  // entry found is still the length's.
+  bool moved = false;
   if (AccessorRecord* record = FindAccessorRecord(rt, rt.lengthName())) {
     ScriptValue watched = nValue;
     CallWatcher(rt, record, entry, &watched, false);
+    moved = true;
   }
   if (n == old) return;
   if (classCode_ == kClassArray && n < old) {
+    moved = true;
     int64_t low = std::max<int32_t>(n, 0);
     if (IsSparseRange(int64_t{old} - low, count_)) {
       // Only the elements that exist are deleted; a huge length never loops
@@ -105,8 +110,7 @@ void ScriptObject::SetLength(ScriptRuntime& rt, int32_t n, bool create) {
       for (int64_t k = low; k < old; ++k) DeleteProperty(rt, rt.InternIndex(static_cast<int32_t>(k)));
     }
   }
-  // The watcher or a delete may have moved the entries: find length again.
-  entry = FindSlotForVersion(rt, rt.lengthName());
+  if (moved) entry = FindSlotForVersion(rt, rt.lengthName());
   if (entry != nullptr) entry->value.AssignField(rt.collector(), entries_, nValue);
 }
 

@@ -208,5 +208,24 @@ TEST_F(ArrayTest, LengthWatcherHearsTheNewLength) {
   EXPECT_EQ(a->GetLength(rt()), 1);
 }
 
+TEST_F(ArrayTest, ALengthWatcherThatMovesTheEntriesStillSeesTheLengthStored) {
+  // The watcher adds enough members to move the entries to a larger block;
+  // the length goes into the length's entry wherever it now lies.
+  for (int32_t to : {8, 1}) {
+    SCOPED_TRACE(to);
+    ScriptObject* a = ArrayOf({"a", "b", "c"});
+    ScriptObject* watcher = Function([a, this](TestRuntime&, ScriptObject*, const ScriptValue* args, int) {
+      for (int i = 0; i < 40; ++i) Put(a, ("m" + std::to_string(i)).c_str(), Int(i));
+      return args[2];
+    });
+    ASSERT_TRUE(a->Watch(rt(), rt().lengthName(), ObjValue(watcher), ScriptValue::Undefined(), false));
+    a->SetLength(rt(), to, false);
+    EXPECT_EQ(a->GetLength(rt()), to);
+    EXPECT_EQ(Elements(a), to == 8 ? "a,b,c,-,-,-,-,-" : "a");
+    a->AppendElement(rt(), Str("z"), 0);
+    EXPECT_EQ(a->GetLength(rt()), to + 1);
+  }
+}
+
 }  // namespace
 }  // namespace vxm::test
