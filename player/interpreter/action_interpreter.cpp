@@ -30,16 +30,28 @@ namespace vxm {
 namespace {
 
 // The floating-point environment of script: round to nearest, exceptions
-// masked; the caller's environment comes back at the end.
+// masked; the caller's environment comes back at the end. A run nested in
+// one that holds it (a native calling script, as a sort's compare function)
+// finds it in force and leaves it alone: nothing between the two changes it.
 class FpuState {
  public:
-  FpuState() {
+  explicit FpuState(InterpreterState* state) {
+    if (state == nullptr || state->scriptFpuHeld) return;
     std::feholdexcept(&saved_);
     std::fesetround(FE_TONEAREST);
+    state->scriptFpuHeld = true;
+    holder_ = state;
   }
-  ~FpuState() { std::fesetenv(&saved_); }
+  ~FpuState() {
+    if (holder_ == nullptr) return;
+    holder_->scriptFpuHeld = false;
+    std::fesetenv(&saved_);
+  }
+  FpuState(const FpuState&) = delete;
+  FpuState& operator=(const FpuState&) = delete;
 
  private:
+  InterpreterState* holder_ = nullptr;
   std::fenv_t saved_;
 };
 
@@ -571,8 +583,8 @@ void TargetGuard::Leave() {
 void ActionInterpreter::DoActions(Player& player, bool allowNested) {
   DisplayList& list = player.displayList();
   if (list.contextTop == nullptr && QueuesEmpty(list)) return;
-  FpuState fpu;
   InterpreterState* state = GetInterpreterState(player);
+  FpuState fpu(state);
   if (state == nullptr || !state->scriptsEnabled || player.abortFlag) return;
   if (player.scriptNesting > 0 && !allowNested) return;
   if (player.scriptNesting == 0) {

@@ -32,6 +32,7 @@ struct InterpreterState {
   CallContextPool* callPool = nullptr;      // spare contexts of finished calls
   StretchCache* stretchCache = nullptr;     // pre-decoded simple stretches (stretch_code.h)
   bool fastPathsOff = false;                // tests only: no stretches, no remembered lookups
+  bool scriptFpuHeld = false;               // a run has script's floating-point environment in force
 
   ValueStack* stack() const { return throwing.operands; }
   ValueStack* unwindStack() const { return throwing.thrown; }
