@@ -65,18 +65,65 @@ ScriptValue Step(GarbageCollector* gc, uint8_t code, ScriptValue v) {
   return BoxNumber(gc, NumberOfWord(v) + delta);
 }
 
+// The target the running instruction reads variables on, when its kept
+// answers may serve it (the running context is the top one); else null.
+inline TimelineThread* KeptReadTarget(ActionContext& cx) {
+  ScriptContext* running = cx.context;
+  if (running != cx.player.displayList().contextTop) return nullptr;
+  return running->setTargetFlag ? running->setTarget : cx.record->target;
+}
+
+// The same for writes: frame code writes the variables of a target it may
+// reach only.
+TimelineThread* KeptAnswerTarget(ActionContext& cx) {
+  TimelineThread* target = KeptReadTarget(cx);
+  if (target == nullptr) return nullptr;
+  if (!IsLocalContext(cx.context) && target->scriptObject != nullptr &&
+      !MayReach(cx.player, target->scriptObject, 1)) {
+    return nullptr;
+  }
+  return target;
+}
+
+// Whether a plain write into entry of holder stores only (an array's length
+// follows what is written into it).
+bool StoresOnly(Player& player, ScriptObject* holder, const PropEntry* entry) {
+  return holder->classCode() != kClassArray && !entry->value.IsCell() && MayReach(player, holder, 1);
+}
+
 }  // namespace
+
+bool ReadKeptVariable(ActionContext& cx, uintptr_t nameWord, uintptr_t* valueWord) {
+  ScriptValue name = ScriptValue::FromWord(nameWord);
+  if (!PlainVariableName(name)) return false;
+  TimelineThread* target = KeptReadTarget(cx);
+  if (target == nullptr) return false;
+  const ScopeAnswer* kept = ProbeScopeAnswer(cx.player, target, name);
+  if (kept == nullptr || kept->entry->value.IsCell()) return false;
+  cx.target = target;
+  cx.state.currentTarget = target;
+  *valueWord = kept->entry->value.word;
+  return true;
+}
+
+bool WriteKeptVariable(ActionContext& cx, uintptr_t nameWord, uintptr_t valueWord) {
+  ScriptValue name = ScriptValue::FromWord(nameWord);
+  if (!PlainVariableName(name)) return false;
+  TimelineThread* target = KeptAnswerTarget(cx);
+  if (target == nullptr) return false;
+  Player& player = cx.player;
+  const ScopeAnswer* kept = ProbeScopeAnswer(player, target, name);
+  if (kept == nullptr || !StoresOnly(player, kept->holder, kept->entry)) return false;
+  cx.target = target;
+  cx.state.currentTarget = target;
+  StorePlainEntryValue(player.collector(), kept->holder, kept->entry, ScriptValue::FromWord(valueWord));
+  return true;
+}
 
 bool RunNameArithmetic(ActionContext& cx, StretchCode& code, const StretchOp* fused) {
   Player& player = cx.player;
-  ScriptContext* running = cx.context;
-  if (running != player.displayList().contextTop) return false;
-  TimelineThread* target = running->setTargetFlag ? running->setTarget : cx.record->target;
+  TimelineThread* target = KeptAnswerTarget(cx);
   if (target == nullptr) return false;
-  // Frame code writes the variables of a target it may reach only.
-  if (!IsLocalContext(running) && target->scriptObject != nullptr && !MayReach(player, target->scriptObject, 1)) {
-    return false;
-  }
   // [push x, x][read][push y][read][op][write], [push x, x][read][push n or
   // register][op][write] or [push x, x][read][step][write].
   const uint32_t ops = fused->target;
@@ -101,8 +148,7 @@ bool RunNameArithmetic(ActionContext& cx, StretchCode& code, const StretchOp* fu
   }
   ScriptObject* holder = kept->holder;
   PropEntry* entry = kept->entry;
-  // An array's length follows what is written into it.
-  if (holder->classCode() == kClassArray || !MayReach(player, holder, 1)) return false;
+  if (!StoresOnly(player, holder, entry)) return false;
   const uint64_t epoch = kept->epoch;
   GarbageCollector* gc = player.collector();
   ScriptValue result = ops == 5 ? Step(gc, fused[4].a, x) : Arithmetic(gc, fused[ops - 1].a, x, operand);

@@ -8,6 +8,8 @@
 // boxed once as the arithmetic would box it).
 #pragma once
 
+#include <cstdint>
+
 namespace vxm {
 
 struct ActionContext;
@@ -20,5 +22,16 @@ struct StretchOp;
 // stack's count must be written back (a number may be boxed, an inline name
 // interned). The names are pool entries or inline names of code.
 bool RunNameArithmetic(ActionContext& cx, StretchCode& code, const StretchOp* fused);
+
+// A variable read by the name on top of the stack (as the read handler
+// gives it) from the name's kept scope answer: the value held (no named
+// cell), uncounted; false, with nothing changed, when no answer stands.
+bool ReadKeptVariable(ActionContext& cx, uintptr_t nameWord, uintptr_t* valueWord);
+
+// A variable write by name (value looked through) through the name's kept
+// scope answer when the write would only store; false, with nothing
+// changed, otherwise. Releasing the old value may collect: the stack's
+// count must be written back.
+bool WriteKeptVariable(ActionContext& cx, uintptr_t nameWord, uintptr_t valueWord);
 
 }  // namespace vxm

@@ -741,12 +741,32 @@ writeMember: {
   VXM_NEXT(ip + 1);
 }
 handler:
-  // A parameter of a call running without its activation, read by name.
-  if (ip->a == kOpReadVariable && sp != base && cx.context->namedSlots != 0) {
+  if (ip->a == kOpReadVariable && sp != base && sp[-1].Tag() == kTagName) {
+    // A parameter of a call running without its activation, read by name;
+    // else a variable by its kept answer.
     ScriptValue v;
-    if (NamedSlotValue(player, cx.context, sp[-1], &v)) {
+    if (cx.context->namedSlots != 0 && NamedSlotValue(player, cx.context, sp[-1], &v)) {
       v.AddRef();
       sp[-1] = v;  // the name it replaces holds no reference
+      VXM_NEXT(ip + 1);
+    }
+    if (ReadKeptVariable(cx, sp[-1].word, &v.word)) {
+      v.AddRef();
+      sp[-1] = v;
+      VXM_NEXT(ip + 1);
+    }
+  } else if (ip->a == kOpWriteVariable && sp - base >= 2 && sp[-2].Tag() == kTagName) {
+    // [name][value] -> nothing: stored by the name's kept answer.
+    ScriptValue raw = sp[-1];
+    sync();  // releasing the value it replaces may collect
+    if (WriteKeptVariable(cx, sp[-2].word, raw.LookThrough().word)) {
+      sp -= 2;
+      sp[0].SetUndefined();
+      sp[1].SetUndefined();
+      if (raw.Tag() == kTagObject) {
+        sync();
+        raw.ReleaseRef();
+      }
       VXM_NEXT(ip + 1);
     }
   }
