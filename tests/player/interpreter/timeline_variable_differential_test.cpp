@@ -132,6 +132,23 @@ const CompiledProgram kPrograms[] = {
      "}\n"
      "trace(seen);",
      "312\n"},
+    {"an array as a with object, its length cut by name mid-loop",
+     "var a = [1, 2, 3, 4, 5, 6, 7, 8];\n"
+     "var seen = 0;\n"
+     "with (a) {\n"
+     "  for (var i = 0; i < 4; i++) { length = 8 - i * 2; seen = seen + length; }\n"
+     "}\n"
+     "trace(seen + \" \" + a.length + \" \" + a[1] + \" \" + a[7]);",
+     "20 2 2 \n", "20 2 2 undefined\n"},
+    {"an array as a with object, a member of its own written by name",
+     "var a = [1, 2, 3];\n"
+     "a.foo = 0;\n"
+     "var seen = 0;\n"
+     "with (a) {\n"
+     "  for (var i = 0; i < 4; i++) { foo = a[i % 3] + i; seen = seen + foo; }\n"
+     "}\n"
+     "trace(seen + \" \" + a.foo + \" \" + a.length);",
+     "13 4 3\n"},
 };
 
 TEST(TimelineVariableDifferentialTest, EveryShapeRunsAsTheFullLoopRunsIt) {
