@@ -95,7 +95,9 @@ bool StoresOnly(Player& player, ScriptObject* holder, const PropEntry* entry) {
 
 bool ReadKeptVariable(ActionContext& cx, uintptr_t nameWord, uintptr_t* valueWord) {
   ScriptValue name = ScriptValue::FromWord(nameWord);
-  if (!PlainVariableName(name)) return false;
+  // _parent has a road of its own in the read handler; every other name
+  // goes to the kept answers first there too.
+  if (nameWord == cx.player.wellKnownName(Player::kNameParent).word) return false;
   TimelineThread* target = KeptReadTarget(cx);
   if (target == nullptr) return false;
   const ScopeAnswer* kept = ProbeScopeAnswer(cx.player, target, name);
