@@ -5,9 +5,18 @@
 #include "core/script/prop_entry.h"
 #include "core/script/script_heap.h"
 #include "core/script/script_object.h"
+#include "core/script/script_string.h"
 #include "core/script/script_value.h"
 
 namespace vxm {
+
+// Whether a write under this name may be a plain store: names beginning
+// with '_' (clip properties, _parent, the levels) and handlers' names
+// ("on...") have roads of their own.
+inline bool IsPlainStoreName(ScriptString* name) {
+  const uint16_t* units = name != nullptr ? name->Chars() : nullptr;
+  return units != nullptr && units[0] != 0 && units[0] != '_' && !(units[0] == 'o' && units[1] == 'n');
+}
 
 // value is looked through already; the entry lies in object's entries and
 // holds no named cell. Releasing the old value may run a collection.

@@ -1,5 +1,6 @@
 #include "player/interpreter/member_site.h"
 
+#include "core/script/plain_store.h"
 #include "core/script/script_string.h"
 
 namespace vxm {
@@ -58,9 +59,7 @@ PropEntry* PlainWriteEntry(ScriptRuntime& rt, ScriptObject* object, ScriptValue 
   // Clips (their properties, their bound variables), text-variable objects
   // and shared-object data do more than store; so do names of handlers and
   // names beginning with '_'.
-  const uint16_t* units = entry->NameString()->Chars();
-  bool plainName = units != nullptr && units[0] != 0 && units[0] != '_' && !(units[0] == 'o' && units[1] == 'n');
-  if (!plainName || object->GetDisplayObject() != nullptr || object->rare().variableName.IsName() ||
+  if (!IsPlainStoreName(entry->NameString()) || object->GetDisplayObject() != nullptr || object->rare().variableName.IsName() ||
       object->classCode() == kClassSharedObjectData || object->rare().dirtyList != 0) {
     return nullptr;
   }

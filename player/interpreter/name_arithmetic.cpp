@@ -19,11 +19,7 @@ namespace {
 // A pool name that a read and a write by name take as a plain variable: an
 // interned name neither beginning with '_' (the clip properties, _parent and
 // the level names have roads of their own) nor a handler's.
-bool PlainVariableName(ScriptValue name) {
-  if (name.Tag() != kTagName) return false;
-  const uint16_t* units = name.String()->Chars();
-  return units != nullptr && units[0] != 0 && units[0] != '_' && !(units[0] == 'o' && units[1] == 'n');
-}
+bool PlainVariableName(ScriptValue name) { return name.Tag() == kTagName && IsPlainStoreName(name.String()); }
 
 // The number the kept answer of a plain pool name holds, else a non-number.
 ScriptValue KeptNumber(Player& player, TimelineThread* target, ScriptValue name, const ScopeAnswer** answer) {
